@@ -1,0 +1,24 @@
+# velmorant_add_test(<name> SOURCES <files...> [LIBS <targets...>] [CONCURRENCY] [PEERS])
+#
+# One GoogleTest binary, registered as one ctest test (one process per binary
+# keeps sanitizer builds fast). CONCURRENCY marks tests that run a second time
+# in the ThreadSanitizer build (the only ones built there); PEERS marks tests
+# that talk to the loopback test peers started by scripts/test.
+function(velmorant_add_test name)
+  cmake_parse_arguments(ARG "CONCURRENCY;PEERS" "" "SOURCES;LIBS" ${ARGN})
+  if(VELMORANT_SANITIZER STREQUAL "thread" AND NOT ARG_CONCURRENCY)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE velmorant_testsupport ${ARG_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set(labels "")
+  if(ARG_CONCURRENCY)
+    list(APPEND labels concurrency)
+  endif()
+  if(ARG_PEERS)
+    list(APPEND labels peers)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

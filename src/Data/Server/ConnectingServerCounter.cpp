@@ -1,0 +1,70 @@
+#include "Data/Server/ConnectingServerCounter.h"
+
+#include "Helper/Synchelper.h"
+#include "Platform/ThreadRegistry.h"
+#include "Settings/GlobalSettings.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<long long> secondLengthMs{1000};
+
+QString currentThreadText()
+{
+    return QString::number(ThreadRegistry::currentId());
+}
+
+} // namespace
+
+ConnectingServerCounter::ConnectingServerCounter(int limit) : m_limit(limit) {}
+
+void ConnectingServerCounter::setSecondLength(std::chrono::milliseconds length)
+{
+    secondLengthMs.store(length.count());
+}
+
+void ConnectingServerCounter::purge()
+{
+    WriteLock lock(*this);
+    for (qsizetype i = m_connecting.size() - 1; i >= 0; --i) {
+        bool ok = false;
+        const auto id = m_connecting.at(i).toULongLong(&ok);
+        if (!ok || !ThreadRegistry::isAlive(id))
+            m_connecting.removeAt(i);
+    }
+}
+
+void ConnectingServerCounter::acquire(int seconds)
+{
+    purge();
+    {
+        ReadLock lock(*this);
+        while (seconds != 0 && m_connecting.size() >= m_limit && !GlobalSettings::isTerminating()) {
+            lock.unlock();
+            const bool signalled = m_wakeUp.wait(std::chrono::milliseconds(seconds * secondLengthMs.load()));
+            lock.relock();
+            if (!signalled)
+                seconds = 0;
+        }
+    }
+    WriteLock lock(*this);
+    const QString self = currentThreadText();
+    if (!m_connecting.contains(self))
+        m_connecting.append(self);
+}
+
+void ConnectingServerCounter::release()
+{
+    {
+        WriteLock lock(*this);
+        m_connecting.removeOne(currentThreadText());
+    }
+    m_wakeUp.set();
+}
+
+int ConnectingServerCounter::count() const
+{
+    ReadLock lock(*this);
+    return static_cast<int>(m_connecting.size());
+}

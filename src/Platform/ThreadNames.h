@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Platform/ThreadRegistry.h"
+
+#include <QString>
+
+// Thread names for the debugger (the system's thread name) and for crash reports
+// (our own registry, which keeps the whole name).
+namespace ThreadNames {
+
+// Names the calling thread and registers the name under its id.
+void nameCurrentThread(const QString &name);
+
+// The registered name of a thread, or an empty string.
+QString nameOf(ThreadRegistry::ThreadId id);
+
+// The system's name for threads is limited to 15 bytes; cut at a character boundary.
+QByteArray systemName(const QString &name);
+
+} // namespace ThreadNames

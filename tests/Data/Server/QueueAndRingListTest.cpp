@@ -1,0 +1,111 @@
+#include "Data/Server/Queue.h"
+#include "Data/Server/RingList.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+TEST(Queue, FirstInFirstOutWithCaseInsensitiveRemoval)
+{
+    Queue queue;
+    EXPECT_FALSE(queue.notEmpty());
+    EXPECT_EQ(queue.popFirst(), QString());
+    EXPECT_FALSE(queue.notEmpty());
+
+    queue.push(QStringLiteral("UID-a"));
+    queue.push(QStringLiteral("uid-b"));
+    queue.push(QStringLiteral("UID-a"));
+    queue.remove(QStringLiteral("uid-A")); // the first of the two goes
+    queue.remove(QStringLiteral("not queued"));
+    EXPECT_TRUE(queue.notEmpty());
+    EXPECT_EQ(queue.popFirst(), QStringLiteral("uid-b"));
+    EXPECT_EQ(queue.popFirst(), QStringLiteral("UID-a"));
+    EXPECT_FALSE(queue.notEmpty());
+
+    queue.push(QStringLiteral("x"));
+    queue.clear();
+    EXPECT_FALSE(queue.notEmpty());
+}
+
+TEST(Queue, ProducerAndConsumerOnTwoThreadsLoseNothing)
+{
+    Queue queue;
+    constexpr int count = 2000;
+    std::thread producer([&] {
+        for (int i = 0; i < count; ++i)
+            queue.push(QString::number(i));
+    });
+    QStringList popped;
+    while (popped.size() < count) {
+        const QString id = queue.popFirst();
+        if (!id.isEmpty())
+            popped.append(id);
+    }
+    producer.join();
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(popped.at(i), QString::number(i));
+}
+
+namespace {
+
+QStringList addLines(RingList &log, int from, int to)
+{
+    for (int i = from; i <= to; ++i)
+        log.add(QString::number(i));
+    QStringList lines;
+    log.copyTo(lines);
+    return lines;
+}
+
+QStringList numbers(int from, int to)
+{
+    QStringList lines;
+    for (int i = from; i <= to; ++i)
+        lines.append(QString::number(i));
+    return lines;
+}
+
+} // namespace
+
+TEST(RingList, KeepsCapacityPlusOneNewestLines)
+{
+    RingList log(100);
+    EXPECT_EQ(addLines(log, 1, 101), numbers(1, 101));
+    EXPECT_EQ(addLines(log, 102, 102), numbers(2, 102)) << "the 102nd add drops the first";
+    EXPECT_EQ(addLines(log, 103, 150), numbers(50, 150));
+
+    RingList tiny(0);
+    EXPECT_EQ(addLines(tiny, 1, 5), numbers(5, 5));
+}
+
+TEST(RingList, CopyToEmptiesTheTargetAndClearEmptiesTheLog)
+{
+    RingList log(100);
+    QStringList target{QStringLiteral("stale")};
+    log.copyTo(target);
+    EXPECT_TRUE(target.isEmpty());
+
+    log.add(QStringLiteral("$ start connecting"));
+    log.clear();
+    target = {QStringLiteral("stale")};
+    log.copyTo(target);
+    EXPECT_TRUE(target.isEmpty());
+}
+
+TEST(RingList, WriterAndReaderOnTwoThreads)
+{
+    RingList log(100);
+    std::thread writer([&] {
+        for (int i = 0; i < 5000; ++i)
+            log.add(QStringLiteral("< line %1").arg(i));
+    });
+    QStringList lines;
+    for (int i = 0; i < 200; ++i) {
+        log.copyTo(lines);
+        ASSERT_LE(lines.size(), 101);
+    }
+    writer.join();
+    log.copyTo(lines);
+    EXPECT_EQ(lines.size(), 101);
+    EXPECT_EQ(lines.last(), QStringLiteral("< line 4999"));
+}

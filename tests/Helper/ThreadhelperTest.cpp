@@ -1,0 +1,118 @@
+#include "Helper/Threadhelper.h"
+
+#include "Platform/ThreadNames.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+
+using ThreadHelper::AnonymousThread;
+using ThreadHelper::Thread;
+
+namespace {
+
+// The body reads a member of the subclass: it must never run before that member
+// is constructed.
+class CountingThread : public Thread
+{
+public:
+    CountingThread() : Thread(QStringLiteral("countingThread")), m_ready(true) {}
+    ~CountingThread() override { terminateAndWait(); }
+    bool sawReady = false;
+    QString nameSeen;
+
+protected:
+    void execute() override
+    {
+        sawReady = m_ready;
+        nameSeen = ThreadNames::nameOf(ThreadRegistry::currentId());
+        while (!isTerminated())
+            std::this_thread::yield();
+    }
+
+private:
+    bool m_ready;
+};
+
+class ThrowingThread : public Thread
+{
+public:
+    ThrowingThread() : Thread(QStringLiteral("throwing")) {}
+    ~ThrowingThread() override { terminateAndWait(); }
+
+protected:
+    void execute() override { throw std::runtime_error("broken body"); }
+};
+
+} // namespace
+
+TEST(Thread, StartsOnlyWhenAskedAndRunsUnderItsName)
+{
+    CountingThread thread;
+    EXPECT_FALSE(thread.isStarted());
+    EXPECT_EQ(thread.threadId(), 0u);
+    thread.start();
+    thread.terminateAndWait();
+    EXPECT_TRUE(thread.isFinished());
+    EXPECT_TRUE(thread.sawReady);
+    EXPECT_EQ(thread.nameSeen, QStringLiteral("countingThread"));
+    EXPECT_FALSE(ThreadRegistry::isAlive(thread.threadId()));
+}
+
+TEST(Thread, AnExceptionEndsOnlyThatThreadAndIsKept)
+{
+    ThrowingThread thread;
+    thread.start();
+    thread.waitFor();
+    ASSERT_TRUE(thread.isFinished());
+    ASSERT_TRUE(thread.fatalException());
+    try {
+        std::rethrow_exception(thread.fatalException());
+        FAIL() << "not rethrown";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "broken body");
+    }
+}
+
+TEST(Thread, DestroyingAThreadThatNeverStartedIsHarmless)
+{
+    CountingThread thread;
+    EXPECT_FALSE(thread.isFinished());
+}
+
+TEST(AnonymousThread, RunsItsProcedureOnceUnderItsNameAndFreesItself)
+{
+    std::promise<QString> nameSeen;
+    auto owned = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = owned;
+    AnonymousThread::create(
+        [&nameSeen, owned] {
+            ++*owned;
+            nameSeen.set_value(ThreadNames::nameOf(ThreadRegistry::currentId()));
+        },
+        QStringLiteral("saveMail"))
+        ->start();
+    owned.reset();
+    EXPECT_EQ(nameSeen.get_future().get(), QStringLiteral("saveMail"));
+    // The procedure (and what it captured) is released when the thread frees itself.
+    for (int i = 0; i < 500 && !watch.expired(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(AnonymousThread, AThrowingProcedureDoesNotAffectItsCreator)
+{
+    std::promise<void> started;
+    AnonymousThread::create(
+        [&started] {
+            started.set_value();
+            throw std::runtime_error("lost");
+        },
+        QStringLiteral("thrower"))
+        ->start();
+    started.get_future().wait();
+    SUCCEED();
+}
