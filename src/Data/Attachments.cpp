@@ -1,0 +1,160 @@
+#include "Data/Attachments.h"
+
+#include "Helper/StringHelper.h"
+#include "Helper/Synchelper.h"
+
+namespace {
+
+// Trims every character up to U+0020 at both ends.
+QString trimControls(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start).unicode() <= 0x20)
+        ++start;
+    while (end > start && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(start, end - start);
+}
+
+QString beforeFirstOf(const QString &text, QChar a, QChar b)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == a || text.at(i) == b)
+            return text.left(i);
+    }
+    return text;
+}
+
+} // namespace
+
+AttachmentType Attachments::add(int firstLine, const QString &contentType, const QString &disposition,
+                                const QString &encoding, AttachmentType current)
+{
+    AttachmentRecord record;
+    record.firstLine = firstLine;
+    record.contentType = contentType;
+    record.disposition = disposition;
+    record.encoding = encoding;
+    record.type = parseMimeType(contentType);
+    record.fileName = parseFileName(disposition, contentType);
+    record.imageType = detectImageType(record.type, record.fileName);
+    const ImageType imageType = record.imageType;
+    {
+        WriteLock guard(*this);
+        m_records.append(record);
+    }
+
+    if (current == AttachmentType::Attachment)
+        return AttachmentType::Attachment;
+    if (imageType != ImageType::None)
+        return AttachmentType::InlineImage;
+    if (disposition.contains(QLatin1String("attachment")) || disposition.contains(QLatin1String("ATTACHMENT")))
+        return AttachmentType::Attachment;
+    return current;
+}
+
+void Attachments::clear()
+{
+    WriteLock guard(*this);
+    m_records.clear();
+}
+
+void Attachments::assign(const Attachments &other)
+{
+    if (&other == this)
+        return;
+    QList<AttachmentRecord> records;
+    {
+        ReadLock guard(other);
+        records = other.m_records;
+        records.detach();
+    }
+    WriteLock guard(*this);
+    m_records = std::move(records);
+}
+
+int Attachments::count() const
+{
+    ReadLock guard(*this);
+    return static_cast<int>(m_records.size());
+}
+
+const AttachmentRecord *Attachments::record(int i) const
+{
+    if (i < 0 || i >= m_records.size())
+        return nullptr;
+    return &m_records.at(i);
+}
+
+QString Attachments::getType(int i) const
+{
+    ReadLock guard(*this);
+    const AttachmentRecord *r = record(i);
+    return r ? r->type : QString();
+}
+
+QString Attachments::getEncoding(int i) const
+{
+    ReadLock guard(*this);
+    const AttachmentRecord *r = record(i);
+    return r ? r->encoding : QString();
+}
+
+QString Attachments::getFileName(int i) const
+{
+    ReadLock guard(*this);
+    const AttachmentRecord *r = record(i);
+    return r ? r->fileName : QString();
+}
+
+int Attachments::getFirstLine(int i) const
+{
+    ReadLock guard(*this);
+    const AttachmentRecord *r = record(i);
+    return r ? r->firstLine : 1;
+}
+
+int Attachments::getLastLine(int i) const
+{
+    ReadLock guard(*this);
+    if (i < 0 || i >= m_records.size() - 1)
+        return -1;
+    return m_records.at(i + 1).firstLine - 1;
+}
+
+ImageType Attachments::getImageType(int i) const
+{
+    ReadLock guard(*this);
+    const AttachmentRecord *r = record(i);
+    return r ? r->imageType : ImageType::None;
+}
+
+QString Attachments::parseMimeType(const QString &contentType)
+{
+    return trimControls(beforeFirstOf(contentType, QLatin1Char(';'), QLatin1Char(' ')).toLower());
+}
+
+QString Attachments::parseFileName(const QString &disposition, const QString &contentType)
+{
+    QString name = StringHelper::getParameter(disposition, QStringLiteral("filename"));
+    if (name.isEmpty())
+        name = StringHelper::getParameter(disposition, QStringLiteral("name"));
+    if (name.isEmpty())
+        name = StringHelper::getParameter(contentType, QStringLiteral("name"));
+    if (name.isEmpty())
+        name = beforeFirstOf(contentType, QLatin1Char(';'), QLatin1Char('\t')).toLower();
+    return trimControls(name);
+}
+
+ImageType Attachments::detectImageType(const QString &type, const QString &fileName)
+{
+    if (type == QLatin1String("image/jpeg") || fileName.contains(QLatin1String(".jpg"))
+        || fileName.contains(QLatin1String(".jpeg")))
+        return ImageType::JPEG;
+    if (type == QLatin1String("image/png") || fileName.contains(QLatin1String(".png")))
+        return ImageType::PNG;
+    if (type == QLatin1String("image/gif") || fileName.contains(QLatin1String(".gif")))
+        return ImageType::GIF;
+    return ImageType::None;
+}
