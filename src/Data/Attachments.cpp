@@ -1,7 +1,7 @@
 #include "Data/Attachments.h"
 
 #include "Helper/StringHelper.h"
-#include "Helper/Synchelper.h"
+#include "Data/LockedField.h"
 
 namespace {
 
@@ -33,11 +33,11 @@ AttachmentType Attachments::add(int firstLine, const QString &contentType, const
 {
     AttachmentRecord record;
     record.firstLine = firstLine;
-    record.contentType = contentType;
-    record.disposition = disposition;
-    record.encoding = encoding;
-    record.type = parseMimeType(contentType);
-    record.fileName = parseFileName(disposition, contentType);
+    record.contentType = ownCopy(contentType);
+    record.disposition = ownCopy(disposition);
+    record.encoding = ownCopy(encoding);
+    record.type = ownCopy(parseMimeType(contentType));
+    record.fileName = ownCopy(parseFileName(disposition, contentType));
     record.imageType = detectImageType(record.type, record.fileName);
     const ImageType imageType = record.imageType;
     {
@@ -67,8 +67,15 @@ void Attachments::assign(const Attachments &other)
     QList<AttachmentRecord> records;
     {
         ReadLock guard(other);
-        records = other.m_records;
-        records.detach();
+        records.reserve(other.m_records.size());
+        for (AttachmentRecord record : other.m_records) {
+            record.contentType = ownCopy(record.contentType);
+            record.disposition = ownCopy(record.disposition);
+            record.encoding = ownCopy(record.encoding);
+            record.type = ownCopy(record.type);
+            record.fileName = ownCopy(record.fileName);
+            records.append(record);
+        }
     }
     WriteLock guard(*this);
     m_records = std::move(records);
@@ -91,21 +98,21 @@ QString Attachments::getType(int i) const
 {
     ReadLock guard(*this);
     const AttachmentRecord *r = record(i);
-    return r ? r->type : QString();
+    return r ? ownCopy(r->type) : QString();
 }
 
 QString Attachments::getEncoding(int i) const
 {
     ReadLock guard(*this);
     const AttachmentRecord *r = record(i);
-    return r ? r->encoding : QString();
+    return r ? ownCopy(r->encoding) : QString();
 }
 
 QString Attachments::getFileName(int i) const
 {
     ReadLock guard(*this);
     const AttachmentRecord *r = record(i);
-    return r ? r->fileName : QString();
+    return r ? ownCopy(r->fileName) : QString();
 }
 
 int Attachments::getFirstLine(int i) const

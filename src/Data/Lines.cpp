@@ -1,11 +1,11 @@
 #include "Data/Lines.h"
 
-#include "Helper/Synchelper.h"
+#include "Data/LockedField.h"
 
 int Lines::add(const QString &line)
 {
     WriteLock guard(*this);
-    m_lines.append(line);
+    m_lines.append(ownCopy(line));
     return static_cast<int>(m_lines.size() - 1);
 }
 
@@ -13,9 +13,9 @@ int Lines::replaceLast(const QString &line)
 {
     WriteLock guard(*this);
     if (m_lines.isEmpty())
-        m_lines.append(line);
+        m_lines.append(ownCopy(line));
     else
-        m_lines.last() = line;
+        m_lines.last() = ownCopy(line);
     return static_cast<int>(m_lines.size() - 1);
 }
 
@@ -45,9 +45,9 @@ void Lines::setText(const QString &text)
 
 void Lines::assign(const QStringList &lines)
 {
+    QStringList copy = ownCopy(lines);
     WriteLock guard(*this);
-    m_lines = lines;
-    m_lines.detach(); // the copy must not share data that another thread may detach later
+    m_lines.swap(copy);
 }
 
 int Lines::count() const
@@ -61,7 +61,7 @@ QString Lines::get(int i) const
     ReadLock guard(*this);
     if (i < 0 || i >= m_lines.size())
         return {};
-    return m_lines.at(i);
+    return ownCopy(m_lines.at(i));
 }
 
 void Lines::copyTo(QStringList &target) const
@@ -70,7 +70,7 @@ void Lines::copyTo(QStringList &target) const
     target.clear();
     target.reserve(m_lines.size());
     for (const QString &line : m_lines)
-        target.append(line);
+        target.append(ownCopy(line));
 }
 
 void Lines::copyRange(QStringList &target, int first, int last) const
@@ -86,5 +86,5 @@ void Lines::copyRange(QStringList &target, int first, int last) const
     while (i < last && i < count - 1 && m_lines.at(i).isEmpty())
         ++i;
     for (; i <= last; ++i)
-        target.append(m_lines.at(i));
+        target.append(ownCopy(m_lines.at(i)));
 }

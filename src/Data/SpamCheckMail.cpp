@@ -10,7 +10,7 @@ const QString SpamCheckMail::spamMarker = QStringLiteral("*** SPAM ***");
 void SpamCheckMail::SpamCheckLog::add(const QString &line)
 {
     WriteLock guard(*this);
-    m_lines.append(line);
+    m_lines.append(ownCopy(line));
 }
 
 void SpamCheckMail::SpamCheckLog::clear()
@@ -24,7 +24,7 @@ void SpamCheckMail::SpamCheckLog::copyTo(QStringList &target) const
     ReadLock guard(*this);
     target.clear();
     for (const QString &line : m_lines)
-        target.append(line);
+        target.append(ownCopy(line));
 }
 
 SpamCheckMail::SpamCheckMail(BasePropertyServer *server) : ProcessableMail(server) {}
