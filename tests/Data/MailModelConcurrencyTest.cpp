@@ -49,9 +49,11 @@ TEST(MailModelConcurrency, WorkerFillsTheListWhileTheMainThreadReadsAndRemoves)
             removedMailStillListed = removedMailStillListed || list.contains(mail);
             collector.add(mail);
             ++removedEvents;
-        } else if (list.contains(mail)) {
-            EXPECT_EQ(mail->getSubject(), QStringLiteral("subject"));
+        } else {
             ++changedEvents;
+            if (list.contains(mail)) { // otherwise it may be freed already
+                EXPECT_EQ(mail->getSubject(), QStringLiteral("subject"));
+            }
         }
     });
     receiver.setHandler(WindowMessage::ServerEvent, [&](quintptr event, qintptr lParam) {
@@ -67,6 +69,7 @@ TEST(MailModelConcurrency, WorkerFillsTheListWhileTheMainThreadReadsAndRemoves)
     constexpr int rounds = 300, perRound = 8;
     std::atomic<bool> workerDone{false};
     std::atomic<int> created{0};
+    std::atomic<int> notified{0};
     std::thread worker([&] {
         const GarbageCollector::UserId id = ThreadRegistry::currentId();
         for (int round = 0; round < rounds; ++round) {
@@ -84,8 +87,10 @@ TEST(MailModelConcurrency, WorkerFillsTheListWhileTheMainThreadReadsAndRemoves)
                 list.append(mail);
                 account->incrementNewCount();
             }
-            if (Mail *mail = list.get(0))
+            if (Mail *mail = list.get(0)) {
                 list.notifyChanged(mail);
+                ++notified;
+            }
             list.removeDeleted();
             list.removeUnnumbered();
             account->fireQueryFinished();
@@ -111,12 +116,13 @@ TEST(MailModelConcurrency, WorkerFillsTheListWhileTheMainThreadReadsAndRemoves)
     worker.join();
 
     const int remaining = list.count();
-    processUntil([&] { return removedEvents == created - remaining && finishedEvents == rounds; });
+    processUntil([&] { return removedEvents == created - remaining && finishedEvents == rounds && changedEvents == notified;
+    });
     EXPECT_EQ(removedEvents, created - remaining);
     EXPECT_FALSE(removedMailStillListed);
     EXPECT_EQ(finishedEvents, rounds);
     EXPECT_EQ(statusEvents, rounds);
-    EXPECT_GT(changedEvents, 0);
+    EXPECT_EQ(changedEvents, notified);
     EXPECT_EQ(account->getNewCount(), rounds * perRound);
 
     collector.unlock(0); // nobody registered: what is pending goes now
