@@ -94,26 +94,16 @@ const AttachmentRecord *Attachments::record(int i) const
     return &m_records.at(i);
 }
 
-QString Attachments::getType(int i) const
+QString Attachments::text(int i, QString AttachmentRecord::*field) const
 {
     ReadLock guard(*this);
     const AttachmentRecord *r = record(i);
-    return r ? ownCopy(r->type) : QString();
+    return r ? ownCopy(r->*field) : QString();
 }
 
-QString Attachments::getEncoding(int i) const
-{
-    ReadLock guard(*this);
-    const AttachmentRecord *r = record(i);
-    return r ? ownCopy(r->encoding) : QString();
-}
-
-QString Attachments::getFileName(int i) const
-{
-    ReadLock guard(*this);
-    const AttachmentRecord *r = record(i);
-    return r ? ownCopy(r->fileName) : QString();
-}
+QString Attachments::getType(int i) const { return text(i, &AttachmentRecord::type); }
+QString Attachments::getEncoding(int i) const { return text(i, &AttachmentRecord::encoding); }
+QString Attachments::getFileName(int i) const { return text(i, &AttachmentRecord::fileName); }
 
 int Attachments::getFirstLine(int i) const
 {

@@ -54,6 +54,8 @@ public:
 
 private:
     const AttachmentRecord *record(int i) const;
+    // A text field of record i, "" outside the list.
+    QString text(int i, QString AttachmentRecord::*field) const;
 
     QList<AttachmentRecord> m_records;
 };
