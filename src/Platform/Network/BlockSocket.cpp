@@ -116,99 +116,50 @@ BlockSocket::Config BlockSocket::config() const
     return *m_config;
 }
 
-void BlockSocket::setRaiseExcept(bool raise)
+template<typename Value>
+void BlockSocket::setConfig(Value Config::*field, Value value)
 {
     std::lock_guard guard(m_configMutex);
-    m_config->raiseExcept = raise;
+    (*m_config).*field = std::move(value);
 }
 
-bool BlockSocket::raiseExcept() const
+template<typename Value>
+Value BlockSocket::configValue(Value Config::*field) const
 {
     std::lock_guard guard(m_configMutex);
-    return m_config->raiseExcept;
+    return (*m_config).*field;
 }
 
-void BlockSocket::setConnectionTimeout(int milliseconds)
-{
-    std::lock_guard guard(m_configMutex);
-    m_config->connectionTimeout = milliseconds;
-}
-
-int BlockSocket::connectionTimeout() const
-{
-    std::lock_guard guard(m_configMutex);
-    return m_config->connectionTimeout;
-}
-
-void BlockSocket::setSendTimeout(int milliseconds)
-{
-    std::lock_guard guard(m_configMutex);
-    m_config->sendTimeout = milliseconds;
-}
-
-void BlockSocket::setMaxLineLength(qsizetype bytes)
-{
-    std::lock_guard guard(m_configMutex);
-    m_config->maxLineLength = bytes;
-}
-
-void BlockSocket::setTlsSettings(const TlsSettings &settings)
-{
-    std::lock_guard guard(m_configMutex);
-    m_config->tls = settings;
-}
-
-TlsSettings BlockSocket::tlsSettings() const
-{
-    std::lock_guard guard(m_configMutex);
-    return m_config->tls;
-}
-
-void BlockSocket::setProxy(const ProxySettings &proxy)
-{
-    std::lock_guard guard(m_configMutex);
-    m_config->proxy = proxy;
-}
-
-ProxySettings BlockSocket::proxy() const
-{
-    std::lock_guard guard(m_configMutex);
-    return m_config->proxy;
-}
+void BlockSocket::setRaiseExcept(bool raise) { setConfig(&Config::raiseExcept, raise); }
+bool BlockSocket::raiseExcept() const { return configValue(&Config::raiseExcept); }
+void BlockSocket::setConnectionTimeout(int milliseconds) { setConfig(&Config::connectionTimeout, milliseconds); }
+int BlockSocket::connectionTimeout() const { return configValue(&Config::connectionTimeout); }
+void BlockSocket::setSendTimeout(int milliseconds) { setConfig(&Config::sendTimeout, milliseconds); }
+void BlockSocket::setMaxLineLength(qsizetype bytes) { setConfig(&Config::maxLineLength, bytes); }
+void BlockSocket::setTlsSettings(const TlsSettings &settings) { setConfig(&Config::tls, settings); }
+TlsSettings BlockSocket::tlsSettings() const { return configValue(&Config::tls); }
+void BlockSocket::setProxy(const ProxySettings &proxy) { setConfig(&Config::proxy, proxy); }
+ProxySettings BlockSocket::proxy() const { return configValue(&Config::proxy); }
 
 void BlockSocket::setOnStatus(StatusHook hook)
 {
-    auto shared = hook ? std::make_shared<const StatusHook>(std::move(hook)) : nullptr;
-    std::lock_guard guard(m_configMutex);
-    m_config->onStatus = std::move(shared);
+    setConfig(&Config::onStatus, hook ? std::make_shared<const StatusHook>(std::move(hook)) : nullptr);
 }
 
 void BlockSocket::setOnMonitor(MonitorHook hook)
 {
-    auto shared = hook ? std::make_shared<const MonitorHook>(std::move(hook)) : nullptr;
-    std::lock_guard guard(m_configMutex);
-    m_config->onMonitor = std::move(shared);
+    setConfig(&Config::onMonitor, hook ? std::make_shared<const MonitorHook>(std::move(hook)) : nullptr);
 }
 
 void BlockSocket::status(SocketReason reason, const QString &value)
 {
-    std::shared_ptr<const StatusHook> hook;
-    {
-        std::lock_guard guard(m_configMutex);
-        hook = m_config->onStatus;
-    }
-    if (hook)
+    if (const auto hook = configValue(&Config::onStatus))
         (*hook)(reason, value);
 }
 
 void BlockSocket::monitor(bool writing, QByteArrayView data)
 {
-    std::shared_ptr<const MonitorHook> hook;
-    {
-        std::lock_guard guard(m_configMutex);
-        hook = m_config->onMonitor;
-    }
-    if (hook)
+    if (const auto hook = configValue(&Config::onMonitor))
         (*hook)(writing, data);
 }
 
@@ -268,6 +219,18 @@ BlockSocket::Wait BlockSocket::waitFor(short events, Clock::time_point deadline)
         if (ready == 0)
             return Wait::TimedOut;
         return Wait::Ready;
+    }
+}
+
+void BlockSocket::awaitReady(short events, Clock::time_point deadline)
+{
+    switch (waitFor(events, deadline)) {
+    case Wait::Ready:
+        return;
+    case Wait::Aborted:
+        throw abortedError();
+    case Wait::TimedOut:
+        throw timedOutError();
     }
 }
 
@@ -408,25 +371,26 @@ bool BlockSocket::startTls()
 
 void BlockSocket::handshake(Clock::time_point deadline)
 {
-    for (;;) {
-        Wait wait = Wait::Ready;
-        switch (m_tls->handshake()) {
-        case TlsSession::Result::Done:
-            return;
-        case TlsSession::Result::WantRead:
-            wait = waitFor(POLLIN, deadline);
-            break;
-        case TlsSession::Result::WantWrite:
-            wait = waitFor(POLLOUT, deadline);
-            break;
-        case TlsSession::Result::Closed:
-        case TlsSession::Result::Failed:
-            throw SocketError(EPROTO, m_tls->errorText());
-        }
-        if (wait == Wait::Aborted)
-            throw abortedError();
-        if (wait == Wait::TimedOut)
-            throw timedOutError();
+    for (TlsSession::Result result = m_tls->handshake(); result != TlsSession::Result::Done;
+         result = m_tls->handshake())
+        awaitTls(result, deadline);
+}
+
+void BlockSocket::awaitTls(TlsSession::Result result, Clock::time_point deadline)
+{
+    switch (result) {
+    case TlsSession::Result::Done:
+        return;
+    case TlsSession::Result::WantRead:
+        awaitReady(POLLIN, deadline);
+        return;
+    case TlsSession::Result::WantWrite:
+        awaitReady(POLLOUT, deadline);
+        return;
+    case TlsSession::Result::Closed:
+        throw closedError();
+    case TlsSession::Result::Failed:
+        throw SocketError(EPROTO, m_tls->errorText());
     }
 }
 
@@ -512,7 +476,7 @@ bool BlockSocket::sendBytes(QByteArrayView data)
     return guarded(
         [&] {
             requireConnection();
-            sendAll(data, deadlineAfter(config().sendTimeout), true);
+            sendAll(data, deadlineAfter(configValue(&Config::sendTimeout)), true);
             return true;
         },
         false);
@@ -526,40 +490,20 @@ void BlockSocket::sendAll(QByteArrayView data, Clock::time_point deadline, bool 
             throw abortedError();
         const char *from = data.data() + done;
         const auto size = static_cast<std::size_t>(data.size() - done);
-        Wait wait = Wait::Ready;
         if (m_tls) {
             std::size_t written = 0;
-            switch (m_tls->write(from, size, written)) {
-            case TlsSession::Result::Done:
-                done += static_cast<qsizetype>(written);
-                continue;
-            case TlsSession::Result::WantRead:
-                wait = waitFor(POLLIN, deadline);
-                break;
-            case TlsSession::Result::WantWrite:
-                wait = waitFor(POLLOUT, deadline);
-                break;
-            case TlsSession::Result::Closed:
-                throw closedError();
-            case TlsSession::Result::Failed:
-                throw SocketError(EPROTO, m_tls->errorText());
-            }
-        } else {
-            const ssize_t sent = ::send(m_fd, from, size, MSG_NOSIGNAL);
-            if (sent >= 0) {
-                done += sent;
-                continue;
-            }
-            if (errno == EINTR)
-                continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                throw systemError(errno);
-            wait = waitFor(POLLOUT, deadline);
+            const TlsSession::Result result = m_tls->write(from, size, written);
+            done += static_cast<qsizetype>(written);
+            awaitTls(result, deadline);
+            continue;
         }
-        if (wait == Wait::Aborted)
-            throw abortedError();
-        if (wait == Wait::TimedOut)
-            throw timedOutError();
+        const ssize_t sent = ::send(m_fd, from, size, MSG_NOSIGNAL);
+        if (sent >= 0)
+            done += sent;
+        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            awaitReady(POLLOUT, deadline);
+        else if (errno != EINTR)
+            throw systemError(errno);
     }
     if (monitored)
         monitor(true, data);
@@ -572,7 +516,7 @@ QByteArray BlockSocket::recvLine(int timeoutMilliseconds)
     return guarded(
         [&] {
             requireConnection();
-            return readLine(deadlineAfter(timeoutMilliseconds), true, config().maxLineLength);
+            return readLine(deadlineAfter(timeoutMilliseconds), true, configValue(&Config::maxLineLength));
         },
         QByteArray());
 }
@@ -652,45 +596,22 @@ void BlockSocket::fill(Clock::time_point deadline, bool monitored)
     }
     char chunk[ChunkSize];
     std::size_t received = 0;
-    for (;;) {
+    while (received == 0) {
         if (m_aborted.load())
             throw abortedError();
-        Wait wait = Wait::Ready;
         if (m_tls) {
-            switch (m_tls->read(chunk, sizeof chunk, received)) {
-            case TlsSession::Result::Done:
-                break;
-            case TlsSession::Result::WantRead:
-                wait = waitFor(POLLIN, deadline);
-                break;
-            case TlsSession::Result::WantWrite:
-                wait = waitFor(POLLOUT, deadline);
-                break;
-            case TlsSession::Result::Closed:
-                throw closedError();
-            case TlsSession::Result::Failed:
-                throw SocketError(EPROTO, m_tls->errorText());
-            }
-        } else {
-            const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
-            if (got > 0) {
-                received = static_cast<std::size_t>(got);
-            } else if (got == 0) {
-                throw closedError();
-            } else if (errno == EINTR) {
-                continue;
-            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                wait = waitFor(POLLIN, deadline);
-            } else {
-                throw systemError(errno);
-            }
+            awaitTls(m_tls->read(chunk, sizeof chunk, received), deadline);
+            continue;
         }
-        if (received > 0)
-            break;
-        if (wait == Wait::Aborted)
-            throw abortedError();
-        if (wait == Wait::TimedOut)
-            throw timedOutError();
+        const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+        if (got > 0)
+            received = static_cast<std::size_t>(got);
+        else if (got == 0)
+            throw closedError();
+        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            awaitReady(POLLIN, deadline);
+        else if (errno != EINTR)
+            throw systemError(errno);
     }
     m_buffer.append(chunk, static_cast<qsizetype>(received));
     if (monitored)

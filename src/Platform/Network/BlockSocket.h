@@ -17,6 +17,7 @@
 #include <mutex>
 
 class TlsSession;
+enum class TlsSessionResult;
 
 // A blocking TCP client socket with optional TLS (OpenSSL 3) and proxy tunnel,
 // for the mail protocol clients.
@@ -117,6 +118,8 @@ private:
     struct Config;
 
     Config config() const;
+    template<typename Value> void setConfig(Value Config::*field, Value value);
+    template<typename Value> Value configValue(Value Config::*field) const;
     void status(SocketReason reason, const QString &value);
     void monitor(bool writing, QByteArrayView data);
     template<typename Operation> auto guarded(Operation operation, decltype(operation()) failed);
@@ -133,6 +136,10 @@ private:
     void fill(Clock::time_point deadline, bool monitored);
     void skipPendingLineFeed();
     Wait waitFor(short events, Clock::time_point deadline);
+    // Waits as waitFor, raising for an abort or the deadline.
+    void awaitReady(short events, Clock::time_point deadline);
+    // Waits for what a TLS step asked for; raises when the session closed or failed.
+    void awaitTls(TlsSessionResult result, Clock::time_point deadline);
     void closeDescriptor();
 
     static Clock::time_point deadlineAfter(int milliseconds);

@@ -9,6 +9,9 @@
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
 
+// What a step of a TLS session needs or came to.
+enum class TlsSessionResult { Done, WantRead, WantWrite, Closed, Failed };
+
 // One client-side TLS session over a connected, non-blocking socket, through
 // OpenSSL 3. It never waits: every step says what it needs (readable or
 // writable socket) and BlockSocket does the waiting, with its time-outs and
@@ -17,7 +20,7 @@ typedef struct ssl_ctx_st SSL_CTX;
 class TlsSession
 {
 public:
-    enum class Result { Done, WantRead, WantWrite, Closed, Failed };
+    using Result = TlsSessionResult;
 
     // host: the name given to connect(); used for SNI and the certificate check
     // unless the settings name another. Throws SocketError when the context

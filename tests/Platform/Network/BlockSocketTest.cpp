@@ -60,6 +60,14 @@ private:
     std::vector<int> m_clients;
 };
 
+std::thread abortAfter(BlockSocket &socket, std::chrono::milliseconds delay)
+{
+    return std::thread([&socket, delay] {
+        std::this_thread::sleep_for(delay);
+        socket.abort();
+    });
+}
+
 quint16 closedPort()
 {
     FakeServer server; // listens, and closes its port again when it goes
@@ -252,10 +260,7 @@ TEST(BlockSocketAbort, WakesABlockedReadWithinASecond)
     socket.connect(QStringLiteral("127.0.0.1"), server.port());
     EXPECT_EQ(socket.recvLine(5000), "* OK");
 
-    std::thread aborter([&] {
-        std::this_thread::sleep_for(50ms);
-        socket.abort();
-    });
+    std::thread aborter = abortAfter(socket, 50ms);
     const auto start = std::chrono::steady_clock::now();
     const SocketError error = expectSocketError([&] { socket.recvLine(60000); });
     aborter.join();
@@ -284,10 +289,7 @@ TEST(BlockSocketAbort, WakesAConnectThatGetsNoAnswer)
     FullBacklogListener listener;
     BlockSocket socket;
     socket.setConnectionTimeout(60000);
-    std::thread aborter([&] {
-        std::this_thread::sleep_for(50ms);
-        socket.abort();
-    });
+    std::thread aborter = abortAfter(socket, 50ms);
     const auto start = std::chrono::steady_clock::now();
     const SocketError error = expectSocketError([&] { socket.connect(QStringLiteral("127.0.0.1"), listener.port()); });
     aborter.join();
@@ -303,10 +305,7 @@ TEST(BlockSocketAbort, WakesASendThatCannotProceed)
     server.start();
     BlockSocket socket;
     socket.connect(QStringLiteral("127.0.0.1"), server.port());
-    std::thread aborter([&] {
-        std::this_thread::sleep_for(100ms);
-        socket.abort();
-    });
+    std::thread aborter = abortAfter(socket, 100ms);
     const QByteArray block(1 << 20, 'x');
     const auto start = std::chrono::steady_clock::now();
     const SocketError error = expectSocketError([&] {
