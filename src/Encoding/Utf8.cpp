@@ -1,18 +1,11 @@
 #include "Encoding/Encoding.h"
 
+#include "Encoding/WidenedBytes.h"
 #include "Platform/ByteText.h"
 
+#include <cstring>
+
 namespace Encoding {
-namespace {
-
-// The byte a continuation unit stands for. Units up to 0xFF are their own
-// byte, so only the windows-1252 characters above need the look-up.
-inline char16_t continuationByte(char16_t unit)
-{
-    return unit < 0x100 ? unit : cp1252ToByte(unit);
-}
-
-} // namespace
 
 char16_t cp1252ToByte(char16_t unit)
 {
@@ -30,11 +23,23 @@ QString utf8ToUnicode(const QString &text)
 
     // Missing units at the end of the text count as 0.
     auto low6 = [&](qsizetype at) -> char32_t {
-        return at < size ? continuationByte(in[at]) & 0x3F : 0;
+        return at < size ? Detail::unitToByte(in[at]) & 0x3F : 0;
     };
 
     qsizetype i = 0;
     while (i < size) {
+        // Runs of ASCII, the bulk of most mail, four units at a time.
+        while (size - i >= 4) {
+            quint64 four;
+            std::memcpy(&four, in + i, sizeof four);
+            if (four & 0xFF80FF80FF80FF80ull)
+                break;
+            std::memcpy(out, in + i, sizeof four);
+            out += 4;
+            i += 4;
+        }
+        if (i == size)
+            break;
         const char16_t lead = in[i];
         if (lead < 0x80) {
             *out++ = lead;

@@ -1,4 +1,5 @@
 #include "Encoding/Encoding.h"
+#include "Encoding/WidenedBytes.h"
 #include "TextCases.h"
 
 #include <gtest/gtest.h>
@@ -71,4 +72,12 @@ TEST(Utf8ToUnicode, Cp1252ToByte)
         EXPECT_EQ(Encoding::cp1252ToByte(unit), byte) << std::hex << unsigned(unit);
     for (int b = 0x80; b <= 0x9F; ++b)
         EXPECT_EQ(Encoding::cp1252ToByte(ByteText::widenByte(uchar(b)).unicode()), b) << b;
+}
+
+// The decoders' fast look-up agrees with cp1252ToByte on every unit.
+TEST(Utf8ToUnicode, FastByteLookUpAgreesWithCp1252ToByte)
+{
+    for (int unit = 0; unit <= 0xFFFF; ++unit)
+        ASSERT_EQ(Encoding::Detail::unitToByte(char16_t(unit)), Encoding::cp1252ToByte(char16_t(unit)))
+            << std::hex << unit;
 }
