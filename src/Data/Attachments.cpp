@@ -2,20 +2,10 @@
 
 #include "Helper/StringHelper.h"
 #include "Data/LockedField.h"
+#include "Data/TrimControls.h"
+#include "Encoding/Encoding.h"
 
 namespace {
-
-// Trims every character up to U+0020 at both ends.
-QString trimControls(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= 0x20)
-        ++start;
-    while (end > start && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString beforeFirstOf(const QString &text, QChar a, QChar b)
 {
@@ -141,7 +131,7 @@ QString Attachments::parseFileName(const QString &disposition, const QString &co
         name = StringHelper::getParameter(contentType, QStringLiteral("name"));
     if (name.isEmpty())
         name = beforeFirstOf(contentType, QLatin1Char(';'), QLatin1Char('\t')).toLower();
-    return trimControls(name);
+    return Encoding::decodeHeaderText(trimControls(name));
 }
 
 ImageType Attachments::detectImageType(const QString &type, const QString &fileName)

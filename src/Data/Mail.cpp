@@ -2,7 +2,9 @@
 
 #include "Data/LockedField.h"
 #include "Data/MailCache.h"
+#include "Data/TrimControls.h"
 #include "Platform/ByteText.h"
+#include "Platform/Codecs.h"
 
 #include <QSaveFile>
 
@@ -44,6 +46,17 @@ bool Mail::saveSource(const QString &path)
     QStringList lines;
     getSource().copyTo(lines);
     return writeLinesToFile(path, lines, false, false, LineBytes::ByteText);
+}
+
+bool Mail::saveAttachment(const QString &path, int part)
+{
+    ensureLoaded();
+    QStringList lines;
+    m_body.copyRange(lines, m_attachments.getFirstLine(part), m_attachments.getLastLine(part));
+    const bool base64 = m_attachments.getEncoding(part).compare(QLatin1String("base64"), Qt::CaseInsensitive) == 0;
+    const bool nonText = !m_attachments.getType(part).contains(QLatin1String("text"));
+    // Text parts hold decoded characters; other parts hold their bytes.
+    return writeLinesToFile(path, lines, base64, nonText, nonText ? LineBytes::ByteText : LineBytes::Utf8);
 }
 
 void Mail::resetContent()
@@ -140,7 +153,21 @@ bool Mail::writeLinesToFile(const QString &path, const QStringList &lines, bool 
     auto write = [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); };
     bool ok = true;
     if (base64 && nonText) {
-        // TODO
+        // Decode in groups of four characters; a line cut elsewhere carries its
+        // rest over to the next one.
+        QString carry;
+        for (const QString &line : lines) {
+            if (line.isEmpty())
+                continue;
+            const QString text = carry + trimControls(line);
+            const qsizetype whole = text.size() - text.size() % 4;
+            carry = text.mid(whole);
+            const QByteArray bytes = Codecs::decodeBase64(ByteText::narrow(QStringView(text).left(whole)));
+            if (!bytes.isEmpty() && !write(bytes)) {
+                ok = false;
+                break;
+            }
+        }
     } else {
         for (const QString &line : lines) {
             const QByteArray bytes = form == LineBytes::ByteText ? ByteText::narrow(line) : line.toUtf8();

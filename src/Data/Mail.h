@@ -35,7 +35,8 @@ public:
     void getPartLines(QStringList &target, int part);
     // Writes the raw source to a file, byte for byte, each line ended by CR LF.
     bool saveSource(const QString &path);
-    // Writes one part to a file: Base64 attachments decoded, text parts as UTF-8.
+    // Writes one part to a file: Base64 attachments decoded, text parts as UTF-8,
+    // other parts byte for byte.
     bool saveAttachment(const QString &path, int part);
 
     // Forgets the text before a whole-message fetch.

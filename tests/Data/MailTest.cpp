@@ -232,3 +232,72 @@ TEST(SpamCheckMail, RelayAddressesArePublicIpv4InHeaderOrderEachOnce)
     EXPECT_EQ(list, (QStringList{QStringLiteral("kept"), QStringLiteral("203.0.113.5"), QStringLiteral("198.51.100.7"),
                                  QStringLiteral("192.0.2.5")}));
 }
+
+namespace {
+
+// A mail whose body holds one part per call, each behind an empty line.
+class MailWithParts
+{
+public:
+    MailWithParts() : mail(nullptr) {}
+
+    int addPart(const QString &contentType, const QString &encoding, const QStringList &lines)
+    {
+        const int first = mail.getBody().add(QString());
+        for (const QString &line : lines)
+            mail.getBody().add(line);
+        mail.getAttachments().add(first, contentType, {}, encoding, AttachmentType::None);
+        return mail.getAttachments().count() - 1;
+    }
+
+    QByteArray saved(int part)
+    {
+        const QString path = dir.filePath(QStringLiteral("part"));
+        if (!mail.saveAttachment(path, part))
+            return "<failed>";
+        return readFile(path);
+    }
+
+    QTemporaryDir dir;
+    Mail mail;
+};
+
+QStringList cutInto(const QByteArray &text, int width, const QString &pad = {})
+{
+    QStringList lines;
+    for (int i = 0; i < text.size(); i += width)
+        lines.append(pad + QString::fromLatin1(text.mid(i, width)) + pad);
+    return lines;
+}
+
+} // namespace
+
+TEST(Mail, SaveAttachmentDecodesBase64HoweverTheLinesAreCut)
+{
+    QByteArray image;
+    for (int i = 0; i < 300; ++i)
+        image.append(static_cast<char>(i * 7));
+    const QByteArray encoded = image.toBase64();
+
+    MailWithParts parts;
+    const int byFours = parts.addPart(QStringLiteral("image/png"), QStringLiteral("base64"), cutInto(encoded, 76));
+    const int oddCut = parts.addPart(QStringLiteral("application/octet-stream"), QStringLiteral("BASE64"),
+                                     cutInto(encoded, 13, QStringLiteral(" \t")));
+    EXPECT_EQ(parts.saved(byFours), image);
+    EXPECT_EQ(parts.saved(oddCut), image) << "the carry joins the pieces, blanks do not count";
+}
+
+TEST(Mail, SaveAttachmentWritesTextPartsAsUtf8Lines)
+{
+    MailWithParts parts;
+    const QStringList text{QStringLiteral("Grüße"), QString(), QStringLiteral("end")};
+    const int quoted = parts.addPart(QStringLiteral("text/plain"), QStringLiteral("quoted-printable"), text);
+    const int decodedBase64 =
+        parts.addPart(QStringLiteral("text/html"), QStringLiteral("base64"), {QStringLiteral("<p>\r\nä</p>\r\n")});
+    const int raw = parts.addPart(QStringLiteral("application/x-raw"), QStringLiteral("8bit"),
+                                  {ByteText::widen(QByteArray("\xe4\xff"))});
+    EXPECT_EQ(parts.saved(quoted), QByteArray("Gr\xc3\xbc\xc3\x9f" "e\r\n\r\nend\r\n"));
+    EXPECT_EQ(parts.saved(decodedBase64), QByteArray("<p>\r\n\xc3\xa4</p>\r\n")) << "no line breaks added";
+    EXPECT_EQ(parts.saved(raw), QByteArray("\xe4\xff\r\n")) << "a part that is not text keeps its bytes";
+    EXPECT_FALSE(parts.mail.saveAttachment(parts.dir.filePath(QStringLiteral("missing/part")), quoted));
+}
