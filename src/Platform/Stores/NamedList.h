@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <vector>
+#include <list>
 
 // An ordered list of named items whose names compare without regard to letter
 // case and keep the case they were first given (registry keys and values, ini
@@ -58,5 +58,5 @@ public:
     auto end() const { return items.end(); }
 
 private:
-    std::vector<Item> items;
+    std::list<Item> items; // references stay valid while items are added
 };

@@ -109,8 +109,8 @@ DataResult parseData(QStringView data, Value &value)
         auto bytes = hexBytes(data.sliced(7));
         if (!bytes)
             return DataResult::Invalid;
-        while (bytes->endsWith('\0'))
-            bytes->chop(1);
+        if (bytes->endsWith('\0'))
+            bytes->chop(1); // the terminator
         value = Value{Value::Type::String, AnsiText::decode(*bytes), 0};
         return DataResult::Value;
     }
@@ -183,7 +183,8 @@ Parsed parse(QByteArrayView bytes)
             }
             const bool remove = line[1] == u'-';
             key = line.sliced(remove ? 2 : 1, line.size() - (remove ? 3 : 2)).trimmed();
-            if (key.isEmpty()) {
+            if (key.isEmpty() || (!remove && key.startsWith(u'-'))) { // "[-" always deletes
+                key.clear();
                 ++parsed.skippedLines;
                 continue;
             }

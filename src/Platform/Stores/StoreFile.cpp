@@ -65,7 +65,9 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
         file.cancelWriting();
         throw StoreError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile commits a file cut short by a full disk
+    // without a word; unbuffered, write() reports the bytes that really went out.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail();
     if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
         file.cancelWriting();
