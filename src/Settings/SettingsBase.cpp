@@ -96,7 +96,9 @@ void SettingsBase::setString(QStringView key, const QString &value)
     std::lock_guard guard(valuesLock);
     SettingsEntry *entry = entryLocked(key);
     if (entry && entry->stringValue != value) {
-        entry->stringValue = value;
+        // Copy, then move in: the old text is released by inline code, which
+        // ThreadSanitizer sees, and not inside Qt's library.
+        entry->stringValue = QString(value);
         modified = true;
         if (entry->type == SettingsEntryType::EncryptedString)
             encryptedModified = true;
