@@ -2,6 +2,7 @@
 
 #include "Data/LockedField.h"
 #include "Settings/GlobalSettings.h"
+#include "Settings/SettingsCommon.h"
 
 #include <arpa/inet.h>
 
@@ -31,6 +32,19 @@ SpamCheckMail::SpamCheckMail(BasePropertyServer *server) : ProcessableMail(serve
 
 bool SpamCheckMail::isSpam() const { return readLocked(*this, m_spam); }
 void SpamCheckMail::setSpam(bool spam) { writeLocked(*this, m_spam, spam); }
+
+QString SpamCheckMail::getDisplaySubject() const
+{
+    bool markSpam = true; // also when there are no settings
+    if (GlobalSettings *global = GlobalSettings::instance) {
+        if (const SettingsCommon *common = global->getSettings()->getCommon())
+            markSpam = common->getSpamChangeSubject();
+    }
+    const QString subject = getSubject();
+    if (markSpam && isSpam())
+        return spamMarker + QLatin1Char(' ') + subject;
+    return subject;
+}
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include "Data/Mail.h"
 #include "MailModelTestSupport.h"
 #include "Platform/ByteText.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/SettingsCommon.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -300,4 +302,19 @@ TEST(Mail, SaveAttachmentWritesTextPartsAsUtf8Lines)
     EXPECT_EQ(parts.saved(decodedBase64), QByteArray("<p>\r\n\xc3\xa4</p>\r\n")) << "no line breaks added";
     EXPECT_EQ(parts.saved(raw), QByteArray("\xe4\xff\r\n")) << "a part that is not text keeps its bytes";
     EXPECT_FALSE(parts.mail.saveAttachment(parts.dir.filePath(QStringLiteral("missing/part")), quoted));
+}
+
+TEST(SpamCheckMail, DisplaySubjectCarriesTheMarkerWhenTheUserWantsIt)
+{
+    Mail mail(nullptr);
+    mail.setSubject(QStringLiteral("Offer"));
+    EXPECT_EQ(mail.getDisplaySubject(), QStringLiteral("Offer"));
+    mail.setSpam(true);
+    EXPECT_EQ(mail.getDisplaySubject(), QStringLiteral("*** SPAM *** Offer")) << "on without settings";
+
+    GlobalSettings global(false);
+    EXPECT_EQ(mail.getDisplaySubject(), QStringLiteral("*** SPAM *** Offer"));
+    global.getSettings()->getCommon()->setSpamChangeSubject(false);
+    EXPECT_EQ(mail.getDisplaySubject(), QStringLiteral("Offer"));
+    EXPECT_EQ(mail.getSubject(), QStringLiteral("Offer"));
 }
