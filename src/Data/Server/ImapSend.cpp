@@ -116,8 +116,11 @@ QString TIMAPSend::imapCommand(const QString &value)
 
 QString TIMAPSend::command(const QByteArray &value, const char *what)
 {
-    ++m_tagCommand;
-    if (!sendCommand('S' + QByteArray::number(m_tagCommand) + ' ' + value, what))
+    // A command refused before sending uses up no tag.
+    const int tag = m_tagCommand + 1;
+    const bool sent = sendCommand('S' + QByteArray::number(tag) + ' ' + value, what);
+    m_tagCommand = tag;
+    if (!sent)
         return {};
     readResult();
     return separateLeft(separateRight(m_resultString, u" ").trimmed(), u" ").trimmed().toUpper();
