@@ -145,15 +145,11 @@ struct SpamScanner::Shared
     }
 };
 
-namespace {
-
-SpamScanner::Shared &shared()
+SpamScanner::Shared &SpamScanner::shared()
 {
-    static auto *instance = new SpamScanner::Shared; // outlives every scanner, also at exit
+    static auto *instance = new Shared; // outlives every scanner, also at exit
     return *instance;
 }
-
-} // namespace
 
 SpamScanner::SpamScanner(BasePropertyServer *owner)
     : m_owner(owner), m_serial([] {

@@ -107,6 +107,7 @@ private:
         Mail *mail = nullptr;
     };
     struct Shared;
+    static Shared &shared();
 
     bool ownerInCollection() const;
     void startLookups();
