@@ -86,7 +86,8 @@ public:
     // A look-up unanswered for this long is cancelled and logged as timed out.
     static void setLookupTimeout(std::chrono::milliseconds timeout);
     // The DNS servers asked ("host[:port]", comma-separated); empty for the
-    // system's. Main thread; takes effect when no look-up is in flight.
+    // system's. Main thread; applies at once while no look-up is in flight,
+    // otherwise from the next resolver (created after the last scanner went).
     static void setDnsServers(const QString &hostPorts);
     // The translation call for the log and status texts; English without one.
     static void setTranslator(std::function<QString(const char *)> translator);

@@ -344,3 +344,42 @@ TEST_F(SpamScannerTest, AnAccountIsBusyWhileItsCheckOrItsScannerRuns)
     EXPECT_FALSE(account.ownsSpamScanner(&other.scanner()));
     EXPECT_FALSE(account.ownsSpamScanner(nullptr));
 }
+
+TEST_F(SpamScannerTest, LogAndStatusTextsGoThroughTheTranslation)
+{
+    SpamScanner::setTranslator([](const char *english) {
+        const QString text = QString::fromUtf8(english);
+        if (text == "Spam check")
+            return QStringLiteral("Spamprüfung");
+        if (text == "Starting %s spam checks")
+            return QStringLiteral("%s Spamprüfungen beginnen");
+        return text;
+    });
+    RecordedAccount &account = addAccount();
+    setBlockLists({{"bl.test", "127.0.0.2", "0"}});
+    Mail *mail = account.addMail({receivedFrom(unlistedRelay)});
+    postCheck(account, {mail});
+    EXPECT_EQ(account.getStatusText(), "Spamprüfung ");
+    ASSERT_TRUE(waitForQueryFinished(account));
+    SpamScanner::setTranslator(nullptr);
+    EXPECT_EQ(logOf(mail).value(0), "1 Spamprüfungen beginnen");
+    EXPECT_EQ(account.getStatusText(), "Connected");
+}
+
+TEST_F(SpamScannerTest, WhileTheProgramIsTerminatingTheMessagesAreIgnored)
+{
+    RecordedAccount &account = addAccount();
+    setBlockLists({{"bl.test", "127.0.0.2", "0"}});
+    Mail *mail = account.addMail({receivedFrom(listedRelay)});
+    // The quit flag is never cleared, so this runs in a child process.
+    EXPECT_EXIT(
+        {
+            GlobalSettings::setTerminating();
+            postCheck(account, {mail});
+            processFor(100);
+            const bool untouched = logOf(mail).isEmpty() && !account.isBusy() && !mail->isSpam() &&
+                                   account.getStatusText() == "Connected";
+            std::_Exit(untouched ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
