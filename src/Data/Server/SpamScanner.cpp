@@ -54,11 +54,6 @@ QString queryName(quint32 networkOrder, const QString &zone)
            zone;
 }
 
-bool isMainThread()
-{
-    return MainThreadCall::isMainThread();
-}
-
 // The block-list entries as the settings hold them now; null without settings.
 const SettingsSpamList *blockLists()
 {
@@ -166,7 +161,7 @@ SpamScanner::SpamScanner(BasePropertyServer *owner)
 SpamScanner::~SpamScanner()
 {
     Shared &s = shared();
-    const bool onMain = isMainThread();
+    const bool onMain = MainThreadCall::isMainThread();
     if (onMain)
         cancelAllNow();
     bool last = false;
@@ -518,7 +513,7 @@ void SpamScanner::setSession(bool begin)
 
 void SpamScanner::cancelAll()
 {
-    if (isMainThread()) {
+    if (MainThreadCall::isMainThread()) {
         cancelAllNow();
         armSweep();
         return;
