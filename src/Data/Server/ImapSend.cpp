@@ -179,13 +179,18 @@ QStringList TIMAPSend::joinedLiterals() const
     return lines;
 }
 
-QStringList TIMAPSend::firstLiteralLines() const
+QString TIMAPSend::firstLiteral() const
 {
     for (qsizetype i = 0; i + 1 < m_fullResult.size(); ++i) {
         if (announcedLiteral(m_fullResult.at(i)) >= 0)
-            return splitLines(m_fullResult.at(i + 1));
+            return m_fullResult.at(i + 1);
     }
     return {};
+}
+
+QStringList TIMAPSend::firstLiteralLines() const
+{
+    return splitLines(firstLiteral());
 }
 
 QByteArray TIMAPSend::quoted(const QString &value, const char *what) const

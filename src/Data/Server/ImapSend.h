@@ -74,7 +74,9 @@ public:
     static QString escapeSpecialCharacters(const QString &value);
     static QString unescapeSpecialCharacters(const QString &value);
 
-    // The first literal of the last reply, split into lines; empty without one.
+    // The first literal of the last reply; empty without one.
+    QString firstLiteral() const;
+    // The same, split into lines.
     QStringList firstLiteralLines() const;
 
     QString resultString() const { return m_resultString; }
