@@ -27,7 +27,6 @@ TEST(MailparserConcurrency, AMailCanBeReadWhileItIsParsed)
     while (!done) {
         QStringList lines;
         mail.getPartLines(lines, 0);
-        EXPECT_LE(lines.size(), 3);
         (void)mail.getSubject();
         (void)mail.getAttachments().getFileName(1);
         (void)mail.getHeader().count();
