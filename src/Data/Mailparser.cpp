@@ -79,6 +79,20 @@ qsizetype incompleteUtf8Tail(QStringView bytes)
     return 0;
 }
 
+// At most 200 characters of the value, from the first character after the
+// colon and one blank ("Reply-To: " is 10 characters long). Without a blank
+// after the colon the value still starts right after it.
+QString replyToValue(const QString &line)
+{
+    const qsizetype colon = line.indexOf(u':');
+    if (colon < 0)
+        return line.mid(10, 200);
+    qsizetype start = colon + 1;
+    if (start < line.size() && line[start] == u' ')
+        ++start;
+    return line.mid(start, 200);
+}
+
 QString decodeBase64(QStringView text)
 {
     // Units outside Latin-1 become '?', which the lenient decoder skips like
@@ -206,8 +220,7 @@ void MailParser::parseHeaderField()
         break;
     case 'r':
         if (startsWithNoCase(m_line, QLatin1StringView("reply-to"))) {
-            // The value is taken from the 11th character on (after "Reply-To: "), at most 200.
-            m_mail->setReplyTo(m_line.mid(10, 200));
+            m_mail->setReplyTo(replyToValue(m_line));
             m_fieldKind = HeaderFieldKind::ReplyTo;
         }
         break;
@@ -409,7 +422,7 @@ QString MailParser::decodeBase64Text()
 {
     // Characters beyond the last multiple of four wait for the next line, so
     // the length of the encoded lines does not matter.
-    const QString combined = m_base64Rest + trimControls(m_line);
+    const QString combined = m_base64Rest + trimControls(m_line).toString();
     const qsizetype whole = combined.size() - combined.size() % 4;
     QString text = decodeBase64(QStringView(combined).first(whole));
     m_base64Rest = combined.sliced(whole);

@@ -176,7 +176,7 @@ TEST(Mailparser, ChoosesTheCharsetFromThePartHeader)
         {"Subject: s", "caf\xe9 \x80", "café € "},
         {"Content-Type: text/plain", "caf\xe9", "café "},
         {"Content-Type: text/plain; charset=\"UTF-8\"", "caf\xc3\xa9", "café "},
-        {"Content-Type: text/plain;\n charset=iso-8859-2", "\xb3\xf3d\xbc", "łódź "},
+        {"Content-Type: text/plain;\n charset=iso-8859-2", "\xb3\xf3" "d\xbc", "łódź "},
         {"Content-Type: text/plain; CHARSET=windows-1250", "\x8a\x9a", "Šš "},
         {"Content-Type: text/plain; charset=koi8-r", "\xf0\xd2", "ðÒ "}, // unsupported: bytes unchanged
         {"Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: Quoted-Printable", "=C3=A9=\n=E2=82=AC",
