@@ -10,19 +10,32 @@ constexpr char16_t high[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// All 256 bytes widened: the hot loop of every protocol line is one look-up per byte.
+struct WideningTable
+{
+    char16_t units[256];
+    constexpr WideningTable() : units()
+    {
+        for (int b = 0; b < 256; ++b)
+            units[b] = (b >= 0x80 && b <= 0x9F) ? high[b - 0x80] : char16_t(b);
+    }
+};
+constexpr WideningTable widening;
+
 } // namespace
 
 QChar widenByte(uchar byte)
 {
-    return (byte >= 0x80 && byte <= 0x9F) ? QChar(high[byte - 0x80]) : QChar(byte);
+    return QChar(widening.units[byte]);
 }
 
 QString widen(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char c : bytes)
-        *out++ = widenByte(static_cast<uchar>(c));
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const auto *in = reinterpret_cast<const uchar *>(bytes.data());
+    for (qsizetype i = 0, n = bytes.size(); i < n; ++i)
+        out[i] = widening.units[in[i]];
     return text;
 }
 
