@@ -1,6 +1,7 @@
 #include "Data/Mailparser.h"
 
 #include "Data/Mail.h"
+#include "Data/TrimControls.h"
 #include "Encoding/Encoding.h"
 #include "Helper/StringHelper.h"
 #include "Platform/ByteText.h"
@@ -10,31 +11,12 @@
 
 namespace {
 
-// Trims characters up to U+0020 (blanks, tabs, control characters) at both
-// ends. Not QString::trimmed: that also takes U+00A0 and U+0085, which in byte
-// text are bytes of an 8-bit character (0xA0 ends "à" in UTF-8).
-QStringView trimControls(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
-QString trimmedControls(const QString &text)
-{
-    const QStringView trimmed = trimControls(text);
-    return trimmed.size() == text.size() ? text : trimmed.toString();
-}
-
 bool isBlank(const QStringList &lines)
 {
     for (const QString &line : lines)
-        if (!trimControls(line).isEmpty())
-            return false;
+        for (const QChar unit : line)
+            if (unit.unicode() > 0x20)
+                return false;
     return true;
 }
 
@@ -183,7 +165,7 @@ QString MailParser::getHeaderValue() const
     const qsizetype colon = m_line.indexOf(u':');
     if (colon < 0)
         return QString();
-    return trimControls(QStringView(m_line).sliced(colon + 1)).toString();
+    return trimControls(m_line.sliced(colon + 1));
 }
 
 void MailParser::parseHeaderField()
@@ -278,16 +260,16 @@ void MailParser::finishHeaderField()
 {
     switch (m_fieldKind) {
     case HeaderFieldKind::Subject:
-        m_mail->setSubject(trimmedControls(Encoding::decodeHeaderText(m_mail->getSubject())));
+        m_mail->setSubject(trimControls(Encoding::decodeHeaderText(m_mail->getSubject())));
         break;
     case HeaderFieldKind::From:
-        m_mail->setFrom(trimmedControls(Encoding::decodeHeaderText(m_mail->getFrom())));
+        m_mail->setFrom(trimControls(Encoding::decodeHeaderText(m_mail->getFrom())));
         break;
     case HeaderFieldKind::To:
-        m_mail->setTo(trimmedControls(Encoding::decodeHeaderText(m_mail->getTo())));
+        m_mail->setTo(trimControls(Encoding::decodeHeaderText(m_mail->getTo())));
         break;
     case HeaderFieldKind::ReplyTo:
-        m_mail->setReplyTo(trimmedControls(Encoding::decodeHeaderText(m_mail->getReplyTo())));
+        m_mail->setReplyTo(trimControls(Encoding::decodeHeaderText(m_mail->getReplyTo())));
         break;
     case HeaderFieldKind::CC: // not trimmed
         m_mail->setCC(Encoding::decodeHeaderText(m_mail->getCC()));
@@ -422,7 +404,7 @@ QString MailParser::decodeBase64Text()
 {
     // Characters beyond the last multiple of four wait for the next line, so
     // the length of the encoded lines does not matter.
-    const QString combined = m_base64Rest + trimControls(m_line).toString();
+    const QString combined = m_base64Rest + trimControls(m_line);
     const qsizetype whole = combined.size() - combined.size() % 4;
     QString text = decodeBase64(QStringView(combined).first(whole));
     m_base64Rest = combined.sliced(whole);

@@ -32,6 +32,20 @@ struct PrivateNetworks
 
 } // namespace
 
+GlobalSettings *GlobalSettings::instance = nullptr;
+
+GlobalSettings::GlobalSettings(bool /*load*/)
+{
+    instance = this;
+    queriedMailCount.store(0);
+    deletedMailCount.store(0);
+}
+
+GlobalSettings::~GlobalSettings()
+{
+    instance = nullptr;
+}
+
 void GlobalSettings::setTerminating()
 {
     terminating.store(true);

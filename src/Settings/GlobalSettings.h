@@ -1,12 +1,28 @@
 #pragma once
 
+#include "Settings/Settings.h"
+
 #include <QtGlobal>
 
-// The global application object. This part holds the program-wide state that
-// the checking engine uses from every thread.
-class GlobalSettings
+// The global application object: the one settings object, through which every
+// part of the program reaches the settings sections, and the program-wide state
+// that the checking engine uses from every thread.
+class GlobalSettings : public Settings
 {
 public:
+    // The one object; set first thing in its constructor (code running during
+    // the load already finds it), cleared by its destructor.
+    static GlobalSettings *instance;
+
+    // The start-up path passes the load flag set; the load passes over the
+    // sections, accounts and mail cache are not part of the object yet.
+    explicit GlobalSettings(bool load);
+    ~GlobalSettings() override;
+    GlobalSettings(const GlobalSettings &) = delete;
+    GlobalSettings &operator=(const GlobalSettings &) = delete;
+
+    Settings *getSettings() { return this; }
+
     // The quit flag: set once when the program quits, never cleared.
     static void setTerminating();
     static bool isTerminating();

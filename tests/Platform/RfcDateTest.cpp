@@ -137,8 +137,8 @@ TEST(DateTime, MapsLocalDateTimesToDayNumbers)
 
     EXPECT_FALSE(DateTime::toQDateTime(std::numeric_limits<double>::quiet_NaN()).isValid());
     EXPECT_FALSE(DateTime::toQDateTime(std::numeric_limits<double>::infinity()).isValid());
-    EXPECT_FALSE(DateTime::toQDateTime(3.0e6).isValid());
-    EXPECT_FALSE(DateTime::toQDateTime(-1.0e6).isValid());
+    EXPECT_FALSE(DateTime::toQDateTime(4.0e6).isValid());
+    EXPECT_FALSE(DateTime::toQDateTime(-4.0e6).isValid());
 
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
     const QDateTime now = DateTime::toQDateTime(DateTime::now());

@@ -1,0 +1,86 @@
+// Blowfish is deprecated in OpenSSL 3 but its low-level block function works
+// without the legacy provider; this is the one file that calls it.
+#define OPENSSL_API_COMPAT 10101
+#include "Platform/BlowfishCipher.h"
+
+#include <openssl/blowfish.h>
+
+#include <stdexcept>
+
+struct BlowfishCipher::Schedule
+{
+    BF_KEY key;
+};
+
+BlowfishCipher::BlowfishCipher(QByteArrayView key)
+    : schedule(std::make_unique<Schedule>())
+{
+    if (key.isEmpty() || key.size() > 72)
+        throw std::invalid_argument("Blowfish key must be 1 to 72 bytes");
+    BF_set_key(&schedule->key, static_cast<int>(key.size()), reinterpret_cast<const unsigned char *>(key.data()));
+    vector = encryptBlock(Block{});
+    chain = vector;
+}
+
+BlowfishCipher::~BlowfishCipher() = default;
+
+BlowfishCipher::Block BlowfishCipher::encryptBlock(const Block &in) const
+{
+    Block out;
+    BF_ecb_encrypt(in.data(), out.data(), &schedule->key, BF_ENCRYPT);
+    return out;
+}
+
+BlowfishCipher::Block BlowfishCipher::decryptBlock(const Block &in) const
+{
+    Block out;
+    BF_ecb_encrypt(in.data(), out.data(), &schedule->key, BF_DECRYPT);
+    return out;
+}
+
+void BlowfishCipher::reset()
+{
+    chain = vector;
+}
+
+void BlowfishCipher::finishPartial(const char *in, char *out, qsizetype n)
+{
+    chain = encryptBlock(chain);
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = static_cast<char>(static_cast<unsigned char>(in[i]) ^ chain[i]);
+}
+
+QByteArray BlowfishCipher::encryptCBC(QByteArrayView plain)
+{
+    QByteArray result(plain.size(), Qt::Uninitialized);
+    const qsizetype full = plain.size() / 8 * 8;
+    for (qsizetype pos = 0; pos < full; pos += 8) {
+        Block block;
+        for (int i = 0; i < 8; ++i)
+            block[i] = static_cast<unsigned char>(plain[pos + i]) ^ chain[i];
+        chain = encryptBlock(block);
+        for (int i = 0; i < 8; ++i)
+            result[pos + i] = static_cast<char>(chain[i]);
+    }
+    if (full < plain.size())
+        finishPartial(plain.data() + full, result.data() + full, plain.size() - full);
+    return result;
+}
+
+QByteArray BlowfishCipher::decryptCBC(QByteArrayView cipher)
+{
+    QByteArray result(cipher.size(), Qt::Uninitialized);
+    const qsizetype full = cipher.size() / 8 * 8;
+    for (qsizetype pos = 0; pos < full; pos += 8) {
+        Block block;
+        for (int i = 0; i < 8; ++i)
+            block[i] = static_cast<unsigned char>(cipher[pos + i]);
+        const Block plain = decryptBlock(block);
+        for (int i = 0; i < 8; ++i)
+            result[pos + i] = static_cast<char>(plain[i] ^ chain[i]);
+        chain = block;
+    }
+    if (full < cipher.size())
+        finishPartial(cipher.data() + full, result.data() + full, cipher.size() - full);
+    return result;
+}

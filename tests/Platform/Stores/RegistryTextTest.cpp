@@ -1,0 +1,90 @@
+#include "Platform/Stores/RegistryText.h"
+
+#include <gtest/gtest.h>
+
+using namespace RegistryText;
+
+namespace {
+
+Hive hiveOf(const QByteArray &text)
+{
+    Hive hive;
+    for (const Operation &operation : parse(text).operations)
+        apply(hive, operation);
+    return hive;
+}
+
+const Value *valueOf(const Hive &hive, const QString &key, const QString &name)
+{
+    const Key *values = hive.find(key);
+    return values ? values->find(name) : nullptr;
+}
+
+} // namespace
+
+TEST(RegistryText, ReadsTheRegedit4Forms)
+{
+    const QByteArray text = "REGEDIT4\r\n\r\n"
+                            "; a comment\r\n"
+                            "[HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\Settings]\r\n"
+                            "\"SoundName\"=\"C:\\\\Sounds\\\\\\\"new\\\".wav\"\r\n"
+                            "\"Interval\"=dword:0000000a\r\n"
+                            "\"Negative\"=dword:FFFFFFFF\r\n"
+                            "@=\"default value\"\r\n"
+                            "\"Multi\"=hex(1):61,62,\\\r\n"
+                            "  63,00\r\n"
+                            "\"Binary\"=hex:01,02\r\n"
+                            "\"Broken\"=\"no end\r\n"
+                            "\"BadWord\"=dword:xyz\r\n"
+                            "\"Gone\"=\"x\"\r\n"
+                            "\"gone\"=-\r\n"
+                            "\r\n"
+                            "[HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\Server0]\r\n"
+                            "\"Description\"=\"Home\"\r\n"
+                            "[HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\Server0\\Sub]\r\n"
+                            "\"X\"=\"y\"\r\n"
+                            "[-HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\server0]\r\n"
+                            "[ -NotADeletion]\r\n";
+    const Parsed parsed = parse(text);
+    EXPECT_TRUE(parsed.hasHeader);
+    EXPECT_EQ(parsed.skippedLines, 4) << "Binary, Broken, BadWord and the key beginning with a minus";
+
+    const Hive hive = hiveOf(text);
+    const QString settings = "HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\settings";
+    EXPECT_EQ(valueOf(hive, settings, "soundname")->text, "C:\\Sounds\\\"new\".wav");
+    EXPECT_EQ(*valueOf(hive, settings, "Interval"), (Value{Value::Type::DWord, {}, 10}));
+    EXPECT_EQ(valueOf(hive, settings, "Negative")->number, 0xFFFFFFFFu);
+    EXPECT_EQ(valueOf(hive, settings, "")->text, "default value");
+    EXPECT_EQ(*valueOf(hive, settings, "Multi"), (Value{Value::Type::String, "abc", 0}));
+    EXPECT_EQ(valueOf(hive, settings, "Gone"), nullptr);
+    EXPECT_EQ(valueOf(hive, settings, "Binary"), nullptr);
+    EXPECT_EQ(hive.size(), 1) << "the deleted key took its subkey with it";
+    EXPECT_FALSE(parse("[HKEY_CURRENT_USER\\X]\r\n").hasHeader);
+}
+
+TEST(RegistryText, WritesWhatItReadsBack)
+{
+    Hive hive;
+    Key &settings = hive.obtain("HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\Settings");
+    settings.obtain("Quotes") = Value{Value::Type::String, "a \"b\" \\c\\", 0};
+    settings.obtain("Lines") = Value{Value::Type::String, "first\r\nsecond\n[HKEY_CURRENT_USER\\Injected]", 0};
+    settings.obtain("Unicode") = Value{Value::Type::String, QString::fromUtf16(u"\u00FC\u20AC\u4E2D\U0001F600"), 0};
+    settings.obtain("Nul") = Value{Value::Type::String, QStringLiteral("end") + QChar(0), 0};
+    settings.obtain("Empty") = Value{};
+    settings.obtain("Max") = Value{Value::Type::DWord, {}, 0xFFFFFFFF};
+    settings.obtain("") = Value{Value::Type::String, "unnamed", 0};
+    hive.obtain("HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\Empty key");
+
+    const QByteArray text = serialize(hive);
+    EXPECT_TRUE(text.startsWith("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\Settings]\r\n"
+                                "\"Quotes\"=\"a \\\"b\\\" \\\\c\\\\\"\r\n\"Lines\"=hex(1):66,69,72,73,74,0d,0a"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("\"Max\"=dword:ffffffff\r\n"));
+    EXPECT_TRUE(text.contains("@=\"unnamed\"\r\n"));
+
+    const Hive back = hiveOf(text);
+    ASSERT_EQ(back.size(), hive.size());
+    for (const auto &[name, value] : settings)
+        EXPECT_EQ(*valueOf(back, "HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\Settings", name), value)
+            << name.toStdString();
+}
