@@ -1,7 +1,9 @@
-// Hostile server replies to the POP3 and IMAP clients. The first byte picks
+// Hostile server replies to the POP3 and IMAP clients, and the IMAP account's
+// reading of the state fetch. The first byte picks
 // the client and its options; the rest is everything the server sends. The
 // clients talk to memory instead of a socket: commands are dropped, replies
 // come from the input, and running out of input is a time-out.
+#include "Data/Server/ImapFetchLine.h"
 #include "Data/Server/ImapSend.h"
 #include "Data/Server/Pop3Send.h"
 #include "Data/Server/ProtocolError.h"
@@ -119,6 +121,11 @@ void runImap(std::uint8_t options, QByteArrayView replies)
     client.selectFolder(QStringLiteral("INBOX"));
     (void)client.statusFolder(QStringLiteral("INBOX"), QStringLiteral("UNSEEN"));
     client.imapCommand(QStringLiteral("UID FETCH 1:* (FLAGS INTERNALDATE RFC822.SIZE)"));
+    ImapFetchLine message;
+    for (const QString &line : client.fullResult()) {
+        if (ImapFetchLine::read(line, message) && (message.uid.isEmpty() || message.size < 0))
+            __builtin_trap(); // a message always has its unique id, never a negative size
+    }
     client.imapCommand(QStringLiteral("UID FETCH 5 (BODY.PEEK[HEADER])"));
     (void)client.firstLiteralLines();
     client.fetchHeader(1, lines);
