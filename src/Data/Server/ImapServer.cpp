@@ -34,56 +34,14 @@ QString refusalReason(const QString &completion)
 } // namespace
 
 ImapServer::ImapServer(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler)
-    : SynaBaseServer(uniqueId, std::move(serverHandler), std::move(mailHandler)), m_client(std::make_unique<TIMAPSend>())
+    : ClientAccount(uniqueId, std::move(serverHandler), std::move(mailHandler))
 {
     m_client->setUid(true);
-    m_client->setAutoTls(false);
-    // The login begins by closing the socket: that close does not end the check.
-    m_client->setOnBeforeConnect([this] { ignoreNextClose(); });
-    setupSocket(m_client->sock(), false, false, false, false, false);
 }
 
 ImapServer::~ImapServer()
 {
     stopWorker();
-}
-
-bool ImapServer::isStartTls() const
-{
-    ReadLock guard(*this);
-    return m_client->autoTls();
-}
-
-bool ImapServer::isImplicitTls() const
-{
-    ReadLock guard(*this);
-    return m_client->fullSsl();
-}
-
-bool ImapServer::isTls12() const
-{
-    ReadLock guard(*this);
-    return m_client->sock().tlsSettings().sslType == SslType::TLSv1_2;
-}
-
-bool ImapServer::isTls13() const
-{
-    ReadLock guard(*this);
-    return m_client->sock().tlsSettings().sslType == SslType::TLSv1_3;
-}
-
-bool ImapServer::acceptsAnyCertificate() const
-{
-    ReadLock guard(*this);
-    return !m_client->sock().tlsSettings().verifyCert;
-}
-
-void ImapServer::setSecurity(bool implicitTls, bool startTls, bool tls12, bool tls13, bool acceptAnyCertificate)
-{
-    WriteLock guard(*this);
-    setupSocket(m_client->sock(), implicitTls, startTls, tls12, tls13, acceptAnyCertificate);
-    m_client->setAutoTls(startTls);
-    m_client->setFullSsl(implicitTls);
 }
 
 QString ImapServer::getFolder() const
@@ -128,11 +86,6 @@ void ImapServer::setHideAgeDays(qint32 days)
     m_hideAgeDays = days;
 }
 
-void ImapServer::refreshTlsInfo()
-{
-    setTlsInfo(formatTlsInfo(m_client->fullSsl() || m_client->autoTls(), &m_client->sock()));
-}
-
 bool ImapServer::connect()
 {
     applyMailProxy();
@@ -145,15 +98,7 @@ bool ImapServer::connect()
 
 void ImapServer::disconnect()
 {
-    if (isConnected()) {
-        try {
-            m_client->logout();
-        } catch (const std::exception &) {
-            // The socket is closed below all the same.
-        }
-    }
-    if (m_client->sock().isConnected())
-        m_client->sock().close();
+    closeSession();
     m_cache.clear();
 }
 
@@ -340,9 +285,4 @@ bool ImapServer::retrieveMail(Mail *mail)
 QString ImapServer::escapeString(const QString &text) const
 {
     return TIMAPSend::escapeSpecialCharacters(text);
-}
-
-ProtocolClient *ImapServer::getClient() const
-{
-    return m_client.get();
 }

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "Data/Server/ClientAccount.h"
 #include "Data/Server/ImapCache.h"
 #include "Data/Server/ImapSend.h"
-#include "Data/Server/SynaBaseServer.h"
 
 #include <QStringList>
-
-#include <memory>
 
 // An IMAP mailbox: the account protocol interface answered with IMAP commands
 // through one TIMAPSend in UID mode. It watches one folder, learns the state of
@@ -14,18 +12,11 @@
 // cycle's questions from that cache. Text is fetched with BODY.PEEK, so fetching
 // never marks a message seen; read marks are stored explicitly, deletions are
 // flagged and expunged.
-class ImapServer : public SynaBaseServer
+class ImapServer : public ClientAccount<TIMAPSend>
 {
 public:
     ImapServer(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler);
     ~ImapServer() override;
-
-    bool isStartTls() const override;
-    bool isImplicitTls() const override;
-    bool isTls12() const override;
-    bool isTls13() const override;
-    bool acceptsAnyCertificate() const override;
-    void setSecurity(bool implicitTls, bool startTls, bool tls12, bool tls13, bool acceptAnyCertificate) override;
 
     bool connect() override;
     bool deleteMail(Mail *mail) override;
@@ -45,7 +36,6 @@ public:
     bool getUidList(QStringList &list) override;
 
     QString escapeString(const QString &text) const override;
-    ProtocolClient *getClient() const override;
 
     // The folder to watch; "INBOX" at first.
     QString getFolder() const;
@@ -64,11 +54,9 @@ private:
     bool fillCache();
     // The command's literal (the first one of the reply) as text; false unless "OK".
     bool fetchLiteral(const QByteArray &uid, const char *items, QString &text);
-    void refreshTlsInfo();
 
     // The worker's own: no lock.
     ImapCache m_cache;
-    const std::unique_ptr<TIMAPSend> m_client;
     // Under the account's lock.
     QString m_folder = QStringLiteral("INBOX");
     QStringList m_folderList;

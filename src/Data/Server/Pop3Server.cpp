@@ -7,56 +7,13 @@
 #include "Settings/SettingsCommon.h"
 
 Pop3Server::Pop3Server(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler)
-    : SynaBaseServer(uniqueId, std::move(serverHandler), std::move(mailHandler)), m_client(std::make_unique<TPOP3Send>())
+    : ClientAccount(uniqueId, std::move(serverHandler), std::move(mailHandler))
 {
-    m_client->setAutoTls(false);
-    // Every connect of a login first closes the socket; that close (two of them
-    // when a rejected APOP makes the login reconnect) does not end the check.
-    m_client->setOnBeforeConnect([this] { ignoreNextClose(); });
-    setupSocket(m_client->sock(), false, false, false, false, false);
 }
 
 Pop3Server::~Pop3Server()
 {
     stopWorker();
-}
-
-bool Pop3Server::isStartTls() const
-{
-    ReadLock guard(*this);
-    return m_client->autoTls();
-}
-
-bool Pop3Server::isImplicitTls() const
-{
-    ReadLock guard(*this);
-    return m_client->fullSsl();
-}
-
-bool Pop3Server::isTls12() const
-{
-    ReadLock guard(*this);
-    return m_client->sock().tlsSettings().sslType == SslType::TLSv1_2;
-}
-
-bool Pop3Server::isTls13() const
-{
-    ReadLock guard(*this);
-    return m_client->sock().tlsSettings().sslType == SslType::TLSv1_3;
-}
-
-bool Pop3Server::acceptsAnyCertificate() const
-{
-    ReadLock guard(*this);
-    return !m_client->sock().tlsSettings().verifyCert;
-}
-
-void Pop3Server::setSecurity(bool implicitTls, bool startTls, bool tls12, bool tls13, bool acceptAnyCertificate)
-{
-    WriteLock guard(*this);
-    setupSocket(m_client->sock(), implicitTls, startTls, tls12, tls13, acceptAnyCertificate);
-    m_client->setFullSsl(implicitTls);
-    m_client->setAutoTls(startTls);
 }
 
 bool Pop3Server::isApop() const
@@ -71,11 +28,6 @@ void Pop3Server::setApop(bool apopOnly)
     m_client->setAuthType(apopOnly ? TPOP3AuthType::POP3AuthAPOP : TPOP3AuthType::POP3AuthLogin);
 }
 
-void Pop3Server::refreshTlsInfo()
-{
-    setTlsInfo(formatTlsInfo(m_client->fullSsl() || m_client->autoTls(), &m_client->sock()));
-}
-
 bool Pop3Server::connect()
 {
     applyMailProxy();
@@ -87,15 +39,7 @@ bool Pop3Server::connect()
 
 void Pop3Server::disconnect()
 {
-    if (isConnected()) {
-        try {
-            m_client->logout();
-        } catch (const std::exception &) {
-            // The socket is closed below all the same.
-        }
-    }
-    if (m_client->sock().isConnected())
-        m_client->sock().close();
+    closeSession();
     m_loggedIn = false;
 }
 
@@ -194,9 +138,4 @@ bool Pop3Server::getUidList(QStringList &list)
 QString Pop3Server::escapeString(const QString &text) const
 {
     return text;
-}
-
-ProtocolClient *Pop3Server::getClient() const
-{
-    return m_client.get();
 }

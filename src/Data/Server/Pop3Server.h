@@ -1,27 +1,19 @@
 #pragma once
 
+#include "Data/Server/ClientAccount.h"
 #include "Data/Server/Pop3Send.h"
-#include "Data/Server/SynaBaseServer.h"
 
 #include <atomic>
-#include <memory>
 
 // A POP3 mailbox: the account protocol interface answered with POP3 commands
 // through one TPOP3Send. POP3 has no read flags on the server and no folders:
 // read marks stay local, opening the inbox always succeeds, and deletions take
 // effect when the session ends with QUIT.
-class Pop3Server : public SynaBaseServer
+class Pop3Server : public ClientAccount<TPOP3Send>
 {
 public:
     Pop3Server(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler);
     ~Pop3Server() override;
-
-    bool isStartTls() const override;
-    bool isImplicitTls() const override;
-    bool isTls12() const override;
-    bool isTls13() const override;
-    bool acceptsAnyCertificate() const override;
-    void setSecurity(bool implicitTls, bool startTls, bool tls12, bool tls13, bool acceptAnyCertificate) override;
 
     bool connect() override;
     bool deleteMail(Mail *mail) override;
@@ -41,7 +33,6 @@ public:
     bool getUidList(QStringList &list) override;
 
     QString escapeString(const QString &text) const override;
-    ProtocolClient *getClient() const override;
 
     // APOP only (true) or USER/PASS only (false).
     bool isApop() const;
@@ -49,8 +40,6 @@ public:
 
 private:
     bool fetchText(Mail *mail, bool whole);
-    void refreshTlsInfo();
 
-    const std::unique_ptr<TPOP3Send> m_client;
     std::atomic<bool> m_loggedIn{false};
 };
