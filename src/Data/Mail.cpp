@@ -1,0 +1,185 @@
+#include "Data/Mail.h"
+
+#include "Data/LockedField.h"
+#include "Data/MailCache.h"
+#include "Data/TrimControls.h"
+#include "Platform/ByteText.h"
+#include "Platform/Codecs.h"
+
+#include <QSaveFile>
+
+Mail::Mail(BasePropertyServer *server) : SpamCheckMail(server) {}
+
+bool Mail::isNew() const { return readLocked(*this, m_newFlag); }
+void Mail::setNew(bool value) { writeLocked(*this, m_newFlag, value); }
+bool Mail::isRead() const { return readLocked(*this, m_readFlag); }
+void Mail::setRead(bool value) { writeLocked(*this, m_readFlag, value); }
+MailState Mail::getState() const { return readLocked(*this, m_state); }
+void Mail::setState(MailState state) { writeLocked(*this, m_state, state); }
+bool Mail::isRetrieveQueued() const { return readLocked(*this, m_retrieveQueued); }
+void Mail::setRetrieveQueued(bool value) { writeLocked(*this, m_retrieveQueued, value); }
+bool Mail::isSelected() const { return readLocked(*this, m_selected); }
+void Mail::setSelected(bool value) { writeLocked(*this, m_selected, value); }
+AttachmentType Mail::getAttachmentType() const { return readLocked(*this, m_attachmentType); }
+void Mail::setAttachmentType(AttachmentType type) { writeLocked(*this, m_attachmentType, type); }
+
+Attachments &Mail::getAttachments()
+{
+    ensureLoaded();
+    return m_attachments;
+}
+
+void Mail::getPartLines(QStringList &target, int part)
+{
+    ensureLoaded();
+    int first = -1;
+    int last = -1;
+    if (part >= 0) {
+        first = m_attachments.getFirstLine(part);
+        last = m_attachments.getLastLine(part);
+    }
+    m_body.copyRange(target, first, last);
+}
+
+bool Mail::saveSource(const QString &path)
+{
+    QStringList lines;
+    getSource().copyTo(lines);
+    return writeLinesToFile(path, lines, false, false, LineBytes::ByteText);
+}
+
+bool Mail::saveAttachment(const QString &path, int part)
+{
+    ensureLoaded();
+    QStringList lines;
+    m_body.copyRange(lines, m_attachments.getFirstLine(part), m_attachments.getLastLine(part));
+    const bool base64 = m_attachments.getEncoding(part).compare(QLatin1String("base64"), Qt::CaseInsensitive) == 0;
+    const bool nonText = !m_attachments.getType(part).contains(QLatin1String("text"));
+    // Text parts hold decoded characters; other parts hold their bytes.
+    return writeLinesToFile(path, lines, base64, nonText, nonText ? LineBytes::ByteText : LineBytes::Utf8);
+}
+
+void Mail::resetContent()
+{
+    getSpamCheckLog().clear();
+    getSource().clear();
+    getHeader().clear();
+    getBody().clear();
+    WriteLock guard(*this);
+    m_stored = false;
+    m_reloading = false;
+    m_swappedOut = false;
+    ++m_loadGeneration; // a reload still running must not bring the old text back
+}
+
+void Mail::swapOut()
+{
+    WriteLock guard(*this);
+    if (m_swappedOut || !m_stored)
+        return;
+    m_attachments.clear();
+    m_source.clear();
+    m_header.clear();
+    m_body.clear();
+    m_swappedOut = true;
+}
+
+bool Mail::save()
+{
+    MailCache *cache = MailCache::installed();
+    return cache && cache->save(*this);
+}
+
+bool Mail::saveFlags()
+{
+    MailCache *cache = MailCache::installed();
+    return cache && cache->updateFlags(*this);
+}
+
+bool Mail::deleteFile()
+{
+    MailCache *cache = MailCache::installed();
+    return cache && cache->deleteFile(*this);
+}
+
+void Mail::ensureLoaded()
+{
+    quint32 generation = 0;
+    {
+        WriteLock guard(*this);
+        if (m_reloading || !m_swappedOut)
+            return;
+        m_reloading = true;
+        generation = ++m_loadGeneration;
+    }
+
+    // The file also holds the message number and the marks as they were when it
+    // was written. They are stale by now (a stale number would let a queued
+    // deletion hit another message), so the file is read into a scratch mail and
+    // only the text is taken over.
+    Mail loaded(getServer());
+    loaded.setUid(getUid());
+    if (MailCache *cache = MailCache::installed())
+        cache->loadMail(loaded);
+
+    WriteLock guard(*this);
+    if (!m_reloading || generation != m_loadGeneration)
+        return; // the content was reset meanwhile
+    takeTextFrom(loaded);
+    m_reloading = false;
+    m_swappedOut = false;
+}
+
+void Mail::takeTextFrom(Mail &loaded)
+{
+    QStringList lines;
+    loaded.m_source.copyTo(lines);
+    m_source.assign(lines);
+    loaded.m_header.copyTo(lines);
+    m_header.assign(lines);
+    loaded.m_body.copyTo(lines);
+    m_body.assign(lines);
+    m_attachments.assign(loaded.m_attachments);
+}
+
+bool Mail::writeLinesToFile(const QString &path, const QStringList &lines, bool base64, bool nonText,
+                            LineBytes form)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    auto write = [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); };
+    bool ok = true;
+    if (base64 && nonText) {
+        // Decode in groups of four characters; a line cut elsewhere carries its
+        // rest over to the next one.
+        QString carry;
+        for (const QString &line : lines) {
+            if (line.isEmpty())
+                continue;
+            const QString text = carry + trimControls(line);
+            const qsizetype whole = text.size() - text.size() % 4;
+            carry = text.mid(whole);
+            const QByteArray bytes = Codecs::decodeBase64(ByteText::narrow(QStringView(text).left(whole)));
+            if (!bytes.isEmpty() && !write(bytes)) {
+                ok = false;
+                break;
+            }
+        }
+    } else {
+        for (const QString &line : lines) {
+            const QByteArray bytes = form == LineBytes::ByteText ? ByteText::narrow(line) : line.toUtf8();
+            if (!write(bytes) || (!base64 && !write(QByteArrayLiteral("\r\n")))) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (!ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,86 @@
+#include "Data/SpamCheckMail.h"
+
+#include "Data/LockedField.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/SettingsCommon.h"
+
+#include <arpa/inet.h>
+
+const QString SpamCheckMail::spamMarker = QStringLiteral("*** SPAM ***");
+
+void SpamCheckMail::SpamCheckLog::add(const QString &line)
+{
+    WriteLock guard(*this);
+    m_lines.append(ownCopy(line));
+}
+
+void SpamCheckMail::SpamCheckLog::clear()
+{
+    WriteLock guard(*this);
+    m_lines.clear();
+}
+
+void SpamCheckMail::SpamCheckLog::copyTo(QStringList &target) const
+{
+    ReadLock guard(*this);
+    target.clear();
+    for (const QString &line : m_lines)
+        target.append(ownCopy(line));
+}
+
+SpamCheckMail::SpamCheckMail(BasePropertyServer *server) : ProcessableMail(server) {}
+
+bool SpamCheckMail::isSpam() const { return readLocked(*this, m_spam); }
+void SpamCheckMail::setSpam(bool spam) { writeLocked(*this, m_spam, spam); }
+
+QString SpamCheckMail::getDisplaySubject() const
+{
+    bool markSpam = true; // also when there are no settings
+    if (GlobalSettings *global = GlobalSettings::instance) {
+        if (const SettingsCommon *common = global->getSettings()->getCommon())
+            markSpam = common->getSpamChangeSubject();
+    }
+    const QString subject = getSubject();
+    if (markSpam && isSpam())
+        return spamMarker + QLatin1Char(' ') + subject;
+    return subject;
+}
+
+namespace {
+
+// The relay named by one "Received: from" line: the text in the first square
+// brackets, else in the last parentheses; "" when there is none.
+QString relayCandidate(const QString &line)
+{
+    qsizetype open = line.indexOf(QLatin1Char('['));
+    qsizetype close = line.indexOf(QLatin1Char(']'));
+    if (open < 0 || close < 0) {
+        open = line.lastIndexOf(QLatin1Char('('));
+        close = line.lastIndexOf(QLatin1Char(')'));
+        if (open < 0 || close < 0)
+            return {};
+    }
+    if (close <= open)
+        return {};
+    return line.mid(open + 1, close - open - 1);
+}
+
+} // namespace
+
+void SpamCheckMail::getRelayAddresses(QStringList &list)
+{
+    const Lines &header = getHeader();
+    const int count = header.count();
+    for (int i = 0; i < count; ++i) {
+        const QString line = header.get(i);
+        if (!line.startsWith(QLatin1String("Received: from")))
+            continue;
+        const QString candidate = relayCandidate(line);
+        if (candidate.isEmpty() || list.contains(candidate, Qt::CaseInsensitive))
+            continue;
+        const in_addr_t address = inet_addr(candidate.toLatin1().constData());
+        if (address == INADDR_NONE || GlobalSettings::isPrivateAddress(address))
+            continue;
+        list.append(candidate);
+    }
+}

@@ -1,0 +1,243 @@
+#include "Data/GarbageCollector.h"
+#include "Data/Servers.h"
+#include "MailModelTestSupport.h"
+#include "Platform/MainThreadReceiver.h"
+#include "RecordingListView.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The application core's two handlers in small: post to the main thread.
+void postEvents(BasePropertyServer &account, MainThreadReceiver &receiver)
+{
+    account.setCallbacks(
+        [&receiver](BasePropertyServer *server, ServerEvent event) {
+            return receiver.postMessage(WindowMessage::ServerEvent, static_cast<quintptr>(event),
+                                        reinterpret_cast<qintptr>(server));
+        },
+        [&receiver](Mail *mail, MailEvent event) {
+            return receiver.postMessage(WindowMessage::MailEvent, static_cast<quintptr>(event),
+                                        reinterpret_cast<qintptr>(mail));
+        });
+}
+
+} // namespace
+
+TEST(MailModelConcurrency, WorkerFillsTheListWhileTheMainThreadReadsAndRemoves)
+{
+    MainThreadReceiver receiver;
+    GarbageCollector collector;
+    FreeLog freed;
+    auto account = std::make_unique<BasePropertyServer>(-1);
+    MailList &list = account->getMailList();
+    Servers servers;
+    servers.append(account.get());
+    servers.setCallbacks({}, {});
+    postEvents(*account, receiver);
+
+    // The main thread's reactions, checking each posted pointer before use.
+    int removedEvents = 0, changedEvents = 0, statusEvents = 0, finishedEvents = 0;
+    bool removedMailStillListed = false;
+    receiver.setHandler(WindowMessage::MailEvent, [&](quintptr event, qintptr lParam) {
+        Mail *mail = reinterpret_cast<Mail *>(lParam);
+        if (static_cast<MailEvent>(event) == MailEvent::MailRemoved) {
+            removedMailStillListed = removedMailStillListed || list.contains(mail);
+            collector.add(mail);
+            ++removedEvents;
+        } else {
+            ++changedEvents;
+            if (list.contains(mail)) { // otherwise it may be freed already
+                EXPECT_EQ(mail->getSubject(), QStringLiteral("subject"));
+            }
+        }
+    });
+    receiver.setHandler(WindowMessage::ServerEvent, [&](quintptr event, qintptr lParam) {
+        auto *server = reinterpret_cast<BasePropertyServer *>(lParam);
+        if (servers.indexOf(server) < 0)
+            return;
+        if (static_cast<ServerEvent>(event) == ServerEvent::QueryFinished)
+            ++finishedEvents;
+        else if (server->getStatusText().startsWith(QStringLiteral("round")))
+            ++statusEvents;
+    });
+
+    constexpr int rounds = 300, perRound = 8;
+    std::atomic<bool> workerDone{false};
+    std::atomic<int> created{0};
+    std::atomic<int> notified{0};
+    std::thread worker([&] {
+        const GarbageCollector::UserId id = ThreadRegistry::currentId();
+        for (int round = 0; round < rounds; ++round) {
+            collector.lock(id);
+            account->setStatusText(QStringLiteral("round %1").arg(round));
+            list.resetNumbers();
+            for (int i = 0; i < list.count(); i += 2) { // the server still lists every second mail
+                if (Mail *mail = list.get(i))
+                    mail->setNumber(i + 1);
+            }
+            for (int k = 0; k < perRound; ++k) {
+                Mail *mail = new TrackedMail(account.get(), freed, QString::number(created.fetch_add(1)));
+                mail->setNumber(1000 + k);
+                mail->setSubject(QStringLiteral("subject"));
+                list.append(mail);
+                account->incrementNewCount();
+            }
+            if (Mail *mail = list.get(0)) {
+                list.notifyChanged(mail);
+                ++notified;
+            }
+            list.removeDeleted();
+            list.removeUnnumbered();
+            account->fireQueryFinished();
+            collector.unlock(id);
+        }
+        workerDone = true;
+    });
+
+    while (!workerDone) {
+        QCoreApplication::processEvents();
+        for (unsigned i = 0; i < static_cast<unsigned>(list.count()); ++i) {
+            Mail *mail = list.get(i);
+            if (!mail)
+                continue;
+            EXPECT_FALSE(mail->getUid().isEmpty());
+            if (i % 3 == 0)
+                mail->setState(MailState::Deleted);
+        }
+        list.removeDeleted();
+        list.swapOut();
+        (void)account->getNewCount();
+    }
+    worker.join();
+
+    const int remaining = list.count();
+    processUntil([&] { return removedEvents == created - remaining && finishedEvents == rounds && changedEvents == notified;
+    });
+    EXPECT_EQ(removedEvents, created - remaining);
+    EXPECT_FALSE(removedMailStillListed);
+    EXPECT_EQ(finishedEvents, rounds);
+    EXPECT_EQ(statusEvents, rounds);
+    EXPECT_EQ(changedEvents, notified);
+    EXPECT_EQ(account->getNewCount(), rounds * perRound);
+
+    collector.unlock(0); // nobody registered: what is pending goes now
+    EXPECT_EQ(freed.mails, removedEvents);
+    account.reset();
+    EXPECT_EQ(freed.mails, created.load());
+    EXPECT_FALSE(freed.offMainThread);
+}
+
+TEST(MailModelConcurrency, PreviewReadersReloadWhileTheMainThreadSwapsOut)
+{
+    MainThreadReceiver receiver;
+    FakeMailCache cache;
+    GarbageCollector collector;
+    BasePropertyServer account(-1);
+    MailList &list = account.getMailList();
+    constexpr int mails = 12;
+    const QStringList body{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+    for (int i = 0; i < mails; ++i) {
+        Mail *mail = list.createMail();
+        mail->setUid(QString::number(i));
+        mail->setNumber(i + 1);
+        mail->getBody().assign(body);
+        mail->setStored(true);
+        FakeMailCache::File file;
+        file.body = body;
+        file.partStart = 1;
+        cache.putFile(mail->getUid(), file);
+        list.append(mail);
+    }
+    list.swapOut();
+
+    std::atomic<int> readersDone{0};
+    std::atomic<int> partialReads{0}, staleNumbers{0}, fullReads{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&, r] {
+            for (int n = 0; n < 300; ++n) {
+                collector.lock(GarbageCollector::previewUser);
+                Mail *mail = list.get(static_cast<unsigned>((n * 7 + r) % mails));
+                QStringList lines;
+                mail->getPartLines(lines, -1);
+                if (lines == body)
+                    ++fullReads;
+                else if (!lines.isEmpty())
+                    ++partialReads;
+                (void)mail->getAttachments().getImageType(0);
+                if (mail->getNumber() == FakeMailCache::numberInFile)
+                    ++staleNumbers;
+                collector.unlock(GarbageCollector::previewUser);
+            }
+            ++readersDone;
+        });
+    }
+    while (readersDone < 3) {
+        list.swapOut();
+        QCoreApplication::processEvents();
+    }
+    for (auto &reader : readers)
+        reader.join();
+
+    EXPECT_EQ(partialReads, 0) << "a reader sees the whole text or none";
+    EXPECT_GT(fullReads, 0);
+    EXPECT_EQ(staleNumbers, 0);
+    EXPECT_GT(cache.loads, 0);
+    for (int i = 0; i < mails; ++i)
+        EXPECT_EQ(list.get(i)->getNumber(), i + 1);
+}
+
+TEST(MailModelConcurrency, AnUnlockOnAWorkerFreesLaterOnTheMainThreadMailsFirst)
+{
+    MainThreadReceiver receiver;
+    GarbageCollector collector;
+    FreeLog freed;
+    auto *account = new TrackedServer(freed);
+    const QString accountEntry = QStringLiteral("server:") + QString::number(account->getUniqueId());
+    std::thread worker([&] {
+        const GarbageCollector::UserId id = ThreadRegistry::currentId();
+        collector.lock(id);
+        collector.addServer(account);
+        collector.add(new TrackedMail(nullptr, freed, QStringLiteral("a")));
+        collector.add(new TrackedMail(nullptr, freed, QStringLiteral("b")));
+        collector.unlock(id);
+    });
+    worker.join();
+    EXPECT_EQ(freed.mails + freed.servers, 0) << "nothing is freed on the worker";
+    processUntil([&] { return freed.servers == 1; });
+    EXPECT_EQ(freed.order, (QStringList{QStringLiteral("mail:a"), QStringLiteral("mail:b"), accountEntry}));
+    EXPECT_FALSE(freed.offMainThread);
+}
+
+TEST(MailModelConcurrency, ChangesFromAnotherThreadReachTheViewOnTheMainThreadOnly)
+{
+    MainThreadReceiver receiver;
+    Servers servers;
+    RecordingListView view;
+    servers.listview(&view);
+    view.takeCalls();
+    BasePropertyServer a(-1), b(-1), c(-1);
+
+    std::thread([&] {
+        servers.append(&a);
+        servers.append(&b);
+    }).join();
+    EXPECT_TRUE(view.calls.isEmpty()) << "queued for the main thread";
+    processUntil([&] { return view.calls.size() == 4; });
+    // Each procedure reads the row count when it runs.
+    EXPECT_EQ(view.takeCalls(), (QStringList{QStringLiteral("count 2"), QStringLiteral("redraw 0-0"),
+                                             QStringLiteral("count 2"), QStringLiteral("redraw 1-1")}));
+    EXPECT_FALSE(view.offMainThread);
+
+    // A view detached before a queued procedure runs is not touched any more.
+    std::thread([&] { servers.append(&c); }).join();
+    servers.listview(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.calls.isEmpty());
+    EXPECT_EQ(servers.count(), 3);
+}
