@@ -25,18 +25,42 @@ QString temporaryPath(const QString &path)
     return path.left(slash + 1) + u'.' + path.mid(slash + 1) + QStringLiteral(".part");
 }
 
+// Writes all bytes, at the offset when one is given.
+bool writeAll(int fd, QByteArrayView bytes, std::optional<qint64> offset)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const char *data = bytes.data() + done;
+        const size_t left = size_t(bytes.size() - done);
+        const ssize_t n = offset ? ::pwrite(fd, data, left, off_t(*offset + done)) : ::write(fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A descriptor of the path when it names a regular file, else -1.
+int openRegularFile(const QString &path, int flags, struct stat &info)
+{
+    // Non-blocking: a FIFO in its place must not hang the caller.
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 std::optional<Contents> read(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    const int fd = openRegularFile(path, O_RDONLY, info);
     if (fd < 0)
         return std::nullopt;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     Contents contents;
     contents.identity = {quint64(info.st_dev), quint64(info.st_ino)};
     contents.modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
@@ -67,14 +91,7 @@ bool writeAtomically(const QString &path, QByteArrayView bytes)
     if (fd < 0)
         return false;
     // A left-over temporary file keeps its mode through O_TRUNC.
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n;
-    }
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes, std::nullopt);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
     if (!ok)
@@ -84,22 +101,11 @@ bool writeAtomically(const QString &path, QByteArrayView bytes)
 
 InPlace writeInPlace(const QString &path, qint64 offset, QByteArrayView bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat info;
+    const int fd = openRegularFile(path, O_WRONLY | O_NOFOLLOW, info);
     if (fd < 0)
         return InPlace::NotOpened;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return InPlace::NotOpened;
-    }
-    bool ok = true;
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n;
-    }
+    bool ok = writeAll(fd, bytes, offset);
     ok = ::close(fd) == 0 && ok;
     return ok ? InPlace::Written : InPlace::Failed;
 }

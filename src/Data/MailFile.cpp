@@ -54,6 +54,88 @@ quint32 checkValue(QByteArrayView file, qsizetype end)
     return ~crc;
 }
 
+// Reads the fields of a file in layout order; a read fails when the bytes run
+// out or a string is too long, and every read after a failed one fails too.
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView bytes);
+
+    std::optional<qint32> readInt32();
+    std::optional<double> readDouble();
+    std::optional<QString> readString();
+    // Reads the check value and compares it with the CRC-32 of the checked
+    // bytes read so far.
+    bool readCheckValue();
+
+private:
+    bool take(qsizetype count, QByteArrayView &out);
+
+    QByteArrayView bytes;
+    qsizetype position = 0;
+    bool failed = false;
+};
+
+Reader::Reader(QByteArrayView bytes) : bytes(bytes)
+{
+    threadCipher().reset();
+}
+
+bool Reader::take(qsizetype count, QByteArrayView &out)
+{
+    if (failed || count > bytes.size() - position) {
+        failed = true;
+        return false;
+    }
+    out = bytes.sliced(position, count);
+    position += count;
+    return true;
+}
+
+std::optional<qint32> Reader::readInt32()
+{
+    QByteArrayView word;
+    if (!take(4, word))
+        return std::nullopt;
+    return qFromLittleEndian<qint32>(word.data());
+}
+
+std::optional<double> Reader::readDouble()
+{
+    QByteArrayView word;
+    if (!take(8, word))
+        return std::nullopt;
+    const quint64 bits = qFromLittleEndian<quint64>(word.data());
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::optional<QString> Reader::readString()
+{
+    const auto units = readInt32();
+    if (!units || *units > maxStringUnits) {
+        failed = true;
+        return std::nullopt;
+    }
+    if (*units <= 0)
+        return QString();
+    QByteArrayView data;
+    if (!take(qsizetype(*units) * 2, data))
+        return std::nullopt;
+    const QByteArray plain = threadCipher().decryptCBC(data);
+    QString text(*units, Qt::Uninitialized);
+    qFromLittleEndian<quint16>(plain.constData(), *units, text.data());
+    return text;
+}
+
+bool Reader::readCheckValue()
+{
+    const qsizetype end = position;
+    const auto stored = readInt32();
+    return stored && end >= dateOffset && quint32(*stored) == checkValue(bytes, end);
+}
+
 } // namespace
 
 QByteArrayView cipherKey()
@@ -104,60 +186,38 @@ std::optional<QByteArray> encode(const Content &content)
     return out;
 }
 
-Reader::Reader(QByteArrayView bytes) : bytes(bytes)
+std::optional<Content> decode(QByteArrayView bytes)
 {
-    threadCipher().reset();
-}
-
-bool Reader::take(qsizetype count, QByteArrayView &out)
-{
-    if (count > bytes.size() - position)
-        return false;
-    out = bytes.sliced(position, count);
-    position += count;
-    return true;
-}
-
-std::optional<qint32> Reader::readInt32()
-{
-    QByteArrayView word;
-    if (!take(4, word))
+    Reader reader(bytes);
+    Content content;
+    const auto size = reader.readInt32();
+    const auto number = reader.readInt32();
+    const auto isNew = reader.readInt32();
+    const auto read = reader.readInt32();
+    const auto spam = reader.readInt32();
+    const auto received = reader.readDouble();
+    auto uid = reader.readString();
+    const auto count = reader.readInt32();
+    if (!count) // a failed read fails every later one: count holds only when all did
         return std::nullopt;
-    return qFromLittleEndian<qint32>(word.data());
-}
-
-std::optional<double> Reader::readDouble()
-{
-    QByteArrayView word;
-    if (!take(8, word))
+    content.size = *size;
+    content.number = *number;
+    content.isNew = *isNew != 0;
+    content.read = *read != 0;
+    content.spam = *spam != 0;
+    content.receivedDate = *received;
+    content.uid = std::move(*uid);
+    // A hostile count cannot reserve more than the bytes could hold.
+    content.lines.reserve(std::min<qsizetype>(*count, bytes.size() / 4));
+    for (qint32 i = 0; i < *count; ++i) {
+        auto line = reader.readString();
+        if (!line)
+            return std::nullopt;
+        content.lines.append(std::move(*line));
+    }
+    if (!reader.readCheckValue())
         return std::nullopt;
-    const quint64 bits = qFromLittleEndian<quint64>(word.data());
-    double value = 0.0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::optional<QString> Reader::readString()
-{
-    const auto units = readInt32();
-    if (!units || *units > maxStringUnits)
-        return std::nullopt;
-    if (*units <= 0)
-        return QString();
-    QByteArrayView data;
-    if (!take(qsizetype(*units) * 2, data))
-        return std::nullopt;
-    const QByteArray plain = threadCipher().decryptCBC(data);
-    QString text(*units, Qt::Uninitialized);
-    qFromLittleEndian<quint16>(plain.constData(), *units, text.data());
-    return text;
-}
-
-bool Reader::readCheckValue()
-{
-    const qsizetype end = position;
-    const auto stored = readInt32();
-    return stored && end >= dateOffset && quint32(*stored) == checkValue(bytes, end);
+    return content;
 }
 
 } // namespace MailFile

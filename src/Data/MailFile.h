@@ -53,26 +53,9 @@ std::optional<QByteArray> encode(const Content &content);
 // The three flag words as they stand at flagsOffset.
 QByteArray flagWords(bool isNew, bool read, bool spam);
 
-// Reads the fields of a file in layout order. A read fails when the bytes run
-// out or a string is longer than maxStringUnits; the file is then damaged.
-// Uses the calling thread's cipher: one reader at a time per thread.
-class Reader
-{
-public:
-    explicit Reader(QByteArrayView bytes);
-
-    std::optional<qint32> readInt32();
-    std::optional<double> readDouble();
-    std::optional<QString> readString();
-    // Reads the check value and compares it with the CRC-32 of the checked
-    // bytes read so far (the whole layout up to here).
-    bool readCheckValue();
-
-private:
-    bool take(qsizetype count, QByteArrayView &out);
-
-    QByteArrayView bytes;
-    qsizetype position = 0;
-};
+// What a file holds; nullopt for a damaged file: cut short, a string longer
+// than maxStringUnits, or a check value that does not match. Bytes after the
+// check value are ignored. Uses the calling thread's cipher.
+std::optional<Content> decode(QByteArrayView bytes);
 
 } // namespace MailFile

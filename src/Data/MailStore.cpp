@@ -52,59 +52,22 @@ QString filePathFor(const QString &dataFolder, const BasePropertyServer *account
     return path;
 }
 
-// Reads the fields of a file into the mail in layout order, as far as the file
-// goes; the source lines when the file is sound.
-std::optional<QStringList> readFields(const QString &dataFolder, const QString &path, QByteArrayView bytes,
-                                      Mail &mail)
+// The source lines of a sound file that carries the name of its own id, its
+// other fields set on the mail; nullopt for a damaged file.
+std::optional<QStringList> readFile(const QString &dataFolder, const QString &path, QByteArrayView bytes,
+                                    Mail &mail)
 {
-    MailFile::Reader reader(bytes);
-    const auto size = reader.readInt32();
-    if (!size)
+    auto content = MailFile::decode(bytes);
+    if (!content || filePathFor(dataFolder, mail.getServer(), content->uid) != path)
         return std::nullopt;
-    mail.setSize(*size);
-    const auto number = reader.readInt32();
-    if (!number)
-        return std::nullopt;
-    mail.setNumber(*number);
-    const auto isNew = reader.readInt32();
-    if (!isNew)
-        return std::nullopt;
-    mail.setNew(*isNew != 0);
-    const auto read = reader.readInt32();
-    if (!read)
-        return std::nullopt;
-    mail.setRead(*read != 0);
-    const auto spam = reader.readInt32();
-    if (!spam)
-        return std::nullopt;
-    mail.setSpam(*spam != 0);
-    const auto received = reader.readDouble();
-    if (!received)
-        return std::nullopt;
-    mail.setReceivedDate(*received);
-
-    const auto uid = reader.readString();
-    if (!uid)
-        return std::nullopt;
-    mail.setUid(*uid);
-    // A file that does not carry the name of its own id is refused.
-    if (filePathFor(dataFolder, mail.getServer(), *uid) != path)
-        return std::nullopt;
-
-    const auto count = reader.readInt32();
-    if (!count)
-        return std::nullopt;
-    QStringList lines;
-    lines.reserve(std::min(*count, 4096));
-    for (qint32 i = 0; i < *count; ++i) {
-        auto line = reader.readString();
-        if (!line)
-            return std::nullopt;
-        lines.append(std::move(*line));
-    }
-    if (!reader.readCheckValue())
-        return std::nullopt;
-    return lines;
+    mail.setSize(content->size);
+    mail.setNumber(content->number);
+    mail.setNew(content->isNew);
+    mail.setRead(content->read);
+    mail.setSpam(content->spam);
+    mail.setReceivedDate(content->receivedDate);
+    mail.setUid(content->uid);
+    return std::move(content->lines);
 }
 
 enum class LoadResult { Loaded, NotOpened, Damaged };
@@ -119,7 +82,7 @@ LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, 
     if (modifiedMs)
         *modifiedMs = file->modifiedMs;
 
-    const auto lines = readFields(dataFolder, path, file->bytes, mail);
+    const auto lines = readFile(dataFolder, path, file->bytes, mail);
     mail.getSource().assign(lines ? *lines : QStringList());
     if (!lines) {
         std::lock_guard guard(writeMutex);

@@ -46,7 +46,7 @@ bool save(const QString &dataFolder, Mail *mail);
 // Marks the mail stored, reads the file into its fields and source lines and
 // parses it. A file that cannot be opened gives true and no text; a damaged
 // one (cut short, another id's file, wrong check value) is deleted and gives
-// false with the source lines empty.
+// false with the source lines empty and the other fields as they were.
 bool load(const QString &dataFolder, const QString &path, Mail *mail);
 // load of the mail's own file; false for no mail.
 bool loadMail(const QString &dataFolder, Mail *mail);

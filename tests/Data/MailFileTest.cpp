@@ -106,37 +106,9 @@ MailFile::Content handWrittenContent()
     return c;
 }
 
-// The whole reading sequence; nullopt for a damaged file.
 std::optional<MailFile::Content> readBack(QByteArrayView bytes)
 {
-    MailFile::Reader reader(bytes);
-    MailFile::Content c;
-    const auto size = reader.readInt32();
-    const auto number = reader.readInt32();
-    const auto isNew = reader.readInt32();
-    const auto read = reader.readInt32();
-    const auto spam = reader.readInt32();
-    const auto date = reader.readDouble();
-    const auto uid = reader.readString();
-    const auto count = reader.readInt32();
-    if (!size || !number || !isNew || !read || !spam || !date || !uid || !count)
-        return std::nullopt;
-    c.size = *size;
-    c.number = *number;
-    c.isNew = *isNew != 0;
-    c.read = *read != 0;
-    c.spam = *spam != 0;
-    c.receivedDate = *date;
-    c.uid = *uid;
-    for (qint32 i = 0; i < *count; ++i) {
-        const auto line = reader.readString();
-        if (!line)
-            return std::nullopt;
-        c.lines.append(*line);
-    }
-    if (!reader.readCheckValue())
-        return std::nullopt;
-    return c;
+    return MailFile::decode(bytes);
 }
 
 void expectSameContent(const MailFile::Content &a, const MailFile::Content &b)
@@ -238,12 +210,27 @@ TEST(MailFile, WriterAndReaderShareTheStringBound)
 
 TEST(MailFile, ANegativeLengthIsAnEmptyStringWithoutData)
 {
-    QByteArray bytes;
-    bytes += word(quint32(-5));
-    bytes += word(3);
-    MailFile::Reader reader(bytes);
-    EXPECT_EQ(reader.readString(), QString());
-    EXPECT_EQ(reader.readInt32(), 3);
+    // An empty id and no lines, then the id's length word made negative.
+    MailFile::Content c = handWrittenContent();
+    c.uid.clear();
+    c.lines.clear();
+    QByteArray bytes = *MailFile::encode(c);
+    const qsizetype uidOffset = 28;
+    bytes.replace(uidOffset, 4, word(quint32(-5)));
+    const QByteArray checked = bytes.first(8) + bytes.sliced(20, bytes.size() - 24);
+    bytes.replace(bytes.size() - 4, 4,
+                  word(quint32(crc32(0, reinterpret_cast<const Bytef *>(checked.constData()), uInt(checked.size())))));
+    const auto back = readBack(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->uid, QString());
+    EXPECT_EQ(back->lines, QStringList());
+}
+
+TEST(MailFile, BytesAfterTheCheckValueAreIgnored)
+{
+    const auto back = readBack(handWrittenFile().bytes + "trailing");
+    ASSERT_TRUE(back);
+    expectSameContent(*back, handWrittenContent());
 }
 
 TEST(MailFileName, KeepsTheOldEscapes)

@@ -180,27 +180,28 @@ void MailStoreLoadAll(benchmark::State &state)
     reportPeak(state, before, totalFileBytes());
 }
 
+// Runs the procedure on the bytes of every cache file.
+template <typename Procedure>
+void forEachFile(Procedure procedure)
+{
+    for (const QString &folder : accountFolders())
+        for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
+            procedure(CacheFiles::read(folder + u'/' + name)->bytes);
+}
+
 void ReadAndDecipherFiles(benchmark::State &state)
 {
     dataFolder();
     const long before = resetPeak();
     for (auto _ : state) {
         qint64 lines = 0;
-        for (const QString &folder : accountFolders()) {
-            for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
-                const auto file = CacheFiles::read(folder + u'/' + name);
-                MailFile::Reader reader(file->bytes);
-                for (int word = 0; word < 5; ++word)
-                    reader.readInt32();
-                reader.readDouble();
-                reader.readString();
-                const qint32 count = reader.readInt32().value_or(0);
-                for (qint32 i = 0; i < count; ++i)
-                    lines += reader.readString()->size() > 0;
-                if (!reader.readCheckValue())
-                    state.SkipWithError("damaged file");
-            }
-        }
+        forEachFile([&](const QByteArray &bytes) {
+            const auto content = MailFile::decode(bytes);
+            if (content)
+                lines += content->lines.size();
+            else
+                state.SkipWithError("damaged file");
+        });
         benchmark::DoNotOptimize(lines);
     }
     reportPeak(state, before, totalFileBytes());
@@ -212,9 +213,7 @@ void ReadFileBytes(benchmark::State &state)
     const long before = resetPeak();
     for (auto _ : state) {
         qint64 bytes = 0;
-        for (const QString &folder : accountFolders())
-            for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
-                bytes += CacheFiles::read(folder + u'/' + name)->bytes.size();
+        forEachFile([&](const QByteArray &file) { bytes += file.size(); });
         benchmark::DoNotOptimize(bytes);
     }
     reportPeak(state, before, totalFileBytes());
