@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data/MailModelTestSupport.h"
+#include "Data/Server/BaseServer.h"
 #include "Data/Server/ConnectingServerCounter.h"
 #include "Data/Server/QueryThread.h"
 #include "ScriptedServer.h"
@@ -32,10 +33,11 @@ public:
     {
         return [this](BasePropertyServer *account, ServerEvent event) {
             std::lock_guard guard(m_mutex);
-            if (event == ServerEvent::ServerChanged)
+            if (event == ServerEvent::ServerChanged) {
                 m_statuses.append(account->getStatusText());
-            else
+            } else {
                 ++m_finished;
+            }
             m_changed.notify_all();
             return true;
         };

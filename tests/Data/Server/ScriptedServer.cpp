@@ -60,7 +60,6 @@ void ScriptedServer::clearScript()
 {
     std::lock_guard guard(m_mutex);
     m_script.clear();
-    m_released = false;
 }
 
 QStringList ScriptedServer::calls() const
@@ -76,16 +75,16 @@ void ScriptedServer::clearCalls()
     m_callCounts.clear();
 }
 
-bool ScriptedServer::waitUntilBlocked()
+bool ScriptedServer::waitUntilBlocked(int times)
 {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_blocked > 0; });
+    return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_waits >= times; });
 }
 
 void ScriptedServer::release()
 {
     std::lock_guard guard(m_mutex);
-    m_released = true;
+    ++m_releases;
     m_changed.notify_all();
 }
 
@@ -144,10 +143,10 @@ bool ScriptedServer::play(Op op, const QString &detail)
     case Outcome::Hang:
     case Outcome::Pause: {
         const bool wakesOnAbort = *outcome != Outcome::Hang;
-        ++m_blocked;
+        const int releases = m_releases;
+        ++m_waits;
         m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_released || (wakesOnAbort && m_connectionAborted); });
-        --m_blocked;
+        m_changed.wait(lock, [&] { return m_releases != releases || (wakesOnAbort && m_connectionAborted); });
         if (m_connectionAborted && wakesOnAbort)
             throw abortedError();
         if (*outcome == Outcome::Pause)

@@ -57,10 +57,11 @@ public:
     // The session operations in the order called ("MailTop 2", "Delete 1", ...).
     QStringList calls() const;
     void clearCalls();
-    // Blocks until some operation is blocked or hangs; false after five seconds.
-    bool waitUntilBlocked();
-    // Lets a waiting operation go on: a paused one succeeds, the others fail
-    // with a socket error. Holds until clearScript().
+    // Blocks until operations have begun to wait (block, hang or pause) this
+    // many times in all; false after five seconds.
+    bool waitUntilBlocked(int times = 1);
+    // Lets the operations waiting now go on: a paused one succeeds, the others
+    // fail with a socket error.
     void release();
     // Flags that storeReadFlag has set on the server, by UID.
     QStringList storedFlags() const;
@@ -121,8 +122,8 @@ private:
     QStringList m_storedFlags;
     QList<int> m_deletedNumbers;
     bool m_connectionAborted = false;
-    bool m_released = false;
-    int m_blocked = 0;
+    int m_releases = 0;
+    int m_waits = 0;
     bool m_connected = false;
     bool m_loggedIn = false;
     int m_forgotten = 0;
