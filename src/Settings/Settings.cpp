@@ -4,6 +4,7 @@
 #include "Platform/Stores/MemIniFile.h"
 #include "Platform/Stores/RegistryStore.h"
 #include "Settings/SettingsCommon.h"
+#include "Settings/SettingsSpamList.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 Settings::Settings()
 {
     sections[CommonSection] = std::make_unique<SettingsCommon>(this);
+    sections[SpamListSection] = std::make_unique<SettingsSpamList>();
 }
 
 Settings::~Settings()
