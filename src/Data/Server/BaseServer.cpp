@@ -5,6 +5,7 @@
 #include "Data/Server/ConnectingServerCounter.h"
 #include "Data/Server/ServerException.h"
 #include "Data/Server/ServerTexts.h"
+#include "Data/Server/SpamScanner.h"
 #include "Helper/Synchelper.h"
 #include "Platform/DateTime.h"
 #include "Settings/GlobalSettings.h"
@@ -101,7 +102,7 @@ private:
 } // namespace
 
 BaseServer::BaseServer(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler)
-    : BaseServerParent(uniqueId), m_worker(this)
+    : SpamCheckServer(uniqueId), m_worker(this)
 {
     {
         std::lock_guard guard(limiterMutex);
@@ -159,7 +160,8 @@ void BaseServer::startQuery()
 
 void BaseServer::abortQuery(bool force)
 {
-    spamCancelAll();
+    if (SpamScanner *scanner = getSpamScanner())
+        scanner->cancelAll();
     std::unique_lock lock(m_cycleMutex);
     const Generation check = m_started;
     if (check <= m_finished)
@@ -180,7 +182,8 @@ void BaseServer::abortQuery(bool force)
         m_worker.setAbort(true);
     abortConnection();
     const auto patience = QueryThread::waitRounds * QueryThread::roundLength();
-    m_cycleChanged.wait_for(lock, patience, [&] { return m_finished >= check; });
+    // Done when the worker has ended the check and left it (its last status shown).
+    m_cycleChanged.wait_for(lock, patience, [&] { return m_finished >= check && m_running != check; });
     if (m_finished < check) {
         // The worker is stuck outside the connection; it may still use the
         // mails, and it stays registered with the garbage collector until it
@@ -210,7 +213,10 @@ void BaseServer::finishCheckLocked(Generation check)
     const int removed = m_completeUidList == check ? getMailList().removeUnnumbered() : 0;
     if (current && getNewCount() - removed >= 0)
         setNewCount(getNewCount() - removed);
-    if (!isSpamCheckRunning())
+    // With its messages delivered, the scanner raises QueryFinished when it takes
+    // the session end posted below, or when the check's last look-up has ended.
+    SpamScanner *scanner = getSpamScanner();
+    if (!scanner || !SpamScanner::hasWindow())
         fireQueryFinished();
     if (current) {
         if (getErrorState() == 0) {
@@ -222,7 +228,8 @@ void BaseServer::finishCheckLocked(Generation check)
         }
         setQueryRunning(false);
     }
-    spamSessionEnd();
+    if (scanner)
+        scanner->postSessionEnd();
     m_cycleChanged.notify_all();
 }
 
@@ -240,8 +247,24 @@ void BaseServer::setResumeCountdown()
 void BaseServer::onConnected()
 {
     setCheckStatus(_("Connected"));
-    spamSessionBegin();
+    {
+        // A check finished by a forced abort has posted its session end already.
+        std::lock_guard guard(m_cycleMutex);
+        SpamScanner *scanner = getSpamScanner();
+        if (scanner && m_running > m_finished)
+            scanner->postSessionBegin();
+    }
     resetWatchdog();
+}
+
+void BaseServer::postSpamCheck(Mail *mail)
+{
+    if (!spamCheckSetting())
+        return;
+    std::lock_guard guard(m_cycleMutex);
+    SpamScanner *scanner = getSpamScanner();
+    if (scanner && m_running > m_finished)
+        scanner->postCheckMail(mail);
 }
 
 // --- the worker ---
@@ -488,18 +511,4 @@ bool BaseServer::spamCheckSetting() const
 {
     return GlobalSettings::instance && GlobalSettings::instance->getCommon() &&
            GlobalSettings::instance->getCommon()->getSpamCheck();
-}
-
-// --- spam layer stand-ins ---
-
-bool BaseServer::isQueryRunning() const
-{
-    ReadLock guard(*this);
-    return m_queryRunning;
-}
-
-void BaseServer::setQueryRunning(bool running)
-{
-    WriteLock guard(*this);
-    m_queryRunning = running;
 }

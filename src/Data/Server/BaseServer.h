@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/Server/BasePropertyServer.h"
 #include "Data/Server/QueryThread.h"
+#include "Data/Server/SpamCheckServer.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,12 +13,6 @@
 class ConnectingServerCounter;
 class Mail;
 
-// The spam-checking account layer is not merged yet. Until it is, accounts
-// derive from the property layer through this alias, and the few calls into the
-// spam layer (the query-running flag, the scanner) are the private members
-// marked "spam layer" below. Switch the alias to SpamCheckServer when it lands.
-using BaseServerParent = BasePropertyServer;
-
 // The layer of an account that checks it: the account protocol interface (what
 // POP3 and IMAP answer differently) and the check cycle on the account's own
 // worker thread, which waits to be woken, checks the account once, and waits
@@ -27,10 +21,12 @@ using BaseServerParent = BasePropertyServer;
 // One check at a time: each startQuery() begins a new check, which the worker
 // takes up only after the previous one has left its cycle; a check that has not
 // begun when a newer one is requested is merged into the newer one. Every check
-// is finished exactly once (QueryFinished once), by the worker or, when a
-// forced abort finds the worker stuck, by the abort; an old check's late steps
-// never touch the state of a newer one.
-class BaseServer : public BaseServerParent, public QueryThread::Implementation
+// is finished exactly once, by the worker or, when a forced abort finds the
+// worker stuck, by the abort; an old check's late steps never touch the state
+// of a newer one. QueryFinished comes once per check: from the spam scanner when
+// it takes the check's session end (and its look-ups have ended), or, when no
+// window carries the scanner's messages, from the finishing itself.
+class BaseServer : public SpamCheckServer, public QueryThread::Implementation
 {
 public:
     // Seconds a worker waits for a connection slot before it connects anyway.
@@ -118,12 +114,6 @@ public:
     QString getModeText() const;
     static BaseServer *fromMail(const Mail *mail);
 
-    // --- spam layer: stand-ins until SpamCheckServer is merged ---
-    bool isQueryRunning() const;
-    void setQueryRunning(bool running);
-    bool isSpamCheckRunning() const { return false; }
-    // --- end of the spam layer stand-ins ---
-
 protected:
     // The leaf classes call this first in their destructors: it ends the worker
     // thread (waking it from a blocked connection) before the parts it uses go.
@@ -170,13 +160,8 @@ private:
 
     static ConnectingServerCounter *connectionLimiter();
 
-    // --- spam layer: stand-ins until SpamCheckServer is merged ---
-    void spamCancelAll() {}
-    void spamSessionBegin() {}
-    void spamSessionEnd() {}
-    void spamCheckMail(Mail *) {}
-    bool m_queryRunning = false;
-    // --- end of the spam layer stand-ins ---
+    // Hands a fetched mail to the spam scanner while the worker's check is not finished.
+    void postSpamCheck(Mail *mail);
 
     QueryThread m_worker;
 

@@ -67,8 +67,7 @@ void BaseServer::fetchNewMails()
         MailParser().parse(mail);
         mails.append(entry.release());
         GlobalSettings::countQueriedMail();
-        if (spamCheckSetting())
-            spamCheckMail(mail);
+        postSpamCheck(mail);
         if (isCheckAborted())
             break;
     }
@@ -157,8 +156,7 @@ void BaseServer::retrieveFullMails()
         mail->setRetrieveQueued(false);
         MailParser().parse(mail);
         mails.notifyChanged(mail);
-        if (spamCheckSetting())
-            spamCheckMail(mail);
+        postSpamCheck(mail);
         if (isCheckAborted())
             return;
     }

@@ -107,6 +107,15 @@ inline bool eventually(const std::function<bool()> &condition)
     return true;
 }
 
+// Runs the main thread's event loop for a while.
+inline void processEventsFor(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 inline ScriptedServer::Message message(const QString &uid, const QString &subject = {})
 {
     return {uid,

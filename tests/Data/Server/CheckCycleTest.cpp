@@ -1,7 +1,12 @@
 #include "CheckCycleFixture.h"
 
 #include "Data/Mail.h"
+#include "Data/Servers.h"
 #include "Data/Server/ServerException.h"
+#include "Data/Server/SpamMessageDispatcher.h"
+#include "Data/Server/SpamScanner.h"
+#include "Platform/MainThreadReceiver.h"
+#include "Settings/SettingsCommon.h"
 
 using Op = ScriptedServer::Op;
 using Outcome = ScriptedServer::Outcome;
@@ -406,4 +411,42 @@ TEST_F(CheckCycleTest, FromMailFindsTheOwningAccount)
     Mail *mail = knownMail(QStringLiteral("a"));
     EXPECT_EQ(BaseServer::fromMail(mail), account.get());
     EXPECT_EQ(BaseServer::fromMail(nullptr), nullptr);
+}
+
+// --- the spam scanner's session ---
+
+TEST_F(CheckCycleTest, WithTheScannersMessagesDeliveredQueryFinishedComesOnceFromIt)
+{
+    MainThreadReceiver receiver;
+    SpamMessageDispatcher dispatcher(receiver);
+    Servers servers;
+    servers.append(account.get());
+    SpamScanner::setWindow(&receiver);
+    SpamScanner::setServers(&servers);
+    settings.getCommon()->setSpamCheck(true);
+    account->mailbox = {message("a")};
+    std::atomic<int> spamChecks{0};
+    receiver.setHandler(WindowMessage::SpamCheckMail, [&](quintptr scanner, qintptr mail) {
+        ++spamChecks;
+        SpamMessageDispatcher::onSpamCheckMail(scanner, mail);
+    });
+
+    for (int round = 1; round <= 2; ++round) {
+        account->startQuery();
+        processUntil([&] { return events.finished() == round && !account->isInCheck(); });
+        processEventsFor(50); // late messages would arrive now
+        EXPECT_EQ(events.finished(), round);
+        EXPECT_FALSE(account->isSpamCheckRunning()) << "the session is closed again";
+    }
+    EXPECT_EQ(spamChecks, 1) << "the new mail went to the scanner";
+
+    account->script(Op::Connect, Outcome::Refuse); // no session was begun
+    account->startQuery();
+    processUntil([&] { return events.finished() == 3 && !account->isInCheck(); });
+    processEventsFor(50);
+    EXPECT_EQ(events.finished(), 3);
+
+    SpamScanner::setWindow(nullptr);
+    SpamScanner::setServers(nullptr);
+    servers.remove(0);
 }
