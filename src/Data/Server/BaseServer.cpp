@@ -6,12 +6,11 @@
 #include "Data/Server/ServerException.h"
 #include "Data/Server/ServerTexts.h"
 #include "Data/Server/SpamScanner.h"
-#include "Helper/Synchelper.h"
 #include "Platform/DateTime.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 
-#include <chrono>
+#include <functional>
 #include <vector>
 
 using ServerTexts::_;

@@ -84,15 +84,18 @@ bool QueryThread::hasLiveThread() const
     return m_thread && !m_thread->isFinished();
 }
 
+void QueryThread::forget(std::unique_ptr<TQueryThread> &thread, std::shared_ptr<AutoResetEvent> &event)
+{
+    std::lock_guard guard(m_mutex);
+    thread = std::move(m_thread);
+    event = std::move(m_event);
+}
+
 void QueryThread::destroy()
 {
     std::unique_ptr<TQueryThread> thread;
     std::shared_ptr<AutoResetEvent> event;
-    {
-        std::lock_guard guard(m_mutex);
-        thread = std::move(m_thread);
-        event = std::move(m_event);
-    }
+    forget(thread, event);
     if (thread) {
         m_abort.store(true);
         if (!thread->isFinished()) {
@@ -116,11 +119,7 @@ void QueryThread::stop()
 {
     std::unique_ptr<TQueryThread> thread;
     std::shared_ptr<AutoResetEvent> event;
-    {
-        std::lock_guard guard(m_mutex);
-        thread = std::move(m_thread);
-        event = std::move(m_event);
-    }
+    forget(thread, event);
     m_abort.store(true);
     if (thread) {
         thread->terminate();

@@ -79,6 +79,9 @@ public:
     static std::chrono::milliseconds roundLength();
 
 private:
+    // Takes the thread and the event out of the holder.
+    void forget(std::unique_ptr<TQueryThread> &thread, std::shared_ptr<AutoResetEvent> &event);
+
     Implementation *const m_owner; // not owned
 
     std::atomic<bool> m_abort{false};

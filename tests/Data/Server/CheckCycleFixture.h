@@ -125,6 +125,23 @@ inline ScriptedServer::Message message(const QString &uid, const QString &subjec
             false};
 }
 
+inline QStringList queryLogOf(BasePropertyServer &account)
+{
+    QStringList lines;
+    account.getQueryLog().copyTo(lines);
+    return lines;
+}
+
+// One whole check of an account whose isInCheck() is visible; QueryFinished has
+// been raised and the worker has left the check when it returns.
+template<typename Account> void runCheck(Account &account, AccountEvents &events)
+{
+    const int before = events.finished();
+    account.startQuery();
+    ASSERT_TRUE(events.waitFinished(before + 1));
+    ASSERT_TRUE(eventually([&] { return !account.isInCheck(); }));
+}
+
 class CheckCycleTest : public ::testing::Test
 {
 protected:
@@ -142,15 +159,7 @@ protected:
         ConnectingServerCounter::setSecondLength(std::chrono::milliseconds(1000));
     }
 
-    // One whole check; QueryFinished has been raised when it returns.
-    void check()
-    {
-        const int before = events.finished();
-        account->startQuery();
-        ASSERT_TRUE(events.waitFinished(before + 1));
-        // The worker's last steps follow QueryFinished.
-        ASSERT_TRUE(eventually([&] { return !account->isInCheck(); }));
-    }
+    void check() { runCheck(*account, events); }
 
     // A mail the account already holds, as a cache load leaves it.
     Mail *knownMail(const QString &uid, int number = 1)
@@ -165,12 +174,7 @@ protected:
         return mail;
     }
 
-    QStringList queryLog()
-    {
-        QStringList lines;
-        account->getQueryLog().copyTo(lines);
-        return lines;
-    }
+    QStringList queryLog() { return queryLogOf(*account); }
     QStringList errorLines()
     {
         QStringList errors;

@@ -37,20 +37,8 @@ protected:
         target.write(source.readAll());
     }
 
-    void check()
-    {
-        const int before = events.finished();
-        account->startQuery();
-        ASSERT_TRUE(events.waitFinished(before + 1));
-        ASSERT_TRUE(eventually([&] { return !account->isInCheck(); }));
-    }
-
-    QStringList queryLog()
-    {
-        QStringList lines;
-        account->getQueryLog().copyTo(lines);
-        return lines;
-    }
+    void check() { runCheck(*account, events); }
+    QStringList queryLog() { return queryLogOf(*account); }
 
     GlobalSettings settings{false};
     FakeMailCache cache;

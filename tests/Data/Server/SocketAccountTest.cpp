@@ -45,20 +45,8 @@ protected:
         account->setPort(server.port());
     }
 
-    void check()
-    {
-        const int before = events.finished();
-        account->startQuery();
-        ASSERT_TRUE(events.waitFinished(before + 1));
-        ASSERT_TRUE(eventually([&] { return !account->isInCheck(); }));
-    }
-
-    QStringList queryLog()
-    {
-        QStringList lines;
-        account->getQueryLog().copyTo(lines);
-        return lines;
-    }
+    void check() { runCheck(*account, events); }
+    QStringList queryLog() { return queryLogOf(*account); }
 
     // A cacert.pem beside the "executable" that trusts the test CA.
     void trustTestAuthority()
@@ -182,68 +170,28 @@ TEST_F(SocketAccountTest, ConnectionFailureIsTheStatusWithTheSystemsText)
     EXPECT_EQ(account->getErrorState(), -1);
 }
 
-struct RefusedCertificate
+// The verification codes and their words are the socket layer's (tested there);
+// the account shows the result as its status and in the log's error line.
+TEST_F(SocketAccountTest, RefusedCertificateIsTheStatusAndTheLogsErrorLine)
 {
-    const char *name;
-    Identity (*make)();
-    const char *text;
-};
-
-void PrintTo(const RefusedCertificate &refusal, std::ostream *os)
-{
-    *os << refusal.name;
-}
-
-class RefusedPeer : public SocketAccountTest, public ::testing::WithParamInterface<RefusedCertificate>
-{
-};
-
-TEST_P(RefusedPeer, ShowsTheVerificationTextAsStatusAndInTheLog)
-{
-    const RefusedCertificate &refusal = GetParam();
-    trustTestAuthority();
+    TestCertificates::Request selfSigned;
+    selfSigned.dnsNames = {QStringLiteral("localhost")};
     FakeServer server;
-    server.startTls(refusal.make());
+    server.startTls(TestCertificates::make(selfSigned));
     start(server);
     account->setLogin(QStringLiteral("localhost"), QStringLiteral("alice"), QStringLiteral("pw"));
     account->setSecurity(true, false, false, false, false);
     EXPECT_EQ(account->getTlsInfo(), "no connection");
     check();
 
-    EXPECT_EQ(account->getStatusText(), refusal.text);
+    const QString text = QStringLiteral("SSL Certificate Verification Error: Self Signed (Code 18)");
+    EXPECT_EQ(account->getStatusText(), text);
     const QStringList errors = queryLog().filter(QStringLiteral("# error: "));
     ASSERT_FALSE(errors.isEmpty()); // the handshake's; the logout on the broken session may add one
     EXPECT_TRUE(errors.first().contains("certificate verify failed")) << errors.first().toStdString();
-    EXPECT_TRUE(errors.first().endsWith(QStringLiteral(" [%1]").arg(refusal.text))) << errors.first().toStdString();
-    EXPECT_TRUE(account->getTlsInfo().endsWith(refusal.text)) << account->getTlsInfo().toStdString();
+    EXPECT_TRUE(errors.first().endsWith(QStringLiteral(" [%1]").arg(text))) << errors.first().toStdString();
+    EXPECT_TRUE(account->getTlsInfo().endsWith(text)) << account->getTlsInfo().toStdString();
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Certificates, RefusedPeer,
-    ::testing::Values(RefusedCertificate{"SelfSigned",
-                                         [] {
-                                             TestCertificates::Request request;
-                                             request.dnsNames = {QStringLiteral("localhost")};
-                                             return TestCertificates::make(request);
-                                         },
-                                         "SSL Certificate Verification Error: Self Signed (Code 18)"},
-                      RefusedCertificate{"WrongHostName",
-                                         [] {
-                                             return TestCertificates::serverFor(
-                                                 testAuthority(), {QStringLiteral("mail.example")}, {});
-                                         },
-                                         "SSL Certificate Verification Error: Hostname Mismatch (Code 62)"},
-                      RefusedCertificate{"Expired",
-                                         [] {
-                                             TestCertificates::Request request;
-                                             request.dnsNames = {QStringLiteral("localhost")};
-                                             request.issuer = &testAuthority();
-                                             request.notBeforeDays = -30;
-                                             request.notAfterDays = -1;
-                                             return TestCertificates::make(request);
-                                         },
-                                         "SSL Certificate Verification Error: Expired (Code 10)"}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SocketAccountTest, VerifiedTlsIsDescribedAfterTheLogin)
 {
