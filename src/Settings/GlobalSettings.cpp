@@ -1,5 +1,7 @@
 #include "Settings/GlobalSettings.h"
 
+#include "Data/GarbageCollector.h"
+
 #include <arpa/inet.h>
 
 #include <array>
@@ -34,7 +36,7 @@ struct PrivateNetworks
 
 GlobalSettings *GlobalSettings::instance = nullptr;
 
-GlobalSettings::GlobalSettings(bool /*load*/)
+GlobalSettings::GlobalSettings(bool /*load*/) : garbageCollector(std::make_unique<GarbageCollector>())
 {
     instance = this;
     queriedMailCount.store(0);
@@ -43,6 +45,7 @@ GlobalSettings::GlobalSettings(bool /*load*/)
 
 GlobalSettings::~GlobalSettings()
 {
+    garbageCollector.reset();
     instance = nullptr;
 }
 

@@ -2,7 +2,11 @@
 
 #include "Settings/Settings.h"
 
+#include <memory>
+
 #include <QtGlobal>
+
+class GarbageCollector;
 
 // The global application object: the one settings object, through which every
 // part of the program reaches the settings sections, and the program-wide state
@@ -22,6 +26,8 @@ public:
     GlobalSettings &operator=(const GlobalSettings &) = delete;
 
     Settings *getSettings() { return this; }
+    // Deferred freeing of mails and accounts that worker threads may still use.
+    GarbageCollector *getGarbageCollector() { return garbageCollector.get(); }
 
     // The quit flag: set once when the program quits, never cleared.
     static void setTerminating();
@@ -35,4 +41,7 @@ public:
     // True for 127/8, 10/8, 172.16/12 and 192.168/16. The address is in network
     // byte order, as inet_addr() returns it.
     static bool isPrivateAddress(quint32 address);
+
+private:
+    std::unique_ptr<GarbageCollector> garbageCollector;
 };

@@ -2,6 +2,8 @@
 
 #include "Data/Server/SynaBaseServer.h"
 #include "Helper/Synchelper.h"
+#include "Platform/Network/ProtocolClient.h"
+#include "Platform/Network/TlsSettings.h"
 
 #include <exception>
 #include <memory>

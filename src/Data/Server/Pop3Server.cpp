@@ -85,8 +85,11 @@ bool Pop3Server::fetchMailState(Mail *mail)
 bool Pop3Server::getReadFlags(QStringList &list)
 {
     list.clear();
-    for (const Mail *mail : getMailList().snapshot())
-        list << mail->getUid() + (mail->isRead() ? QStringLiteral(" 1") : QStringLiteral(" 0"));
+    const MailList &mails = getMailList();
+    for (int i = 0; i < mails.count(); ++i) {
+        if (const Mail *mail = mails.get(unsigned(i)))
+            list << mail->getUid() + (mail->isRead() ? QStringLiteral(" 1") : QStringLiteral(" 0"));
+    }
     return true;
 }
 

@@ -2,127 +2,66 @@
 
 #include "Data/Server/ProtocolError.h"
 
-TSynaClient::TSynaClient(const QString &defaultPort) : m_targetPort(defaultPort) {}
-
-TSynaClient::~TSynaClient() = default;
-
-QString TSynaClient::targetHost() const
+TSynaClient::TSynaClient(const QString &defaultPort)
 {
-    std::lock_guard guard(m_mutex);
-    return m_targetHost;
-}
-
-void TSynaClient::setTargetHost(const QString &host)
-{
-    std::lock_guard guard(m_mutex);
-    m_targetHost = host;
-}
-
-QString TSynaClient::targetPort() const
-{
-    std::lock_guard guard(m_mutex);
-    return m_targetPort;
-}
-
-void TSynaClient::setTargetPort(const QString &port)
-{
-    std::lock_guard guard(m_mutex);
-    m_targetPort = port;
-}
-
-int TSynaClient::timeout() const
-{
-    std::lock_guard guard(m_mutex);
-    return m_timeout;
-}
-
-void TSynaClient::setTimeout(int milliseconds)
-{
-    std::lock_guard guard(m_mutex);
-    m_timeout = milliseconds;
-}
-
-QString TSynaClient::userName() const
-{
-    std::lock_guard guard(m_mutex);
-    return m_userName;
-}
-
-void TSynaClient::setUserName(const QString &name)
-{
-    std::lock_guard guard(m_mutex);
-    m_userName = name;
-}
-
-QString TSynaClient::password() const
-{
-    std::lock_guard guard(m_mutex);
-    return m_password;
-}
-
-void TSynaClient::setPassword(const QString &password)
-{
-    std::lock_guard guard(m_mutex);
-    m_password = password;
+    setTargetPort(defaultPort);
 }
 
 void TSynaClient::setOnBeforeConnect(std::function<void()> hook)
 {
-    std::lock_guard guard(m_mutex);
+    std::lock_guard guard(m_hookMutex);
     m_onBeforeConnect = std::move(hook);
 }
 
 bool TSynaClient::openConnection(const QString &host, quint16 port)
 {
-    return m_sock.connect(host, port);
+    return sock().connect(host, port);
 }
 
 bool TSynaClient::startTlsOnConnection()
 {
-    return m_sock.startTls();
+    return sock().startTls();
 }
 
 void TSynaClient::closeConnection()
 {
-    m_sock.close();
+    sock().close();
 }
 
 bool TSynaClient::sendBytes(const QByteArray &bytes)
 {
-    return m_sock.sendBytes(bytes);
+    return sock().sendBytes(bytes);
 }
 
 QByteArray TSynaClient::receiveLine()
 {
-    return m_sock.recvLine(timeout());
+    return sock().recvLine(timeout());
 }
 
 QByteArray TSynaClient::receiveBytes(qsizetype count)
 {
-    return m_sock.recvBytes(count, timeout());
+    return sock().recvBytes(count, timeout());
 }
 
 bool TSynaClient::socketFailed() const
 {
-    return m_sock.lastError() != 0;
+    return sock().lastError() != 0;
 }
 
 bool TSynaClient::tlsActive() const
 {
-    return m_sock.isTlsActive();
+    return sock().isTlsActive();
 }
 
 bool TSynaClient::connectToTarget(bool implicitTls)
 {
     std::function<void()> hook;
-    QString host;
-    QString port;
     {
-        std::lock_guard guard(m_mutex);
+        std::lock_guard guard(m_hookMutex);
         hook = m_onBeforeConnect;
-        host = m_targetHost;
-        port = m_targetPort;
     }
+    const QString host = targetHost();
+    const QString port = targetPort();
     if (hook)
         hook();
     closeConnection();

@@ -53,6 +53,11 @@ TEST_F(Pop3AccountDovecot, ChecksNewMailIntoTheMailList)
     EXPECT_FALSE(first->isRead());
     EXPECT_GT(first->getReceivedDate(), 0);
     EXPECT_EQ(account.getMailList().get(2)->getSubject(), QStringLiteral(u"\u00dcn\u00efc\u00f6d\u00e9 Gr\u00fc\u00dfe \u2713 #2"));
+    for (const Mail *mail : mailsOf(account))
+        EXPECT_TRUE(mail->isStored() && isCached(mail)) << mail->getUid().toStdString();
+    // The text comes back from the cache once it has been dropped.
+    account.getMailList().swapOut();
+    EXPECT_TRUE(account.getMailList().get(0)->getBody().get(0).startsWith(u"Hello Alice,"));
 
     check(account);
     EXPECT_EQ(account.getMailList().count(), 13);
@@ -87,7 +92,7 @@ TEST_F(Pop3AccountDovecot, DeletesMarkedMailOnTheServer)
     Mail *second = account.getMailList().get(1);
     const QString uid = second->getUid();
     second->setState(MailState::MarkedForDeletion);
-    account.getDeleteQueue().add(uid);
+    account.getDeleteQueue().push(uid);
     check(account);
     EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
     EXPECT_EQ(mailWithUid(account, uid), nullptr);
@@ -129,13 +134,15 @@ TEST_F(ImapAccountDovecot, ChecksNewMailWithTheServersReadFlags)
     EXPECT_EQ(account.getNewCount(), 13);
     EXPECT_TRUE(account.getTlsInfo().startsWith(u"TLS Version: ")) << account.getTlsInfo().toStdString();
     int read = 0;
-    for (const Mail *mail : account.getMailList().snapshot()) {
+    for (const Mail *mail : mailsOf(account)) {
         read += mail->isRead() ? 1 : 0;
         EXPECT_GT(mail->getReceivedDate(), 0);
         EXPECT_TRUE(mail->getSubject().endsWith(QStringLiteral("#") + QString::number(mail->getUid().toInt() - 1)))
             << mail->getSubject().toStdString();
     }
     EXPECT_EQ(read, 4);
+    for (const Mail *mail : mailsOf(account))
+        EXPECT_TRUE(mail->isStored() && isCached(mail)) << mail->getUid().toStdString();
     EXPECT_EQ(account.getMailList().get(0)->getSubject(), "Plain ASCII message #0");
 
     check(account);
@@ -200,7 +207,7 @@ TEST_F(ImapAccountDovecot, DeletesAndExpungesMarkedMail)
     check(account);
     ASSERT_EQ(account.getMailList().count(), 3);
     mailWithUid(account, QStringLiteral("2"))->setState(MailState::MarkedForDeletion);
-    account.getDeleteQueue().add(QStringLiteral("2"));
+    account.getDeleteQueue().push(QStringLiteral("2"));
     check(account);
     EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
     EXPECT_EQ(uidsOf(account), QStringList({"1", "3"}));

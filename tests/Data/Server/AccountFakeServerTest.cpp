@@ -142,7 +142,7 @@ TEST_F(AccountAgainstFakeServer, OnlyFetchAnswersWithAUidAreMessages)
 
     Mail *mail = account.getMailList().get(0);
     mail->setState(MailState::MarkedForDeletion);
-    account.getDeleteQueue().add(mail->getUid());
+    account.getDeleteQueue().push(mail->getUid());
     check(account);
     EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
     EXPECT_EQ(uidsOf(account), QStringList());

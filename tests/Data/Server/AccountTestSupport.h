@@ -3,12 +3,16 @@
 #include "ClientSetup.h"
 
 #include "Data/Mail.h"
+#include "Data/MailList.h"
+#include "Data/MailStore.h"
+#include "Data/Server/BaseServer.h"
 #include "Data/Server/ConnectingServerCounter.h"
 #include "Data/Server/QueryThread.h"
 #include "Platform/AppPaths.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -105,7 +109,7 @@ public:
 };
 
 // The program around the accounts: settings with short waits, the test CA as
-// the program's "cacert.pem".
+// the program's "cacert.pem", and the mail cache in a folder of its own.
 class AccountFixture : public ::testing::Test
 {
 protected:
@@ -117,10 +121,13 @@ protected:
         const char *caFile = std::getenv("CA_FILE");
         if (caFile != nullptr)
             QFile::copy(QString::fromLocal8Bit(caFile), m_folder.filePath(QStringLiteral("cacert.pem")));
+        QDir().mkpath(dataFolder());
+        MailCache::install(&m_cache);
     }
 
     void TearDown() override
     {
+        MailCache::install(nullptr);
         AppPaths::setExecutableFolderForTesting(QString());
         QueryThread::setRoundLength(std::chrono::milliseconds(100));
         ConnectingServerCounter::setSecondLength(std::chrono::milliseconds(1000));
@@ -139,10 +146,19 @@ protected:
         ASSERT_FALSE(account.isInCheck());
     }
 
+    static QList<Mail *> mailsOf(BasePropertyServer &account)
+    {
+        QList<Mail *> mails;
+        MailList &list = account.getMailList();
+        for (int i = 0; i < list.count(); ++i)
+            mails << list.get(unsigned(i));
+        return mails;
+    }
+
     static QStringList uidsOf(BasePropertyServer &account)
     {
         QStringList uids;
-        for (const Mail *mail : account.getMailList().snapshot())
+        for (const Mail *mail : mailsOf(account))
             uids << mail->getUid();
         return uids;
     }
@@ -154,9 +170,18 @@ protected:
         return lines;
     }
 
+    // The mail's file in the cache exists.
+    bool isCached(const Mail *mail) const
+    {
+        const QString path = MailStore::getFilePath(dataFolder(), mail);
+        return !path.isEmpty() && QFile::exists(path);
+    }
+    QString dataFolder() const { return m_folder.filePath(QStringLiteral("data/")); }
+
     GlobalSettings settings{false};
     AccountEvents events;
 
 private:
     QTemporaryDir m_folder;
+    MailStore::Cache m_cache{dataFolder()};
 };
