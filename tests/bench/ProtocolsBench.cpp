@@ -1,10 +1,11 @@
 // A full check of an account holding 10,000 new messages on the Dovecot test
-// peer (fetch, parse and keep every mail), plain and over TLS, and Python's
+// peer (fetch, parse and cache every mail), plain and over TLS, and Python's
 // imaplib issuing the same IMAP commands without parsing anything. Run it
 // through tests/bench/run-protocols-bench, which starts the peer, delivers the
 // mail and runs each benchmark in a process of its own so that its peak memory
 // is its own.
 #include "Data/Mail.h"
+#include "Data/MailStore.h"
 #include "Data/Server/ImapServer.h"
 #include "Data/Server/Pop3Server.h"
 #include "Platform/AppPaths.h"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -87,14 +89,21 @@ private:
     std::vector<Mail *> m_removed;
 };
 
+// range(0): over TLS; range(1): with the mail cache (as in the program).
 template<typename Account>
 void fullCheck(benchmark::State &state, const char *plainPort, const char *tlsPort)
 {
     const bool tls = state.range(0) != 0;
+    const bool cached = state.range(1) != 0;
     QTemporaryDir folder; // the program's folder: the peer's CA as "cacert.pem"
     QFile::copy(peer("CA_FILE"), folder.filePath(QStringLiteral("cacert.pem")));
     AppPaths::setExecutableFolderForTesting(folder.path());
     GlobalSettings settings(false);
+    const QString dataFolder = folder.filePath(QStringLiteral("data/"));
+    QDir().mkpath(dataFolder);
+    MailStore::Cache cache(dataFolder);
+    if (cached)
+        MailCache::install(&cache);
     int mails = 0;
     for (auto _ : state) {
         CheckEnd end;
@@ -112,6 +121,7 @@ void fullCheck(benchmark::State &state, const char *plainPort, const char *tlsPo
     }
     state.counters["mails"] = mails;
     state.counters["peak_MB"] = peakMegabytes();
+    MailCache::install(nullptr);
     AppPaths::setExecutableFolderForTesting(QString());
 }
 
@@ -151,8 +161,18 @@ void BM_ImaplibCheck(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ImapCheck)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Pop3Check)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImapCheck)
+    ->ArgNames({"tls", "cache"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Pop3Check)
+    ->ArgNames({"tls", "cache"})
+    ->ArgsProduct({{0, 1}, {1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_ImaplibCheck)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
