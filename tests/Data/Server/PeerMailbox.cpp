@@ -7,14 +7,15 @@
 #include <QThread>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -101,12 +102,26 @@ void PeerMailbox::deliver(int count, const QStringList &options) const
 {
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                               : QStringLiteral("python3");
-    QProcess process;
-    process.start(python, QStringList{TestPeers::value("PEERS_SCRIPTS") + QStringLiteral("/deliver-mail.py"), maildir,
-                                      QString::number(count)}
-                              << options);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        ADD_FAILURE() << "deliver-mail.py failed: " << process.readAllStandardError().toStdString();
+    QList<QByteArray> arguments{QFile::encodeName(python),
+                                QFile::encodeName(TestPeers::value("PEERS_SCRIPTS") + QStringLiteral("/deliver-mail.py")),
+                                QFile::encodeName(maildir), QByteArray::number(count)};
+    for (const QString &option : options)
+        arguments << option.toUtf8();
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // A plain fork: the thread sanitizer follows it, not QProcess's way of starting a child.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        ADD_FAILURE() << "deliver-mail.py failed";
 }
 
 int PeerMailbox::fileCount() const
