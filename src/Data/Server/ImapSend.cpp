@@ -2,7 +2,6 @@
 
 #include "Data/Server/ProtocolError.h"
 #include "Data/Server/ProtocolText.h"
-#include "Platform/AnsiText.h"
 #include "Platform/ByteText.h"
 
 using ProtocolText::separateLeft;
@@ -297,8 +296,8 @@ bool TIMAPSend::login()
 
 bool TIMAPSend::authLogin()
 {
-    const QByteArray user = '"' + AnsiText::encode(escapeSpecialCharacters(userName())) + '"';
-    const QByteArray secret = '"' + AnsiText::encode(escapeSpecialCharacters(password())) + '"';
+    const QByteArray user = '"' + wireText(escapeSpecialCharacters(userName())) + '"';
+    const QByteArray secret = '"' + wireText(escapeSpecialCharacters(password())) + '"';
     if (!commandOk("LOGIN " + user + ' ' + secret, "The login"))
         return false;
     m_authDone = true;

@@ -2,7 +2,6 @@
 
 #include "Data/Server/ProtocolError.h"
 #include "Data/Server/ProtocolText.h"
-#include "Platform/AnsiText.h"
 #include "Platform/ByteText.h"
 #include "Platform/Codecs.h"
 
@@ -148,16 +147,16 @@ bool TPOP3Send::login()
 
 bool TPOP3Send::authLogin()
 {
-    if (!sendCommand("USER " + AnsiText::encode(userName()), "The user name") || !readResult(false))
+    if (!sendCommand("USER " + wireText(userName()), "The user name") || !readResult(false))
         return false;
-    return sendCommand("PASS " + AnsiText::encode(password()), "The password") && readResult(false);
+    return sendCommand("PASS " + wireText(password()), "The password") && readResult(false);
 }
 
 bool TPOP3Send::authApop()
 {
     const QByteArray digest =
-        Codecs::strToHex(Codecs::md5(ByteText::narrow(m_timeStamp) + AnsiText::encode(password())));
-    return sendCommand("APOP " + AnsiText::encode(userName()) + ' ' + digest, "The user name") && readResult(false);
+        Codecs::strToHex(Codecs::md5(ByteText::narrow(m_timeStamp) + wireText(password())));
+    return sendCommand("APOP " + wireText(userName()) + ' ' + digest, "The user name") && readResult(false);
 }
 
 bool TPOP3Send::logout()

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "Data/Server/SynaClient.h"
+#include "support/FakeServer.h"
 #include "support/TestPeers.h"
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <ostream>
 
 // Readable texts in the failure messages.
@@ -41,6 +45,30 @@ inline TlsSettings trustingAnyCertificate()
     return settings;
 }
 
+inline void pointAtDovecot(TSynaClient &client, const char *portVariable, const QString &user, const QString &password)
+{
+    pointAt(client, QStringLiteral("localhost"), TestPeers::port(portVariable), user, password);
+    client.sock().setTlsSettings(dovecotTls());
+}
+
+// One way to reach the Dovecot peer.
+struct ConnectionMode
+{
+    const char *name;
+    const char *portVariable;
+    bool implicitTls;
+    bool startTls;
+    SslType sslType;
+    const char *version; // "" for a plain connection
+};
+
+// Sets a client up for the mode.
+inline void useMode(TSynaClient &client, const ConnectionMode &mode)
+{
+    client.setTargetPort(QString::number(TestPeers::port(mode.portVariable)));
+    client.sock().setTlsSettings(dovecotTls(mode.sslType));
+}
+
 // Counts the connects of a login.
 struct ConnectCounter
 {
@@ -50,3 +78,52 @@ struct ConnectCounter
     }
     int connects = 0;
 };
+
+// --- scripted servers ---
+
+inline void pointAtFake(TSynaClient &client, const FakeServer &server, const QString &user = QStringLiteral("user"),
+                        const QString &password = QStringLiteral("secret"))
+{
+    pointAt(client, QStringLiteral("127.0.0.1"), server.port(), user, password);
+    client.sock().setTlsSettings(trustingAnyCertificate());
+}
+
+// Waits for the script and gives what went wrong in it.
+inline QStringList scriptFailures(FakeServer &server)
+{
+    if (!server.waitFinished(std::chrono::seconds(5)))
+        return {QStringLiteral("the script did not finish")};
+    return server.failures();
+}
+
+// The failure of a script whose client closed while the server still listened.
+inline const QString closedEarly = QStringLiteral("connection closed while a line was expected");
+
+// A server that sends its lines and then listens: the client must send exactly
+// the expected lines and then close.
+struct ScriptCase
+{
+    const char *name;
+    QList<QByteArray> script;
+    QList<QByteArray> expectedLines;
+};
+
+// Runs check on a client of the scripted server, then checks that the client
+// sent the expected lines and nothing more before it closed.
+template<typename Client, typename Check>
+void runAgainstScript(const ScriptCase &test, Check check)
+{
+    FakeServer server;
+    for (const QByteArray &line : test.script)
+        server.sendLine(line);
+    for (qsizetype i = 0; i <= test.expectedLines.size(); ++i)
+        server.readLine(); // the last one fails: the client has closed
+    server.start();
+    {
+        Client client;
+        pointAtFake(client, server);
+        check(client);
+    }
+    EXPECT_EQ(scriptFailures(server), QStringList{closedEarly});
+    EXPECT_EQ(server.receivedLines(), test.expectedLines);
+}

@@ -9,12 +9,6 @@
 
 namespace {
 
-void pointAtDovecot(TIMAPSend &client, const char *portVariable, const QString &user, const QString &password)
-{
-    pointAt(client, QStringLiteral("localhost"), TestPeers::port(portVariable), user, password);
-    client.sock().setTlsSettings(dovecotTls());
-}
-
 // A logged-in client on a fresh mailbox with count delivered messages, INBOX selected.
 struct OpenMailbox
 {
@@ -34,28 +28,18 @@ struct OpenMailbox
 
 } // namespace
 
-struct ImapMode
-{
-    const char *name;
-    const char *portVariable;
-    bool implicitTls;
-    bool startTls;
-    SslType sslType;
-    const char *version; // "" for a plain connection
-};
-
-class ImapModes : public ::testing::TestWithParam<ImapMode>
+class ImapModes : public ::testing::TestWithParam<ConnectionMode>
 {
 };
 
 TEST_P(ImapModes, LogsInOverTheChosenConnection)
 {
-    const ImapMode &mode = GetParam();
+    const ConnectionMode &mode = GetParam();
     TIMAPSend client;
     pointAtDovecot(client, mode.portVariable, QStringLiteral("alice"), TestPeers::value("ALICE_PASS"));
     client.setFullSsl(mode.implicitTls);
     client.setAutoTls(mode.startTls);
-    client.sock().setTlsSettings(dovecotTls(mode.sslType));
+    useMode(client, mode);
     ASSERT_TRUE(client.login()) << client.resultString().toStdString();
     EXPECT_TRUE(client.authDone());
     EXPECT_EQ(client.sock().sslVersion(), mode.version);
@@ -72,11 +56,11 @@ TEST_P(ImapModes, LogsInOverTheChosenConnection)
 
 INSTANTIATE_TEST_SUITE_P(
     Dovecot, ImapModes,
-    ::testing::Values(ImapMode{"Plain", "IMAP_PORT", false, false, SslType::All, ""},
-                      ImapMode{"StartTlsTls12", "IMAP_PORT", false, true, SslType::TLSv1_2, "TLSv1.2"},
-                      ImapMode{"StartTlsTls13", "IMAP_PORT", false, true, SslType::TLSv1_3, "TLSv1.3"},
-                      ImapMode{"ImplicitTls12", "IMAPS_PORT", true, false, SslType::TLSv1_2, "TLSv1.2"},
-                      ImapMode{"ImplicitTls13", "IMAPS_PORT", true, false, SslType::TLSv1_3, "TLSv1.3"}),
+    ::testing::Values(ConnectionMode{"Plain", "IMAP_PORT", false, false, SslType::All, ""},
+                      ConnectionMode{"StartTlsTls12", "IMAP_PORT", false, true, SslType::TLSv1_2, "TLSv1.2"},
+                      ConnectionMode{"StartTlsTls13", "IMAP_PORT", false, true, SslType::TLSv1_3, "TLSv1.3"},
+                      ConnectionMode{"ImplicitTls12", "IMAPS_PORT", true, false, SslType::TLSv1_2, "TLSv1.2"},
+                      ConnectionMode{"ImplicitTls13", "IMAPS_PORT", true, false, SslType::TLSv1_3, "TLSv1.3"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ImapDovecot, PasswordWithQuoteBackslashAndBlankLogsIn)

@@ -12,22 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void pointAtFake(TIMAPSend &client, const FakeServer &server, const QString &user = QStringLiteral("user"),
-                 const QString &password = QStringLiteral("secret"))
-{
-    pointAt(client, QStringLiteral("127.0.0.1"), server.port(), user, password);
-    client.sock().setTlsSettings(trustingAnyCertificate());
-}
-
-QStringList scriptFailures(FakeServer &server)
-{
-    if (!server.waitFinished(5s))
-        return {QStringLiteral("the script did not finish")};
-    return server.failures();
-}
-
-const QString closedEarly = QStringLiteral("connection closed while a line was expected");
-
 // Greeting, capabilities and an accepted login for the given tag numbers.
 FakeServer &loginScript(FakeServer &server, int firstTag = 1)
 {
@@ -94,65 +78,33 @@ TEST(ImapClient, PreauthGreetingCountsAsLoggedInEvenWhenLoginIsRefused)
     EXPECT_EQ(scriptFailures(server), QStringList());
 }
 
-struct RefusedLoginCase
-{
-    const char *name;
-    QList<QByteArray> script; // lines the server sends before the client must stop
-    QList<QByteArray> expectedLines;
-};
-
-class ImapRefusedLogin : public ::testing::TestWithParam<RefusedLoginCase>
+class ImapRefusedLogin : public ::testing::TestWithParam<ScriptCase>
 {
 };
 
 TEST_P(ImapRefusedLogin, EndsBeforeTheLogin)
 {
-    FakeServer server;
-    for (const QByteArray &line : GetParam().script)
-        server.sendLine(line);
-    for (qsizetype i = 0; i <= GetParam().expectedLines.size(); ++i)
-        server.readLine(); // the last one fails: the client closes
-    server.start();
-    {
-        TIMAPSend client;
-        pointAtFake(client, server);
+    runAgainstScript<TIMAPSend>(GetParam(), [](TIMAPSend &client) {
         EXPECT_FALSE(client.login());
         EXPECT_FALSE(client.authDone());
-    }
-    EXPECT_EQ(scriptFailures(server), QStringList{closedEarly});
-    EXPECT_EQ(server.receivedLines(), GetParam().expectedLines);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, ImapRefusedLogin,
-    ::testing::Values(RefusedLoginCase{"ByeGreeting", {"* BYE too busy"}, {}},
-                      RefusedLoginCase{"NoImap4rev1",
+    ::testing::Values(ScriptCase{"ByeGreeting", {"* BYE too busy"}, {}},
+                      ScriptCase{"NoImap4rev1",
                                        {"* OK ready", "* CAPABILITY IMAP2 STARTTLS", "S1 OK"},
                                        {"S1 CAPABILITY"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct MissingStartTlsCase
-{
-    const char *name;
-    QList<QByteArray> script;
-    QList<QByteArray> expectedLines;
-};
-
-class ImapWithoutStartTls : public ::testing::TestWithParam<MissingStartTlsCase>
+class ImapWithoutStartTls : public ::testing::TestWithParam<ScriptCase>
 {
 };
 
 TEST_P(ImapWithoutStartTls, FailsWithoutSendingTheLogin)
 {
-    FakeServer server;
-    for (const QByteArray &line : GetParam().script)
-        server.sendLine(line);
-    for (qsizetype i = 0; i <= GetParam().expectedLines.size(); ++i)
-        server.readLine();
-    server.start();
-    {
-        TIMAPSend client;
-        pointAtFake(client, server);
+    runAgainstScript<TIMAPSend>(GetParam(), [](TIMAPSend &client) {
         client.setAutoTls(true);
         try {
             client.login();
@@ -161,17 +113,15 @@ TEST_P(ImapWithoutStartTls, FailsWithoutSendingTheLogin)
             EXPECT_TRUE(error.message().contains(u"STARTTLS")) << error.what();
         }
         EXPECT_FALSE(client.authDone());
-    }
-    EXPECT_EQ(scriptFailures(server), QStringList{closedEarly});
-    EXPECT_EQ(server.receivedLines(), GetParam().expectedLines);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, ImapWithoutStartTls,
     ::testing::Values(
-        MissingStartTlsCase{"NotOffered", {"* OK ready", "* CAPABILITY IMAP4rev1 AUTH=PLAIN", "S1 OK"}, {"S1 CAPABILITY"}},
-        MissingStartTlsCase{"CapabilityRejected", {"* OK ready", "S1 BAD what?"}, {"S1 CAPABILITY"}},
-        MissingStartTlsCase{"StartTlsRefused",
+        ScriptCase{"NotOffered", {"* OK ready", "* CAPABILITY IMAP4rev1 AUTH=PLAIN", "S1 OK"}, {"S1 CAPABILITY"}},
+        ScriptCase{"CapabilityRejected", {"* OK ready", "S1 BAD what?"}, {"S1 CAPABILITY"}},
+        ScriptCase{"StartTlsRefused",
                             {"* OK ready", "* CAPABILITY IMAP4rev1 STARTTLS", "S1 OK", "S2 NO not today"},
                             {"S1 CAPABILITY", "S2 STARTTLS"}}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -8,12 +8,6 @@
 
 namespace {
 
-void pointAtDovecot(TPOP3Send &client, const char *portVariable, const QString &user, const QString &password)
-{
-    pointAt(client, QStringLiteral("localhost"), TestPeers::port(portVariable), user, password);
-    client.sock().setTlsSettings(dovecotTls());
-}
-
 void pointAtAlice(TPOP3Send &client, const char *portVariable = "POP3_PORT")
 {
     pointAtDovecot(client, portVariable, QStringLiteral("alice"), TestPeers::value("ALICE_PASS"));
@@ -21,28 +15,18 @@ void pointAtAlice(TPOP3Send &client, const char *portVariable = "POP3_PORT")
 
 } // namespace
 
-struct Pop3Mode
-{
-    const char *name;
-    const char *portVariable;
-    bool implicitTls;
-    bool startTls;
-    SslType sslType;
-    const char *version; // "" for a plain connection
-};
-
-class Pop3Modes : public ::testing::TestWithParam<Pop3Mode>
+class Pop3Modes : public ::testing::TestWithParam<ConnectionMode>
 {
 };
 
 TEST_P(Pop3Modes, LogsInOverTheChosenConnection)
 {
-    const Pop3Mode &mode = GetParam();
+    const ConnectionMode &mode = GetParam();
     TPOP3Send client;
     pointAtAlice(client, mode.portVariable);
     client.setFullSsl(mode.implicitTls);
     client.setAutoTls(mode.startTls);
-    client.sock().setTlsSettings(dovecotTls(mode.sslType));
+    useMode(client, mode);
     ASSERT_TRUE(client.login()) << client.resultString().toStdString();
     EXPECT_EQ(client.sock().sslVersion(), mode.version);
     EXPECT_EQ(client.sock().isTlsActive(), *mode.version != '\0');
@@ -56,12 +40,12 @@ TEST_P(Pop3Modes, LogsInOverTheChosenConnection)
 
 INSTANTIATE_TEST_SUITE_P(
     Dovecot, Pop3Modes,
-    ::testing::Values(Pop3Mode{"Plain", "POP3_PORT", false, false, SslType::All, ""},
-                      Pop3Mode{"StlsTls12", "POP3_PORT", false, true, SslType::TLSv1_2, "TLSv1.2"},
-                      Pop3Mode{"StlsTls13", "POP3_PORT", false, true, SslType::TLSv1_3, "TLSv1.3"},
-                      Pop3Mode{"ImplicitTls12", "POP3S_PORT", true, false, SslType::TLSv1_2, "TLSv1.2"},
-                      Pop3Mode{"ImplicitTls13", "POP3S_PORT", true, false, SslType::TLSv1_3, "TLSv1.3"},
-                      Pop3Mode{"ImplicitAndStartTls", "POP3S_PORT", true, true, SslType::All, "TLSv1.3"}),
+    ::testing::Values(ConnectionMode{"Plain", "POP3_PORT", false, false, SslType::All, ""},
+                      ConnectionMode{"StlsTls12", "POP3_PORT", false, true, SslType::TLSv1_2, "TLSv1.2"},
+                      ConnectionMode{"StlsTls13", "POP3_PORT", false, true, SslType::TLSv1_3, "TLSv1.3"},
+                      ConnectionMode{"ImplicitTls12", "POP3S_PORT", true, false, SslType::TLSv1_2, "TLSv1.2"},
+                      ConnectionMode{"ImplicitTls13", "POP3S_PORT", true, false, SslType::TLSv1_3, "TLSv1.3"},
+                      ConnectionMode{"ImplicitAndStartTls", "POP3S_PORT", true, true, SslType::All, "TLSv1.3"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Pop3Dovecot, ApopIsAcceptedWhereThePasswordIsKnownInTheClear)

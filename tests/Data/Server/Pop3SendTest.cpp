@@ -10,25 +10,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-void pointAtFake(TPOP3Send &client, const FakeServer &server, const QString &password = QStringLiteral("secret"))
-{
-    pointAt(client, QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("user"), password);
-    client.sock().setTlsSettings(trustingAnyCertificate());
-}
-
-// Waits for the script and gives what went wrong in it.
-QStringList scriptFailures(FakeServer &server)
-{
-    if (!server.waitFinished(5s))
-        return {QStringLiteral("the script did not finish")};
-    return server.failures();
-}
-
-const QString closedEarly = QStringLiteral("connection closed while a line was expected");
-
-} // namespace
 
 TEST(Pop3Client, ReadsRepliesAndUndoesDotStuffing)
 {
@@ -135,7 +116,7 @@ TEST(Pop3Client, SendsTheApopDigestOfTimeStampAndPassword)
         .sendLine("+OK maildrop has 1 message");
     server.start();
     TPOP3Send client;
-    pointAtFake(client, server, QStringLiteral("tanstaaf"));
+    pointAtFake(client, server, QStringLiteral("user"), QStringLiteral("tanstaaf"));
     EXPECT_TRUE(client.login());
     EXPECT_EQ(scriptFailures(server), QStringList());
 }
@@ -166,30 +147,13 @@ TEST(Pop3Client, RejectedApopReconnectsForUserAndPass)
     EXPECT_EQ(scriptFailures(server), QStringList());
 }
 
-struct MissingStlsCase
-{
-    const char *name;
-    QList<QByteArray> capaReply;
-    QList<QByteArray> expectedLines;
-};
-
-class Pop3WithoutStls : public ::testing::TestWithParam<MissingStlsCase>
+class Pop3WithoutStls : public ::testing::TestWithParam<ScriptCase>
 {
 };
 
 TEST_P(Pop3WithoutStls, FailsWithoutSendingTheLogin)
 {
-    FakeServer server;
-    server.sendLine("+OK ready <1@host>").expectLine("CAPA");
-    for (const QByteArray &line : GetParam().capaReply)
-        server.sendLine(line);
-    for (qsizetype i = 1; i < GetParam().expectedLines.size(); ++i)
-        server.readLine();
-    server.readLine(); // fails: the client closes instead
-    server.start();
-    {
-        TPOP3Send client;
-        pointAtFake(client, server);
+    runAgainstScript<TPOP3Send>(GetParam(), [](TPOP3Send &client) {
         client.setAutoTls(true);
         try {
             client.login();
@@ -198,16 +162,15 @@ TEST_P(Pop3WithoutStls, FailsWithoutSendingTheLogin)
             EXPECT_TRUE(error.message().contains(u"STLS")) << error.what();
             EXPECT_TRUE(error.message().contains(u"login was not sent")) << error.what();
         }
-    }
-    EXPECT_EQ(scriptFailures(server), QStringList{closedEarly});
-    EXPECT_EQ(server.receivedLines(), GetParam().expectedLines);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, Pop3WithoutStls,
-    ::testing::Values(MissingStlsCase{"NotOffered", {"+OK", "USER", "TOP", "."}, {"CAPA"}},
-                      MissingStlsCase{"CapaRejected", {"-ERR unknown command"}, {"CAPA"}},
-                      MissingStlsCase{"StlsRefused", {"+OK", "STLS", ".", "-ERR not now"}, {"CAPA", "STLS"}}),
+    ::testing::Values(ScriptCase{"NotOffered", {"+OK ready <1@host>", "+OK", "USER", "TOP", "."}, {"CAPA"}},
+                      ScriptCase{"CapaRejected", {"+OK ready <1@host>", "-ERR unknown command"}, {"CAPA"}},
+                      ScriptCase{"StlsRefused", {"+OK ready <1@host>", "+OK", "STLS", ".", "-ERR not now"},
+                                 {"CAPA", "STLS"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Pop3Client, RejectedCapaWithoutStlsWantedGoesOn)
@@ -280,7 +243,7 @@ TEST(Pop3Client, LineBreaksInCredentialsAreNeverSent)
     FakeServer silent;
     for (const QString &password : {QStringLiteral("a\r\nDELE 1"), QStringLiteral("nul\0here"), QStringLiteral("lf\n")}) {
         TPOP3Send client;
-        pointAtFake(client, silent, password);
+        pointAtFake(client, silent, QStringLiteral("user"), password);
         client.setTimeout(100);
         EXPECT_THROW(client.login(), ProtocolError);
         EXPECT_FALSE(client.sock().isConnected());
