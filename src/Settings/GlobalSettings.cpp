@@ -1,5 +1,11 @@
 #include "Settings/GlobalSettings.h"
 
+#include "Data/GarbageCollector.h"
+#include "Data/Servers.h"
+#include "Platform/ThreadRegistry.h"
+#include "Settings/PortableEdition.h"
+#include "Settings/UiHooks.h"
+
 #include <arpa/inet.h>
 
 #include <array>
@@ -34,16 +40,73 @@ struct PrivateNetworks
 
 GlobalSettings *GlobalSettings::instance = nullptr;
 
-GlobalSettings::GlobalSettings(bool /*load*/)
+const QString GlobalSettings::webSite = QStringLiteral("https://velmorant.kestrovan.example");
+const QString GlobalSettings::faqAddress = webSite + QStringLiteral("/faq.shtml");
+const QString GlobalSettings::translationsAddress = webSite + QStringLiteral("/translations.shtml");
+const QString GlobalSettings::donateAddress = webSite + QStringLiteral("/spenden.shtml");
+const QString GlobalSettings::downloadAddress = webSite + QStringLiteral("/download.shtml");
+const QString GlobalSettings::versionFileAddress = webSite + QStringLiteral("/velmorant2_version.txt");
+const QString GlobalSettings::importSwitch = QStringLiteral("/r ");
+const QString GlobalSettings::createLinkSwitch = QStringLiteral("/createlink");
+const QString GlobalSettings::deleteLinkSwitch = QStringLiteral("/deletelink");
+
+GlobalSettings::GlobalSettings(bool load)
 {
     instance = this;
     queriedMailCount.store(0);
     deletedMailCount.store(0);
+    servers = std::make_unique<Servers>();
+    garbageCollector = std::make_unique<GarbageCollector>();
+
+    // The names of keys in hot-key texts: entries of the translation catalogues.
+    for (const char *name : {"BkSp", "Tab", "Esc", "Enter", "Space", "PgUp", "PgDn", "End", "Home", "Left", "Up",
+                             "Right", "Down", "Ins", "Del", "Shift+", "Ctrl+", "Alt+"})
+        UiHooks::text(name);
+
+    if (load) {
+        Settings::load(servers.get());
+        loaded = true;
+    }
 }
 
 GlobalSettings::~GlobalSettings()
 {
+    if (loaded)
+        saveAndClose();
+    else
+        PortableEdition::cancelAll();
+    // Accounts of an object that never loaded are freed unsaved.
+    for (int i = servers->count() - 1; i >= 0; --i) {
+        BasePropertyServer *server = servers->get(i);
+        servers->remove(i);
+        delete server;
+    }
+    garbageCollector.reset();
+    servers.reset();
     instance = nullptr;
+}
+
+bool GlobalSettings::save()
+{
+    return Settings::save(servers.get());
+}
+
+void GlobalSettings::saveAndClose()
+{
+    // The edition's export reads the accounts that are freed here.
+    PortableEdition::cancelAll();
+    Settings::saveAndClose(servers.get());
+}
+
+bool GlobalSettings::exportTo(const QString &path)
+{
+    // An account the main thread deletes meanwhile goes to the garbage
+    // collector, which frees nothing while this thread is registered.
+    const ThreadRegistry::ThreadId user = ThreadRegistry::currentId();
+    garbageCollector->lock(user);
+    const bool exported = Settings::exportTo(path, servers.get());
+    garbageCollector->unlock(user);
+    return exported;
 }
 
 void GlobalSettings::setTerminating()

@@ -2,11 +2,18 @@
 
 #include "Settings/Settings.h"
 
+#include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
+class GarbageCollector;
+class Servers;
+
 // The global application object: the one settings object, through which every
-// part of the program reaches the settings sections, and the program-wide state
-// that the checking engine uses from every thread.
+// part of the program reaches the settings sections, the owner of the accounts
+// and of the garbage collector, and the program-wide state that the checking
+// engine uses from every thread.
 class GlobalSettings : public Settings
 {
 public:
@@ -14,14 +21,35 @@ public:
     // the load already finds it), cleared by its destructor.
     static GlobalSettings *instance;
 
-    // The start-up path passes the load flag set; the load passes over the
-    // sections, accounts and mail cache are not part of the object yet.
+    // The program's web addresses and command-line switches.
+    static const QString webSite;
+    static const QString faqAddress;
+    static const QString translationsAddress;
+    static const QString donateAddress;
+    static const QString downloadAddress;
+    static const QString versionFileAddress;
+    static const QString importSwitch;     // "/r ": the next argument is a registry file to import
+    static const QString createLinkSwitch; // "/createlink"
+    static const QString deleteLinkSwitch; // "/deletelink"
+
+    // With the load flag (the start-up path) it loads every setting, creates
+    // the accounts and reads their cached mails, and its destructor saves.
     explicit GlobalSettings(bool load);
+    // Cancels a running portable edition, saves when loaded, frees the accounts.
     ~GlobalSettings() override;
     GlobalSettings(const GlobalSettings &) = delete;
     GlobalSettings &operator=(const GlobalSettings &) = delete;
 
     Settings *getSettings() { return this; }
+    Servers *getServers() const { return servers.get(); }
+    GarbageCollector *getGarbageCollector() const { return garbageCollector.get(); }
+
+    bool save();
+    // The quit path, right after setTerminating(): stops a portable edition
+    // being written, saves a last time, closes the settings, frees the accounts.
+    void saveAndClose();
+    // Callable from any thread: the accounts it reads stay alive meanwhile.
+    bool exportTo(const QString &path);
 
     // The quit flag: set once when the program quits, never cleared.
     static void setTerminating();
@@ -35,4 +63,9 @@ public:
     // True for 127/8, 10/8, 172.16/12 and 192.168/16. The address is in network
     // byte order, as inet_addr() returns it.
     static bool isPrivateAddress(quint32 address);
+
+private:
+    std::unique_ptr<Servers> servers;
+    bool loaded = false;
+    std::unique_ptr<GarbageCollector> garbageCollector;
 };
