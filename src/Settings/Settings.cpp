@@ -10,6 +10,7 @@
 #include "Settings/SettingsMain.h"
 #include "Settings/SettingsNotify.h"
 #include "Settings/SettingsServer.h"
+#include "Settings/SettingsSpamList.h"
 #include "Settings/UiHooks.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@ Settings::Settings()
     sections[MainSection] = std::make_unique<SettingsMain>();
     sections[DetailSection] = std::make_unique<SettingsDetail>();
     sections[ServerSection] = std::make_unique<SettingsServer>(this);
+    sections[SpamListSection] = std::make_unique<SettingsSpamList>();
     sections[DeleteMailsSection] = std::make_unique<SettingsDeleteMails>();
 }
 

@@ -1,0 +1,39 @@
+#include "Data/Server/SpamCheckServer.h"
+
+#include "Data/LockedField.h"
+#include "Data/Server/SpamScanner.h"
+
+SpamCheckServer::SpamCheckServer(qint32 requestedUniqueId)
+    : BasePropertyServer(requestedUniqueId), m_spamScanner(std::make_unique<SpamScanner>(this))
+{
+}
+
+SpamCheckServer::~SpamCheckServer()
+{
+    m_spamScanner.reset();
+}
+
+bool SpamCheckServer::isQueryRunning() const { return readLocked(*this, m_queryRunning); }
+void SpamCheckServer::setQueryRunning(bool running) { writeLocked(*this, m_queryRunning, running); }
+
+SpamScanner *SpamCheckServer::getSpamScanner() const
+{
+    ReadLock guard(*this);
+    return m_spamScanner.get();
+}
+
+bool SpamCheckServer::isSpamCheckRunning() const
+{
+    const SpamScanner *scanner = m_spamScanner.get(); // set for the account's whole life
+    return scanner != nullptr && scanner->isBusy();
+}
+
+bool SpamCheckServer::isBusy() const
+{
+    return isQueryRunning() || isSpamCheckRunning();
+}
+
+bool SpamCheckServer::ownsSpamScanner(const SpamScanner *scanner) const
+{
+    return scanner != nullptr && scanner == m_spamScanner.get();
+}

@@ -1,0 +1,55 @@
+#include "Data/Server/SpamMessageDispatcher.h"
+
+#include "Data/MailList.h"
+#include "Data/Server/SpamCheckServer.h"
+#include "Data/Server/SpamScanner.h"
+#include "Data/Servers.h"
+#include "Platform/MainThreadReceiver.h"
+#include "Settings/GlobalSettings.h"
+
+SpamMessageDispatcher::SpamMessageDispatcher(MainThreadReceiver &receiver) : m_receiver(receiver)
+{
+    receiver.setHandler(WindowMessage::SpamSession, &SpamMessageDispatcher::onSpamSession);
+    receiver.setHandler(WindowMessage::SpamLookupDone, &SpamMessageDispatcher::onLookupDone);
+    receiver.setHandler(WindowMessage::SpamCheckMail, &SpamMessageDispatcher::onSpamCheckMail);
+}
+
+SpamMessageDispatcher::~SpamMessageDispatcher()
+{
+    m_receiver.removeHandler(WindowMessage::SpamSession);
+    m_receiver.removeHandler(WindowMessage::SpamLookupDone);
+    m_receiver.removeHandler(WindowMessage::SpamCheckMail);
+}
+
+void SpamMessageDispatcher::onSpamSession(quintptr wParam, qintptr lParam)
+{
+    auto *scanner = reinterpret_cast<SpamScanner *>(lParam);
+    // The account may have been freed since its worker posted the message.
+    if (GlobalSettings::isTerminating() || !SpamScanner::exists(scanner))
+        return;
+    scanner->setSession(wParam == 1);
+}
+
+void SpamMessageDispatcher::onLookupDone(quintptr wParam, qintptr lParam)
+{
+    if (GlobalSettings::isTerminating())
+        return;
+    SpamScanner::onLookupDone(wParam, int((quintptr(lParam) >> 16) & 0xFFFF));
+}
+
+void SpamMessageDispatcher::onSpamCheckMail(quintptr wParam, qintptr lParam)
+{
+    Servers *servers = SpamScanner::getServers();
+    if (GlobalSettings::isTerminating() || servers == nullptr)
+        return;
+    const auto *scanner = reinterpret_cast<const SpamScanner *>(wParam);
+    auto *mail = reinterpret_cast<Mail *>(lParam);
+    const int count = servers->count();
+    for (int i = 0; i < count; ++i) {
+        auto *account = dynamic_cast<SpamCheckServer *>(servers->get(i));
+        if (account != nullptr && account->ownsSpamScanner(scanner) && account->getMailList().contains(mail)) {
+            account->getSpamScanner()->enqueue(mail);
+            return;
+        }
+    }
+}
