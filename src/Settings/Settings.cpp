@@ -206,8 +206,8 @@ bool Settings::exportTo(const QString &path, Servers *servers)
         setLastError(QStringLiteral("Cannot replace %1").arg(path));
         return false;
     }
-    if (!saveLocked(servers))
-        return false;
+    // No save into the normal store first: a save clears change marks, and the
+    // main thread may be changing settings while this runs on another thread.
     bool exported = false;
     try {
         MemIniFile ini(path);

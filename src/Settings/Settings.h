@@ -66,9 +66,10 @@ public:
     // When the store fails, every section written by the pass is marked
     // changed again: its changes never reached the file.
     bool saveTo(SettingsStore *store, Servers *servers, bool exporting);
-    // Saves into the normal store, then writes every setting into a new ini
-    // file at the path (an older file there is replaced). The settings in
-    // memory and their marks stay as they are; a failed export leaves no file.
+    // Writes every setting into a new ini file at the path (an older file
+    // there is replaced). The settings in memory and their change marks stay as
+    // they are, so the normal store gets pending changes with its next save; a
+    // failed export leaves no file.
     bool exportTo(const QString &path, Servers *servers);
     // The last save at exit: from then on passes write nothing. Frees the
     // accounts, last first.
@@ -77,6 +78,12 @@ public:
 
     // "" after a successful save or export, else the reason of the failure.
     QString getLastError() const;
+
+    // Keeps every pass out while the caller changes what the passes read
+    // without a lock of their own: the settings window rewrites the block
+    // lists under it, since a portable edition may be exporting them on its
+    // thread. Never call it inside a pass.
+    std::unique_lock<std::mutex> holdPasses() const { return std::unique_lock(passLock); }
 
 protected:
     std::array<std::unique_ptr<SettingsBase>, sectionCount> sections;

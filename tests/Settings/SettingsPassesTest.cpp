@@ -256,6 +256,7 @@ TEST_F(SettingsPassesTest, AnExportWritesEverySectionIntoANewFileAndLeavesValues
     ASSERT_TRUE(settings.save(&servers));
 
     window(settings, Settings::MainSection)->setShowToolbar(false); // pending
+    const QByteArray hive = read(hivePath());
     ASSERT_TRUE(settings.exportTo(exportPath, &servers)) << settings.getLastError().toStdString();
     const QByteArray text = read(exportPath);
     EXPECT_FALSE(text.contains("Stale"));
@@ -264,15 +265,12 @@ TEST_F(SettingsPassesTest, AnExportWritesEverySectionIntoANewFileAndLeavesValues
     EXPECT_TRUE(text.contains("\r\nSoundName=bell.wav\r\n"));
     EXPECT_TRUE(text.contains("\r\nSoundName=ding.wav\r\n"));
     EXPECT_EQ(settings.getCommon()->getSoundName(), "/usr/share/sounds/bell.wav");
-    EXPECT_TRUE(read(hivePath()).contains("\"ShowToolbar\"=\"0\"")) << "the normal store was saved first";
-
-    // The export pass itself is no save: pending changes stay pending.
-    window(settings, Settings::DetailSection)->setShowToolbar(false);
-    MemIniFile scratch(QDir(programFolder.path()).filePath("scratch.ini"));
-    EXPECT_TRUE(settings.saveTo(&scratch, &servers, true));
-    EXPECT_TRUE(settings.isModified());
-    EXPECT_TRUE(window(settings, Settings::DetailSection)->isModified());
-    EXPECT_FALSE(window(settings, Settings::MainSection)->isModified());
+    EXPECT_TRUE(text.contains("[MainWindow]\r\nX=0\r\nY=0\r\nWidth=520\r\nHeight=320\r\nMaximized=0\r\nShowToolbar=0\r\n"));
+    EXPECT_EQ(read(hivePath()), hive) << "the export is no save";
+    EXPECT_TRUE(window(settings, Settings::MainSection)->isModified());
+    EXPECT_FALSE(window(settings, Settings::DetailSection)->isModified());
+    ASSERT_TRUE(settings.save(&servers));
+    EXPECT_TRUE(read(hivePath()).contains("\"ShowToolbar\"=\"0\"")) << "the next save writes the pending change";
 
     // The export's own chain reads back from its start.
     Settings portable;
