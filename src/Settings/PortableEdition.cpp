@@ -141,7 +141,7 @@ void PortableEdition::execute()
                 exported = ini->copy();
                 QFile::remove(stagedIni);
                 if (exported)
-                    staged.push_back(std::move(ini));
+                    staged.push_back({iniName, std::move(ini)});
                 else {
                     systemError = ini->errorCode();
                     systemReason = ini->errorText();
@@ -184,7 +184,7 @@ bool PortableEdition::copyFile(const QString &sourceDir, const QString &name)
         systemReason = copy->errorText();
         return false;
     }
-    staged.push_back(std::move(copy));
+    staged.push_back({name, std::move(copy)});
     return true;
 }
 
@@ -207,11 +207,13 @@ bool PortableEdition::copySoundFiles()
     for (const QString &sound : sounds) {
         if (sound.isEmpty())
             continue;
-        const QString folder = folderOf(sound).isEmpty() ? QStringLiteral("/") : folderOf(sound);
+        // A name without a folder is looked for in the root folder.
+        const QString folder = folderOf(sound);
+        const QString name = fileNameOf(sound);
         // A sound file of this very edition is in place already.
-        if (FileCopy::isSameFile(joinPath(folder, fileNameOf(sound)), joinPath(targetDir, fileNameOf(sound))))
+        if (FileCopy::isSameFile(joinPath(folder, name), joinPath(targetDir, name)))
             continue;
-        if (!copyFile(folder, fileNameOf(sound)))
+        if (!copyFile(folder, name))
             return false;
     }
     return true;
@@ -219,10 +221,11 @@ bool PortableEdition::copySoundFiles()
 
 bool PortableEdition::commitAll()
 {
-    for (const auto &copy : staged) {
-        if (!copy->commit()) {
-            systemError = copy->errorCode();
-            systemReason = copy->errorText();
+    for (const StagedFile &file : staged) {
+        if (!file.copy->commit()) {
+            currentFile = file.name;
+            systemError = file.copy->errorCode();
+            systemReason = file.copy->errorText();
             return false;
         }
     }

@@ -59,5 +59,10 @@ private:
     int systemError = 0;
     QString systemReason;
     const bool keepConfiguration;
-    std::vector<std::unique_ptr<FileCopy>> staged;
+    struct StagedFile
+    {
+        QString name;
+        std::unique_ptr<FileCopy> copy;
+    };
+    std::vector<StagedFile> staged; // complete, waiting for the others
 };
