@@ -64,7 +64,14 @@ GlobalSettings::GlobalSettings(bool load)
         UiHooks::text(name);
 
     if (load) {
-        Settings::load(servers.get());
+        try {
+            Settings::load(servers.get());
+        } catch (...) {
+            // The object never comes to be: nothing may find it.
+            deleteAccounts(*servers);
+            instance = nullptr;
+            throw;
+        }
         loaded = true;
     }
 }
@@ -75,12 +82,7 @@ GlobalSettings::~GlobalSettings()
         saveAndClose();
     else
         PortableEdition::cancelAll();
-    // Accounts of an object that never loaded are freed unsaved.
-    for (int i = servers->count() - 1; i >= 0; --i) {
-        BasePropertyServer *server = servers->get(i);
-        servers->remove(i);
-        delete server;
-    }
+    deleteAccounts(*servers); // those of an object that never loaded, unsaved
     garbageCollector.reset();
     servers.reset();
     instance = nullptr;

@@ -235,9 +235,14 @@ void Settings::saveAndClose(Servers *servers)
     if (!servers)
         return;
     servers->listview(nullptr);
-    for (int i = servers->count() - 1; i >= 0; --i) {
-        BasePropertyServer *server = servers->get(i);
-        servers->remove(i);
+    deleteAccounts(*servers);
+}
+
+void Settings::deleteAccounts(Servers &servers)
+{
+    for (int i = servers.count() - 1; i >= 0; --i) {
+        BasePropertyServer *server = servers.get(i);
+        servers.remove(i);
         delete server;
     }
 }

@@ -86,6 +86,9 @@ public:
     std::unique_lock<std::mutex> holdPasses() const { return std::unique_lock(passLock); }
 
 protected:
+    // Takes every account out of the collection and frees it, last first.
+    static void deleteAccounts(Servers &servers);
+
     std::array<std::unique_ptr<SettingsBase>, sectionCount> sections;
 
 private:

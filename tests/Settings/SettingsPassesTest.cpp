@@ -320,3 +320,16 @@ TEST_F(SettingsPassesTest, TheGlobalObjectLoadsAtStartAndSavesAtItsEndOnlyWithTh
     }
     EXPECT_TRUE(read(hivePath()).contains("\"Language\"=\"it\"")) << "the destructor after the quit path writes nothing";
 }
+
+TEST_F(SettingsPassesTest, AStoreThatCannotBeReadStopsTheStartAndLeavesNoInstance)
+{
+    ASSERT_TRUE(QDir().mkpath(iniPath())); // a folder where the portable file belongs
+    EXPECT_THROW(GlobalSettings global(true), StoreError);
+    EXPECT_EQ(GlobalSettings::instance, nullptr);
+
+    Settings settings;
+    settings.getCommon()->setLanguage("de");
+    EXPECT_FALSE(settings.save(&servers)) << "a save reports it instead of throwing";
+    EXPECT_FALSE(settings.getLastError().isEmpty());
+    EXPECT_TRUE(settings.isModified());
+}
