@@ -186,6 +186,11 @@ void SpamScanner::setWindow(MessagePoster *target)
     window.store(target);
 }
 
+bool SpamScanner::hasWindow()
+{
+    return window.load() != nullptr;
+}
+
 void SpamScanner::setServers(Servers *servers)
 {
     accountCollection.store(servers);

@@ -46,6 +46,8 @@ public:
     // application core before any check starts. Without it nothing is posted
     // and no look-up starts.
     static void setWindow(MessagePoster *window);
+    // Whether a window is set, so that the post operations reach the scanner.
+    static bool hasWindow();
     // The account collection: an account no longer in it gets no status text,
     // progress or QueryFinished. Main thread.
     static void setServers(Servers *servers);

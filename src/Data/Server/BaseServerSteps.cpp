@@ -1,0 +1,196 @@
+// The check steps that work on single mails: fetching the new ones, queued
+// deletions, whole messages, read flags.
+#include "Data/Server/BaseServer.h"
+
+#include "Data/Mail.h"
+#include "Data/Mailparser.h"
+#include "Data/Server/ServerException.h"
+#include "Data/Server/ServerTexts.h"
+#include "Settings/GlobalSettings.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using ServerTexts::_;
+
+namespace {
+
+QString withNumber(QString text, int number)
+{
+    return text.replace(QStringLiteral("%s"), QString::number(number));
+}
+
+} // namespace
+
+void BaseServer::fetchNewMails()
+{
+    setCheckStatus(_("Fetching Mail IDs"));
+    MailList &mails = getMailList();
+    mails.resetNumbers();
+    QStringList uids;
+    if (!getUidList(uids))
+        throw ServerException(_("Cannot fetch mail IDs!"));
+    if (isCheckAborted())
+        return;
+
+    // Mails created here and not yet in the list; freed unless appended.
+    std::vector<std::unique_ptr<Mail>> fresh;
+    fresh.reserve(uids.size());
+    int position = 0;
+    for (const QString &line : uids) {
+        ++position; // a mail's number is its line's position, also past skipped lines
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        if (blank < 0)
+            continue;
+        if (Mail *mail = processUidLine(position, line.mid(blank + 1)))
+            fresh.emplace_back(mail);
+    }
+    {
+        std::lock_guard guard(m_cycleMutex);
+        m_completeUidList = m_running;
+    }
+
+    for (std::unique_ptr<Mail> &entry : fresh) {
+        Mail *mail = entry.get();
+        const qint64 size = getMailSize(mail->getNumber());
+        mail->setSize(size == -1 ? 0 : size);
+        if (isCheckAborted())
+            break;
+        mail->getSource().clear();
+        if (!fetchMailState(mail))
+            throw ServerException(_("Cannot retrieve mail flags!"));
+        // A failing connection ends the check here: the mail is fetched again next time.
+        if (!fetchMailTop(mail))
+            throw ServerException(_("Cannot fetch mail!"));
+        setCheckStatus(withNumber(_("Fetching mail %s"), mail->getNumber()));
+        MailParser().parse(mail);
+        mails.append(entry.release());
+        GlobalSettings::countQueriedMail();
+        postSpamCheck(mail);
+        if (isCheckAborted())
+            break;
+    }
+}
+
+Mail *BaseServer::processUidLine(int number, const QString &uid)
+{
+    resetWatchdog();
+    setCheckStatus(withNumber(_("Fetching mail ID %s"), number));
+    MailList &mails = getMailList();
+    Mail *mail = mails.findByUid(uid);
+    if (!mail) {
+        Mail *created = mails.createMail();
+        created->setUid(uid);
+        created->setNumber(number);
+        std::lock_guard guard(m_cycleMutex);
+        if (workerCheckIsCurrentLocked())
+            incrementNewCount();
+        return created;
+    }
+    mail->setNumber(number);
+    if (mail->isNew()) {
+        mail->setNew(false);
+        mail->saveFlags();
+    }
+    return nullptr;
+}
+
+void BaseServer::deleteMarkedMails()
+{
+    MailList &mails = getMailList();
+    Queue &queue = getDeleteQueue();
+    std::vector<Mail *> deleted;
+    while (queue.notEmpty()) {
+        Mail *mail = mails.findByUid(queue.popFirst());
+        if (!mail || mail->getState() != MailState::MarkedForDeletion)
+            continue;
+        setCheckStatus(withNumber(_("deleting mail %s"), mail->getNumber()));
+        // A mail not on the server in this connection needs no command.
+        if (mail->getNumber() != -1 && !deleteMail(mail))
+            throw ServerException(_("Cannot delete mail!"));
+        mail->setState(MailState::Deleted);
+        deleted.push_back(mail);
+        GlobalSettings::countDeletedMail();
+        if (isCheckAborted())
+            return; // not expunged
+    }
+    if (deleted.empty())
+        return;
+    if (!expunge()) {
+        for (Mail *mail : deleted)
+            mail->setState(MailState::Normal);
+        throw ServerException(_("Cannot expunge mail box!"));
+    }
+    mails.removeDeleted();
+
+    setCheckStatus(_("Fetching status"));
+    if (!openInbox())
+        throw ServerException(_("Cannot select inbox!"));
+    qint64 size = 0;
+    if (getServerMailCount() >= 1) {
+        try {
+            size = getServerMailboxSize();
+        } catch (const std::exception &) {
+            size = 0;
+        }
+        if (size == -1)
+            size = 0;
+    }
+    setMailboxSize(size);
+    setCheckStatus(mailCountText());
+}
+
+void BaseServer::retrieveFullMails()
+{
+    MailList &mails = getMailList();
+    Queue &queue = getRetrieveQueue();
+    while (queue.notEmpty()) {
+        Mail *mail = mails.findByUid(queue.popFirst());
+        if (!mail || mail->getNumber() == -1)
+            continue; // stays marked as queued
+        setCheckStatus(withNumber(_("retrieving full mail %s"), mail->getNumber()));
+        mail->resetContent();
+        if (!retrieveMail(mail))
+            throw ServerException(_("Cannot retrieve full mail!"));
+        mail->setRetrieveQueued(false);
+        MailParser().parse(mail);
+        mails.notifyChanged(mail);
+        postSpamCheck(mail);
+        if (isCheckAborted())
+            return;
+    }
+}
+
+void BaseServer::syncReadStatus()
+{
+    if (!getSyncReadStatus())
+        return;
+    QStringList flags;
+    if (!getReadFlags(flags))
+        throw ServerException(_("Cannot retrieve mail flags!"));
+    MailList &mails = getMailList();
+    const int count = mails.count();
+    for (int i = 0; i < count; ++i) {
+        Mail *mail = mails.get(static_cast<unsigned>(i));
+        if (!mail)
+            continue;
+        const bool read = mail->isRead();
+        const QString uid = mail->getUid();
+        const auto line = std::find_if(flags.cbegin(), flags.cend(),
+                                       [&](const QString &flag) { return flag.chopped(qMin<qsizetype>(2, flag.size())) == uid; });
+        if (line != flags.cend()) {
+            const bool seen = line->endsWith(QLatin1Char('1'));
+            if (seen && !read) {
+                mail->setRead(true);
+                mails.notifyChanged(mail);
+            } else if (!seen && read) {
+                setCheckStatus(withNumber(_("setting mail flag %s"), mail->getNumber()));
+                if (!storeReadFlag(mail, true))
+                    throw ServerException(_("Cannot synchronize mail flags!"));
+            }
+        }
+        if (isCheckAborted())
+            return;
+    }
+}

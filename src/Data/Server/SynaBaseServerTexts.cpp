@@ -1,0 +1,107 @@
+// The texts of the socket account layer: query-log lines, the connection's
+// security and the error text of a failed operation.
+#include "Data/Server/SynaBaseServer.h"
+
+#include "Data/Server/ServerTexts.h"
+#include "Platform/Network/BlockSocket.h"
+#include "Platform/Network/ProtocolClient.h"
+#include "Platform/Network/SocketError.h"
+#include "Platform/Network/TlsTexts.h"
+
+#include <array>
+
+using ServerTexts::_;
+
+namespace {
+
+const QString certificateVerifyFailed = QStringLiteral("certificate verify failed");
+
+struct ReasonText
+{
+    const char *text;
+    bool logged;
+};
+
+const std::array<ReasonText, 14> reasonTexts = {{
+    {"resolving begin", true},
+    {"resolving end", true},
+    {"socket create", true},
+    {"socket close", true},
+    {"bind", false},
+    {"connect", true},
+    {"can read", false},
+    {"can write", false},
+    {"listen", false},
+    {"accept", false},
+    {"readCount", false},
+    {"writeCount", false},
+    {"wait", false},
+    {"error", true},
+}};
+
+} // namespace
+
+QString SynaBaseServer::statusReasonText(int reason)
+{
+    if (reason < 0 || reason >= static_cast<int>(reasonTexts.size()))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(reasonTexts[static_cast<std::size_t>(reason)].text);
+}
+
+QString SynaBaseServer::formatStatusLine(const BlockSocket &socket, int reason, const QString &value)
+{
+    if (reason < 0 || reason >= static_cast<int>(reasonTexts.size()) ||
+        !reasonTexts[static_cast<std::size_t>(reason)].logged)
+        return QString();
+    QString line = QStringLiteral("# ") + statusReasonText(reason);
+    if (!value.isEmpty())
+        line += QStringLiteral(": ") + value;
+    if (line.contains(certificateVerifyFailed))
+        line += QStringLiteral(" [") + formatCertificateText(socket) + QLatin1Char(']');
+    return line;
+}
+
+QString SynaBaseServer::formatMonitorLine(bool writing, QByteArrayView data, const QString &password)
+{
+    QByteArray bytes = data.toByteArray();
+    // Masked before the data is cut, so that no part of a password at the cut shows.
+    const QByteArray onWire = ProtocolClient::wireText(password);
+    if (!onWire.isEmpty() && (bytes.contains("LOGIN ") || bytes.contains("PASS ")))
+        bytes.replace(onWire, QByteArray(password.size(), '*'));
+    QString text = QString::fromLatin1(bytes.left(monitorBytes));
+    if (data.size() > monitorBytes)
+        text += QStringLiteral("...");
+    for (QChar &c : text)
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    return (writing ? QStringLiteral("> ") : QStringLiteral("< ")) + text;
+}
+
+QString SynaBaseServer::formatCertificateText(const BlockSocket &socket)
+{
+    return TlsTexts::certificateText(socket, ServerTexts::_);
+}
+
+QString SynaBaseServer::formatTlsInfo(bool tlsInUse, const BlockSocket *socket)
+{
+    return TlsTexts::tlsInfo(tlsInUse, socket, ServerTexts::_);
+}
+
+QString SynaBaseServer::formatErrorText(const std::exception &exception, const BlockSocket *socket,
+                                        const QString &serverResponse)
+{
+    QString message = QString::fromUtf8(exception.what());
+    if (message.contains(certificateVerifyFailed))
+        return socket ? formatCertificateText(*socket) : TlsTexts::certificateText(1, ServerTexts::_);
+    if (!serverResponse.isEmpty() && !message.contains(serverResponse)) {
+        if (!message.isEmpty())
+            message += QLatin1Char(' ');
+        message += _("Server response") + QStringLiteral(": ") + serverResponse;
+    }
+    if (const auto *socketError = dynamic_cast<const SocketError *>(&exception)) {
+        const QString detail = socketError->errorMessage();
+        if (!detail.isEmpty() && !message.contains(detail))
+            message += QStringLiteral(" (") + detail + QLatin1Char(')');
+    }
+    return message;
+}

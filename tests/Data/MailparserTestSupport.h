@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Data/Mail.h"
+#include "Data/Mailparser.h"
+#include "Platform/ByteText.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+// A fixed arrival time, so that a missing Date is recognisable.
+constexpr double testReceivedDate = 45000.5;
+
+// Parses a message given as its bytes, cut into lines as the protocol clients
+// deliver them (CR LF, CR or LF).
+inline std::unique_ptr<Mail> parseMessage(QByteArrayView message)
+{
+    auto mail = std::make_unique<Mail>(nullptr);
+    mail->setReceivedDate(testReceivedDate);
+    mail->getSource().setText(ByteText::widen(message));
+    MailParser().parse(mail.get());
+    return mail;
+}
+
+inline QStringList bodyOf(Mail &mail)
+{
+    QStringList lines;
+    mail.getBody().copyTo(lines);
+    return lines;
+}
+
+inline QStringList headerOf(Mail &mail)
+{
+    QStringList lines;
+    mail.getHeader().copyTo(lines);
+    return lines;
+}
+
+inline QStringList utf8List(std::initializer_list<const char *> lines)
+{
+    QStringList list;
+    for (const char *line : lines)
+        list.append(QString::fromUtf8(line));
+    return list;
+}
