@@ -22,7 +22,7 @@ int Lines::replaceLast(const QString &line)
 void Lines::clear()
 {
     WriteLock guard(*this);
-    m_lines.clear();
+    m_lines = QStringList(); // release the storage too: swapped-out mails keep none
 }
 
 void Lines::setText(const QString &text)

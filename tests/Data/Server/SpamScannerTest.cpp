@@ -220,7 +220,8 @@ TEST_F(SpamScannerTest, ALookupThatNeverAnswersTimesOutAndTheScannerReportsTheEn
 
 TEST_F(SpamScannerTest, TheEleventhLookupWaitsForAFreeSlot)
 {
-    SpamScanner::setLookupTimeout(400ms);
+    // Long enough that a loaded machine cannot reach it within the first 150 ms.
+    SpamScanner::setLookupTimeout(1500ms);
     RecordedAccount &account = addAccount();
     // Checks start last entry first: the ten time-out zones take every slot,
     // the two answering lists wait.
@@ -236,7 +237,7 @@ TEST_F(SpamScannerTest, TheEleventhLookupWaitsForAFreeSlot)
     ASSERT_TRUE(waitForQueryFinished(account));
 
     const QStringList log = logOf(mail);
-    const QString timedOut = "ongoing spam check for 203.0.113.7 timeout.test aborted (Timeout 0.4 s)";
+    const QString timedOut = "ongoing spam check for 203.0.113.7 timeout.test aborted (Timeout 1.5 s)";
     EXPECT_EQ(log.mid(1, 10), QStringList(10, timedOut));
     EXPECT_TRUE(log.mid(11).contains("Positive spam check for 203.0.113.7 all.test with result 127.0.0.3"));
     EXPECT_TRUE(mail->isSpam());

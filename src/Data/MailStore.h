@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Data/MailCache.h"
+
+#include <QString>
+
+class BasePropertyServer;
+class Mail;
+class Servers;
+
+// The mail cache files: one folder per account under the data folder, named by
+// the account's unique id, one file per message named from its unique id
+// (MailFileName), in the layout of MailFile. The files let the model drop the
+// text of stored mails and let start-up rebuild every account's mail list.
+//
+// Every function but the folder ones takes the data folder first. An empty data
+// folder means there is no cache: nothing is written and nothing is found.
+// Files are replaced atomically (temporary file, then rename), so a reader never
+// sees half a file; writes of the cache are serialised among themselves so that
+// a flag update never lands in a file that a save is about to replace.
+namespace MailStore {
+
+// The data folder with a trailing '/', computed at the first call and kept for
+// the life of the process; "" when it cannot be created.
+QString getDataFolder();
+// Replaces what getDataFolder gives; an empty folder computes it again.
+void setDataFolderForTesting(const QString &folder);
+// Computes the data folder (portable: the folder of the executable, otherwise
+// getAppDataFolder) and deletes an old "velmorant.img" in it.
+QString initDataFolder();
+// $XDG_DATA_HOME/Kestrovan/Velmorant, created with mode 0700 when missing; ""
+// when it cannot be made.
+QString getAppDataFolder();
+
+QString joinPath(const QString &folder, const QString &name);
+// The account's folder; "" without a data folder or an account.
+QString getServerFolder(const QString &dataFolder, const BasePropertyServer *account);
+// The mail's file, always inside its account's folder; "" when the mail has no
+// account, no unique id, or an id too long for a file name.
+QString getFilePath(const QString &dataFolder, const Mail *mail);
+
+// Writes the mail's file and marks the mail stored. False, and the mail stays
+// unstored and keeps its text, when the file cannot be written (no file name,
+// a line longer than the file may hold, a failing folder or disk).
+bool save(const QString &dataFolder, Mail *mail);
+// Marks the mail stored, reads the file into its fields and source lines and
+// parses it. A file that cannot be opened gives true and no text; a damaged
+// one (cut short, another id's file, wrong check value) is deleted and gives
+// false with the source lines empty and the other fields as they were.
+bool load(const QString &dataFolder, const QString &path, Mail *mail);
+// load of the mail's own file; false for no mail.
+bool loadMail(const QString &dataFolder, Mail *mail);
+// Rewrites the new, read and spam words of the mail's file in place. True for a
+// mail that is not stored (the next save writes them) or whose file cannot be
+// opened.
+bool updateFlags(const QString &dataFolder, Mail *mail);
+// True for a mail without a file name; otherwise whether the file was deleted.
+bool deleteFile(const QString &dataFolder, Mail *mail);
+// At start-up: fills every account's mail list from its folder (each mail
+// loaded, appended and swapped out at once), and sets the account's last query
+// time to the newest file's and its mailbox size to the sum of the sizes.
+void loadAll(const QString &dataFolder, Servers &accounts);
+// Deletes the account's files and its folder.
+bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *account);
+
+// The mail model's cache: the functions above over one data folder.
+class Cache : public MailCache
+{
+public:
+    explicit Cache(const QString &dataFolder) : dataFolder(dataFolder) {}
+
+    bool save(Mail &mail) override;
+    bool updateFlags(Mail &mail) override;
+    bool deleteFile(Mail &mail) override;
+    bool loadMail(Mail &mail) override;
+
+private:
+    const QString dataFolder;
+};
+
+} // namespace MailStore

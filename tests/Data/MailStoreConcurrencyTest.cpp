@@ -1,0 +1,129 @@
+#include "Data/MailStore.h"
+#include "Data/Mailparser.h"
+#include "MailStoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QByteArray otherMessage = "From: Carl <carl@example.org>\r\n"
+                                "Subject: Minutes\r\n"
+                                "\r\n"
+                                "Attached are the minutes of Monday.\r\n";
+
+} // namespace
+
+// The worker saves a mail again and again (a whole retrieval each time), the
+// main thread rewrites its flags and preview threads load it: no load ever
+// meets half a file, so none finds it damaged and deletes it.
+TEST(MailStoreConcurrency, SavesFlagUpdatesAndLoadsNeverMeetHalfAFile)
+{
+    QTemporaryDir root;
+    const QString dataFolder = root.filePath(QStringLiteral("data"));
+    BasePropertyServer account{-1};
+    const QString uid = QStringLiteral("c");
+    auto saved = makeMail(account, uid);
+    ASSERT_TRUE(MailStore::save(dataFolder, saved.get()));
+    const QStringList versions[] = {linesOf(saved->getSource()), linesOf(makeMail(account, uid, otherMessage)->getSource())};
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> loads{0};
+    std::atomic<int> failedWrites{0};
+
+    std::thread saver([&] {
+        for (int i = 0; i < 200; ++i) {
+            saved->getSource().assign(versions[i % 2]);
+            saved->setStored(false);
+            if (!MailStore::save(dataFolder, saved.get()))
+                ++failedWrites;
+        }
+    });
+    std::thread flagger([&] {
+        auto flags = makeMail(account, uid);
+        flags->setStored(true);
+        while (!stop) {
+            flags->setRead(!flags->isRead());
+            if (!MailStore::updateFlags(dataFolder, flags.get()))
+                ++failedWrites;
+        }
+    });
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                std::unique_ptr<Mail> mail(account.getMailList().createMail());
+                mail->setUid(uid);
+                const bool ok = MailStore::loadMail(dataFolder, mail.get());
+                const QStringList source = linesOf(mail->getSource());
+                if (!ok || (source != versions[0] && source != versions[1]))
+                    ++wrong;
+                ++loads;
+            }
+        });
+    }
+    saver.join();
+    stop = true;
+    flagger.join();
+    for (std::thread &reader : readers)
+        reader.join();
+
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(failedWrites, 0);
+    EXPECT_GT(loads, 0);
+    std::unique_ptr<Mail> last(account.getMailList().createMail());
+    last->setUid(uid);
+    EXPECT_TRUE(MailStore::loadMail(dataFolder, last.get()));
+    EXPECT_EQ(linesOf(last->getSource()), versions[1]);
+    EXPECT_EQ(everythingBelow(MailStore::getServerFolder(dataFolder, &account)), QStringList{uid});
+}
+
+// Windows read a swapped-out mail on several threads while the main thread
+// swaps it out again and stores its read mark.
+TEST(MailStoreConcurrency, ASwappedOutMailIsReadBackOnManyThreads)
+{
+    QTemporaryDir root;
+    MailStore::Cache cache(root.filePath(QStringLiteral("data")));
+    MailCache::install(&cache);
+    BasePropertyServer account{-1};
+    auto mail = makeMail(account, QStringLiteral("m"));
+    MailParser().parse(mail.get());
+    ASSERT_TRUE(mail->isStored());
+    const QStringList body = linesOf(mail->getBody());
+    ASSERT_FALSE(body.isEmpty());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int r = 0; r < 3; ++r) {
+        threads.emplace_back([&] {
+            while (!stop) {
+                QStringList lines;
+                mail->getPartLines(lines, -1);
+                // A thread that meets another's reload sees the text as it is.
+                if (!lines.isEmpty() && lines != body)
+                    ++wrong;
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; !stop; ++i) {
+            mail->setRead(i % 2 == 0);
+            if (!mail->saveFlags())
+                ++wrong;
+        }
+    });
+    for (int i = 0; i < 300; ++i)
+        mail->swapOut();
+    stop = true;
+    for (std::thread &thread : threads)
+        thread.join();
+
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(linesOf(mail->getBody()), body);
+    MailCache::install(nullptr);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Data/Mail.h"
+#include "Data/MailList.h"
+#include "Data/Server/BasePropertyServer.h"
+#include "Platform/ByteText.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <ostream>
+
+#include <sys/stat.h>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+inline const QByteArray &lunchMessage()
+{
+    static const QByteArray message = "From: Anna <anna@example.org>\r\n"
+                                      "To: bob@example.org\r\n"
+                                      "Subject: Lunch\r\n"
+                                      "Date: Tue, 1 Aug 2023 10:00:00 +0200\r\n"
+                                      "\r\n"
+                                      "Shall we meet at noon?\r\n"
+                                      "Caf\xE9 Central.\r\n";
+    return message;
+}
+
+// A mail of the account that is not in its list; the test owns it.
+inline std::unique_ptr<Mail> makeMail(BasePropertyServer &account, const QString &uid,
+                                      QByteArrayView message = lunchMessage())
+{
+    std::unique_ptr<Mail> mail(account.getMailList().createMail());
+    mail->setUid(uid);
+    mail->getSource().setText(ByteText::widen(message));
+    return mail;
+}
+
+inline QStringList linesOf(Lines &lines)
+{
+    QStringList list;
+    lines.copyTo(list);
+    return list;
+}
+
+inline unsigned modeOf(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+// Every file and folder below the folder, as paths relative to it.
+inline QStringList everythingBelow(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(QDir(folder).relativeFilePath(it.next()));
+    found.sort();
+    return found;
+}
