@@ -1,6 +1,7 @@
 #include "Settings/GlobalSettings.h"
 
 #include "Data/GarbageCollector.h"
+#include "Data/MailStore.h"
 #include "Data/Servers.h"
 #include "Platform/ThreadRegistry.h"
 #include "Settings/PortableEdition.h"
@@ -72,6 +73,10 @@ GlobalSettings::GlobalSettings(bool load)
             instance = nullptr;
             throw;
         }
+        // The cache outlives every mail: the accounts go before it.
+        mailCache = std::make_unique<MailStore::Cache>(MailStore::getDataFolder());
+        MailCache::install(mailCache.get());
+        MailStore::loadAll(MailStore::getDataFolder(), *servers);
         loaded = true;
     }
 }
@@ -85,6 +90,10 @@ GlobalSettings::~GlobalSettings()
     deleteAccounts(*servers); // those of an object that never loaded, unsaved
     garbageCollector.reset();
     servers.reset();
+    if (mailCache) {
+        MailCache::install(nullptr);
+        mailCache.reset();
+    }
     instance = nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 class GarbageCollector;
+class MailCache;
 class Servers;
 
 // The global application object: the one settings object, through which every
@@ -33,7 +34,8 @@ public:
     static const QString deleteLinkSwitch; // "/deletelink"
 
     // With the load flag (the start-up path) it loads every setting, creates
-    // the accounts and reads their cached mails, and its destructor saves.
+    // the accounts, installs the mail cache of the data folder and reads the
+    // cached mails, and its destructor saves.
     explicit GlobalSettings(bool load);
     // Cancels a running portable edition, saves when loaded, frees the accounts.
     ~GlobalSettings() override;
@@ -68,4 +70,5 @@ private:
     std::unique_ptr<Servers> servers;
     bool loaded = false;
     std::unique_ptr<GarbageCollector> garbageCollector;
+    std::unique_ptr<MailCache> mailCache; // installed while the object lives, when it loaded
 };

@@ -1,7 +1,11 @@
 #include "FakeAccounts.h"
 #include "RecordingStore.h"
 
+#include "Data/Mail.h"
+#include "Data/MailCache.h"
+#include "Data/MailStore.h"
 #include "Data/Servers.h"
+#include "Platform/ByteText.h"
 #include "Platform/AppPaths.h"
 #include "Platform/Stores/MemIniFile.h"
 #include "Platform/Stores/RegistryStore.h"
@@ -332,4 +336,32 @@ TEST_F(SettingsPassesTest, AStoreThatCannotBeReadStopsTheStartAndLeavesNoInstanc
     EXPECT_FALSE(settings.save(&servers)) << "a save reports it instead of throwing";
     EXPECT_FALSE(settings.getLastError().isEmpty());
     EXPECT_TRUE(settings.isModified());
+}
+
+TEST_F(SettingsPassesTest, TheGlobalObjectReadsTheCachedMailsOfItsAccountsThroughTheCacheItInstalls)
+{
+    QTemporaryDir data;
+    MailStore::setDataFolderForTesting(data.path());
+    {
+        Settings settings;
+        FakeAccount *home = add(servers, "Home", "secret");
+        settings.getSection(Settings::ServerSection)->setModified(true);
+        ASSERT_TRUE(settings.save(&servers));
+        std::unique_ptr<Mail> mail(home->getMailList().createMail());
+        mail->setUid("uid-1");
+        mail->getSource().setText(ByteText::widen("Subject: Lunch\r\nFrom: ann@example.org\r\n\r\nAt noon?\r\n"));
+        ASSERT_TRUE(MailStore::save(MailStore::getDataFolder(), mail.get()));
+        mail.reset();
+        clear(servers); // the ids are free again
+    }
+    {
+        GlobalSettings global(true);
+        EXPECT_NE(MailCache::installed(), nullptr);
+        ASSERT_EQ(global.getServers()->count(), 1);
+        MailList &mails = global.getServers()->get(0)->getMailList();
+        ASSERT_EQ(mails.count(), 1);
+        EXPECT_EQ(mails.get(0)->getSubject(), "Lunch");
+    }
+    EXPECT_EQ(MailCache::installed(), nullptr);
+    MailStore::setDataFolderForTesting({});
 }
