@@ -1,0 +1,144 @@
+#include "Data/Server/Pop3Server.h"
+
+#include "Data/Mail.h"
+#include "Helper/Synchelper.h"
+#include "Platform/DateTime.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/SettingsCommon.h"
+
+Pop3Server::Pop3Server(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler)
+    : ClientAccount(uniqueId, std::move(serverHandler), std::move(mailHandler))
+{
+}
+
+Pop3Server::~Pop3Server()
+{
+    stopWorker();
+}
+
+bool Pop3Server::isApop() const
+{
+    ReadLock guard(*this);
+    return m_client->authType() == TPOP3AuthType::POP3AuthAPOP;
+}
+
+void Pop3Server::setApop(bool apopOnly)
+{
+    WriteLock guard(*this);
+    m_client->setAuthType(apopOnly ? TPOP3AuthType::POP3AuthAPOP : TPOP3AuthType::POP3AuthLogin);
+}
+
+bool Pop3Server::connect()
+{
+    applyMailProxy();
+    m_loggedIn = false;
+    m_loggedIn = m_client->login();
+    refreshTlsInfo();
+    return isConnected();
+}
+
+void Pop3Server::disconnect()
+{
+    closeSession();
+    m_loggedIn = false;
+}
+
+bool Pop3Server::deleteMail(Mail *mail)
+{
+    return m_client->dele(mail->getNumber());
+}
+
+bool Pop3Server::expunge()
+{
+    return true;
+}
+
+QString Pop3Server::getErrorText(const std::exception &exception)
+{
+    const QString response = m_client->resultString();
+    refreshTlsInfo();
+    return formatErrorText(exception, &m_client->sock(), response.startsWith(u"+OK") ? QString() : response);
+}
+
+bool Pop3Server::isLoggedIn() const
+{
+    return m_loggedIn;
+}
+
+int Pop3Server::getServerMailCount()
+{
+    return m_client->stat() ? m_client->statCount() : -1;
+}
+
+qint64 Pop3Server::getMailSize(int number)
+{
+    return m_client->list(number) ? m_client->listSize() : -1;
+}
+
+bool Pop3Server::fetchMailState(Mail *mail)
+{
+    mail->setRead(false);
+    mail->setReceivedDate(DateTime::now());
+    return true;
+}
+
+bool Pop3Server::getReadFlags(QStringList &list)
+{
+    list.clear();
+    const MailList &mails = getMailList();
+    for (int i = 0; i < mails.count(); ++i) {
+        if (const Mail *mail = mails.get(unsigned(i)))
+            list << mail->getUid() + (mail->isRead() ? QStringLiteral(" 1") : QStringLiteral(" 0"));
+    }
+    return true;
+}
+
+qint64 Pop3Server::getServerMailboxSize()
+{
+    return m_client->stat() ? m_client->statSize() : -1;
+}
+
+bool Pop3Server::fetchText(Mail *mail, bool whole)
+{
+    Lines &source = mail->getSource();
+    source.clear();
+    const bool ok = whole ? m_client->retr(mail->getNumber())
+                          : m_client->top(mail->getNumber(), GlobalSettings::instance->getCommon()->getMessageLines());
+    if (ok)
+        source.assign(m_client->fullResult());
+    return ok;
+}
+
+bool Pop3Server::retrieveMail(Mail *mail)
+{
+    return fetchText(mail, true);
+}
+
+bool Pop3Server::fetchMailTop(Mail *mail)
+{
+    return fetchText(mail, false);
+}
+
+bool Pop3Server::openInbox()
+{
+    return true;
+}
+
+bool Pop3Server::storeReadFlag(Mail *, bool)
+{
+    return false;
+}
+
+bool Pop3Server::getUidList(QStringList &list)
+{
+    list.clear();
+    if (!m_client->uidl(0))
+        return false;
+    list = m_client->fullResult();
+    return true;
+}
+
+QString Pop3Server::escapeString(const QString &text) const
+{
+    return text;
+}

@@ -1,0 +1,260 @@
+// POP3 and IMAP accounts created in code, checked end to end against the
+// Dovecot test peer: new mail is fetched, parsed into the mail list and kept.
+#include "AccountTestSupport.h"
+#include "PeerMailbox.h"
+
+#include "Data/Server/ImapServer.h"
+#include "Data/Server/Pop3Server.h"
+#include "Platform/ByteText.h"
+#include "Platform/DateTime.h"
+
+#include <QDateTime>
+
+namespace {
+
+template<typename Account>
+void pointAccountAt(Account &account, const PeerMailbox &box, const char *portVariable, bool implicitTls = false,
+                    bool startTls = false)
+{
+    account.setLogin(QStringLiteral("localhost"), box.user, box.password);
+    account.setPort(TestPeers::port(portVariable));
+    account.setSecurity(implicitTls, startTls, false, false, false);
+    account.setIntervals(5, 3);
+}
+
+Mail *mailWithUid(BasePropertyServer &account, const QString &uid)
+{
+    return account.getMailList().findByUid(uid);
+}
+
+} // namespace
+
+class Pop3AccountDovecot : public AccountFixture
+{
+};
+
+TEST_F(Pop3AccountDovecot, ChecksNewMailIntoTheMailList)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    box.deliver(13);
+    TestAccount<Pop3Server> account(events);
+    pointAccountAt(account, box, "POP3_PORT", false, true);
+    check(account);
+
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    ASSERT_EQ(account.getMailList().count(), 13);
+    EXPECT_EQ(account.getNewCount(), 13);
+    EXPECT_EQ(account.getStatusText(), "13 mails");
+    EXPECT_TRUE(account.getTlsInfo().startsWith(u"TLS Version: TLSv1.3")) << account.getTlsInfo().toStdString();
+    EXPECT_GT(account.getMailboxSize(), 13 * 500);
+    const Mail *first = account.getMailList().get(0);
+    EXPECT_EQ(first->getSubject(), "Plain ASCII message #0");
+    EXPECT_EQ(first->getNumber(), 1);
+    EXPECT_FALSE(first->isRead());
+    EXPECT_GT(first->getReceivedDate(), 0);
+    EXPECT_EQ(account.getMailList().get(2)->getSubject(), QStringLiteral(u"\u00dcn\u00efc\u00f6d\u00e9 Gr\u00fc\u00dfe \u2713 #2"));
+    for (const Mail *mail : mailsOf(account))
+        EXPECT_TRUE(mail->isStored() && isCached(mail)) << mail->getUid().toStdString();
+    // The text comes back from the cache once it has been dropped.
+    account.getMailList().swapOut();
+    EXPECT_TRUE(account.getMailList().get(0)->getBody().get(0).startsWith(u"Hello Alice,"));
+
+    check(account);
+    EXPECT_EQ(account.getMailList().count(), 13);
+    EXPECT_EQ(account.getNewCount(), 0) << "a mail is new for one check only";
+}
+
+TEST_F(Pop3AccountDovecot, RejectedApopReconnectsWithinTheCheck)
+{
+    // bob's password is stored hashed: APOP is rejected, and USER/PASS follows
+    // on a new connection.
+    TestAccount<Pop3Server> account(events);
+    account.setLogin(QStringLiteral("localhost"), QStringLiteral("bob"), TestPeers::value("BOB_PASS"));
+    account.setPort(TestPeers::port("POP3_PORT"));
+    account.setSecurity(false, false, false, false, false);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    const QStringList log = events.log();
+    EXPECT_EQ(log.count(QStringLiteral("finished")), 1);
+    const qsizetype working = log.indexOf(QStringLiteral("status Fetching status"));
+    EXPECT_TRUE(working >= 0 && working < log.indexOf(QStringLiteral("finished")))
+        << "the check ends after its work, not at the reconnect: " << log.join(u'|').toStdString();
+}
+
+TEST_F(Pop3AccountDovecot, DeletesMarkedMailOnTheServer)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    box.deliver(3);
+    TestAccount<Pop3Server> account(events);
+    pointAccountAt(account, box, "POP3S_PORT", true);
+    check(account);
+    ASSERT_EQ(account.getMailList().count(), 3);
+    Mail *second = account.getMailList().get(1);
+    const QString uid = second->getUid();
+    second->setState(MailState::MarkedForDeletion);
+    account.getDeleteQueue().push(uid);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    EXPECT_EQ(mailWithUid(account, uid), nullptr);
+    EXPECT_TRUE(events.log().contains(QStringLiteral("removed ") + uid));
+    EXPECT_EQ(box.fileCount(), 2);
+}
+
+TEST_F(Pop3AccountDovecot, WrongPasswordEndsTheCheckWithTheServersReason)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    TestAccount<Pop3Server> account(events);
+    pointAccountAt(account, box, "POP3_PORT");
+    account.setApop(false);
+    account.setSessionPassword(QStringLiteral("wrong"));
+    check(account);
+    EXPECT_EQ(account.getErrorState(), -1);
+    EXPECT_TRUE(account.getStatusText().contains(u"Server response: -ERR")) << account.getStatusText().toStdString();
+    EXPECT_TRUE(queryLog(account).contains(QStringLiteral("! Cannot login! Wrong credentials? [ServerException]")));
+    EXPECT_FALSE(account.hasPassword()) << "a session password that failed is forgotten";
+}
+
+class ImapAccountDovecot : public AccountFixture
+{
+};
+
+TEST_F(ImapAccountDovecot, ChecksNewMailWithTheServersReadFlags)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    box.deliver(13, {QStringLiteral("--seen-every"), QStringLiteral("4")});
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, box, "IMAP_PORT", false, true);
+    account.setFolder(QStringLiteral("inbox"));
+    check(account);
+
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    EXPECT_EQ(account.getFolder(), "INBOX") << "the server's own spelling";
+    EXPECT_TRUE(account.getFolderList().contains(QStringLiteral("INBOX")));
+    ASSERT_EQ(account.getMailList().count(), 13);
+    EXPECT_EQ(account.getNewCount(), 13);
+    EXPECT_TRUE(account.getTlsInfo().startsWith(u"TLS Version: ")) << account.getTlsInfo().toStdString();
+    int read = 0;
+    for (const Mail *mail : mailsOf(account)) {
+        read += mail->isRead() ? 1 : 0;
+        EXPECT_GT(mail->getReceivedDate(), 0);
+        EXPECT_TRUE(mail->getSubject().endsWith(QStringLiteral("#") + QString::number(mail->getUid().toInt() - 1)))
+            << mail->getSubject().toStdString();
+    }
+    EXPECT_EQ(read, 4);
+    for (const Mail *mail : mailsOf(account))
+        EXPECT_TRUE(mail->isStored() && isCached(mail)) << mail->getUid().toStdString();
+    EXPECT_EQ(account.getMailList().get(0)->getSubject(), "Plain ASCII message #0");
+
+    check(account);
+    EXPECT_EQ(account.getNewCount(), 0);
+    EXPECT_EQ(account.getMailList().count(), 13);
+}
+
+TEST_F(ImapAccountDovecot, HidesSeenAndOldMessagesButCountsTheirSize)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // Messages 0 to 2 are 30 days old, 3 to 5 six days; 0 and 3 are seen.
+    box.deliver(3, {QStringLiteral("--base-time"), QString::number(now - 30 * 86400), QStringLiteral("--seen-every"),
+                    QStringLiteral("3")});
+    box.deliver(3, {QStringLiteral("--start"), QStringLiteral("3"), QStringLiteral("--base-time"),
+                    QString::number(now - 6 * 86400), QStringLiteral("--seen-every"), QStringLiteral("3")});
+
+    TestAccount<ImapServer> all(events);
+    pointAccountAt(all, box, "IMAPS_PORT", true);
+    check(all);
+    ASSERT_EQ(all.getMailList().count(), 6);
+    const qint64 size = all.getMailboxSize();
+
+    TestAccount<ImapServer> unseenOnly(events);
+    pointAccountAt(unseenOnly, box, "IMAPS_PORT", true);
+    unseenOnly.setHideSeen(true);
+    check(unseenOnly);
+    EXPECT_EQ(uidsOf(unseenOnly), QStringList({"2", "3", "5", "6"}));
+    EXPECT_EQ(unseenOnly.getMailboxSize(), size);
+
+    TestAccount<ImapServer> recent(events);
+    pointAccountAt(recent, box, "IMAPS_PORT", true);
+    recent.setHideAgeDays(7);
+    check(recent);
+    EXPECT_EQ(uidsOf(recent), QStringList({"4", "5", "6"}));
+    EXPECT_EQ(recent.getMailboxSize(), size);
+}
+
+TEST_F(ImapAccountDovecot, PartialTextEndingInsideACharacterIsParsed)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    box.deliver(1, {QStringLiteral("--start"), QStringLiteral("9")}); // the long UTF-8 message
+    settings.getCommon()->setMessageKB(2);
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, box, "IMAP_PORT");
+    check(account);
+    ASSERT_EQ(account.getMailList().count(), 1);
+    Mail *mail = account.getMailList().get(0);
+    EXPECT_EQ(mail->getSubject(), "Long UTF-8 message #9");
+    const Lines &source = mail->getSource();
+    const QString last = source.get(source.count() - 1);
+    EXPECT_EQ(last.back(), ByteText::widenByte(0xE2)) << "the text stops after the first byte of the euro sign";
+    EXPECT_GT(mail->getBody().count(), 0);
+}
+
+TEST_F(ImapAccountDovecot, DeletesAndExpungesMarkedMail)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    box.deliver(3);
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, box, "IMAP_PORT");
+    check(account);
+    ASSERT_EQ(account.getMailList().count(), 3);
+    mailWithUid(account, QStringLiteral("2"))->setState(MailState::MarkedForDeletion);
+    account.getDeleteQueue().push(QStringLiteral("2"));
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    EXPECT_EQ(uidsOf(account), QStringList({"1", "3"}));
+    EXPECT_EQ(box.fileCount(), 2);
+    EXPECT_EQ(account.getStatusText(), "2 mails");
+}
+
+TEST_F(ImapAccountDovecot, ReadFlagsAreJoinedBothWays)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    box.deliver(3);
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, box, "IMAP_PORT");
+    account.setSyncReadStatus(true);
+    check(account);
+    ASSERT_EQ(account.getMailList().count(), 3);
+
+    // Read here, unseen there; and seen there, unread here.
+    mailWithUid(account, QStringLiteral("1"))->setRead(true);
+    TIMAPSend other;
+    pointAt(other, QStringLiteral("127.0.0.1"), TestPeers::port("IMAP_PORT"), box.user, box.password);
+    other.setUid(true);
+    ASSERT_TRUE(other.login() && other.selectFolder(QStringLiteral("INBOX")));
+    ASSERT_TRUE(other.addFlagsMess(3, QStringLiteral("\\Seen")));
+    events.clear();
+    check(account);
+
+    EXPECT_TRUE(mailWithUid(account, QStringLiteral("3"))->isRead());
+    EXPECT_TRUE(events.log().contains(QStringLiteral("changed 3")));
+    EXPECT_FALSE(mailWithUid(account, QStringLiteral("2"))->isRead());
+    QString flags;
+    ASSERT_TRUE(other.getFlagsMess(1, flags));
+    EXPECT_TRUE(flags.contains(u"\\SEEN")) << flags.toStdString();
+    ASSERT_TRUE(other.getFlagsMess(2, flags));
+    EXPECT_FALSE(flags.contains(u"\\SEEN")) << "fetching text never marks a message seen";
+    other.logout();
+}
+
+TEST_F(ImapAccountDovecot, WrongPasswordEndsTheCheckWithTheServersReason)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, box, "IMAP_PORT");
+    account.setLogin(QStringLiteral("localhost"), box.user, QStringLiteral("wrong"));
+    check(account);
+    EXPECT_EQ(account.getErrorState(), -1);
+    EXPECT_TRUE(account.getStatusText().contains(u"Server response: [AUTHENTICATIONFAILED]"))
+        << account.getStatusText().toStdString();
+    EXPECT_TRUE(account.hasPassword()) << "a stored password stays";
+}

@@ -1,0 +1,185 @@
+// A full check of an account holding 10,000 new messages on the Dovecot test
+// peer (fetch, parse and cache every mail), plain and over TLS, and Python's
+// imaplib issuing the same IMAP commands without parsing anything. Run it
+// through tests/bench/run-protocols-bench, which starts the peer, delivers the
+// mail and runs each benchmark in a process of its own so that its peak memory
+// is its own.
+#include "Data/Mail.h"
+#include "Data/MailStore.h"
+#include "Data/Server/ImapServer.h"
+#include "Data/Server/Pop3Server.h"
+#include "Platform/AppPaths.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/SettingsCommon.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+QString peer(const char *name)
+{
+    const char *value = std::getenv(name);
+    if (value == nullptr)
+        throw std::runtime_error(std::string(name) + " is not set: run through tests/bench/run-protocols-bench");
+    return QString::fromLocal8Bit(value);
+}
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Waits for the end of a check; frees the mails an account hands over.
+class CheckEnd
+{
+public:
+    ~CheckEnd()
+    {
+        for (Mail *mail : m_removed)
+            delete mail;
+    }
+    ServerEventHandler serverHandler()
+    {
+        return [this](BasePropertyServer *, ServerEvent event) {
+            if (event == ServerEvent::QueryFinished) {
+                std::lock_guard guard(m_mutex);
+                m_finished = true;
+                m_changed.notify_all();
+            }
+            return true;
+        };
+    }
+    MailEventHandler mailHandler()
+    {
+        return [this](Mail *mail, MailEvent event) {
+            if (event == MailEvent::MailRemoved) {
+                std::lock_guard guard(m_mutex);
+                m_removed.push_back(mail);
+            }
+            return true;
+        };
+    }
+    void wait()
+    {
+        std::unique_lock guard(m_mutex);
+        m_changed.wait(guard, [this] { return m_finished; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_finished = false;
+    std::vector<Mail *> m_removed;
+};
+
+// range(0): over TLS; range(1): with the mail cache (as in the program).
+template<typename Account>
+void fullCheck(benchmark::State &state, const char *plainPort, const char *tlsPort)
+{
+    const bool tls = state.range(0) != 0;
+    const bool cached = state.range(1) != 0;
+    QTemporaryDir folder; // the program's folder: the peer's CA as "cacert.pem"
+    QFile::copy(peer("CA_FILE"), folder.filePath(QStringLiteral("cacert.pem")));
+    AppPaths::setExecutableFolderForTesting(folder.path());
+    GlobalSettings settings(false);
+    const QString dataFolder = folder.filePath(QStringLiteral("data/"));
+    QDir().mkpath(dataFolder);
+    MailStore::Cache cache(dataFolder);
+    if (cached)
+        MailCache::install(&cache);
+    int mails = 0;
+    for (auto _ : state) {
+        CheckEnd end;
+        auto account = std::make_unique<Account>(-1, end.serverHandler(), end.mailHandler());
+        account->setLogin(QStringLiteral("localhost"), QStringLiteral("alice"), peer("ALICE_PASS"));
+        account->setPort(peer(tls ? tlsPort : plainPort).toInt());
+        account->setSecurity(tls, false, false, false, false);
+        const auto start = std::chrono::steady_clock::now();
+        account->startQuery();
+        end.wait();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (account->getErrorState() != 0)
+            state.SkipWithError(account->getStatusText().toStdString().c_str());
+        mails = account->getMailList().count();
+    }
+    state.counters["mails"] = mails;
+    state.counters["peak_MB"] = peakMegabytes();
+    MailCache::install(nullptr);
+    AppPaths::setExecutableFolderForTesting(QString());
+}
+
+void BM_ImapCheck(benchmark::State &state)
+{
+    fullCheck<ImapServer>(state, "IMAP_PORT", "IMAPS_PORT");
+}
+
+void BM_Pop3Check(benchmark::State &state)
+{
+    fullCheck<Pop3Server>(state, "POP3_PORT", "POP3S_PORT");
+}
+
+// The same IMAP commands through imaplib: LIST, SELECT, STATUS, the state
+// fetch, then header and the first 10 KB of text of every message.
+void BM_ImaplibCheck(benchmark::State &state)
+{
+    const bool tls = state.range(0) != 0;
+    const QString script = QCoreApplication::applicationDirPath() + QStringLiteral("/imaplib-check.py");
+    int mails = 0;
+    for (auto _ : state) {
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {script, QStringLiteral("localhost"), peer(tls ? "IMAPS_PORT" : "IMAP_PORT"), QStringLiteral("alice"),
+                      peer("ALICE_PASS"), tls ? QStringLiteral("tls") : QStringLiteral("plain"), peer("CA_FILE"),
+                      QString::number(10 * 1024)});
+        if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+            state.SkipWithError(python.readAllStandardError().toStdString().c_str());
+            break;
+        }
+        const QList<QByteArray> figures = python.readAllStandardOutput().trimmed().split(' ');
+        mails = figures.value(0).toInt();
+        state.SetIterationTime(figures.value(1).toDouble());
+    }
+    state.counters["mails"] = mails;
+}
+
+} // namespace
+
+BENCHMARK(BM_ImapCheck)
+    ->ArgNames({"tls", "cache"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Pop3Check)
+    ->ArgNames({"tls", "cache"})
+    ->ArgsProduct({{0, 1}, {1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ImaplibCheck)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
