@@ -3,12 +3,14 @@
 #include "Data/Servers.h"
 #include "Platform/Stores/SettingsStore.h"
 #include "Settings/Crypt.h"
+#include "Settings/ProtocolAccountAccess.h"
 
 #include <atomic>
 
 namespace {
 
-std::atomic<const AccountAccess *> installedAccess{nullptr};
+const ProtocolAccountAccess protocolAccess;
+std::atomic<const AccountAccess *> installedAccess{&protocolAccess};
 
 constexpr qint32 pop3Port = 110;
 constexpr qint32 imapPort = 143;
@@ -43,6 +45,11 @@ void SettingsServer::setAccountAccess(const AccountAccess *access)
 const AccountAccess *SettingsServer::accountAccess()
 {
     return installedAccess.load();
+}
+
+const AccountAccess *SettingsServer::protocolAccountAccess()
+{
+    return &protocolAccess;
 }
 
 QString SettingsServer::sectionName(int index)

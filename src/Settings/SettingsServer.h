@@ -29,10 +29,12 @@ public:
 
     static QString sectionName(int index);
 
-    // How accounts are created and their protocol settings reached; set once at
-    // start-up, before the first pass. Without it the passes touch no account.
+    // How accounts are created and their protocol settings reached: the POP3
+    // and IMAP accounts of the program unless another access is set (before
+    // the first pass). Without one the passes touch no account.
     static void setAccountAccess(const AccountAccess *access);
     static const AccountAccess *accountAccess();
+    static const AccountAccess *protocolAccountAccess();
 
 private:
     void loadAccount(SettingsStore &store, const AccountAccess &access, int index, AccountAccess::Type type);

@@ -83,6 +83,6 @@ class FakeAccessScope
 {
 public:
     FakeAccessScope() { SettingsServer::setAccountAccess(&access); }
-    ~FakeAccessScope() { SettingsServer::setAccountAccess(nullptr); }
+    ~FakeAccessScope() { SettingsServer::setAccountAccess(SettingsServer::protocolAccountAccess()); }
     FakeAccountAccess access;
 };
