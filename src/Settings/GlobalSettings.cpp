@@ -1,6 +1,11 @@
 #include "Settings/GlobalSettings.h"
 
 #include "Data/GarbageCollector.h"
+#include "Data/MailStore.h"
+#include "Data/Servers.h"
+#include "Platform/ThreadRegistry.h"
+#include "Settings/PortableEdition.h"
+#include "Settings/UiHooks.h"
 
 #include <arpa/inet.h>
 
@@ -36,17 +41,83 @@ struct PrivateNetworks
 
 GlobalSettings *GlobalSettings::instance = nullptr;
 
-GlobalSettings::GlobalSettings(bool /*load*/) : garbageCollector(std::make_unique<GarbageCollector>())
+const QString GlobalSettings::webSite = QStringLiteral("https://velmorant.kestrovan.example");
+const QString GlobalSettings::faqAddress = webSite + QStringLiteral("/faq.shtml");
+const QString GlobalSettings::translationsAddress = webSite + QStringLiteral("/translations.shtml");
+const QString GlobalSettings::donateAddress = webSite + QStringLiteral("/spenden.shtml");
+const QString GlobalSettings::downloadAddress = webSite + QStringLiteral("/download.shtml");
+const QString GlobalSettings::versionFileAddress = webSite + QStringLiteral("/velmorant2_version.txt");
+const QString GlobalSettings::importSwitch = QStringLiteral("/r ");
+const QString GlobalSettings::createLinkSwitch = QStringLiteral("/createlink");
+const QString GlobalSettings::deleteLinkSwitch = QStringLiteral("/deletelink");
+
+GlobalSettings::GlobalSettings(bool load)
 {
     instance = this;
     queriedMailCount.store(0);
     deletedMailCount.store(0);
+    servers = std::make_unique<Servers>();
+    garbageCollector = std::make_unique<GarbageCollector>();
+
+    // The names of keys in hot-key texts: entries of the translation catalogues.
+    for (const char *name : {"BkSp", "Tab", "Esc", "Enter", "Space", "PgUp", "PgDn", "End", "Home", "Left", "Up",
+                             "Right", "Down", "Ins", "Del", "Shift+", "Ctrl+", "Alt+"})
+        UiHooks::text(name);
+
+    if (load) {
+        try {
+            Settings::load(servers.get());
+        } catch (...) {
+            // The object never comes to be: nothing may find it.
+            deleteAccounts(*servers);
+            instance = nullptr;
+            throw;
+        }
+        // The cache outlives every mail: the accounts go before it.
+        mailCache = std::make_unique<MailStore::Cache>(MailStore::getDataFolder());
+        MailCache::install(mailCache.get());
+        MailStore::loadAll(MailStore::getDataFolder(), *servers);
+        loaded = true;
+    }
 }
 
 GlobalSettings::~GlobalSettings()
 {
+    if (loaded)
+        saveAndClose();
+    else
+        PortableEdition::cancelAll();
+    deleteAccounts(*servers); // those of an object that never loaded, unsaved
     garbageCollector.reset();
+    servers.reset();
+    if (mailCache) {
+        MailCache::install(nullptr);
+        mailCache.reset();
+    }
     instance = nullptr;
+}
+
+bool GlobalSettings::save()
+{
+    return Settings::save(servers.get());
+}
+
+void GlobalSettings::saveAndClose()
+{
+    // The edition's export reads the accounts that are freed here.
+    PortableEdition::cancelAll();
+    Settings::saveAndClose(servers.get());
+}
+
+bool GlobalSettings::exportTo(const QString &path)
+{
+    // An account the main thread deletes meanwhile goes to the garbage
+    // collector, which frees nothing while this thread is registered.
+    const ThreadRegistry::ThreadId user = ThreadRegistry::currentId();
+    garbageCollector->lock(user);
+    const bool exported = Settings::exportTo(path, servers.get());
+    garbageCollector->unlock(user);
+    return exported;
 }
 
 void GlobalSettings::setTerminating()

@@ -6,13 +6,21 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 
+class Servers;
 class SettingsBase;
 class SettingsCommon;
 class SettingsStore;
 
-// The settings object: the stored-value cipher and the table of sections.
-// Every part of the program takes a section from the table at its fixed index.
+// The settings object: the stored-value cipher and the table of sections, and
+// the passes over them: load at start-up, save whenever something changed,
+// export into a new ini file for a portable edition. Every part of the program
+// takes a section from the table at its fixed index.
+//
+// Passes never overlap: each holds the pass lock from opening its store to
+// resetting the cipher chain, since the chain, the last error and the change
+// marks are shared by all of them.
 class Settings : public Crypt
 {
 public:
@@ -46,6 +54,51 @@ public:
     // Some section has changes that no save pass has written yet.
     bool isModified() const;
 
+    // Reads every section (the accounts into the collection). A store that
+    // cannot be opened throws StoreError.
+    void load(Servers *servers);
+    void loadFrom(SettingsStore *store, Servers *servers);
+    // Writes the changed sections into the store of the moment; false with
+    // getLastError() when that failed (a store that cannot be opened too).
+    bool save(Servers *servers);
+    // The save pass into the store. With exporting set every section is
+    // written, in its export form, and the change marks stay as they are.
+    // When the store fails, every section written by the pass is marked
+    // changed again: its changes never reached the file.
+    bool saveTo(SettingsStore *store, Servers *servers, bool exporting);
+    // Writes every setting into a new ini file at the path (an older file
+    // there is replaced). The settings in memory and their change marks stay as
+    // they are, so the normal store gets pending changes with its next save; a
+    // failed export leaves no file.
+    bool exportTo(const QString &path, Servers *servers);
+    // The last save at exit: from then on passes write nothing. Frees the
+    // accounts, last first.
+    void saveAndClose(Servers *servers);
+    bool isClosed() const;
+
+    // "" after a successful save or export, else the reason of the failure.
+    QString getLastError() const;
+
+    // Keeps every pass out while the caller changes what the passes read
+    // without a lock of their own: the settings window rewrites the block
+    // lists under it, since a portable edition may be exporting them on its
+    // thread. Never call it inside a pass.
+    std::unique_lock<std::mutex> holdPasses() const { return std::unique_lock(passLock); }
+
 protected:
+    // Takes every account out of the collection and frees it, last first.
+    static void deleteAccounts(Servers &servers);
+
     std::array<std::unique_ptr<SettingsBase>, sectionCount> sections;
+
+private:
+    void loadFromLocked(SettingsStore *store, Servers *servers);
+    bool saveLocked(Servers *servers);
+    bool saveToLocked(SettingsStore *store, Servers *servers, bool exporting);
+    void setLastError(const QString &text);
+
+    mutable std::mutex passLock;
+    bool closed = false;               // under passLock
+    mutable std::mutex lastErrorLock;  // read on the main thread while an export runs
+    QString lastError;
 };

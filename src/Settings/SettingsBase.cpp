@@ -77,7 +77,9 @@ bool SettingsBase::saveWith(SettingsStore *store, const QHash<QString, QString> 
             result = written && result;
         }
     }
-    setModified(false);
+    // An export file is no save: the changes have still to reach the store.
+    if (!exporting)
+        setModified(false);
     return result;
 }
 

@@ -34,7 +34,8 @@ public:
     SettingsBase &operator=(const SettingsBase &) = delete;
 
     // Every entry in registration order, each even when an earlier one failed;
-    // true when all succeeded. Both marks are cleared whatever the result.
+    // true when all succeeded. Both marks are cleared whatever the result,
+    // except by a save into an export file.
     virtual bool load(SettingsStore *store);
     virtual bool save(SettingsStore *store);
 

@@ -314,7 +314,7 @@ TEST_F(SettingsCommonTest, ExportWritesThePortableFormsAndChangesNothingInMemory
         EXPECT_EQ(common.getProgramName(), c.program);
         EXPECT_EQ(common.getProgramParameter(), "--new-window");
         EXPECT_EQ(common.getSoundName(), "/home/user/sounds/new mail.wav");
-        EXPECT_FALSE(common.isModified());
+        EXPECT_TRUE(common.isModified()) << "an export file is no save: the change marks stay";
 
         common.setExporting(false);
         common.save(&ini);

@@ -38,6 +38,11 @@ public:
     bool valueExists(const QString &section, const QString &key) const override;
     void updateFile() override;
 
+    // Every key of the hive (full paths) with its values, as read and changed.
+    const RegistryText::Hive &contents() const { return hive; }
+    // A change of any key, as from a registry file; pending like the others.
+    void apply(RegistryText::Operation operation) { change(std::move(operation)); }
+
 private:
     static QString keyOf(const QString &section);
     const RegistryText::Value *find(const QString &section, const QString &key) const;
