@@ -107,6 +107,12 @@ Identity authority()
     return make(request);
 }
 
+const Identity &sharedAuthority()
+{
+    static const Identity shared = authority();
+    return shared;
+}
+
 Identity serverFor(const Identity &authority, const QStringList &dnsNames, const QStringList &ipAddresses)
 {
     Request request;

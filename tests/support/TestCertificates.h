@@ -28,6 +28,8 @@ Identity make(const Request &request);
 
 // A CA, and a server certificate for localhost and 127.0.0.1 that it issued.
 Identity authority();
+// One CA for the whole test binary: key generation is the slow part.
+const Identity &sharedAuthority();
 Identity serverFor(const Identity &authority, const QStringList &dnsNames = {QStringLiteral("localhost")},
                    const QStringList &ipAddresses = {QStringLiteral("127.0.0.1")});
 

@@ -11,15 +11,8 @@
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
-using TestCertificates::Identity;
 
 namespace {
-
-const Identity &testAuthority()
-{
-    static const Identity authority = TestCertificates::authority();
-    return authority;
-}
 
 // The account layer's tests over a real socket, against a scripted server.
 class SocketAccountTest : public ::testing::Test
@@ -54,7 +47,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         QFile ca(folder.filePath(QStringLiteral("cacert.pem")));
         ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
-        ca.write(testAuthority().certificatePem);
+        ca.write(TestCertificates::sharedAuthority().certificatePem);
         ca.close();
         AppPaths::setExecutableFolderForTesting(folder.path());
     }
@@ -197,7 +190,7 @@ TEST_F(SocketAccountTest, VerifiedTlsIsDescribedAfterTheLogin)
 {
     trustTestAuthority();
     FakeServer server;
-    server.startTls(TestCertificates::serverFor(testAuthority()))
+    server.startTls(TestCertificates::serverFor(TestCertificates::sharedAuthority()))
         .sendLine("* OK ready")
         .readLine()
         .sendLine("S1 OK")

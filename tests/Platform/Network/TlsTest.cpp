@@ -14,20 +14,13 @@ using TestCertificates::Identity;
 
 namespace {
 
-// One CA for the whole binary: key generation is the slow part.
-const Identity &testAuthority()
-{
-    static const Identity authority = TestCertificates::authority();
-    return authority;
-}
-
 class TlsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
-        m_caFile = writeFile(m_folder, QStringLiteral("ca.pem"), testAuthority().certificatePem);
+        m_caFile = writeFile(m_folder, QStringLiteral("ca.pem"), TestCertificates::sharedAuthority().certificatePem);
     }
 
     // Starts the server, whose script begins with its TLS handshake, and connects.
@@ -53,7 +46,7 @@ protected:
 TEST_F(TlsTest, VerifiedSessionCarriesTrafficAndDescribesItself)
 {
     FakeServer server;
-    server.startTls(TestCertificates::serverFor(testAuthority()))
+    server.startTls(TestCertificates::serverFor(TestCertificates::sharedAuthority()))
         .sendLine("* OK secret greeting")
         .expectLine("a1 LOGOUT")
         .sendLine("a1 OK bye");
@@ -126,16 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
                            },
                            "localhost", 18, "SSL Certificate Verification Error: Self Signed (Code 18)"},
         RefusedCertificate{"WrongHostName",
-                           [] { return TestCertificates::serverFor(testAuthority(), {QStringLiteral("mail.example")}, {}); },
+                           [] { return TestCertificates::serverFor(TestCertificates::sharedAuthority(), {QStringLiteral("mail.example")}, {}); },
                            "localhost", 62, "SSL Certificate Verification Error: Hostname Mismatch (Code 62)"},
         RefusedCertificate{"WrongAddress",
-                           [] { return TestCertificates::serverFor(testAuthority(), {QStringLiteral("localhost")}, {}); },
+                           [] { return TestCertificates::serverFor(TestCertificates::sharedAuthority(), {QStringLiteral("localhost")}, {}); },
                            "127.0.0.1", 64, "SSL Certificate Verification Error: Failed (Code 64)"},
         RefusedCertificate{"Expired",
                            [] {
                                TestCertificates::Request request;
                                request.dnsNames = {QStringLiteral("localhost")};
-                               request.issuer = &testAuthority();
+                               request.issuer = &TestCertificates::sharedAuthority();
                                request.notBeforeDays = -30;
                                request.notAfterDays = -1;
                                return TestCertificates::make(request);
@@ -146,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TlsTest, AddressIsCheckedAgainstTheCertificatesAddresses)
 {
     FakeServer server;
-    server.startTls(TestCertificates::serverFor(testAuthority())).sendLine("+OK");
+    server.startTls(TestCertificates::serverFor(TestCertificates::sharedAuthority())).sendLine("+OK");
     connectTo(server, QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(m_socket.startTls());
     EXPECT_EQ(m_socket.verifyResult(), 0);
@@ -171,7 +164,7 @@ TEST_F(TlsTest, UpgradeDropsWhatArrivedBeforeTheHandshake)
     FakeServer server;
     server.expectLine("a1 STARTTLS")
         .send("a1 OK Begin TLS\r\n* OK injected before TLS\r\n")
-        .startTls(TestCertificates::serverFor(testAuthority()))
+        .startTls(TestCertificates::serverFor(TestCertificates::sharedAuthority()))
         .sendLine("* OK protected");
     server.start();
     TlsSettings settings;
@@ -188,7 +181,7 @@ TEST_F(TlsTest, UpgradeDropsWhatArrivedBeforeTheHandshake)
 TEST_F(TlsTest, UnreadableCaFileIsAnError)
 {
     FakeServer server;
-    server.startTls(TestCertificates::serverFor(testAuthority()));
+    server.startTls(TestCertificates::serverFor(TestCertificates::sharedAuthority()));
     connectTo(server, QStringLiteral("localhost"));
     TlsSettings settings = m_socket.tlsSettings();
     settings.caFile = m_folder.filePath(QStringLiteral("missing.pem"));
