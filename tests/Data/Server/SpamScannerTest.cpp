@@ -238,8 +238,12 @@ TEST_F(SpamScannerTest, TheEleventhLookupWaitsForAFreeSlot)
 
     const QStringList log = logOf(mail);
     const QString timedOut = "ongoing spam check for 203.0.113.7 timeout.test aborted (Timeout 1.5 s)";
-    EXPECT_EQ(log.mid(1, 10), QStringList(10, timedOut));
-    EXPECT_TRUE(log.mid(11).contains("Positive spam check for 203.0.113.7 all.test with result 127.0.0.3"));
+    const QString positive = "Positive spam check for 203.0.113.7 all.test with result 127.0.0.3";
+    EXPECT_EQ(log.count(timedOut), 10);
+    // A waiting check runs only once a time-out has freed a slot; the other
+    // time-outs may end before or after its answer.
+    ASSERT_TRUE(log.contains(positive));
+    EXPECT_GT(log.indexOf(positive), log.indexOf(timedOut));
     EXPECT_TRUE(mail->isSpam());
     // The first freed slot takes one waiting check while another still waits.
     EXPECT_TRUE(account.shownStatusTexts().contains("Spam check (8%)"));
