@@ -208,7 +208,7 @@ struct MonitorCase
     QPoint expected;
 };
 
-TEST(BaseControllerTest, KeepOnMonitorTable)
+TEST(TBaseFormTest, KeepOnMonitorTable)
 {
     const QRect monitor(0, 0, 1920, 1080);
     const QRect work(0, 0, 1920, 1040); // task bar at the bottom
@@ -225,9 +225,9 @@ TEST(BaseControllerTest, KeepOnMonitorTable)
         {QRect(-100, -100, 2500, 1500), QPoint(0, 0)},
     };
     for (const MonitorCase &c : cases)
-        EXPECT_EQ(BaseController::keepOnMonitor(c.form, monitor, work), c.expected) << c.form.x() << "," << c.form.y();
+        EXPECT_EQ(TBaseForm::keepOnMonitor(c.form, monitor, work), c.expected) << c.form.x() << "," << c.form.y();
     // A second monitor to the right.
-    EXPECT_EQ(BaseController::keepOnMonitor(QRect(3800, 10, 200, 100), QRect(1920, 0, 1920, 1080),
+    EXPECT_EQ(TBaseForm::keepOnMonitor(QRect(3800, 10, 200, 100), QRect(1920, 0, 1920, 1080),
                                             QRect(1920, 0, 1920, 1080)),
               QPoint(3640, 10));
 }

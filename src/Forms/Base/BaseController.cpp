@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QScreen>
 
 BaseController *BaseController::registry[RegistryCapacity] = {};
 int BaseController::registryCount = 0;
@@ -181,40 +180,8 @@ void BaseController::onFormHide()
 
 void BaseController::onFormActivate()
 {
-    if (!form || (form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return;
-    const QScreen *screen = form->screen();
-    if (!screen)
-        return;
-    const QRect bounds = form->frameGeometry();
-    const QPoint target = keepOnMonitor(bounds, screen->geometry(), screen->availableGeometry());
-    if (target != bounds.topLeft())
-        form->move(target);
-}
-
-QPoint BaseController::keepOnMonitor(const QRect &formBounds, const QRect &monitor, const QRect &workArea)
-{
-    // Right and bottom edges exclusive: a window ending exactly on the monitor's
-    // right or bottom edge counts as outside.
-    const int left = formBounds.x(), top = formBounds.y();
-    const int right = left + formBounds.width(), bottom = top + formBounds.height();
-    const int monitorRight = monitor.x() + monitor.width(), monitorBottom = monitor.y() + monitor.height();
-    const bool inside = left >= monitor.x() && top >= monitor.y() && left < monitorRight && top < monitorBottom &&
-                        right >= monitor.x() && right < monitorRight && bottom >= monitor.y() &&
-                        bottom < monitorBottom;
-    if (inside)
-        return formBounds.topLeft();
-    const int workRight = workArea.x() + workArea.width(), workBottom = workArea.y() + workArea.height();
-    int x = left, y = top;
-    if (right > workRight)
-        x -= right - workRight;
-    if (x < workArea.x())
-        x = workArea.x();
-    if (bottom > workBottom)
-        y -= bottom - workBottom;
-    if (y < workArea.y())
-        y = workArea.y();
-    return QPoint(x, y);
+    if (form)
+        form->makeFullyVisible();
 }
 
 std::vector<BaseController *> BaseController::registered()

@@ -3,9 +3,7 @@
 #include "Forms/Base/TBaseForm.h"
 
 #include <QMetaObject>
-#include <QPoint>
 #include <QPointer>
-#include <QRect>
 
 #include <vector>
 
@@ -62,10 +60,6 @@ public:
     static void retranslateAll();
     // Registered controllers in registry order.
     static std::vector<BaseController *> registered();
-
-    // Where an activated normal window must move to lie inside the work area of
-    // its monitor; the current top-left when it already lies inside the monitor.
-    static QPoint keepOnMonitor(const QRect &formBounds, const QRect &monitor, const QRect &workArea);
 
 protected:
     // Creates the form when there is none (stores it with setForm); may set

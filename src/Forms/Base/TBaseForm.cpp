@@ -11,6 +11,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 
 #include <stdexcept>
@@ -51,6 +52,42 @@ void TBaseForm::centerOnOwner()
     move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
 }
 
+void TBaseForm::makeFullyVisible()
+{
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QScreen *monitor = screen();
+    if (!monitor)
+        return;
+    const QRect bounds = frameGeometry();
+    const QPoint target = keepOnMonitor(bounds, monitor->geometry(), monitor->availableGeometry());
+    if (target != bounds.topLeft())
+        move(target);
+}
+
+QPoint TBaseForm::keepOnMonitor(const QRect &formBounds, const QRect &monitor, const QRect &workArea)
+{
+    const int left = formBounds.x(), top = formBounds.y();
+    const int right = left + formBounds.width(), bottom = top + formBounds.height();
+    const int monitorRight = monitor.x() + monitor.width(), monitorBottom = monitor.y() + monitor.height();
+    const bool inside = left >= monitor.x() && top >= monitor.y() && left < monitorRight && top < monitorBottom &&
+                        right >= monitor.x() && right < monitorRight && bottom >= monitor.y() &&
+                        bottom < monitorBottom;
+    if (inside)
+        return formBounds.topLeft();
+    const int workRight = workArea.x() + workArea.width(), workBottom = workArea.y() + workArea.height();
+    int x = left, y = top;
+    if (right > workRight)
+        x -= right - workRight;
+    if (x < workArea.x())
+        x = workArea.x();
+    if (bottom > workBottom)
+        y -= bottom - workBottom;
+    if (y < workArea.y())
+        y = workArea.y();
+    return QPoint(x, y);
+}
+
 void TBaseForm::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
@@ -77,6 +114,23 @@ void translateChecked(QWidget *form)
     const bool failed = !FormTranslation::translate(form);
     if (failed && TBaseForm::askTranslationError())
         throw std::runtime_error("translation of a window failed");
+}
+
+// Abort, Ignore and All; closing the box counts as Abort.
+int askWithButtons(const QString &question)
+{
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), question,
+                    QMessageBox::Abort | QMessageBox::Ignore | QMessageBox::YesToAll);
+    box.setTextFormat(Qt::PlainText);
+    box.setEscapeButton(QMessageBox::Abort);
+    switch (box.exec()) {
+    case QMessageBox::Ignore:
+        return 1;
+    case QMessageBox::YesToAll:
+        return 2;
+    default:
+        return 0;
+    }
 }
 
 } // namespace
@@ -106,7 +160,7 @@ bool TBaseForm::askTranslationError()
     const QString question =
         _("An translation error occured. In the future do you want to ignore all these errors without any message "
           "or do you want to handle them always as program errors? Choose Abort when unsure.");
-    const int answer = translationErrorPrompt ? translationErrorPrompt(question) : 0;
+    const int answer = translationErrorPrompt ? translationErrorPrompt(question) : askWithButtons(question);
     if (answer == 1) {
         if (common)
             common->setTranslationError(1);

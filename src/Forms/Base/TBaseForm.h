@@ -32,6 +32,14 @@ public:
     QWidget *getOwner() const { return owner; }
     // Centre the form over its owner (or the screen) when it is next shown.
     void setCenterWhenShown(bool value) { centerWhenShown = value; }
+    // A normal window that does not lie inside its monitor is moved into the
+    // monitor's work area, without resizing it.
+    void makeFullyVisible();
+    // Where such a window goes: its top-left unchanged when it lies inside the
+    // monitor (right and bottom edges exclusive), else moved into the work area,
+    // left and top winning for a window larger than it.
+    static QPoint keepOnMonitor(const QRect &formBounds, const QRect &monitor, const QRect &workArea);
+
     // Forms driven by a controller release themselves on hide; a dialog freed by
     // its caller (the message box) does not.
     void setReleaseOnHide(bool value) { releaseOnHide = value; }

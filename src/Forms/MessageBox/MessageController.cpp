@@ -98,6 +98,12 @@ int MessageController::show(const QString &text, unsigned flags, int imageIndex,
         if (auto *image = dialog.findChild<QLabel *>(QStringLiteral("Image")))
             image->setPixmap(dialog.style()->standardIcon(iconPicture(flags)).pixmap(image->size()));
     }
+    if (ownerComponent) {
+        // Stacked above its owner by the window manager.
+        dialog.winId();
+        if (QWindow *owner = ownerComponent->window()->windowHandle())
+            dialog.windowHandle()->setTransientParent(owner);
+    }
     if (ownerController && ownerComponent)
         ownerController->setChildDialog(&dialog);
 

@@ -127,6 +127,7 @@ TFormMessageDialog::TFormMessageDialog(QWidget *owner, int imageIndex, unsigned 
     if (imageIndex >= 0)
         setImageFromList(image, imageIndex);
     setCenterWhenShown(true);
+    connect(this, &TBaseForm::formActivated, this, &TBaseForm::makeFullyVisible);
     setUpButtons();
     setSize();
 }
