@@ -1,4 +1,5 @@
 #include "ScriptedPresenter.h"
+#include "Settings/SettingsNotify.h"
 #include "TestController.h"
 
 #include <QApplication>
@@ -230,6 +231,46 @@ TEST(TBaseFormTest, KeepOnMonitorTable)
     EXPECT_EQ(TBaseForm::keepOnMonitor(QRect(3800, 10, 200, 100), QRect(1920, 0, 1920, 1080),
                                             QRect(1920, 0, 1920, 1080)),
               QPoint(3640, 10));
+}
+
+} // namespace
+
+namespace {
+
+class PlacedController : public TestController
+{
+public:
+    explicit PlacedController(SettingsWindow *section)
+    {
+        setWindowSettings(section);
+        setCenterOnOwner(false);
+    }
+};
+
+TEST(BaseControllerTest, PlacementIsRestoredOnCreationAndStoredOnHide)
+{
+    SettingsNotify section;
+    section.setInt(u"X", 100);
+    section.setInt(u"Y", 120);
+    section.setInt(u"Width", 300);
+    section.setInt(u"Height", 200);
+    section.setInt(u"Maximized", 0);
+    section.setModified(false);
+    PlacedController controller(&section);
+    controller.show();
+    ASSERT_NE(controller.getForm(), nullptr);
+    EXPECT_EQ(controller.getForm()->geometry(), QRect(100, 120, 300, 200));
+
+    controller.getForm()->setGeometry(150, 160, 320, 210);
+    controller.hide();
+    processReleases();
+    EXPECT_TRUE(section.isModified());
+
+    // The fresh form of the next show comes back where the last one was.
+    controller.show();
+    EXPECT_EQ(controller.getForm()->geometry(), QRect(150, 160, 320, 210));
+    controller.hide();
+    processReleases();
 }
 
 } // namespace

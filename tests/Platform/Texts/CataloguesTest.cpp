@@ -1,6 +1,8 @@
 #include "Platform/Texts/Catalogues.h"
 #include "Platform/Texts/Gettext.h"
+#include "Data/Server/ServerTexts.h"
 #include "Settings/LanguageSelection.h"
+#include "Settings/UiHooks.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,6 +103,9 @@ TEST(LanguageSelectionTest, SettingBeforeLangAndSwitchingBack)
     EXPECT_TRUE(LanguageSelection::useLanguage(QStringLiteral("de"), folder.path()));
     EXPECT_EQ(Gettext::_("Cancel"), QStringLiteral("Abbrechen"));
     EXPECT_EQ(Gettext::_n("%s mail", "%s mails", 1), QStringLiteral("%s Nachricht"));
+    // The engine's two ways in reach the same catalogue.
+    EXPECT_EQ(UiHooks::text("Cancel"), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(ServerTexts::_("Cancel"), QStringLiteral("Abbrechen"));
 
     EXPECT_TRUE(LanguageSelection::useLanguage(QString(), folder.path()));
     EXPECT_EQ(Gettext::_("Cancel"), QStringLiteral("Cancel"));
