@@ -20,8 +20,8 @@ using Gettext::_;
 
 TBaseForm::TBaseForm(QWidget *owner) : QDialog(nullptr), owner(owner)
 {
-    setWindowFlag(Qt::Window);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A window of its own (with its own task-bar entry), not a dialog of another.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
 }
 
 void TBaseForm::fireCallback()

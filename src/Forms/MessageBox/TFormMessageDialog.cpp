@@ -69,6 +69,7 @@ TFormMessageDialog::TFormMessageDialog(QWidget *owner, int imageIndex, unsigned 
     : TBaseForm(owner), flags(flags), text(text)
 {
     setObjectName(QStringLiteral("FormMessageDialog"));
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     setReleaseOnHide(false);
     setWindowTitle(QGuiApplication::applicationDisplayName());
 
@@ -163,7 +164,7 @@ void TFormMessageDialog::setUpButtons()
             cancelCode = result;
         if (i + 1 == defaultNumber) {
             b->setDefault(true);
-            b->setFocus(Qt::OtherFocusReason);
+            defaultButton = b;
         }
     }
 }
@@ -181,6 +182,14 @@ void TFormMessageDialog::setSize()
     const int height = qMax(textAreaHeight, minimumTextAreaHeight) + ButtonHeight + 4 + 4;
     label->setMinimumWidth(w);
     setFixedSize(width, height);
+}
+
+void TFormMessageDialog::showEvent(QShowEvent *event)
+{
+    TBaseForm::showEvent(event);
+    // Enter answers with the default button, which has the focus to begin with.
+    if (defaultButton)
+        defaultButton->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormMessageDialog::keyPressEvent(QKeyEvent *event)

@@ -31,6 +31,7 @@ public:
     int cancelResult() const { return cancelCode; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -43,5 +44,6 @@ private:
     QLabel *image = nullptr;
     QLabel *label = nullptr;
     QPushButton *buttons[3] = {};
+    QPushButton *defaultButton = nullptr;
     int cancelCode = 0;
 };

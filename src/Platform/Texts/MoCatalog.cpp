@@ -1,5 +1,6 @@
 #include "Platform/Texts/MoCatalog.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 
 namespace {
@@ -80,6 +81,8 @@ std::optional<MoCatalog> MoCatalog::parse(const QByteArray &file, QString *error
     }
 
     MoCatalog catalogue;
+    QHash<QByteArray, QList<QByteArray>> raw;
+    QByteArray charset = "UTF-8";
     for (quint32 i = 0; i < count; ++i) {
         const std::optional<QByteArray> id = reader.string(originals, i);
         const std::optional<QByteArray> text = reader.string(translations, i);
@@ -97,15 +100,29 @@ std::optional<MoCatalog> MoCatalog::parse(const QByteArray &file, QString *error
                 }
                 catalogue.plural = *forms;
             }
+            const QByteArray type = headerField(*text, "Content-Type");
+            const qsizetype at = type.indexOf("charset=");
+            if (at >= 0)
+                charset = type.mid(at + 8).trimmed();
             continue;
         }
         // A plural entry's id is "singular\0plural"; a context entry's "context\4id".
         const qsizetype end = id->indexOf('\0');
         const QByteArray key = end < 0 ? *id : id->left(end);
+        raw.insert(key, text->split('\0'));
+    }
+
+    // Translations in the charset the header names; UTF-8 when it names none we know.
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
         QList<QString> forms;
-        for (const QByteArray &form : text->split('\0'))
-            forms.append(QString::fromUtf8(form));
-        catalogue.entries.insert(key, forms);
+        for (const QByteArray &form : it.value()) {
+            forms.append(decoder.decode(form));
+            decoder.resetState();
+        }
+        catalogue.entries.insert(it.key(), forms);
     }
     return catalogue;
 }

@@ -9,8 +9,8 @@
 #include <optional>
 
 // A compiled gettext catalogue (".mo", either byte order). Message ids are looked
-// up byte for byte; translations are decoded as UTF-8, the only charset our
-// catalogues are written in.
+// up byte for byte; translations are decoded in the charset of the header's
+// Content-Type (our own catalogues are UTF-8).
 class MoCatalog
 {
 public:

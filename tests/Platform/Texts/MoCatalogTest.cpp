@@ -47,6 +47,14 @@ TEST(MoCatalogTest, ThreeFormLanguage)
         EXPECT_EQ(polish.findPlural("%s file", "%s files", n), QString::fromUtf8(expected)) << n;
 }
 
+TEST(MoCatalogTest, CatalogueInAnotherCharset)
+{
+    const MoCatalog french = catalogue("fr.mo");
+    EXPECT_EQ(french.find("Deleted"), QStringLiteral("Supprimé"));
+    EXPECT_EQ(french.pluralForms().index(1), 0);
+    EXPECT_EQ(french.pluralForms().index(0), 0);
+}
+
 TEST(MoCatalogTest, EveryTruncationIsRefused)
 {
     const QByteArray whole = fixture("de.mo");
