@@ -4,6 +4,8 @@
 #include "Platform/Texts/Gettext.h"
 #include "Settings/UiHooks.h"
 
+#include <QCoreApplication>
+
 namespace LanguageSelection {
 
 namespace {
@@ -43,6 +45,11 @@ bool useLanguage(const QString &setting, const QString &programFolder)
     const bool found = catalogue != nullptr;
     translator().use(std::move(catalogue));
     return found;
+}
+
+bool useLanguage(const QString &setting)
+{
+    return useLanguage(setting, QCoreApplication::applicationDirPath());
 }
 
 } // namespace LanguageSelection

@@ -14,5 +14,7 @@ QString chosenLanguage(const QString &setting);
 // program itself; without one the English texts stand. Returns whether a
 // catalogue was found.
 bool useLanguage(const QString &setting, const QString &programFolder);
+// The same with the folder of the running program.
+bool useLanguage(const QString &setting);
 
 } // namespace LanguageSelection

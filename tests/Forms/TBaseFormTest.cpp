@@ -182,3 +182,19 @@ TEST(TBaseFormTest, TranslationErrorSetting)
 }
 
 } // namespace
+
+namespace {
+
+// Only a form driven by a controller releases itself: a dialog on the stack
+// that its caller hides lives on.
+TEST(TBaseFormTest, FormWithoutControllerIsNotReleasedOnHide)
+{
+    QPointer<TBaseForm> form = new TBaseForm;
+    form->show();
+    form->hide();
+    processReleases();
+    ASSERT_NE(form, nullptr);
+    delete form.data();
+}
+
+} // namespace

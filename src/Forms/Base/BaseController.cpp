@@ -147,6 +147,7 @@ void BaseController::hookForm()
         windowSettings->restorePlacement(placement);
     }
     form->setCenterWhenShown(centerOnOwner);
+    form->setReleaseOnHide(true);
     TBaseForm::translateForm(form);
     formConnections = {
         QObject::connect(form, &QObject::destroyed, [this] { onFormDestroy(); }),

@@ -10,10 +10,10 @@ class QFont;
 class QLabel;
 class QLineEdit;
 
-// The common base of the program's windows. A form lives only while it is
-// shown: a hide by the program or by closing (not the window system's
-// minimising) releases it, and its controller makes a fresh one next time.
-// Every form is a top-level window of its own; the owner only places it.
+// The common base of the program's windows. A form driven by a controller
+// lives only while it is shown: a hide by the program or by closing (not the
+// window system's minimising) releases it, and its controller makes a fresh one
+// next time. Every form is a top-level window of its own; the owner only places it.
 class TBaseForm : public QDialog
 {
     Q_OBJECT
@@ -40,8 +40,8 @@ public:
     // left and top winning for a window larger than it.
     static QPoint keepOnMonitor(const QRect &formBounds, const QRect &monitor, const QRect &workArea);
 
-    // Forms driven by a controller release themselves on hide; a dialog freed by
-    // its caller (the message box) does not.
+    // Set by the controller that drives the form (the form must then live on the
+    // heap); a dialog its caller frees (the message box) keeps it off.
     void setReleaseOnHide(bool value) { releaseOnHide = value; }
 
     // Translates the texts of the form and its children once (their English
@@ -91,5 +91,5 @@ private:
     void *data = nullptr;
     Callback callback;
     bool centerWhenShown = false;
-    bool releaseOnHide = true;
+    bool releaseOnHide = false;
 };

@@ -70,7 +70,6 @@ TFormMessageDialog::TFormMessageDialog(QWidget *owner, int imageIndex, unsigned 
 {
     setObjectName(QStringLiteral("FormMessageDialog"));
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
-    setReleaseOnHide(false);
     setWindowTitle(QGuiApplication::applicationDisplayName());
 
     auto *panelIcon = new QWidget(this);
