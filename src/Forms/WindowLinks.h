@@ -59,6 +59,7 @@ struct WindowLinks
     static inline std::function<void()> showPreviewNewMailServer;
     static inline std::function<void(BaseServer *account)> setPreviewNewMailServer;
     static inline std::function<void()> hidePreview;
+    static inline std::function<bool()> isPreviewVisible;
     static inline std::function<void()> refreshPreviewAfterQuery;
     static inline std::function<void()> refreshPreviewServerList;
     static inline std::function<void()> applyPreviewSettings;
