@@ -24,6 +24,11 @@ void ToolbarController::show(QWidget *owner, QToolBar *bar, SettingsWindow *wind
     fill();
 }
 
+QToolBar *ToolbarController::getToolbar() const
+{
+    return toolbar;
+}
+
 void ToolbarController::apply()
 {
     if (!toolbar || !settings)

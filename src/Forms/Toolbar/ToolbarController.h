@@ -25,7 +25,7 @@ public:
     // Shows the item's button exactly when the item is ticked.
     void setButtonVisible(int itemIndex);
 
-    QToolBar *getToolbar() const { return toolbar; }
+    QToolBar *getToolbar() const;
 
 protected:
     void createForm() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data/Mail.h"
+#include "Forms/ScriptedPresenter.h"
 #include "Data/Server/Pop3Server.h"
 #include "Data/Servers.h"
 #include "Forms/ListView/OwnerDataListView.h"
@@ -15,11 +16,24 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// Clicks the message box's button of that caption.
+inline void pressButton(TFormMessageDialog &dialog, const QString &caption)
+{
+    for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+        if (button->text() == caption) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << caption.toStdString();
+}
 
 // The main window over a real (not loaded) settings object and real POP3
 // accounts that never connect.

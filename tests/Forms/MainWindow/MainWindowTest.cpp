@@ -1,5 +1,4 @@
 #include "MainWindowFixture.h"
-#include "Forms/ScriptedPresenter.h"
 
 #include "Data/GarbageCollector.h"
 #include "Forms/FileChooser.h"
@@ -23,17 +22,6 @@
 #include <thread>
 
 namespace {
-
-void pressButton(TFormMessageDialog &dialog, const QString &caption)
-{
-    for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
-        if (button->text() == caption) {
-            button->click();
-            return;
-        }
-    }
-    ADD_FAILURE() << "no button " << caption.toStdString();
-}
 
 TEST_F(MainWindowFixture, ListMirrorsTheCollectionThroughAddsRemovalsMovesAndWorkerThreads)
 {

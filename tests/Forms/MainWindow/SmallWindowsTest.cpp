@@ -4,6 +4,7 @@
 #include "Forms/Sections.h"
 #include "Forms/Toolbar/TFormToolbar.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
+#include "Settings/SettingsCommon.h"
 #include "Settings/SettingsDetail.h"
 #include "Settings/SettingsMain.h"
 
@@ -125,6 +126,112 @@ TEST_F(MainWindowFixture, QueryLogFollowsTheLatestAccountAndLeavesOnEscape)
     QTest::keyClick(log.getForm(), Qt::Key_Escape);
     EXPECT_FALSE(log.isVisible());
     EXPECT_EQ(first->getErrorState(), 1) << "Escape only closes";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowFixture, DoubleClickFollowsTheSetting)
+{
+    Pop3Server *account = addAccount(QStringLiteral("home"));
+    int queries = 0;
+    int previews = 0;
+    int programs = 0;
+    bool mails = false;
+    WindowLinks::query = [&](BaseServer *server) { queries += server == account; };
+    WindowLinks::showPreviewForServer = [&](BaseServer *server) { previews += server == account; };
+    WindowLinks::startMailProgram = [&](BaseServer *server, bool interactive) {
+        programs += server == account && interactive;
+        return true;
+    };
+    WindowLinks::hasMails = [&] { return mails; };
+    showWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(list()->itemCount(), 1, 5000);
+
+    struct Case
+    {
+        int setting;
+        bool busy;
+        bool mails;
+        int queries, previews, programs;
+    };
+    const Case cases[] = {
+        {1, false, false, 1, 0, 0}, {1, true, false, 0, 0, 0}, {2, false, false, 0, 0, 0},
+        {2, false, true, 0, 1, 0},  {3, true, false, 0, 0, 1}, {0, false, true, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        queries = previews = programs = 0;
+        Sections::common()->setDoubleClick(c.setting);
+        account->setQueryRunning(c.busy);
+        mails = c.mails;
+        select(0);
+        controller.listDoubleClick();
+        EXPECT_EQ(queries, c.queries) << c.setting;
+        EXPECT_EQ(previews, c.previews) << c.setting;
+        EXPECT_EQ(programs, c.programs) << c.setting;
+        controller.updateActions();
+        EXPECT_EQ(action("ActionShowVorschau")->isEnabled(), c.mails);
+    }
+    account->setQueryRunning(false);
+    list()->selectionModel()->clearSelection();
+    queries = 0;
+    Sections::common()->setDoubleClick(1);
+    controller.listDoubleClick();
+    EXPECT_EQ(queries, 0) << "no account, nothing";
+    WindowLinks::showPreviewForServer = {};
+    WindowLinks::startMailProgram = {};
+}
+
+TEST_F(MainWindowFixture, MissingMailProgramOpensTheRightConfiguration)
+{
+    Pop3Server *own = addAccount(QStringLiteral("own program"));
+    own->setProgramName(QStringLiteral("/usr/bin/mailer"));
+    Pop3Server *plain = addAccount(QStringLiteral("common program"));
+    BaseServer *edited = nullptr;
+    int settingsPages = 0;
+    WindowLinks::editServerEMailProgramPage = [&](BaseServer *server) { edited = server; };
+    WindowLinks::showEMailProgramPage = [&] { ++settingsPages; };
+    {
+        ScriptedPresenter no([](TFormMessageDialog &dialog) { pressButton(dialog, QStringLiteral("&No")); });
+        WindowLinks::askOpenMailProgramConfiguration(own);
+    }
+    EXPECT_EQ(edited, nullptr);
+    EXPECT_EQ(settingsPages, 0);
+    ScriptedPresenter yes([](TFormMessageDialog &dialog) { pressButton(dialog, QStringLiteral("&Yes")); });
+    WindowLinks::askOpenMailProgramConfiguration(own);
+    EXPECT_EQ(edited, own);
+    WindowLinks::askOpenMailProgramConfiguration(plain);
+    WindowLinks::askOpenMailProgramConfiguration(nullptr);
+    EXPECT_EQ(settingsPages, 2);
+    WindowLinks::editServerEMailProgramPage = {};
+    WindowLinks::showEMailProgramPage = {};
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowFixture, ANewFormKeepsColumnsLogoAndToolbarPlacement)
+{
+    showWindow();
+    list()->setColumnWidth(1, 222);
+    list()->moveColumn(2, 0);
+    action("ActionToggleLogo")->trigger();
+    action("ActionToggleToolbarPosition")->trigger();
+    EXPECT_FALSE(Sections::main()->getLogo());
+    EXPECT_FALSE(Sections::main()->getToolbarAbove());
+    controller.hide();
+    settle();
+    showWindow();
+    EXPECT_EQ(list()->columnWidth(1), 222);
+    EXPECT_EQ(list()->columnAt(0), 2);
+    EXPECT_EQ(list()->columnCaption(0), QStringLiteral("Label"));
+    EXPECT_FALSE(controller.getMainForm()->getPanelLogo()->isVisible());
+    EXPECT_FALSE(action("ActionToggleLogo")->isChecked());
+    EXPECT_FALSE(controller.getMainForm()->isToolbarAbove());
+    EXPECT_EQ(controller.getMainForm()->getToolBar()->orientation(), Qt::Vertical);
+    EXPECT_FALSE(action("ActionToggleToolbarPosition")->isChecked());
 }
 
 } // namespace
