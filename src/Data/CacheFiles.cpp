@@ -1,6 +1,7 @@
 #include "Data/CacheFiles.h"
 
-#include <QDir>
+#include "Platform/PrivateFolders.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -11,12 +12,6 @@
 
 namespace CacheFiles {
 namespace {
-
-bool isFolder(const QByteArray &name)
-{
-    struct stat info;
-    return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // A temporary name no cache file has: cache file names never begin with a dot.
 QString temporaryPath(const QString &path)
@@ -122,16 +117,7 @@ bool removeIfSame(const QString &path, const Identity &identity)
 
 bool makeFolders(const QString &path)
 {
-    const QString clean = QDir::cleanPath(path);
-    const QByteArray name = QFile::encodeName(clean);
-    if (isFolder(name))
-        return true;
-    const qsizetype slash = clean.lastIndexOf(u'/');
-    if (slash > 0 && !makeFolders(clean.left(slash)))
-        return false;
-    if (::mkdir(name.constData(), 0700) == 0)
-        return true;
-    return errno == EEXIST && isFolder(name); // made by another thread meanwhile
+    return PrivateFolders::make(path);
 }
 
 } // namespace CacheFiles
