@@ -2,6 +2,7 @@
 
 #include "Platform/PrivateFolders.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -113,6 +114,15 @@ bool removeIfSame(const QString &path, const Identity &identity)
         || quint64(info.st_ino) != identity.inode)
         return false;
     return ::unlink(name.constData()) == 0;
+}
+
+void removeTemporaryFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList leftovers =
+        dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : leftovers)
+        ::unlink(QFile::encodeName(dir.filePath(name)).constData());
 }
 
 bool makeFolders(const QString &path)
