@@ -42,9 +42,11 @@ void ConnectingServerCounter::acquire(int seconds)
     ReadLock lock(*this);
     purge();
     while (seconds != 0 && m_connecting.size() >= m_limit && !GlobalSettings::isTerminating()) {
+        ++m_waiting;
         lock.unlock();
         const bool signalled = m_wakeUp.wait(std::chrono::milliseconds(seconds * secondLengthMs.load()));
         lock.relock();
+        --m_waiting;
         if (!signalled)
             seconds = 0;
     }
@@ -70,4 +72,10 @@ int ConnectingServerCounter::count() const
 {
     ReadLock lock(*this);
     return static_cast<int>(m_connecting.size());
+}
+
+int ConnectingServerCounter::waiting() const
+{
+    ReadLock lock(*this);
+    return m_waiting;
 }

@@ -1,6 +1,7 @@
 #include "Data/Server/ConnectingServerCounter.h"
 
 #include "Settings/GlobalSettings.h"
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +86,8 @@ TEST_F(ConnectingServerCounterTest, TheSixthWaitsUntilOneOfFiveReleases)
         sixthIn = true;
         counter.release();
     });
-    std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(sixthIn.load()) << "the sixth must wait while five are connecting";
+    ASSERT_TRUE(eventually([&] { return counter.waiting() == 1; })) << "the sixth must wait while five are connecting";
+    EXPECT_FALSE(sixthIn.load());
 
     const auto released = std::chrono::steady_clock::now();
     holders.finish(0, true);
