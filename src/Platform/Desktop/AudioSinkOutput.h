@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Platform/Desktop/MelodyOutput.h"
+
+// Plays 16-bit mono PCM on the default audio output through QAudioSink.
+// Without an output device, or when the device refuses the format, nothing
+// plays and nothing is reported: a failed beep is ignored.
+class AudioSinkOutput final : public MelodyOutput
+{
+public:
+    void play(const std::vector<qint16> &samples, int sampleRate) override;
+};
