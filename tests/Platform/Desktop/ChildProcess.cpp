@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -119,5 +120,18 @@ bool PrivateBus::start(bool makeSessionBus)
         return false;
     if (makeSessionBus)
         setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
+    return true;
+}
+
+bool startTestServers(PrivateBus &bus, XvfbServer *xvfb)
+{
+    if (xvfb && !xvfb->start()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return false;
+    }
+    if (!bus.start(true)) {
+        std::fprintf(stderr, "dbus-daemon did not start\n");
+        return false;
+    }
     return true;
 }

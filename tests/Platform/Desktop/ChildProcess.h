@@ -51,3 +51,7 @@ private:
     std::string m_address;
     std::string m_folder;
 };
+
+// For a test program's main(): a private session bus, and with an X server
+// also Xvfb. False (after a message) when one of them did not start.
+bool startTestServers(PrivateBus &bus, XvfbServer *xvfb);

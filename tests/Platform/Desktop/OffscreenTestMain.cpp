@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 // A GUI application without an X server (offscreen), on a session bus of its own.
@@ -12,10 +11,8 @@ int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     PrivateBus bus;
-    if (!bus.start(true)) {
-        std::fprintf(stderr, "dbus-daemon did not start\n");
+    if (!startTestServers(bus, nullptr))
         return 1;
-    }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -53,6 +53,17 @@ protected:
         return waitUntil([&] { return fired.size() > before; }) && fired.back() == id;
     }
 
+    // Our client's grab fails while the program holds the combination.
+    bool waitUntilTakenByProgram(xcb_keycode_t code, uint16_t modifiers)
+    {
+        return waitUntil([&] {
+            const bool free = client.grabKey(code, modifiers);
+            if (free)
+                client.ungrabKey(code, modifiers);
+            return !free;
+        });
+    }
+
     X11Client client;
     std::unique_ptr<X11HotKeys> hotKeys;
     std::vector<int> fired;
@@ -157,12 +168,7 @@ TEST_F(X11HotKeysTest, KeyboardMappingChangeGrabsAgain)
     xcb_change_keyboard_mapping(client.connection, 1, oldCode, 1, nothing);
     client.sync();
     // Once the program has seen the change, the new key code is taken.
-    ASSERT_TRUE(waitUntil([&] {
-        const bool free = client.grabKey(freeCode, XCB_MOD_MASK_CONTROL);
-        if (free)
-            client.ungrabKey(freeCode, XCB_MOD_MASK_CONTROL);
-        return !free;
-    }));
+    ASSERT_TRUE(waitUntilTakenByProgram(freeCode, XCB_MOD_MASK_CONTROL));
     EXPECT_TRUE(client.grabKey(oldCode, XCB_MOD_MASK_CONTROL)); // the old one is free
     client.ungrabKey(oldCode, XCB_MOD_MASK_CONTROL);
     const size_t before = fired.size();
@@ -173,12 +179,7 @@ TEST_F(X11HotKeysTest, KeyboardMappingChangeGrabsAgain)
     xcb_change_keyboard_mapping(client.connection, 1, oldCode, 1, f9);
     xcb_change_keyboard_mapping(client.connection, 1, freeCode, 1, nothing);
     client.sync();
-    ASSERT_TRUE(waitUntil([&] {
-        const bool free = client.grabKey(oldCode, XCB_MOD_MASK_CONTROL);
-        if (free)
-            client.ungrabKey(oldCode, XCB_MOD_MASK_CONTROL);
-        return !free;
-    }));
+    ASSERT_TRUE(waitUntilTakenByProgram(oldCode, XCB_MOD_MASK_CONTROL));
 }
 
 } // namespace
