@@ -13,6 +13,11 @@ namespace {
 constexpr int ExtraWaitMs = 1000;
 }
 
+AudioSinkOutput::AudioSinkOutput()
+{
+    QMediaDevices::audioOutputs();
+}
+
 void AudioSinkOutput::play(const std::vector<qint16> &samples, int sampleRate)
 {
     if (samples.empty() || sampleRate <= 0)

@@ -8,5 +8,8 @@
 class AudioSinkOutput final : public MelodyOutput
 {
 public:
+    // Construct on the main thread: it brings up Qt's audio backend there, not
+    // on the melody thread, which runs no event loop between melodies.
+    AudioSinkOutput();
     void play(const std::vector<qint16> &samples, int sampleRate) override;
 };
