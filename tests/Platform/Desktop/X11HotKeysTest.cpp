@@ -134,6 +134,22 @@ TEST_F(X11HotKeysTest, UnregisteredAndReplacedKeysAreReleased)
     EXPECT_TRUE(hotKeys->registerHotKey(5, 0));
 }
 
+TEST_F(X11HotKeysTest, HandlerMayChangeTheKeys)
+{
+    // The settings window re-registers keys; a hot key may open it.
+    ASSERT_TRUE(hotKeys->registerHotKey(1, HotKeyWord::CtrlFlag | HotKeyWord::AltFlag | VkK));
+    ASSERT_TRUE(hotKeys->registerHotKey(2, HotKeyWord::CtrlFlag | HotKeyWord::AltFlag | VkM));
+    hotKeys->setHandler([this](int id) {
+        fired.push_back(id);
+        hotKeys->unregisterHotKey(1);
+        hotKeys->unregisterHotKey(2);
+        hotKeys->registerHotKey(3, HotKeyWord::CtrlFlag | HotKeyWord::AltFlag | VkJ);
+    });
+    EXPECT_TRUE(typeAndWaitFor({ControlL, AltL}, KeysymK, 1));
+    EXPECT_TRUE(client.grabKey(client.keycode(KeysymK), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+    EXPECT_TRUE(typeAndWaitFor({ControlL, AltL}, KeysymJ, 3));
+}
+
 TEST_F(X11HotKeysTest, KeyUnknownToTheTableIsRefused)
 {
     EXPECT_FALSE(hotKeys->registerHotKey(0, HotKeyWord::CtrlFlag | 0xFF));
