@@ -43,6 +43,18 @@ QList<Hostile> corpus()
     };
 }
 
+// The converter's output is balanced ASCII no more than a fixed factor longer
+// than its input, and the document it gives links nowhere but to allowed targets.
+std::unique_ptr<QTextDocument> checkedDocument(const QString &input, const QString &rtf)
+{
+    EXPECT_TRUE(isPureAsciiAndBalanced(rtf));
+    EXPECT_LE(rtf.size(), 16 * input.size() + 1024);
+    auto document = read(rtf);
+    for (const Anchor &anchor : anchors(*document))
+        EXPECT_TRUE(LinkTargets::isAllowed(QUrl(anchor.href))) << anchor.href.toStdString();
+    return document;
+}
+
 } // namespace
 
 // No input crashes the pipeline, grows it beyond a fixed factor, writes anything
@@ -51,10 +63,7 @@ TEST(HostileMessage, HtmlCorpus)
 {
     for (const Hostile &h : corpus()) {
         SCOPED_TRACE(h.name);
-        const QString rtf = htmlRtf(h.html);
-        EXPECT_TRUE(isPureAsciiAndBalanced(rtf));
-        EXPECT_LE(rtf.size(), 16 * h.html.size() + 1024);
-        const auto document = read(rtf);
+        const auto document = checkedDocument(h.html, htmlRtf(h.html));
         const QString shown = text(*document);
         if (!h.mustShow.isEmpty()) {
             EXPECT_TRUE(shown.contains(h.mustShow));
@@ -62,8 +71,6 @@ TEST(HostileMessage, HtmlCorpus)
         if (!h.mustHide.isEmpty()) {
             EXPECT_FALSE(shown.contains(h.mustHide));
         }
-        for (const Anchor &anchor : anchors(*document))
-            EXPECT_TRUE(LinkTargets::isAllowed(QUrl(anchor.href))) << anchor.href.toStdString();
         EXPECT_EQ(formatOf(*document, QStringLiteral("not bold")).fontWeight() == QFont::Bold, false);
     }
 }
@@ -72,13 +79,8 @@ TEST(HostileMessage, PlainCorpusRoundTrips)
 {
     for (const Hostile &h : corpus()) {
         SCOPED_TRACE(h.name);
-        const QString rtf = plainRtf(h.html);
-        EXPECT_TRUE(isPureAsciiAndBalanced(rtf));
-        EXPECT_LE(rtf.size(), 16 * h.html.size() + 1024);
-        const auto document = read(rtf);
+        const auto document = checkedDocument(h.html, plainRtf(h.html));
         EXPECT_EQ(text(*document), expectedPlainText(h.html));
-        for (const Anchor &anchor : anchors(*document))
-            EXPECT_TRUE(LinkTargets::isAllowed(QUrl(anchor.href))) << anchor.href.toStdString();
     }
 }
 
