@@ -17,7 +17,6 @@ public:
     {
         QList<ImapToken> result;
         for (;;) {
-            skipBlanks();
             if (atEnd())
                 return result;
             const QChar unit = line().at(m_pos);
@@ -35,10 +34,10 @@ public:
 
 private:
     const QString &line() const { return m_parts.at(m_part); }
+    // Skips blanks; at the end of a line piece the next one goes on after its literal.
     bool atEnd()
     {
-        // A line piece ends: the next one goes on after a literal.
-        while (m_pos >= line().size()) {
+        for (skipBlanks(); m_pos >= line().size(); skipBlanks()) {
             if (m_part + 2 >= m_parts.size())
                 return true;
             m_part += 2;
