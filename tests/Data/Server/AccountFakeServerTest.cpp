@@ -264,3 +264,48 @@ TEST_F(AccountAgainstFakeServer, PartialFetchKeepsOnlyTheSizeAskedFor)
     ASSERT_TRUE(server.waitFinished(5s));
     EXPECT_EQ(server.failures(), QStringList());
 }
+
+TEST_F(AccountAgainstFakeServer, Pop3UniqueIdsOutsideTheProtocolsFormGiveNoMail)
+{
+    const QByteArray tooLong(71, 'u');
+    FakeServer server;
+    server.sendLine("+OK ready")
+        .expectLine("CAPA")
+        .sendLine("-ERR no")
+        .expectLine("USER user")
+        .sendLine("+OK")
+        .expectLine("PASS secret")
+        .sendLine("+OK")
+        .expectLine("STAT")
+        .sendLine("+OK 4 400")
+        .expectLine("STAT")
+        .sendLine("+OK 4 400")
+        .expectLine("UIDL")
+        .sendLine("+OK")
+        .sendLine("1 a")
+        .sendLine("2 " + tooLong)
+        .sendLine("3 b\x7f")
+        .sendLine("4 c")
+        .sendLine(".");
+    for (const QByteArray number : {"1", "4"}) {
+        server.expectLine("LIST " + number)
+            .sendLine("+OK " + number + " 100")
+            .readLine() // TOP with the configured line count
+            .sendLine("+OK")
+            .sendLine("Subject: mail " + number)
+            .sendLine("")
+            .sendLine("text")
+            .sendLine(".");
+    }
+    server.expectLine("QUIT").sendLine("+OK bye");
+    server.start();
+    TestAccount<Pop3Server> account(events);
+    pointAccountAt(account, server);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    ASSERT_EQ(uidsOf(account), QStringList({"a", "c"}));
+    EXPECT_EQ(mailsOf(account).at(1)->getNumber(), 4) << "the skipped lines keep their places";
+    EXPECT_EQ(mailsOf(account).at(1)->getSubject(), "mail 4");
+    ASSERT_TRUE(server.waitFinished(5s));
+    EXPECT_EQ(server.failures(), QStringList());
+}

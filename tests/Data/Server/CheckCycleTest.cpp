@@ -81,6 +81,19 @@ TEST_F(CheckCycleTest, LineWithoutBlankIsSkippedAndKeepsItsPosition)
     EXPECT_EQ(account->getMailList().findByUid(QStringLiteral("z"))->getNumber(), 3);
 }
 
+TEST_F(CheckCycleTest, UidListedTwiceGivesOneMailNumberedByItsFirstLine)
+{
+    Mail *known = knownMail(QStringLiteral("k"), 9);
+    account->mailbox = {message("x"), message("k"), message("x"), message("k")};
+    account->uidLines = {QStringLiteral("1 x"), QStringLiteral("2 k"), QStringLiteral("3 x"), QStringLiteral("4 k")};
+    check();
+    EXPECT_EQ(uids(), QStringList({"k", "x"}));
+    EXPECT_EQ(account->getMailList().findByUid(QStringLiteral("x"))->getNumber(), 1);
+    EXPECT_EQ(known->getNumber(), 2);
+    EXPECT_EQ(account->getNewCount(), 1);
+    EXPECT_EQ(account->calls().filter(QStringLiteral("MailTop")), QStringList{"MailTop 1"});
+}
+
 TEST_F(CheckCycleTest, MailsGoneFromTheServerAreRemovedAfterACompleteUidList)
 {
     knownMail(QStringLiteral("gone"));
