@@ -179,12 +179,12 @@ void BaseServer::abortQuery(bool force)
         // Forced, or asked a second time.
         setStatusText(_("Aborting Connection..."));
         setErrorState(-1);
-        if (m_running != 0)
-            m_worker.setAbort(true);
-        abortConnection();
-    } // the status is shown before the worker's last ones
+    } // shown before the worker, woken below, shows its last status
     CycleLock guard(*this);
     std::unique_lock<std::mutex> &lock = guard.lock();
+    if (m_running != 0)
+        m_worker.setAbort(true);
+    abortConnection();
     const auto patience = QueryThread::waitRounds * QueryThread::roundLength();
     // Done when the worker has ended the check and left it (its last status shown).
     m_cycleChanged.wait_for(lock, patience, [&] { return m_finished >= check && m_running != check; });
