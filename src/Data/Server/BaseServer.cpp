@@ -143,18 +143,22 @@ void BaseServer::stopWorker()
 
 void BaseServer::startQuery()
 {
+    {
+        CycleLock guard(*this);
+        if (m_stopping)
+            return;
+        ++m_started;
+        setErrorState(0);
+        setCountdown(-1);
+        setNewCount(0);
+        setQueryRunning(true);
+        setNotified(false);
+        resetWatchdog();
+        setStatusText(_("Connecting to server..."));
+    } // shown before the worker, woken below, shows its own
     CycleLock guard(*this);
-    if (m_stopping)
-        return;
-    ++m_started;
-    setErrorState(0);
-    setCountdown(-1);
-    setNewCount(0);
-    setQueryRunning(true);
-    setNotified(false);
-    resetWatchdog();
-    m_worker.trigger(getDescription());
-    setStatusText(_("Connecting to server..."));
+    if (!m_stopping)
+        m_worker.trigger(getDescription());
 }
 
 void BaseServer::abortQuery(bool force)
@@ -162,26 +166,29 @@ void BaseServer::abortQuery(bool force)
     if (SpamScanner *scanner = getSpamScanner())
         scanner->cancelAll();
     Generation check = 0;
+    bool asked = false; // asked to stop at its next step, no more
     {
         CycleLock guard(*this);
         check = m_started;
         if (check <= m_finished)
             return; // no check is running
-        if (m_abortRequested < check) {
-            m_abortRequested = check;
-            if (m_running == check)
-                m_worker.setAbort(true);
-            if (!force) {
-                setStatusText(_("Disconnecting..."));
-                return;
-            }
+        asked = m_abortRequested < check && !force;
+        m_abortRequested = check;
+        if (asked) {
+            setStatusText(_("Disconnecting..."));
+        } else {
+            // Forced, or asked a second time.
+            setStatusText(_("Aborting Connection..."));
+            setErrorState(-1);
         }
-        // Forced, or asked a second time.
-        setStatusText(_("Aborting Connection..."));
-        setErrorState(-1);
-    } // shown before the worker, woken below, shows its last status
+    } // shown before the worker, told below, shows its last status
     CycleLock guard(*this);
     std::unique_lock<std::mutex> &lock = guard.lock();
+    if (asked) {
+        if (m_running == check)
+            m_worker.setAbort(true);
+        return;
+    }
     if (m_running != 0)
         m_worker.setAbort(true);
     abortConnection();

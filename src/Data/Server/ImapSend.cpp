@@ -6,6 +6,7 @@
 #include "Data/Server/ProtocolText.h"
 #include "Platform/ByteText.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -35,60 +36,6 @@ QStringList splitLines(const QString &text)
     if (start < size)
         lines << text.mid(start);
     return lines;
-}
-
-// A quoted string beginning at pos (at its opening quote), unescaped; pos ends
-// after the closing quote.
-QString readQuoted(const QString &line, qsizetype &pos)
-{
-    QString text;
-    for (++pos; pos < line.size(); ++pos) {
-        const QChar unit = line.at(pos);
-        if (unit == u'\\' && pos + 1 < line.size()) {
-            text += line.at(++pos);
-        } else if (unit == u'"') {
-            ++pos;
-            break;
-        } else {
-            text += unit;
-        }
-    }
-    return text;
-}
-
-void skipBlanks(const QString &line, qsizetype &pos)
-{
-    while (pos < line.size() && line.at(pos) == u' ')
-        ++pos;
-}
-
-// The name of a LIST or LSUB answer "* LIST (attributes) delimiter name", or
-// a null text for any other line.
-QString listedFolder(const QString &line)
-{
-    if (!line.startsWith(u"* LIST ", Qt::CaseInsensitive) && !line.startsWith(u"* LSUB ", Qt::CaseInsensitive))
-        return {};
-    qsizetype pos = 7;
-    skipBlanks(line, pos);
-    if (pos < line.size() && line.at(pos) == u'(') {
-        const qsizetype close = line.indexOf(u')', pos);
-        if (close < 0)
-            return {};
-        pos = close + 1;
-    }
-    skipBlanks(line, pos);
-    if (pos < line.size() && line.at(pos) == u'"') {
-        readQuoted(line, pos);
-    } else {
-        while (pos < line.size() && line.at(pos) != u' ')
-            ++pos;
-    }
-    skipBlanks(line, pos);
-    if (pos >= line.size())
-        return {};
-    if (line.at(pos) == u'"')
-        return readQuoted(line, pos);
-    return line.mid(pos); // an atom, or the text of a literal joined in
 }
 
 } // namespace
@@ -317,13 +264,17 @@ bool TIMAPSend::listCommand(const char *verb, const QString &fromFolder, const Q
 
 void TIMAPSend::parseFolderList(QStringList &folderList) const
 {
+    // "LIST (attributes) delimiter name", LSUB alike.
     folderList.clear();
-    for (const QString &line : joinedLiterals()) {
-        if (line.isEmpty() || line.contains(u"\\NOSELECT", Qt::CaseInsensitive))
+    for (const QList<ImapToken> &response : ImapTokens::untagged(m_fullResult)) {
+        if (response.size() < 4 || !(response.at(0).isAtom(u"LIST") || response.at(0).isAtom(u"LSUB")) ||
+            !response.at(1).isList() || !response.at(3).isText())
             continue;
-        const QString name = listedFolder(line);
-        if (!name.isNull())
-            folderList << name;
+        const QList<ImapToken> &attributes = response.at(1).items;
+        if (std::any_of(attributes.cbegin(), attributes.cend(),
+                        [](const ImapToken &attribute) { return attribute.isAtom(u"\\NoSelect"); }))
+            continue;
+        folderList << response.at(3).text;
     }
 }
 

@@ -330,3 +330,25 @@ TEST(ImapClient, SelectReadsCountsByTheirItemsOnly)
     EXPECT_EQ(client.selectedUIDvalidity(), 77u);
     EXPECT_EQ(scriptFailures(server), QStringList());
 }
+
+TEST(ImapClient, FolderListLeavesOutOnlyFoldersMarkedNoSelect)
+{
+    FakeServer server;
+    loginScript(server)
+        .expectLine("S3 LIST \"\" *")
+        .sendLine("* LIST (\\noselect) \"/\" Parent")
+        .sendLine("* LIST () \"/\" \"Old \\\\NoSelect\"")
+        .sendLine("* LIST (\\HasNoChildren) \"/\" {9}")
+        .send("\\Noselect")
+        .sendLine("")
+        .sendLine("* LSUB () \".\" Sub")
+        .sendLine("S3 OK");
+    server.start();
+    TIMAPSend client;
+    pointAtFake(client, server);
+    ASSERT_TRUE(client.login());
+    QStringList folders;
+    ASSERT_TRUE(client.list(QString(), folders));
+    EXPECT_EQ(folders, QStringList({"Old \\NoSelect", "\\Noselect", "Sub"}));
+    EXPECT_EQ(scriptFailures(server), QStringList());
+}
