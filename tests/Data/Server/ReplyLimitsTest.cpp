@@ -45,24 +45,17 @@ QByteArray repeated(const QByteArray &line, int times)
     return all;
 }
 
-template<typename Run> QString protocolErrorOf(Run run)
+// What the call raised: a ProtocolError's text, a SocketError's code, or "no error".
+template<typename Run> QString failureOf(Run run)
 {
     try {
         run();
     } catch (const ProtocolError &error) {
         return QString::fromUtf8(error.what());
-    }
-    return QStringLiteral("no ProtocolError");
-}
-
-template<typename Run> int socketErrorOf(Run run)
-{
-    try {
-        run();
     } catch (const SocketError &error) {
-        return error.code();
+        return QStringLiteral("SocketError %1").arg(error.code());
     }
-    return 0;
+    return QStringLiteral("no error");
 }
 
 } // namespace
@@ -76,7 +69,7 @@ TEST(ReplyLimits, ImapReplyPastItsLinesFailsAndClosesTheConnection)
     pointAtFake(client, server);
     ASSERT_TRUE(client.login());
     client.limitNextReply({10, 1 << 20});
-    EXPECT_EQ(protocolErrorOf([&] { client.noOp(); }),
+    EXPECT_EQ(failureOf([&] { client.noOp(); }),
               "The server's reply ran past the 10 lines this command can produce.");
     EXPECT_FALSE(client.sock().isConnected());
 }
@@ -96,7 +89,7 @@ TEST(ReplyLimits, ImapReplyPastItsBytesFailsAlsoInALiteral)
     pointAtFake(client, server);
     ASSERT_TRUE(client.login());
     client.limitNextReply({100, 4000});
-    EXPECT_EQ(protocolErrorOf([&] { client.imapCommand(QStringLiteral("UID FETCH 1 (BODY.PEEK[])")); }),
+    EXPECT_EQ(failureOf([&] { client.imapCommand(QStringLiteral("UID FETCH 1 (BODY.PEEK[])")); }),
               "The server's reply ran past the 4000 bytes this command can produce.");
 }
 
@@ -122,7 +115,7 @@ TEST(ReplyLimits, LimitsHoldForTheNextReplyOnlyAndDefaultsBoundTheRest)
     client.limitNextReply({3, 1000});
     EXPECT_TRUE(client.noOp());
     EXPECT_TRUE(client.noOp());
-    EXPECT_EQ(protocolErrorOf([&] { client.noOp(); }),
+    EXPECT_EQ(failureOf([&] { client.noOp(); }),
               QStringLiteral("The server's reply ran past the %1 lines this command can produce.").arg(defaultLines));
 }
 
@@ -135,7 +128,7 @@ TEST(ReplyLimits, Pop3MultiLineReplyWithoutItsEndIsCutOff)
     pointAtFake(client, server);
     ASSERT_TRUE(client.login());
     client.limitNextReply({TSynaClient::defaultReplyLimits.lines, 1000});
-    EXPECT_EQ(protocolErrorOf([&] { client.retr(1); }),
+    EXPECT_EQ(failureOf([&] { client.retr(1); }),
               "The server's reply ran past the 1000 bytes this command can produce.");
     EXPECT_FALSE(client.sock().isConnected());
 }
@@ -197,7 +190,7 @@ TEST_P(TricklingServer, FailsTheReplyAsTimedOut)
     pointAtFake(*client, server);
     ASSERT_TRUE(imap ? imap->login() : pop3->login());
     client->setTimeout(300);
-    EXPECT_EQ(socketErrorOf([&] { imap ? imap->noOp() : pop3->list(0); }), ETIMEDOUT);
+    EXPECT_EQ(failureOf([&] { imap ? imap->noOp() : pop3->list(0); }), QStringLiteral("SocketError %1").arg(ETIMEDOUT));
 }
 
 INSTANTIATE_TEST_SUITE_P(
