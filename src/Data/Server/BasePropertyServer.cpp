@@ -41,6 +41,9 @@ UniqueIds &uniqueIds()
     return ids;
 }
 
+// The innermost deferral frame of this thread, of any account.
+thread_local BasePropertyServer::EventDeferral *innermostDeferral = nullptr;
+
 } // namespace
 
 BasePropertyServer::BasePropertyServer(qint32 requestedUniqueId)
@@ -131,9 +134,36 @@ void BasePropertyServer::fireQueryFinished()
 
 void BasePropertyServer::raise(ServerEvent event)
 {
-    const ServerEventHandler handler = readLocked(*this, m_serverEventHandler);
-    if (handler)
-        handler(this, event);
+    deliver([this, event] {
+        const ServerEventHandler handler = readLocked(*this, m_serverEventHandler);
+        if (handler)
+            handler(this, event);
+    });
+}
+
+BasePropertyServer::EventDeferral::EventDeferral(const BasePropertyServer &owner)
+    : m_owner(owner), m_outer(innermostDeferral)
+{
+    innermostDeferral = this;
+}
+
+BasePropertyServer::EventDeferral::~EventDeferral()
+{
+    innermostDeferral = m_outer;
+    // Each delivery may defer again: the frames it opens are its own.
+    for (std::function<void()> &delivery : m_pending)
+        delivery();
+}
+
+void BasePropertyServer::deliver(std::function<void()> delivery) const
+{
+    for (EventDeferral *frame = innermostDeferral; frame; frame = frame->m_outer) {
+        if (&frame->m_owner == this) {
+            frame->m_pending.push_back(std::move(delivery));
+            return;
+        }
+    }
+    delivery();
 }
 
 void BasePropertyServer::setCallbacks(ServerEventHandler serverHandler, MailEventHandler mailHandler)

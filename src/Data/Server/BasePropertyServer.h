@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class BasePropertyServer;
 
@@ -96,6 +97,30 @@ public:
     const MailList &getMailList() const { return m_mailList; }
     RingList &getQueryLog() { return m_queryLog; }
     int getMailCount() const;
+
+    // While one lives on a thread, the events this account (and its mail list)
+    // raise on that thread wait, and are raised in order when it goes: a lock
+    // held meanwhile is released by then, so a handler may call back into the
+    // account. Frames nest; each holds the events raised while it is the
+    // innermost one of its account.
+    class EventDeferral
+    {
+    public:
+        explicit EventDeferral(const BasePropertyServer &owner);
+        ~EventDeferral();
+        EventDeferral(const EventDeferral &) = delete;
+        EventDeferral &operator=(const EventDeferral &) = delete;
+
+    private:
+        friend class BasePropertyServer;
+        const BasePropertyServer &m_owner;
+        EventDeferral *m_outer;
+        std::vector<std::function<void()>> m_pending;
+    };
+
+    // Runs the delivery of an event now, or when this thread's innermost
+    // deferral of the account ends.
+    void deliver(std::function<void()> delivery) const;
 
 private:
     void raise(ServerEvent event);
