@@ -142,7 +142,7 @@ void open(const QString &target, const QString &errorText)
 
 bool isSafeMailUrl(const QString &url)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
+    const QUrl parsed(url, QUrl::TolerantMode);
     if (!parsed.isValid())
         return false;
     const QString scheme = parsed.scheme().toLower();
