@@ -1,5 +1,6 @@
 #include "Program.h"
 
+#include "Data/Server/ServerTexts.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/ShellCore.h"
 #include "Helper/InstanceController.h"
@@ -24,12 +25,20 @@
 namespace Program {
 namespace {
 
+using ServerTexts::_;
+
 constexpr int imageError = 27;
 
 std::function<void(const QString &)> &languageSelector()
 {
     static std::function<void(const QString &)> selector;
     return selector;
+}
+
+std::function<void()> &startHandler()
+{
+    static std::function<void()> handler;
+    return handler;
 }
 
 // What the start-up thread shares with the main thread, which owns it: the
@@ -91,8 +100,7 @@ void showError(const QString &text)
 bool importBeforeStart(const QString &path)
 {
     if (!InstanceController::closeRunningInstance()) {
-        showError(UiHooks::text(
-            "It was not possible to close Velmorant automatically for importing the registry settings!"));
+        showError(_("It was not possible to close Velmorant automatically for importing the registry settings!"));
         return false;
     }
     Importexport::importRegistryFile(path);
@@ -100,6 +108,11 @@ bool importBeforeStart(const QString &path)
 }
 
 } // namespace
+
+void setStartHandler(std::function<void()> handler)
+{
+    startHandler() = std::move(handler);
+}
 
 void setLanguageSelector(std::function<void(const QString &)> selector)
 {
@@ -148,7 +161,7 @@ int run(int argc, char **argv)
     waitForStartup(app, state);
 
     if (!state->failure.isEmpty()) {
-        showError(UiHooks::text("Velmorant can't read it's own settings!") + QStringLiteral("\n\n") +
+        showError(_("Velmorant can't read it's own settings!") + QStringLiteral("\n\n") +
                   state->failure);
         instance.release();
         return 0;
@@ -158,6 +171,8 @@ int run(int argc, char **argv)
         QApplication::setApplicationDisplayName(applicationTitle(Settings::isPortable()));
         SettingsCommon::applyDarkMode(GlobalSettings::instance->getCommon()->getDarkMode());
         core.start(hiddenWindow);
+        if (startHandler())
+            startHandler()();
         app.exec();
     }
 

@@ -15,6 +15,11 @@ int run(int argc, char **argv);
 // the start-up thread. Filled by the translation layer.
 void setLanguageSelector(std::function<void(const QString &language)> selector);
 
+// Runs on the main thread once the settings are loaded and the core has
+// connected the accounts, right before the event loop: the application core's
+// own start (windows, tray, hot keys) hooks in here.
+void setStartHandler(std::function<void()> handler);
+
 // "Velmorant 2", or "Velmorant 2 Portable" for a portable edition.
 QString applicationTitle(bool portable);
 

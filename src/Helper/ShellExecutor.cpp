@@ -1,6 +1,7 @@
 #include "Helper/ShellExecutor.h"
 
 #include "Data/MainThreadCall.h"
+#include "Data/Server/ServerTexts.h"
 #include "Helper/Threadhelper.h"
 #include "Settings/UiHooks.h"
 
@@ -20,6 +21,8 @@ extern char **environ;
 
 namespace ShellExecutor {
 namespace {
+
+using ServerTexts::_;
 
 std::mutex openerLock;
 QString openerProgram = QStringLiteral("xdg-open");
@@ -110,24 +113,28 @@ QString reasonText(int error)
 {
     switch (error) {
     case ENOMEM:
-        return UiHooks::text("not enough memory");
+        return _("not enough memory");
     case ENOENT:
-        return UiHooks::text("File not found");
+        return _("File not found");
     case ENOTDIR:
-        return UiHooks::text("Path not found");
+        return _("Path not found");
     case EACCES:
     case EPERM:
-        return UiHooks::text("Access denied");
+        return _("Access denied");
     case ENOEXEC:
-        return UiHooks::text("invalid format");
+        return _("invalid format");
     default:
-        return UiHooks::text("Common error");
+        return _("Common error");
     }
 }
 
 QString failureText(const QString &errorText, const QString &file, int error)
 {
-    return errorText + u'\n' + file + QStringLiteral("\n\n") + UiHooks::text("Cause of error: %s", reasonText(error));
+    QString cause = _("Cause of error: %s");
+    const qsizetype at = cause.indexOf(QStringLiteral("%s"));
+    if (at >= 0)
+        cause.replace(at, 2, reasonText(error)); // the reason is not read again
+    return errorText + u'\n' + file + QStringLiteral("\n\n") + cause;
 }
 
 void start(const QString &program, const QStringList &arguments, const QString &errorText)
