@@ -1,7 +1,9 @@
 #include "Program.h"
 
 #include "Data/Server/ServerTexts.h"
+#include "Forms/FormHooks.h"
 #include "Forms/MessageDispatcher.h"
+#include "Forms/Pictures/Pictures.h"
 #include "Forms/ShellCore.h"
 #include "Helper/InstanceController.h"
 #include "Helper/ShellExecutor.h"
@@ -11,6 +13,7 @@
 #include "Platform/Stores/SettingsStore.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/Importexport.h"
+#include "Settings/LanguageSelection.h"
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"
 #include "StartupSwitches.h"
@@ -28,12 +31,6 @@ namespace {
 using ServerTexts::_;
 
 constexpr int imageError = 27;
-
-std::function<void(const QString &)> &languageSelector()
-{
-    static std::function<void(const QString &)> selector;
-    return selector;
-}
 
 std::function<void()> &startHandler()
 {
@@ -58,9 +55,7 @@ void loadOnStartupThread(const std::shared_ptr<StartupState> &state)
     qint32 delaySeconds = 0;
     try {
         auto *settings = new GlobalSettings(true); // becomes GlobalSettings::instance
-        const QString language = settings->getCommon()->getLanguage();
-        if (languageSelector())
-            languageSelector()(language);
+        LanguageSelection::useLanguage(settings->getCommon()->getLanguage());
         delaySeconds = settings->getCommon()->getStartDelay();
     } catch (const StoreError &error) {
         failure = error.message();
@@ -114,11 +109,6 @@ void setStartHandler(std::function<void()> handler)
     startHandler() = std::move(handler);
 }
 
-void setLanguageSelector(std::function<void(const QString &)> selector)
-{
-    languageSelector() = std::move(selector);
-}
-
 QString applicationTitle(bool portable)
 {
     return portable ? QStringLiteral("Velmorant 2 Portable") : QStringLiteral("Velmorant 2");
@@ -139,6 +129,9 @@ int run(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Texts shown before the settings are loaded follow LANG.
+    LanguageSelection::useLanguage(QString());
+    FormHooks::install();
     MainThreadReceiver hiddenWindow;
     ShellExecutor::install();
     ShellCore core;
@@ -169,6 +162,7 @@ int run(int argc, char **argv)
 
     if (!GlobalSettings::isTerminating()) {
         QApplication::setApplicationDisplayName(applicationTitle(Settings::isPortable()));
+        QApplication::setWindowIcon(Pictures::program());
         SettingsCommon::applyDarkMode(GlobalSettings::instance->getCommon()->getDarkMode());
         core.start(hiddenWindow);
         if (startHandler())

@@ -11,10 +11,6 @@ namespace Program {
 
 int run(int argc, char **argv);
 
-// Selects the translation language ("" leaves the choice to LANG); called on
-// the start-up thread. Filled by the translation layer.
-void setLanguageSelector(std::function<void(const QString &language)> selector);
-
 // Runs on the main thread once the settings are loaded and the core has
 // connected the accounts, right before the event loop: the application core's
 // own start (windows, tray, hot keys) hooks in here.

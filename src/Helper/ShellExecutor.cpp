@@ -3,6 +3,7 @@
 #include "Data/MainThreadCall.h"
 #include "Data/Server/ServerTexts.h"
 #include "Helper/Threadhelper.h"
+#include "Platform/Texts/TextFormat.h"
 #include "Settings/UiHooks.h"
 
 #include <QEventLoop>
@@ -130,11 +131,8 @@ QString reasonText(int error)
 
 QString failureText(const QString &errorText, const QString &file, int error)
 {
-    QString cause = _("Cause of error: %s");
-    const qsizetype at = cause.indexOf(QStringLiteral("%s"));
-    if (at >= 0)
-        cause.replace(at, 2, reasonText(error)); // the reason is not read again
-    return errorText + u'\n' + file + QStringLiteral("\n\n") + cause;
+    return errorText + u'\n' + file + QStringLiteral("\n\n") +
+           TextFormat::format(_("Cause of error: %s"), {reasonText(error)});
 }
 
 void start(const QString &program, const QStringList &arguments, const QString &errorText)
