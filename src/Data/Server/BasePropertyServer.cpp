@@ -1,5 +1,6 @@
 #include "Data/Server/BasePropertyServer.h"
 
+#include "Data/EventIds.h"
 #include "Data/LockedField.h"
 
 #include <mutex>
@@ -43,17 +44,29 @@ UniqueIds &uniqueIds()
 
 // The innermost deferral frame of this thread, of any account.
 thread_local BasePropertyServer::EventDeferral *innermostDeferral = nullptr;
+EventIds<BasePropertyServer> &eventIds()
+{
+    static EventIds<BasePropertyServer> ids;
+    return ids;
+}
 
 } // namespace
 
 BasePropertyServer::BasePropertyServer(qint32 requestedUniqueId)
-    : m_uniqueId(uniqueIds().take(requestedUniqueId)), m_mailList(this), m_queryLog(queryLogCapacity)
+    : m_uniqueId(uniqueIds().take(requestedUniqueId)), m_eventId(eventIds().add(this)), m_mailList(this),
+      m_queryLog(queryLogCapacity)
 {
 }
 
 BasePropertyServer::~BasePropertyServer()
 {
+    eventIds().remove(m_eventId);
     uniqueIds().release(m_uniqueId);
+}
+
+BasePropertyServer *BasePropertyServer::fromEventId(quint64 id)
+{
+    return eventIds().find(id);
 }
 
 QueryMode BasePropertyServer::getMode() const { return readLocked(*this, m_mode); }

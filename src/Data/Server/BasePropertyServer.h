@@ -40,6 +40,11 @@ public:
     explicit BasePropertyServer(qint32 requestedUniqueId);
     ~BasePropertyServer() override;
 
+    // The id that queued account events carry instead of the address; never reused.
+    quint64 getEventId() const { return m_eventId; }
+    // The account of an event id, or null when it was freed. Main thread.
+    static BasePropertyServer *fromEventId(quint64 id);
+
     QueryMode getMode() const;
     void setMode(QueryMode mode);
     QString getDescription() const;
@@ -134,6 +139,7 @@ private:
     qint32 m_resumeInterval = 0;
     QString m_soundName;
     const qint32 m_uniqueId;
+    const quint64 m_eventId;
     bool m_syncReadStatus = false;
     double m_lastQuery = 0.0;
     qint64 m_mailboxSize = 0;
