@@ -1,6 +1,7 @@
 #include "Data/Server/ServerException.h"
 #include "Platform/Crash/SignalSafeText.h"
 #include "Platform/Crash/StackTrace.h"
+#include "Platform/Crash/SymbolLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,59 @@ TEST(SignalSafeText, FormatsNumbersAddressesAndUtcTimes)
     text.append(" ");
     text.appendAddress(0xABC);
     EXPECT_EQ(std::string(text.data(), text.size()), "-120 0x0000000000000ABC");
+}
+
+} // namespace
+
+namespace {
+
+__attribute__((noinline)) QString initialAddressOfCaller()
+{
+    return SymbolLookup::initialAddress();
+}
+
+TEST(SymbolLookup, HexadecimalTextIsReadAsAnAddress)
+{
+    EXPECT_EQ(SymbolLookup::parseAddress(QStringLiteral("7ffde2a1b2c3d4e5")), quintptr(0x7ffde2a1b2c3d4e5));
+    EXPECT_EQ(SymbolLookup::parseAddress(QStringLiteral("00401A0f")), quintptr(0x401A0F));
+    for (const char *invalid : {"", "0x401000", "40 10", "12345678901234567", "xyz", "$401000", "-1", "४"})
+        EXPECT_EQ(SymbolLookup::parseAddress(QString::fromUtf8(invalid)), quintptr(0)) << invalid;
+}
+
+TEST(SymbolLookup, KnownFunctionIsShownWithFullWidthAddress)
+{
+    const auto address = reinterpret_cast<quintptr>(&knownFunctionForLookup) + 4;
+    const SymbolLookup::LocationTexts texts = SymbolLookup::showLocation(QString::number(address, 16));
+    EXPECT_EQ(texts.address, StackTrace::addressText(address));
+    EXPECT_EQ(texts.address.size(), int(sizeof(void *) * 2));
+    EXPECT_TRUE(texts.procedureName.contains(QStringLiteral("knownFunctionForLookup")));
+    EXPECT_EQ(texts.offsetFromProcName, QStringLiteral("00000004"));
+    EXPECT_TRUE(texts.unitName.endsWith(QStringLiteral("StackTraceTest.cpp")));
+    EXPECT_GE(texts.lineNumber.toInt(), knownFunctionLine);
+    EXPECT_EQ(texts.moduleName, QStringLiteral("stack_trace_tests"));
+}
+
+TEST(SymbolLookup, UnknownOrInvalidAddressShowsTheTextAndQuestionMarks)
+{
+    for (const char *typed : {"not hex", "", "10"}) {
+        const SymbolLookup::LocationTexts texts = SymbolLookup::showLocation(QString::fromLatin1(typed));
+        const QString unknown = QStringLiteral("?");
+        EXPECT_EQ(texts.address, QString::fromLatin1(typed));
+        EXPECT_EQ((QStringList{texts.unitName, texts.procedureName, texts.offsetFromProcName, texts.lineNumber,
+                               texts.moduleName}),
+                  (QStringList{unknown, unknown, unknown, unknown, unknown}))
+            << typed;
+    }
+}
+
+TEST(SymbolLookup, InitialAddressIsTheCallersCallerInFullWidth)
+{
+    const QString text = initialAddressOfCaller();
+    ASSERT_EQ(text.size(), int(sizeof(void *) * 2));
+    const SymbolLookup::LocationTexts texts = SymbolLookup::showLocation(text);
+    // Called from initialAddressOfCaller, whose caller is this test.
+    EXPECT_TRUE(texts.procedureName.contains(QStringLiteral("InitialAddressIsTheCallersCallerInFullWidth")))
+        << texts.procedureName.toStdString();
 }
 
 } // namespace
