@@ -2,6 +2,7 @@
 
 #include "Platform/Crash/BuildVersion.h"
 #include "Platform/Crash/StackTrace.h"
+#include "Platform/Crash/ThrowSite.h"
 #include "Platform/Crash/SignalSafeText.h"
 #include "Platform/ThreadNames.h"
 
@@ -340,15 +341,24 @@ bool deliverGuarded(QObject *receiver, QEvent *event, const std::function<bool()
     try {
         return deliver();
     } catch (...) {
-        Report report;
-        report.heading = QStringLiteral("Exception in an event handler (receiver %1, event type %2)")
-                             .arg(QString::fromLatin1(receiverClass))
-                             .arg(eventType);
-        report.exception = exceptionText(std::current_exception());
-        report.frames = StackTrace::captureFrames(0);
-        append(report);
+        reportCaughtException(QStringLiteral("Exception in an event handler (receiver %1, event type %2)")
+                                  .arg(QString::fromLatin1(receiverClass))
+                                  .arg(eventType));
         return false;
     }
+}
+
+void reportCaughtException(const QString &heading)
+{
+    if (!installed.load())
+        return;
+    Report report;
+    report.heading = heading;
+    report.exception = exceptionText(std::current_exception());
+    report.frames = ThrowSite::framesOfLastThrow(abi::__cxa_current_exception_type());
+    if (report.frames.empty())
+        report.frames = StackTrace::captureFrames(1);
+    append(report);
 }
 
 } // namespace CrashReport

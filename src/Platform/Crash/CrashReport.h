@@ -46,6 +46,10 @@ bool append(const Report &report);
 // servers and parsers and must not carry a whole mail into the report.
 QString exceptionText(std::exception_ptr exception);
 
+// Reports the exception being handled (call it inside a catch block) with the
+// stack where it was thrown when that is known, else the stack of the caller.
+void reportCaughtException(const QString &heading);
+
 // Runs one event delivery; an exception escaping it is reported and the event
 // counts as not handled, so the program goes on. The application class's
 // notify() calls this around its base class's notify().

@@ -76,6 +76,9 @@ void FreezeWatchdog::start()
     m_mainThread = pthread_self();
     m_mainSystemThreadId = long(syscall(SYS_gettid));
     m_mainThreadName = ThreadNames::nameOf(ThreadRegistry::currentId());
+    // backtrace() loads its unwinder on first use: not in the sampling handler.
+    void *warmUp[2];
+    backtrace(warmUp, 2);
     struct sigaction action{};
     action.sa_sigaction = onSampleSignal;
     action.sa_flags = SA_RESTART | SA_SIGINFO;

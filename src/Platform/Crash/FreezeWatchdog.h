@@ -24,7 +24,7 @@ public:
     void start();
     void stop();
 
-    // Reports written so far (read from any thread).
+    // Freezes reported so far (read from any thread).
     int reportCount() const;
 
 private:

@@ -2,6 +2,7 @@
 // for the crash report tests: crash_child <case> <program folder> <data folder>.
 #include "Platform/Crash/CrashReport.h"
 #include "Platform/Crash/FreezeWatchdog.h"
+#include "Helper/Threadhelper.h"
 #include "Platform/ThreadNames.h"
 
 #include <QCoreApplication>
@@ -27,15 +28,35 @@ public:
     }
 };
 
+CHILD_FUNCTION void throwFromEventHandler()
+{
+    throw std::runtime_error("failure in an event handler");
+}
+
 class ThrowingReceiver : public QObject
 {
 public:
     bool event(QEvent *event) override
     {
         if (event->type() == QEvent::User)
-            throw std::runtime_error("failure in an event handler");
+            throwFromEventHandler();
         return QObject::event(event);
     }
+};
+
+CHILD_FUNCTION void throwInProgramThread()
+{
+    throw std::logic_error("failure in a program thread");
+}
+
+class ThrowingThread : public ThreadHelper::Thread
+{
+public:
+    ThrowingThread() : Thread(QStringLiteral("CrashTestThread")) {}
+    ~ThrowingThread() override { terminateAndWait(); }
+
+protected:
+    void execute() override { throwInProgramThread(); }
 };
 
 CHILD_FUNCTION void crashByNullWrite()
@@ -94,6 +115,11 @@ int main(int argc, char **argv)
             throwInWorker();
         });
         worker.join();
+    } else if (std::strcmp(which, "thread-exception") == 0) {
+        ThrowingThread thread;
+        thread.start();
+        thread.waitFor();
+        return thread.fatalException() ? 0 : 3;
     } else if (std::strcmp(which, "event-exception") == 0) {
         return runEventHandlerCase(app);
     } else if (std::strcmp(which, "freeze") == 0) {

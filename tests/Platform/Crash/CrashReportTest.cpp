@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChildCase{"null-write", "CrashTestMain", "crashByNullWrite", "Access violation (SIGSEGV) at address 0x0000000000000000", true},
         ChildCase{"worker-exception", "CrashTestWorker", "throwInWorker", "Uncaught exception (std::terminate)", true},
-        ChildCase{"event-exception", "CrashTestMain", "runEventHandlerCase", "Exception in an event handler", false},
+        ChildCase{"thread-exception", "CrashTestThread", "throwInProgramThread", "Exception ended the thread", false},
+        ChildCase{"event-exception", "CrashTestMain", "throwFromEventHandler", "Exception in an event handler", false},
         ChildCase{"freeze", "CrashTestMain", "freezeMainThread", "Main thread frozen", false}),
     [](const ::testing::TestParamInfo<ChildCase> &info) {
         std::string name = info.param.name;

@@ -2,6 +2,9 @@
 #include "Platform/Crash/SignalSafeText.h"
 #include "Platform/Crash/StackTrace.h"
 #include "Platform/Crash/SymbolLookup.h"
+#include "Platform/Crash/ThrowSite.h"
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +149,30 @@ TEST(SymbolLookup, InitialAddressIsTheCallersCallerInFullWidth)
     // Called from initialAddressOfCaller, whose caller is this test.
     EXPECT_TRUE(texts.procedureName.contains(QStringLiteral("InitialAddressIsTheCallersCallerInFullWidth")))
         << texts.procedureName.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+__attribute__((noinline)) void throwFromNamedFunction()
+{
+    throw std::out_of_range("thrown here");
+}
+
+TEST(ThrowSite, CaughtExceptionKnowsWhereItWasThrown)
+{
+    try {
+        throwFromNamedFunction();
+    } catch (const std::out_of_range &) {
+        const QStringList lines =
+            StackTrace::describeFrames(ThrowSite::framesOfLastThrow(&typeid(std::out_of_range)));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.first().contains(QStringLiteral("throwFromNamedFunction"))) << lines.join('\n').toStdString();
+        // Another type than the latest throw's: that exception came from elsewhere.
+        EXPECT_TRUE(ThrowSite::framesOfLastThrow(&typeid(std::bad_alloc)).empty());
+    }
+    EXPECT_TRUE(ThrowSite::framesOfLastThrow(nullptr).empty());
 }
 
 } // namespace
