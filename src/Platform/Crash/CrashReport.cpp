@@ -32,6 +32,9 @@ constexpr int pathCapacity = 4096;
 constexpr int maximumFrames = 128;
 constexpr int exceptionTextLimit = 300;
 constexpr unsigned fallbackSeconds = 10; // a fatal report that takes longer is written without symbols
+// An event handler that throws on every timer tick must not fill the disk.
+constexpr int caughtExceptionReportLimit = 50;
+std::atomic<int> caughtExceptionReports{0};
 
 // Set up at install time so that the signal handlers need no allocation to
 // find the files.
@@ -350,7 +353,7 @@ bool deliverGuarded(QObject *receiver, QEvent *event, const std::function<bool()
 
 void reportCaughtException(const QString &heading)
 {
-    if (!installed.load())
+    if (!installed.load() || caughtExceptionReports.fetch_add(1) >= caughtExceptionReportLimit)
         return;
     Report report;
     report.heading = heading;

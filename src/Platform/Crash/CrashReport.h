@@ -48,6 +48,7 @@ QString exceptionText(std::exception_ptr exception);
 
 // Reports the exception being handled (call it inside a catch block) with the
 // stack where it was thrown when that is known, else the stack of the caller.
+// The program goes on after these, so only the first 50 of a run are written.
 void reportCaughtException(const QString &heading);
 
 // Runs one event delivery; an exception escaping it is reported and the event

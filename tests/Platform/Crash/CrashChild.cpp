@@ -70,10 +70,11 @@ CHILD_FUNCTION void throwInWorker()
     throw std::runtime_error("failure in a worker thread");
 }
 
-CHILD_FUNCTION int runEventHandlerCase(GuardedApplication &app)
+CHILD_FUNCTION int runEventHandlerCase(GuardedApplication &app, int throwingEvents)
 {
     ThrowingReceiver receiver;
-    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    for (int i = 0; i < throwingEvents; ++i)
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }
@@ -121,7 +122,9 @@ int main(int argc, char **argv)
         thread.waitFor();
         return thread.fatalException() ? 0 : 3;
     } else if (std::strcmp(which, "event-exception") == 0) {
-        return runEventHandlerCase(app);
+        return runEventHandlerCase(app, 1);
+    } else if (std::strcmp(which, "many-event-exceptions") == 0) {
+        return runEventHandlerCase(app, 80);
     } else if (std::strcmp(which, "freeze") == 0) {
         return runFreezeCase(app);
     }

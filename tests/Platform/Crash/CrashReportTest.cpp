@@ -153,6 +153,16 @@ TEST(CrashReport, ReportGoesToTheDataFolderWhenTheProgramFolderIsNotWritable)
     EXPECT_EQ(fileMode(path), mode_t(0600));
 }
 
+TEST(CrashReport, ExceptionsThatTheProgramSurvivesAreReportedFiftyTimesARunAtMost)
+{
+    QTemporaryDir programFolder;
+    QTemporaryDir dataFolder;
+    const ChildRun run = runChild(QStringLiteral("many-event-exceptions"), programFolder.path(), dataFolder.path());
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QString report = readAll(CrashReport::reportPath(programFolder.path()));
+    EXPECT_EQ(report.count(QStringLiteral("==== Velmorant crash report ====")), 50);
+}
+
 TEST(CrashReport, ReportsAreAppendedAndAnOlderWideModeIsNarrowed)
 {
     QTemporaryDir programFolder;
