@@ -1,35 +1,11 @@
 #include "About/AboutInfo.h"
 
-#include "Data/Server/ServerTexts.h"
 #include "Helper/StringHelper.h"
+#include "Platform/Texts/Gettext.h"
+#include "Platform/Texts/TextFormat.h"
 
 namespace AboutInfo {
-namespace {
-
-// The program installs one translator for every layer.
-QString _(const char *text)
-{
-    return ServerTexts::_(text);
-}
-
-// Fills the "%s" of a translated pattern in order; the arguments are never
-// searched for further placeholders.
-QString formatted(const QString &pattern, const QStringList &arguments)
-{
-    QString text;
-    int next = 0;
-    for (int i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == QLatin1Char('%') && i + 1 < pattern.size() && pattern[i + 1] == QLatin1Char('s')) {
-            text += arguments.value(next++);
-            ++i;
-        } else {
-            text += pattern[i];
-        }
-    }
-    return text;
-}
-
-} // namespace
+using Gettext::_;
 
 QString versionLine(const QString &versionText, bool beta, bool debug, int build, bool is64Bit)
 {
@@ -38,7 +14,7 @@ QString versionLine(const QString &versionText, bool beta, bool debug, int build
         version += QStringLiteral(" Beta");
     if (debug)
         version += QStringLiteral(" Debug");
-    return formatted(_("Version %s (Build %s)"), {version, QString::number(build)}) + QLatin1Char(' ')
+    return TextFormat::format(_("Version %s (Build %s)"), {version, build}) + QLatin1Char(' ')
            + (is64Bit ? QStringLiteral("64bit") : QStringLiteral("32bit"));
 }
 
@@ -47,7 +23,7 @@ QList<InfoRow> fixedRows(const QString &systemDescription, const std::vector<Lib
 {
     QList<InfoRow> rows{{_("System Version"), systemDescription}};
     for (const LibraryVersions::Library &library : libraries)
-        rows.append({formatted(_("%s Version"), {library.name}), library.version});
+        rows.append({TextFormat::format(_("%s Version"), {library.name}), library.version});
     rows.append({_("Security Software"), securityProducts.value(0)});
     for (int i = 1; i < securityProducts.size(); ++i)
         rows.append({QString(), securityProducts[i]});
