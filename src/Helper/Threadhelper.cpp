@@ -1,5 +1,6 @@
 #include "Helper/Threadhelper.h"
 
+#include "Platform/Crash/CrashReport.h"
 #include "Platform/ThreadNames.h"
 
 namespace ThreadHelper {
@@ -33,6 +34,8 @@ void Thread::run()
         execute();
     } catch (...) {
         m_fatalException = std::current_exception();
+        // Nobody waits for this exception: without a report the thread would end unseen.
+        CrashReport::reportCaughtException(QStringLiteral("Exception ended the thread"));
     }
     m_finished.store(true);
     if (m_freeOnTerminate)
