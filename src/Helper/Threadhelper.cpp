@@ -1,5 +1,6 @@
 #include "Helper/Threadhelper.h"
 
+#include "Platform/MainThreadReceiver.h"
 #include "Platform/ThreadNames.h"
 
 namespace ThreadHelper {
@@ -35,8 +36,21 @@ void Thread::run()
         m_fatalException = std::current_exception();
     }
     m_finished.store(true);
-    if (m_freeOnTerminate)
+    if (!m_freeOnTerminate)
+        return;
+    if (m_onTerminate)
+        finishOnMainThread();
+    else
         delete this;
+}
+
+void Thread::finishOnMainThread()
+{
+    // Whoever lets go last frees the object: the main thread after the handler,
+    // or the receiver dropping the call, or this thread when nothing takes it.
+    const std::shared_ptr<Thread> owner(this);
+    if (MainThreadReceiver *receiver = MainThreadReceiver::instance())
+        receiver->queue([owner] { owner->m_onTerminate(); });
 }
 
 void Thread::terminate()

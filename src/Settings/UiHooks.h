@@ -10,8 +10,10 @@ namespace MessageCodes {
 constexpr unsigned Ok = 0x00;
 constexpr unsigned OkCancel = 0x01;
 constexpr unsigned YesNoCancel = 0x03;
+constexpr unsigned YesNo = 0x04;
 constexpr unsigned IconError = 0x10;
 constexpr unsigned IconQuestion = 0x20;
+constexpr unsigned IconWarning = 0x30;
 constexpr unsigned IconInformation = 0x40;
 
 constexpr int ResultOk = 1;
@@ -23,6 +25,7 @@ constexpr int ResultNo = 7;
 constexpr int ImagePortableEdition = 23;
 constexpr int ImageExport = 24;
 constexpr int ImageImport = 25;
+constexpr int ImageUpdateCheck = 30;
 } // namespace MessageCodes
 
 // What the settings need of the user interface, which fills these in at start-up
