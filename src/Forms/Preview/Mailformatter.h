@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Sender and recipient fields in the short form the user chose for the preview:
+// the display name, the bare address, or the name with the address in brackets.
+namespace Mailformatter {
+
+// Every address of a header field in its short form, joined by ", ". With full
+// set every address shows name and address, whatever the setting says.
+QString formatAddressList(const QString &field, bool full);
+// One address in short form; the text unchanged when nothing can be taken from it.
+QString formatAddress(const QString &address, bool withName, bool withAddress);
+
+// The display name of one address: between the first pair of double quotes,
+// else before "<", else between "(" and ")"; trimmed, "" when there is none.
+QString getEmailDesc(const QString &address);
+// The bare address: between "<" and ">", else the whole text; trimmed.
+QString getEmailAddr(const QString &address);
+
+} // namespace Mailformatter

@@ -1,0 +1,17 @@
+#pragma once
+
+class SettingsCommon;
+class SettingsDeleteMails;
+class SettingsDetail;
+class SettingsMain;
+class SettingsNotify;
+
+// The settings sections the windows read, each null while no settings are
+// loaded (before start-up finished, or in a test without them).
+namespace Sections {
+SettingsCommon *common();
+SettingsNotify *notify();
+SettingsMain *main();
+SettingsDetail *detail();
+SettingsDeleteMails *deleteMails();
+} // namespace Sections

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+class BaseServer;
+class Mail;
+class QLabel;
+class QWidget;
+
+// The calls the windows make into each other, gathered in one place.
+//
+// Each window controller installs the entries it answers when the program
+// creates its controllers; every other window calls through here and never
+// includes another window's header. An entry nobody installed does nothing
+// (and answers false, 0 or null), so a window works, and is tested, on its own.
+// All entries are called on the main thread.
+struct WindowLinks
+{
+    // Application core
+    static inline std::function<void(BaseServer *account)> query;
+    static inline std::function<int()> queryAll;
+    static inline std::function<int()> queryAutomatic;
+    static inline std::function<int()> queryManual;
+    static inline std::function<void(bool terminate)> quit;
+    static inline std::function<bool()> hasMails;
+    static inline std::function<bool(BaseServer *account, bool interactive)> startMailProgram;
+    static inline std::function<bool(const QString &path, bool showError)> checkMailProgramPath;
+    static inline std::function<bool(int id, int shortcut, const QString &displayName)> registerHotKey;
+    static inline std::function<void()> updateTrayMenuDefault;
+    static inline std::function<void()> refreshTrayIconSet;
+    static inline std::function<bool(const QString &title, const QString &text)> showBalloon;
+    static inline std::function<void(QWidget *panel, QLabel *picture, QLabel *label)> setupVersionHeader;
+
+    // Main window and its account list
+    static inline std::function<void()> showMainWindow;
+    static inline std::function<void()> hideMainWindow;
+    static inline std::function<QWidget *()> mainWindowForm;
+    static inline std::function<void()> updateMainWindowActions;
+    static inline std::function<void(const QString &text)> setMainWindowStatusText;
+    static inline std::function<void(BaseServer *account)> askOpenMailProgramConfiguration;
+    static inline std::function<void(BaseServer *account)> refreshServerRow;
+    static inline std::function<BaseServer *()> selectedServer;
+    static inline std::function<void(bool manual)> startUpdateCheck;
+
+    // Preview window, its mail list and the delete dialog
+    static inline std::function<void(QWidget *owner)> togglePreview;
+    static inline std::function<void()> showPreviewDefault;
+    static inline std::function<void(BaseServer *account)> showPreviewForServer;
+    static inline std::function<void()> showPreviewNewMailServer;
+    static inline std::function<void(BaseServer *account)> setPreviewNewMailServer;
+    static inline std::function<void()> hidePreview;
+    static inline std::function<void()> refreshPreviewAfterQuery;
+    static inline std::function<void()> refreshPreviewServerList;
+    static inline std::function<void()> applyPreviewSettings;
+    static inline std::function<void(Mail *mail)> removeMailFromPreview;
+    static inline std::function<void(Mail *mail)> refreshMailInPreview;
+    // An account is being deleted: no preview view may keep it.
+    static inline std::function<void(BaseServer *account)> forgetServerInPreview;
+
+    // Notification window, melody and LED
+    static inline std::function<void(BaseServer *account)> showNotify;
+    static inline std::function<bool(BaseServer *account)> showNewMailBalloon;
+    static inline std::function<void()> beep;
+    static inline std::function<bool(bool on)> setScrollLockLed;
+
+    // Settings window, account editor, wizard, about and symbols windows
+    static inline std::function<void()> showConfiguration;
+    static inline std::function<void()> showEMailProgramPage;
+    static inline std::function<void(BaseServer *account)> editServer;
+    static inline std::function<void(BaseServer *account)> hideEditorIfEditing;
+    static inline std::function<void(QWidget *owner)> showAddNewServer;
+    static inline std::function<void()> showAbout;
+    static inline std::function<void()> showSymbols;
+    static inline std::function<void(BaseServer *account)> showQueryLog;
+
+    // Calls an entry when it is installed; otherwise answers the result type's default.
+    template<typename Result, typename... Args, typename... Given>
+    static Result call(const std::function<Result(Args...)> &entry, Given &&...arguments)
+    {
+        if (!entry) {
+            if constexpr (!std::is_void_v<Result>)
+                return Result{};
+            else
+                return;
+        }
+        return entry(std::forward<Given>(arguments)...);
+    }
+};
