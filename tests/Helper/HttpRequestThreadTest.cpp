@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 using Reply = FakeHttpServer::Reply;
@@ -276,7 +277,8 @@ protected:
     ScopedEnvironment httpProxy{"http_proxy", environmentProxyUrl};
     ScopedEnvironment upperHttpProxy{"HTTP_PROXY", environmentProxyUrl};
     ScopedEnvironment allProxy{"ALL_PROXY", environmentProxyUrl};
-    ScopedEnvironment noProxy{"no_proxy", "127.0.0.1"};
+    ScopedEnvironment noProxy{"no_proxy", ""};
+    ScopedEnvironment upperNoProxy{"NO_PROXY", ""};
 };
 
 TEST_F(HttpProxyTest, NoProxyInTheSettingsGoesDirectWhateverTheEnvironmentSays)
@@ -290,6 +292,7 @@ TEST_F(HttpProxyTest, NoProxyInTheSettingsGoesDirectWhateverTheEnvironmentSays)
 
 TEST_F(HttpProxyTest, ProxyTheSettingsNameCarriesTheRequestWithItsCredentials)
 {
+    ScopedEnvironment exceptions{"no_proxy", "127.0.0.1,localhost"}; // the environment's exceptions do not apply either
     common().setProxyType(2);
     common().setProxyName(QStringLiteral("127.0.0.1"));
     common().setProxyPort(namedProxy.port());
@@ -376,4 +379,22 @@ TEST(HttpRequestTexts, SetExceptionKeepsTheEarlierFailureBelowTheNewText)
     fresh.setException(std::runtime_error(""));
     EXPECT_EQ(fresh.getResultCode(), HttpRequestThread::noAnswer);
     EXPECT_EQ(fresh.getResultText(), QString());
+}
+
+TEST_F(HttpProxyTest, FailingProxyKeepsItsCredentialsOutOfTheResultText)
+{
+    std::unique_ptr<FakeHttpServer> gone =
+        std::make_unique<FakeHttpServer>([](const FakeHttpServer::Request &) { return Reply{}; });
+    common().setProxyType(2);
+    common().setProxyName(QStringLiteral("127.0.0.1"));
+    common().setProxyPort(gone->port());
+    common().setProxyUsername(QStringLiteral("proxy-user-name"));
+    common().setProxyPassword(QStringLiteral("proxy-secret-word"));
+    gone.reset();
+    RequestProbe probe;
+    EXPECT_EQ(probe.get(localUrl(target.port(), QStringLiteral("/x"))), QString());
+    EXPECT_EQ(probe.getResultCode(), HttpRequestThread::noAnswer);
+    EXPECT_FALSE(probe.getResultText().contains(QStringLiteral("proxy-secret-word")));
+    EXPECT_FALSE(probe.getResultText().contains(QStringLiteral("proxy-user-name")));
+    EXPECT_TRUE(target.requests().isEmpty());
 }
