@@ -3,13 +3,17 @@
 # One GoogleTest binary, registered as one ctest test (one process per binary
 # keeps sanitizer builds fast). CONCURRENCY marks tests that run a second time
 # in the ThreadSanitizer build (the only ones built there); PEERS marks tests
-# that talk to the loopback test peers started by scripts/test.
+# that talk to the loopback test peers started by scripts/with-peers: run
+# without them, such a binary fails before its first test, saying so.
 function(velmorant_add_test name)
   cmake_parse_arguments(ARG "CONCURRENCY;PEERS" "" "SOURCES;LIBS" ${ARGN})
   if(VELMORANT_SANITIZER STREQUAL "thread" AND NOT ARG_CONCURRENCY)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  if(ARG_PEERS)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/PeersRequired.cpp)
+  endif()
   target_link_libraries(${name} PRIVATE velmorant_testsupport ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set(labels "")

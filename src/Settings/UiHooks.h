@@ -9,17 +9,31 @@
 namespace MessageCodes {
 constexpr unsigned Ok = 0x00;
 constexpr unsigned OkCancel = 0x01;
+constexpr unsigned AbortRetryIgnore = 0x02;
 constexpr unsigned YesNoCancel = 0x03;
 constexpr unsigned YesNo = 0x04;
+constexpr unsigned RetryCancel = 0x05;
+constexpr unsigned CancelTryContinue = 0x06;
+constexpr unsigned ButtonMask = 0x0F;
 constexpr unsigned IconError = 0x10;
 constexpr unsigned IconQuestion = 0x20;
 constexpr unsigned IconWarning = 0x30;
 constexpr unsigned IconInformation = 0x40;
+constexpr unsigned IconMask = 0xF0;
+constexpr unsigned DefaultButton2 = 0x100;
+constexpr unsigned DefaultButton3 = 0x200;
+constexpr unsigned DefaultButtonMask = 0x300;
 
+constexpr int ResultNone = 0;
 constexpr int ResultOk = 1;
 constexpr int ResultCancel = 2;
+constexpr int ResultAbort = 3;
+constexpr int ResultRetry = 4;
+constexpr int ResultIgnore = 5;
 constexpr int ResultYes = 6;
 constexpr int ResultNo = 7;
+constexpr int ResultTryAgain = 10;
+constexpr int ResultContinue = 11;
 
 // Images of the main window's menu that the settings commands show.
 constexpr int ImagePortableEdition = 23;

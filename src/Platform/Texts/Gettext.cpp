@@ -1,6 +1,6 @@
-#include "Data/Server/ServerTexts.h"
+#include "Platform/Texts/Gettext.h"
 
-namespace ServerTexts {
+namespace Gettext {
 
 namespace {
 Translate installedTranslate;
@@ -25,4 +25,4 @@ QString _n(const char *singular, const char *plural, qint64 count)
     return QString::fromUtf8(count == 1 ? singular : plural);
 }
 
-} // namespace ServerTexts
+} // namespace Gettext

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Settings/WindowParts.h"
+
+class QWidget;
+
+// A top-level widget as the window sections see it.
+class WidgetPlacement : public PlacementWindow
+{
+public:
+    explicit WidgetPlacement(QWidget *widget) : widget(widget) {}
+
+    void takeOverPlacement() override;
+    bool isMaximized() const override;
+    QRect geometry() const override;
+    QRect normalGeometry() const override;
+    void setNormal(const QRect &rect) override;
+    void setMaximized(const QRect &normalRect) override;
+    QSize primaryScreenSize() const override;
+    QRect desktop() const override;
+
+private:
+    QWidget *widget;
+};

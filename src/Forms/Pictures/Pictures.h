@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QIcon>
+
+// The program's pictures, addressed by the numbers the windows and message boxes
+// use: the menu collection (menus, buttons, message boxes), the tray pictures
+// and the program picture.
+namespace Pictures {
+
+constexpr int MenuCount = 50;
+constexpr int TrayStaticCount = 3;     // normal, querying, error
+constexpr int TrayAnimationCount = 12; // frames of the new-mail animation
+
+// A null icon for a number outside the collection.
+QIcon menu(int index);
+QIcon trayStatic(int index);
+QIcon trayAnimation(int frame);
+QIcon program();
+
+} // namespace Pictures

@@ -1,0 +1,200 @@
+#include "Forms/Base/BaseController.h"
+#include "Forms/Base/TBaseForm.h"
+#include "Settings/LanguageSelection.h"
+#include "TestController.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ColorCase
+{
+    QColor color;
+    int amount;
+    QColor expected;
+};
+
+TEST(TBaseFormTest, ShiftColorTable)
+{
+    const ColorCase cases[] = {
+        {QColor(255, 255, 255), 64, QColor(191, 191, 191)},
+        {QColor(255, 255, 255), 16, QColor(239, 239, 239)},
+        {QColor(191, 191, 191), 16, QColor(175, 175, 175)},
+        {QColor(0, 0, 0), 64, QColor(64, 64, 64)},
+        {QColor(250, 10, 10), 16, QColor(255, 37, 37)},
+        {QColor(5, 250, 250), 16, QColor(0, 223, 223)},
+        {QColor(200, 100, 84), 16, QColor(216, 116, 100)},
+        {QColor(200, 100, 85), 16, QColor(184, 84, 69)},
+        {QColor(0, 0, 0), 300, QColor(255, 255, 255)},
+        {QColor(255, 255, 255), 300, QColor(0, 0, 0)},
+    };
+    for (const ColorCase &c : cases)
+        EXPECT_EQ(TBaseForm::shiftColor(c.color, c.amount), c.expected)
+            << c.color.name().toStdString() << " by " << c.amount;
+}
+
+TEST(TBaseFormTest, ContrastColorAtTheThreshold)
+{
+    EXPECT_EQ(TBaseForm::contrastColor(QColor(128, 128, 128)), QColor(255, 255, 255));
+    EXPECT_EQ(TBaseForm::contrastColor(QColor(129, 128, 128)), QColor(0, 0, 0));
+    EXPECT_EQ(TBaseForm::contrastColor(QColor(255, 255, 255)), QColor(0, 0, 0));
+    EXPECT_EQ(TBaseForm::contrastColor(QColor(0, 0, 0)), QColor(255, 255, 255));
+}
+
+TEST(TBaseFormTest, TogglePasswordCharTwiceRestoresTheField)
+{
+    QLineEdit edit;
+    TBaseForm::togglePasswordChar(&edit);
+    EXPECT_EQ(edit.echoMode(), QLineEdit::Password);
+    TBaseForm::togglePasswordChar(&edit);
+    EXPECT_EQ(edit.echoMode(), QLineEdit::Normal);
+    TBaseForm::togglePasswordChar(nullptr);
+}
+
+TEST(TBaseFormTest, ImageFromListSizesAndClears)
+{
+    QLabel image;
+    image.resize(0, 0);
+    TBaseForm::setImageFromList(&image, 27);
+    ASSERT_FALSE(image.pixmap().isNull());
+    EXPECT_EQ(image.pixmap().deviceIndependentSize().toSize(), QSize(32, 32));
+    TBaseForm::setImageFromList(&image, -1);
+    EXPECT_TRUE(image.pixmap().isNull());
+    image.resize(48, 48);
+    TBaseForm::setImageFromList(&image, 3);
+    EXPECT_EQ(image.pixmap().deviceIndependentSize().toSize(), QSize(48, 48));
+}
+
+TEST(TBaseFormTest, MeasuringText)
+{
+    const QFont font;
+    EXPECT_EQ(TBaseForm::maxLineWidth(font, QString()), -1);
+    const int shortLine = TBaseForm::maxLineWidth(font, QStringLiteral("ab"));
+    const int longLine = TBaseForm::maxLineWidth(font, QStringLiteral("abcdefgh"));
+    EXPECT_GT(longLine, shortLine);
+    EXPECT_EQ(TBaseForm::maxLineWidth(font, QStringLiteral("ab\nabcdefgh\nab")), longLine);
+    const int oneLine = TBaseForm::textHeight(font, QStringLiteral("word"), 500);
+    EXPECT_GT(TBaseForm::textHeight(font, QStringLiteral("word word word word word word"), shortLine * 2), oneLine);
+}
+
+TEST(TBaseFormTest, CallbackGetsTheFormAndItsData)
+{
+    TBaseForm form;
+    form.fireCallback(); // nothing set: nothing happens
+    int value = 3;
+    form.setData(&value);
+    TBaseForm *seenForm = nullptr;
+    void *seenData = nullptr;
+    form.setCallback([&](TBaseForm *f, void *d) {
+        seenForm = f;
+        seenData = d;
+    });
+    form.fireCallback();
+    EXPECT_EQ(seenForm, &form);
+    EXPECT_EQ(seenData, &value);
+}
+
+// A window with a caption, a button, a tool tip, a combo box and a field the
+// user types into; the built-in German catalogue translates the button.
+class CaptionController : public BaseController
+{
+protected:
+    void createForm() override
+    {
+        if (getForm())
+            return;
+        auto *form = new TBaseForm;
+        form->setWindowTitle(QStringLiteral("Retry"));
+        auto *layout = new QVBoxLayout(form);
+        auto *button = new QPushButton(QStringLiteral("&Cancel"), form);
+        button->setObjectName(QStringLiteral("ButtonCancel"));
+        button->setToolTip(QStringLiteral("Continue"));
+        auto *label = new QLabel(QStringLiteral("Not a message id"), form);
+        label->setObjectName(QStringLiteral("Label"));
+        auto *edit = new QLineEdit(QStringLiteral("&Yes"), form);
+        edit->setObjectName(QStringLiteral("Edit"));
+        auto *combo = new QComboBox(form);
+        combo->setObjectName(QStringLiteral("Combo"));
+        combo->addItems({QStringLiteral("&No"), QStringLiteral("OK")});
+        layout->addWidget(button);
+        layout->addWidget(label);
+        layout->addWidget(edit);
+        layout->addWidget(combo);
+        setForm(form);
+    }
+};
+
+TEST(TBaseFormTest, FormsAreTranslatedWhenShownAndRetranslatedAfterALanguageChange)
+{
+    QTemporaryDir noFiles;
+    LanguageSelection::useLanguage(QStringLiteral("de"), noFiles.path());
+    CaptionController controller;
+    controller.show();
+    TBaseForm *form = controller.getForm();
+    auto *button = form->findChild<QPushButton *>(QStringLiteral("ButtonCancel"));
+    auto *label = form->findChild<QLabel *>(QStringLiteral("Label"));
+    auto *edit = form->findChild<QLineEdit *>(QStringLiteral("Edit"));
+    auto *combo = form->findChild<QComboBox *>(QStringLiteral("Combo"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Wiederholen"));
+    EXPECT_EQ(button->text(), QStringLiteral("&Abbrechen"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Weiter"));
+    EXPECT_EQ(label->text(), QStringLiteral("Not a message id"));
+    EXPECT_EQ(edit->text(), QStringLiteral("&Yes")) << "what the user typed is never translated";
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("&Nein"));
+
+    // The program writes a new text; a language change must not bring back the old one.
+    label->setText(QStringLiteral("OK"));
+    LanguageSelection::useLanguage(QStringLiteral("en"), noFiles.path());
+    BaseController::retranslateAll();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Retry"));
+    EXPECT_EQ(button->text(), QStringLiteral("&Cancel"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Continue"));
+    EXPECT_EQ(label->text(), QStringLiteral("OK"));
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("&No"));
+
+    LanguageSelection::useLanguage(QStringLiteral("de"), noFiles.path());
+    BaseController::retranslateAll();
+    EXPECT_EQ(button->text(), QStringLiteral("&Abbrechen"));
+    EXPECT_EQ(label->text(), QStringLiteral("OK"));
+    LanguageSelection::useLanguage(QStringLiteral("en"), noFiles.path());
+    controller.hide();
+    processReleases();
+}
+
+TEST(TBaseFormTest, TranslationErrorSetting)
+{
+    // Without settings the prompt decides: abort and all mean "program error".
+    for (const auto &[answer, expected] : {std::pair{0, true}, {1, false}, {2, true}}) {
+        TBaseForm::translationErrorPrompt = [answer = answer](const QString &question) {
+            EXPECT_TRUE(question.startsWith(QStringLiteral("An translation error occured.")));
+            return answer;
+        };
+        EXPECT_EQ(TBaseForm::askTranslationError(), expected) << answer;
+    }
+    TBaseForm::translationErrorPrompt = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Only a form driven by a controller releases itself: a dialog on the stack
+// that its caller hides lives on.
+TEST(TBaseFormTest, FormWithoutControllerIsNotReleasedOnHide)
+{
+    QPointer<TBaseForm> form = new TBaseForm;
+    form->show();
+    form->hide();
+    processReleases();
+    ASSERT_NE(form, nullptr);
+    delete form.data();
+}
+
+} // namespace
