@@ -1,6 +1,7 @@
 #include "Helper/Threadhelper.h"
 
 #include "Platform/Crash/CrashReport.h"
+#include "Platform/MainThreadReceiver.h"
 #include "Platform/ThreadNames.h"
 
 namespace ThreadHelper {
@@ -38,8 +39,21 @@ void Thread::run()
         CrashReport::reportCaughtException(QStringLiteral("Exception ended the thread"));
     }
     m_finished.store(true);
-    if (m_freeOnTerminate)
+    if (!m_freeOnTerminate)
+        return;
+    if (m_onTerminate)
+        finishOnMainThread();
+    else
         delete this;
+}
+
+void Thread::finishOnMainThread()
+{
+    // Whoever lets go last frees the object: the main thread after the handler,
+    // or the receiver dropping the call, or this thread when nothing takes it.
+    const std::shared_ptr<Thread> owner(this);
+    if (MainThreadReceiver *receiver = MainThreadReceiver::instance())
+        receiver->queue([owner] { owner->m_onTerminate(); });
 }
 
 void Thread::terminate()
