@@ -1,7 +1,7 @@
 #include "Helper/HttpRequestThread.h"
 
 #include "Data/Server/ServerTexts.h"
-#include "Helper/ProgramVersion.h"
+#include "Helper/VersionInfo.h"
 #include "Platform/AnsiText.h"
 #include "Platform/Http/HttpSend.h"
 #include "Settings/GlobalSettings.h"
@@ -43,7 +43,7 @@ void HttpRequestThread::addAllowedRedirect(const QString &url)
 
 QString HttpRequestThread::userAgent()
 {
-    return QStringLiteral("Mozilla/3.0 (Velmorant ") + ProgramVersion::text() + QLatin1Char(')');
+    return QStringLiteral("Mozilla/3.0 (Velmorant ") + VersionInfo::instance().getVersionText() + QLatin1Char(')');
 }
 
 QString HttpRequestThread::get(const QString &url)

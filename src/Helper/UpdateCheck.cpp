@@ -1,7 +1,7 @@
 #include "Helper/UpdateCheck.h"
 
 #include "Data/Server/ServerTexts.h"
-#include "Helper/ProgramVersion.h"
+#include "Helper/VersionInfo.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"
@@ -90,7 +90,8 @@ UpdateCheck::LocalVersion UpdateCheck::localVersion()
     std::lock_guard guard(addressMutex);
     if (!localVersionValue.text.isEmpty())
         return localVersionValue;
-    return {ProgramVersion::text(), ProgramVersion::isBeta(), ProgramVersion::is64Bit()};
+    VersionInfo &version = VersionInfo::instance();
+    return {version.getVersionText(), version.isBeta(), version.is64Bit()};
 }
 
 int UpdateCheck::compareVersions(const QString &remote, const QString &local)
