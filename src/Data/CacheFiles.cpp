@@ -1,5 +1,7 @@
 #include "Data/CacheFiles.h"
 
+#include "Platform/PrivateFolders.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -11,12 +13,6 @@
 
 namespace CacheFiles {
 namespace {
-
-bool isFolder(const QByteArray &name)
-{
-    struct stat info;
-    return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // A temporary name no cache file has: cache file names never begin with a dot.
 QString temporaryPath(const QString &path)
@@ -120,18 +116,18 @@ bool removeIfSame(const QString &path, const Identity &identity)
     return ::unlink(name.constData()) == 0;
 }
 
+void removeTemporaryFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList leftovers =
+        dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : leftovers)
+        ::unlink(QFile::encodeName(dir.filePath(name)).constData());
+}
+
 bool makeFolders(const QString &path)
 {
-    const QString clean = QDir::cleanPath(path);
-    const QByteArray name = QFile::encodeName(clean);
-    if (isFolder(name))
-        return true;
-    const qsizetype slash = clean.lastIndexOf(u'/');
-    if (slash > 0 && !makeFolders(clean.left(slash)))
-        return false;
-    if (::mkdir(name.constData(), 0700) == 0)
-        return true;
-    return errno == EEXIST && isFolder(name); // made by another thread meanwhile
+    return PrivateFolders::make(path);
 }
 
 } // namespace CacheFiles

@@ -38,6 +38,10 @@ InPlace writeInPlace(const QString &path, qint64 offset, QByteArrayView bytes);
 // Deletes the file only while the path still names the one that was read.
 bool removeIfSame(const QString &path, const Identity &identity);
 
+// Deletes the temporary files that saves in the folder left behind (a crash
+// between writing and renaming). Only while no save runs there.
+void removeTemporaryFiles(const QString &folder);
+
 // Creates the folder and its missing parents with mode 0700; true when it is a
 // folder afterwards.
 bool makeFolders(const QString &path);

@@ -223,6 +223,7 @@ void loadAll(const QString &dataFolder, Servers &accounts)
         const QString folder = getServerFolder(dataFolder, account);
         if (folder.isEmpty())
             continue;
+        CacheFiles::removeTemporaryFiles(folder);
         // Plain files only; dot files (a save's temporary files) are not mails.
         const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
         if (names.isEmpty())

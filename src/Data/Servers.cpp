@@ -21,12 +21,16 @@ int Servers::append(BasePropertyServer *server)
 {
     int index = 0;
     ListViewServer *view = nullptr;
+    std::function<void()> handler;
     {
         WriteLock guard(*this);
         index = static_cast<int>(m_items.size());
         m_items.push_back(server);
         view = m_listView;
+        handler = m_changeHandler;
     }
+    if (handler)
+        handler();
     if (view) {
         mirror(view, [index](ListViewServer &v, int rowCount) {
             v.setItemCount(rowCount);
@@ -39,13 +43,17 @@ int Servers::append(BasePropertyServer *server)
 bool Servers::remove(int index)
 {
     ListViewServer *view = nullptr;
+    std::function<void()> handler;
     {
         WriteLock guard(*this);
         if (index < 0 || index >= static_cast<int>(m_items.size()))
             return false;
         m_items.erase(m_items.begin() + index);
         view = m_listView;
+        handler = m_changeHandler;
     }
+    if (handler)
+        handler();
     if (view) {
         mirror(view, [index](ListViewServer &v, int rowCount) {
             v.setItemCount(rowCount);
@@ -58,6 +66,7 @@ bool Servers::remove(int index)
 bool Servers::move(int from, int to)
 {
     ListViewServer *view = nullptr;
+    std::function<void()> handler;
     {
         WriteLock guard(*this);
         const int size = static_cast<int>(m_items.size());
@@ -71,7 +80,10 @@ bool Servers::move(int from, int to)
         else
             std::rotate(at(to), at(from), at(from + 1));
         view = m_listView;
+        handler = m_changeHandler;
     }
+    if (handler)
+        handler();
     if (view) {
         const int first = std::min(from, to);
         const int last = std::max(from, to);
@@ -151,4 +163,10 @@ void Servers::mirror(ListViewServer *view, std::function<void(ListViewServer &, 
         }
         procedure(*view, count());
     });
+}
+
+void Servers::setChangeHandler(std::function<void()> handler)
+{
+    WriteLock guard(*this);
+    m_changeHandler = std::move(handler);
 }

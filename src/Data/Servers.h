@@ -4,6 +4,7 @@
 #include "Data/Server/BasePropertyServer.h"
 #include "Platform/SimpleRWSync.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     void setCallbacks(const ServerEventHandler &serverHandler, const MailEventHandler &mailHandler);
     // Drops the text of the stored mails of every account.
     void swapOut();
+    // Called after every append, remove and move that changed the collection, outside
+    // its lock: the owner marks the saved accounts out of date.
+    void setChangeHandler(std::function<void()> handler);
 
 private:
     std::vector<BasePropertyServer *> snapshot() const;
@@ -44,6 +48,7 @@ private:
     void mirror(ListViewServer *view, std::function<void(ListViewServer &, int rowCount)> procedure);
 
     ListViewServer *m_listView = nullptr;
+    std::function<void()> m_changeHandler;
     std::vector<BasePropertyServer *> m_items;
     // Expires with the collection, so that a queued view procedure can tell.
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);

@@ -5,6 +5,7 @@
 #include "Data/Servers.h"
 #include "Platform/ThreadRegistry.h"
 #include "Settings/PortableEdition.h"
+#include "Settings/SettingsBase.h"
 #include "Settings/UiHooks.h"
 
 #include <arpa/inet.h>
@@ -79,6 +80,8 @@ GlobalSettings::GlobalSettings(bool load)
         MailStore::loadAll(MailStore::getDataFolder(), *servers);
         loaded = true;
     }
+    // From now on every account added, removed or moved is written at the next save.
+    servers->setChangeHandler([this] { getSection(ServerSection)->setModified(true); });
 }
 
 GlobalSettings::~GlobalSettings()

@@ -65,10 +65,12 @@ bool SettingsServer::load(SettingsStore *store)
         return false;
     for (int i = 0;; ++i) {
         const QString section = sectionName(i);
-        const QString description = store->readString(section, QStringLiteral("Description"), QString());
-        const qint32 type = store->readInteger(section, QStringLiteral("Type"), 0);
-        if (description.isEmpty())
+        // The list ends where the save erased the section past the last account. An
+        // account whose description is empty is still an account: it and the ones
+        // after it must not be dropped.
+        if (!store->valueExists(section, QStringLiteral("Description")))
             break;
+        const qint32 type = store->readInteger(section, QStringLiteral("Type"), 0);
         if (type != qint32(AccountAccess::Type::Pop3) && type != qint32(AccountAccess::Type::Imap))
             continue;
         loadAccount(*store, *access, i, AccountAccess::Type(type));

@@ -386,6 +386,7 @@ TEST_F(MailStoreTest, LoadAllRebuildsEveryAccount)
     // A damaged file, a save's left-over temporary file and a sub-folder.
     QFile::copy(secondFolder + QStringLiteral("/b1"), secondFolder + QStringLiteral("/b9"));
     QFile::copy(secondFolder + QStringLiteral("/b1"), secondFolder + QStringLiteral("/.b1.part"));
+    QFile::copy(secondFolder + QStringLiteral("/b1"), secondFolder + QStringLiteral("/.b1.kept"));
     QDir().mkpath(secondFolder + QStringLiteral("/sub"));
 
     MailStore::loadAll(dataFolder, accounts);
@@ -402,7 +403,9 @@ TEST_F(MailStoreTest, LoadAllRebuildsEveryAccount)
     EXPECT_EQ(noFolder.getLastQuery(), 124.0);
 
     EXPECT_FALSE(QFile::exists(secondFolder + QStringLiteral("/b9"))) << "the damaged file is deleted";
-    EXPECT_TRUE(QFile::exists(secondFolder + QStringLiteral("/.b1.part")));
+    EXPECT_FALSE(QFile::exists(secondFolder + QStringLiteral("/.b1.part"))) << "a crash's left-over is removed";
+    EXPECT_TRUE(QFile::exists(secondFolder + QStringLiteral("/.b1.kept"))) << "only a save's temporary files go";
+    EXPECT_TRUE(QFileInfo(secondFolder + QStringLiteral("/sub")).isDir());
 
     QStringList uids;
     for (BasePropertyServer *owner : {&account, &second}) {

@@ -113,8 +113,8 @@ const CorpusCase corpus[] = {
 
     {"8bit-cut.eml", "a@example.org", "", "", "a@example.org", "8bit cut", "", AttachmentType::None,
      {{0, "text/plain", "text/plain", "8bit"}},
-     // the cut lead byte takes the appended blank as its second byte
-     {"Schöne ", "Grüà"}},
+     // the cut lead byte is a broken sequence: the appended blank stays
+     {"Schöne ", "Grü\xef\xbf\xbd "}},
 
     // The line that ends in a soft break is converted although nothing completes it.
     {"qp-cut-soft-break.eml", "a@example.org", "", "", "a@example.org", "qp cut", "", AttachmentType::None,
@@ -126,7 +126,7 @@ const CorpusCase corpus[] = {
      {"", "Zeile 1 ✓ ", "Zeile 2 ", "", "<b>Zeile</b> "}},
 
     // Header values without encoded words are read as UTF-8, whatever they are.
-    {"8bit-headers.eml", "Jörg Müller <joerg@example.de>", "bob@example.net", "Fran\xe7\xaf\xa9s <francois@example.fr>",
+    {"8bit-headers.eml", "Jörg Müller <joerg@example.de>", "bob@example.net", "Fran\xef\xbf\xbdois <francois@example.fr>",
      "Jörg Müller <joerg@example.de>", "Grüße – Ünïcödé ✓", "", AttachmentType::None,
      {{0, "text/plain", "text/plain", "8bit"}},
      {"Grüße aus München, 5 € "}},
@@ -233,7 +233,7 @@ TEST(MailparserCorpus, Base64Utf8TextSplitAcrossLinesAndCutInsideACharacter)
 
     const QString russian = QString::fromUtf8("Съешь же ещё этих мягких французских булок, да выпей чаю. ");
     const QString greek = QString::fromUtf8("Ξεσκεπάζω την ψυχοφθόρα βδελυ");
-    // The cut leaves the lead byte of "γ", which decodes as the UTF-8 reader
-    // reads a sequence cut off by the end of the text.
-    EXPECT_EQ(body.join(QString()), russian.repeated(3) + greek + QChar(0x0380));
+    // The cut leaves the lead byte of "γ", a sequence cut off by the end of the
+    // text: one replacement character.
+    EXPECT_EQ(body.join(QString()), russian.repeated(3) + greek + QChar(0xFFFD));
 }

@@ -19,7 +19,7 @@ TEST(DecodeHeaderText, EncodedWords)
         {"", ""},
         {"Hello", "Hello"},
         {widened("caf\xC3\xA9"), u16(u"caf\u00E9")},
-        {widened("\xE9" "ab"), u16(u"\u9862")}, // a windows-1252 é leads a 3-byte sequence
+        {widened("\xE9" "ab"), u16(u"\uFFFDab")}, // a windows-1252 é is a broken sequence: "ab" stays
         // Q and B, either case of the letter; '_' is a blank in Q words.
         {"=?utf-8?Q?a?=", "a"},
         {"=?utf-8?q?a_b?=", "a b"},

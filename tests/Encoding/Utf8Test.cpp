@@ -22,22 +22,42 @@ TEST(Utf8ToUnicode, DecodesSequences)
         {units({0xE2, 0x82, 0xAC}), units({0x20AC})},
         {widened("\xF0\x9F\x98\x80"), units({0xD83D, 0xDE00})},
         {widened("\xF3\xBF\xBF\xBF"), units({0xDBBF, 0xDFFF})},
-        {widened("\xF0\x80\x80\x80"), units({0x0000})}, // overlong, below 0x10000: one unit
-        // Invalid leads give U+0000 and consume one unit.
-        {widened("\xF4\x8F\xBF\xBF"), units({0, 0, 0, 0})},
-        {widened("\xC0\xAF"), units({0, 0})},
-        {widened("\x80" "a"), units({0, 'a'})},
-        {units({0x20AC, 'a'}), units({0, 'a'})},
-        {units({0x4E2D}), units({0})},
-        // Continuation units are not checked: their low six bits count.
-        {widened("\xC3" "A"), units({0xC1})},
-        {widened("\xE9" "ab"), units({0x9862})},
-        // Encoded surrogates decode by the same formula.
-        {widened("\xED\xA0\x80"), units({0xD800})},
-        // Cut off by the end: missing units are 0 and the walk ends.
-        {widened("\xC3"), units({0xC0})},
-        {widened("a\xE2\x82"), units({'a', 0x2080})},
-        {widened("\xF0\x9F"), units({0xD83C, 0xDC00})},
+        {widened("\xF4\x8F\xBF\xBF"), units({0xDBFF, 0xDFFF})}, // U+10FFFF, the last one
+    };
+    for (const Utf8Case &c : cases)
+        EXPECT_EQ(Encoding::utf8ToUnicode(c.input), c.expected) << describe(c.input);
+}
+
+// A broken sequence gives one U+FFFD for what was read of it, and the unit that
+// broke it is decoded as itself: no character of the mail is swallowed.
+TEST(Utf8ToUnicode, BrokenSequencesGiveReplacementsAndSwallowNothing)
+{
+    constexpr char16_t r = 0xFFFD;
+    const Utf8Case cases[] = {
+        // Units that cannot lead a sequence.
+        {widened("\x80" "a"), units({r, 'a'})},
+        {units({0x20AC, 'a'}), units({r, 'a'})}, // 0x80 widened
+        {widened("\xC0\xAF"), units({r, r})},  // overlong "/"
+        {widened("\xF5\x80" "b"), units({r, r, 'b'})},
+        {widened("\xFF" "c"), units({r, 'c'})},
+        {units({0x4E2D, 'd'}), units({r, 'd'})}, // no byte at all
+        // A lead followed by what is not its continuation.
+        {widened("\xC3" "A"), units({r, 'A'})},
+        {widened("\xE9" "ab"), units({r, 'a', 'b'})},
+        {widened("\xE2\x82" "a"), units({r, 'a'})},
+        {widened("\xF0\x9F\x98" "xyz"), units({r, 'x', 'y', 'z'})},
+        {widened("\xC3\xC3\xA9"), units({r, 0xE9})},
+        // Second bytes outside their lead's range: overlong, surrogate, past U+10FFFF.
+        {widened("\xE0\x80\xAF"), units({r, r, r})},
+        {widened("\xF0\x80\x80\x80"), units({r, r, r, r})},
+        {widened("\xED\xA0\x80" "e"), units({r, r, r, 'e'})},
+        {widened("\xF4\x90\x80\x80"), units({r, r, r, r})},
+        // Cut off by the end.
+        {widened("\xC3"), units({r})},
+        {widened("a\xE2\x82"), units({'a', r})},
+        {widened("\xF0\x9F"), units({r})},
+        // Bytes around a replacement keep the fast ASCII path right.
+        {widened("abcd\xC3" "efghij"), QString::fromUtf16(u"abcd\uFFFDefghij")},
     };
     for (const Utf8Case &c : cases)
         EXPECT_EQ(Encoding::utf8ToUnicode(c.input), c.expected) << describe(c.input);
@@ -52,13 +72,9 @@ TEST(Utf8ToUnicode, EveryCodePointInBothByteTextForms)
             continue;
         all.append(QString::fromUcs4(&cp, 1));
     }
-    // F4 leads (U+100000 and above) are outside what the decoder accepts.
-    const qsizetype below100000 = all.indexOf(QString::fromUcs4(U"\U00100000", 1));
-    ASSERT_GT(below100000, 0);
-    const QString expected = all.left(below100000);
-    const QByteArray utf8 = expected.toUtf8();
-    EXPECT_EQ(Encoding::utf8ToUnicode(widened(utf8)), expected);
-    EXPECT_EQ(Encoding::utf8ToUnicode(QString::fromLatin1(utf8)), expected);
+    const QByteArray utf8 = all.toUtf8();
+    EXPECT_EQ(Encoding::utf8ToUnicode(widened(utf8)), all);
+    EXPECT_EQ(Encoding::utf8ToUnicode(QString::fromLatin1(utf8)), all);
 }
 
 TEST(Utf8ToUnicode, Cp1252ToByte)

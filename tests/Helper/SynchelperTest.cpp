@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <type_traits>
 
 using namespace std::chrono_literals;
 
@@ -13,26 +14,28 @@ class Shared : public TSimpleRWSync
 {
 };
 
-// Runs `second` on another thread while this thread holds `first`'s guard and
-// reports whether the other thread got in before the guard was left.
+// Two threads take the object's lock over and over, one with each kind of
+// guard, and count who is inside; true when both were ever inside at once.
 template <typename FirstGuard, typename SecondGuard>
 bool overlaps()
 {
     Shared object;
-    std::atomic<bool> inside{false};
-    std::atomic<bool> secondEntered{false};
-    std::thread other;
-    {
-        FirstGuard guard(object);
-        other = std::thread([&] {
-            SecondGuard second(object);
-            secondEntered = true;
-        });
-        std::this_thread::sleep_for(50ms);
-        inside = secondEntered.load();
-    }
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlap{false};
+    const auto enterMany = [&](auto guardKind) {
+        using Guard = typename decltype(guardKind)::type;
+        for (int i = 0; i < 20000; ++i) {
+            Guard guard(object);
+            if (inside.fetch_add(1) != 0)
+                overlap = true;
+            std::this_thread::yield();
+            inside.fetch_sub(1);
+        }
+    };
+    std::thread other([&] { enterMany(std::type_identity<SecondGuard>{}); });
+    enterMany(std::type_identity<FirstGuard>{});
     other.join();
-    return inside;
+    return overlap;
 }
 
 } // namespace
@@ -68,17 +71,34 @@ TEST(Guards, UnlockLetsOthersInAndRelockTakesTheLockAgain)
     }).join();
     EXPECT_TRUE(otherGotIn);
 
+    // While this thread holds the relocked guard, another one hammering the
+    // lock must never be inside with it.
     guard.relock();
-    std::atomic<bool> blocked{true};
-    std::thread waiter([&] {
-        WriteLock other(object);
-        blocked = false;
+    std::atomic<int> inside{1};
+    std::atomic<bool> overlap{false};
+    std::atomic<bool> stop{false};
+    std::thread hammer([&] {
+        while (!stop) {
+            WriteLock other(object);
+            if (inside.fetch_add(1) != 0)
+                overlap = true;
+            std::this_thread::yield();
+            inside.fetch_sub(1);
+        }
     });
-    std::this_thread::sleep_for(30ms);
-    EXPECT_TRUE(blocked.load()) << "relock must hold the lock again";
+    for (int i = 0; i < 2000; ++i) {
+        std::this_thread::yield();
+        inside.fetch_sub(1);
+        guard.unlock();
+        guard.relock();
+        if (inside.fetch_add(1) != 0)
+            overlap = true;
+    }
+    inside.fetch_sub(1);
     guard.unlock();
-    waiter.join();
-    EXPECT_FALSE(blocked.load());
+    stop = true;
+    hammer.join();
+    EXPECT_FALSE(overlap.load()) << "relock must hold the lock again";
 }
 
 TEST(Guards, LeaveTheLockWhenAnExceptionPasses)

@@ -365,3 +365,49 @@ TEST_F(SettingsPassesTest, TheGlobalObjectReadsTheCachedMailsOfItsAccountsThroug
     EXPECT_EQ(MailCache::installed(), nullptr);
     MailStore::setDataFolderForTesting({});
 }
+
+TEST_F(SettingsPassesTest, AddingRemovingOrMovingAnAccountIsWrittenAtTheNextSave)
+{
+    {
+        Settings settings;
+        add(servers, "Home", "one");
+        settings.getSection(Settings::ServerSection)->setModified(true);
+        ASSERT_TRUE(settings.save(&servers));
+    }
+    const auto descriptions = [this] {
+        Settings settings;
+        RegistryStore hive(hivePath());
+        Servers loaded;
+        settings.loadFrom(&hive, &loaded);
+        QStringList names;
+        for (int i = 0; i < loaded.count(); ++i)
+            names << loaded.get(i)->getDescription();
+        clear(loaded);
+        return names;
+    };
+    struct Change
+    {
+        const char *what;
+        std::function<void(GlobalSettings &)> apply;
+        QStringList expected;
+    };
+    const std::vector<Change> changes = {
+        {"append", [&](GlobalSettings &g) { add(*g.getServers(), "Work", "two"); }, {"Home", "Work"}},
+        {"move", [](GlobalSettings &g) { g.getServers()->move(1, 0); }, {"Work", "Home"}},
+        {"remove",
+         [](GlobalSettings &g) {
+             BasePropertyServer *gone = g.getServers()->get(0);
+             g.getServers()->remove(0);
+             delete gone;
+         },
+         {"Home"}},
+    };
+    for (const Change &change : changes) {
+        GlobalSettings global(true);
+        change.apply(global);
+        EXPECT_TRUE(global.isModified()) << change.what;
+        ASSERT_TRUE(global.save()) << change.what;
+        EXPECT_EQ(descriptions(), change.expected) << change.what;
+        global.saveAndClose();
+    }
+}

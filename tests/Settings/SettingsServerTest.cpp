@@ -187,6 +187,36 @@ TEST_F(SettingsServerTest, SavingRenumbersWithoutGapsAndErasesOnlyTheSectionPast
     EXPECT_EQ(servers.count(), 2) << "the load stops at the erased index";
 }
 
+TEST_F(SettingsServerTest, AnAccountWithoutADescriptionKeepsItselfAndTheOnesAfterIt)
+{
+    MemIniFile ini(iniPath());
+    add(AccountAccess::Type::Pop3, "A");
+    add(AccountAccess::Type::Imap, "");
+    add(AccountAccess::Type::Pop3, "C");
+    save(ini);
+    for (int i = servers.count() - 1; i >= 0; --i) {
+        delete servers.get(i);
+        servers.remove(i);
+    }
+    load(ini);
+    ASSERT_EQ(servers.count(), 3);
+    EXPECT_EQ(account(0)->getDescription(), "A");
+    EXPECT_EQ(account(1)->getDescription(), "");
+    EXPECT_EQ(account(1)->type, AccountAccess::Type::Imap);
+    EXPECT_EQ(account(2)->getDescription(), "C");
+}
+
+TEST_F(SettingsServerTest, ASectionWithoutADescriptionKeyStillEndsTheList)
+{
+    MemIniFile ini(iniPath());
+    ini.writeString("Server0", "Description", "first");
+    ini.writeInteger("Server1", "Type", 1);
+    ini.writeString("Server2", "Description", "past the end");
+    load(ini);
+    ASSERT_EQ(servers.count(), 1);
+    EXPECT_EQ(account(0)->getDescription(), "first");
+}
+
 TEST_F(SettingsServerTest, ASectionOfAnUnknownTypeIsSkippedAndStillCounts)
 {
     MemIniFile ini(iniPath());

@@ -10,7 +10,7 @@ QString value(const char *name)
 {
     const char *text = std::getenv(name);
     if (text == nullptr || *text == '\0') {
-        ADD_FAILURE() << name << " is not set: the test peers are not running (run ./scripts/test)";
+        ADD_FAILURE() << name << " is not set: the test peers are not running (run the test through scripts/with-peers)";
         return {};
     }
     return QString::fromLocal8Bit(text);

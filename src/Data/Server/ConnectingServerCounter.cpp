@@ -37,21 +37,26 @@ void ConnectingServerCounter::purge()
 
 void ConnectingServerCounter::acquire(int seconds)
 {
+    // The check for a free place and the registration happen under one hold of the
+    // lock; otherwise two threads could both see the last place free and both take it.
+    ReadLock lock(*this);
     purge();
-    {
-        ReadLock lock(*this);
-        while (seconds != 0 && m_connecting.size() >= m_limit && !GlobalSettings::isTerminating()) {
-            lock.unlock();
-            const bool signalled = m_wakeUp.wait(std::chrono::milliseconds(seconds * secondLengthMs.load()));
-            lock.relock();
-            if (!signalled)
-                seconds = 0;
-        }
+    while (seconds != 0 && m_connecting.size() >= m_limit && !GlobalSettings::isTerminating()) {
+        ++m_waiting;
+        lock.unlock();
+        const bool signalled = m_wakeUp.wait(std::chrono::milliseconds(seconds * secondLengthMs.load()));
+        lock.relock();
+        --m_waiting;
+        if (!signalled)
+            seconds = 0;
     }
-    WriteLock lock(*this);
     const QString self = currentThreadText();
     if (!m_connecting.contains(self))
         m_connecting.append(self);
+    // Releases that came while nobody waited merge into one signal: pass it on while
+    // places are left, so no waiter sleeps beside a free one.
+    if (m_connecting.size() < m_limit)
+        m_wakeUp.set();
 }
 
 void ConnectingServerCounter::release()
@@ -67,4 +72,10 @@ int ConnectingServerCounter::count() const
 {
     ReadLock lock(*this);
     return static_cast<int>(m_connecting.size());
+}
+
+int ConnectingServerCounter::waiting() const
+{
+    ReadLock lock(*this);
+    return m_waiting;
 }

@@ -21,6 +21,8 @@ public:
     void release();
 
     int count() const;
+    // How many threads wait for a place now.
+    int waiting() const;
 
     // How long one "second" of acquire() lasts; tests shorten it.
     static void setSecondLength(std::chrono::milliseconds length);
@@ -30,5 +32,6 @@ private:
 
     const int m_limit;
     QStringList m_connecting; // our thread ids as decimal text
+    int m_waiting = 0;
     AutoResetEvent m_wakeUp;
 };

@@ -23,11 +23,11 @@ SpamMessageDispatcher::~SpamMessageDispatcher()
 
 void SpamMessageDispatcher::onSpamSession(quintptr wParam, qintptr lParam)
 {
-    auto *scanner = reinterpret_cast<SpamScanner *>(lParam);
-    // The account may have been freed since its worker posted the message.
-    if (GlobalSettings::isTerminating() || !SpamScanner::exists(scanner))
+    if (GlobalSettings::isTerminating())
         return;
-    scanner->setSession(wParam == 1);
+    // The account may have been freed since its worker posted the message.
+    if (SpamScanner *scanner = SpamScanner::find(quint64(lParam)))
+        scanner->setSession(wParam == 1);
 }
 
 void SpamMessageDispatcher::onLookupDone(quintptr wParam, qintptr lParam)
@@ -42,7 +42,9 @@ void SpamMessageDispatcher::onSpamCheckMail(quintptr wParam, qintptr lParam)
     Servers *servers = SpamScanner::getServers();
     if (GlobalSettings::isTerminating() || servers == nullptr)
         return;
-    const auto *scanner = reinterpret_cast<const SpamScanner *>(wParam);
+    const SpamScanner *scanner = SpamScanner::find(quint64(wParam));
+    if (scanner == nullptr)
+        return;
     auto *mail = reinterpret_cast<Mail *>(lParam);
     const int count = servers->count();
     for (int i = 0; i < count; ++i) {

@@ -228,6 +228,15 @@ bool SpamScanner::exists(const SpamScanner *scanner)
     return std::find(s.scanners.begin(), s.scanners.end(), scanner) != s.scanners.end();
 }
 
+SpamScanner *SpamScanner::find(quint64 serial)
+{
+    Shared &s = shared();
+    std::lock_guard guard(s.mutex);
+    const auto found = std::find_if(s.scanners.begin(), s.scanners.end(),
+                                    [serial](const SpamScanner *scanner) { return scanner->m_serial == serial; });
+    return found != s.scanners.end() ? *found : nullptr;
+}
+
 void SpamScanner::post(unsigned message, quintptr wParam, qintptr lParam) const
 {
     if (MessagePoster *target = window.load())
@@ -236,17 +245,17 @@ void SpamScanner::post(unsigned message, quintptr wParam, qintptr lParam) const
 
 void SpamScanner::postSessionBegin()
 {
-    post(WindowMessage::SpamSession, 1, qintptr(this));
+    post(WindowMessage::SpamSession, 1, qintptr(m_serial));
 }
 
 void SpamScanner::postSessionEnd()
 {
-    post(WindowMessage::SpamSession, 0, qintptr(this));
+    post(WindowMessage::SpamSession, 0, qintptr(m_serial));
 }
 
 void SpamScanner::postCheckMail(Mail *mail)
 {
-    post(WindowMessage::SpamCheckMail, quintptr(this), qintptr(mail));
+    post(WindowMessage::SpamCheckMail, quintptr(m_serial), qintptr(mail));
 }
 
 bool SpamScanner::isBusy() const
@@ -526,12 +535,9 @@ void SpamScanner::cancelAll()
     // The scanner may be gone by the time the call runs: find it by its serial.
     const quint64 serial = m_serial;
     MainThreadCall::run([serial] {
-        for (SpamScanner *scanner : shared().snapshot()) {
-            if (scanner->m_serial == serial && exists(scanner)) {
-                scanner->cancelAllNow();
-                armSweep();
-                return;
-            }
+        if (SpamScanner *scanner = find(serial)) {
+            scanner->cancelAllNow();
+            armSweep();
         }
     });
 }

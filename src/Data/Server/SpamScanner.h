@@ -71,8 +71,13 @@ public:
     static void cancelMail(Mail *mail);
     // Any thread: the session is open or a look-up runs (the queue is not asked).
     bool isBusy() const;
-    // Whether this object is a living scanner (messages carry raw pointers).
+    // Whether this object is a living scanner.
     static bool exists(const SpamScanner *scanner);
+    // The living scanner with this serial number, nullptr when it is gone. The
+    // messages name a scanner by its serial: a new scanner may take the address
+    // of a freed one, never its serial.
+    static SpamScanner *find(quint64 serial);
+    quint64 serial() const { return m_serial; }
 
     // An expected answer: the address and the mask (both host byte order) that
     // the answer must match; nothing for an empty or malformed text.
@@ -134,5 +139,5 @@ private:
     int m_totalChecks = 0;
     int m_doneChecks = 0;
     QString m_savedStatus;
-    const quint64 m_serial; // names the scanner in calls handed to the main thread
+    const quint64 m_serial; // names the scanner in messages and calls handed to the main thread
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/Network/SocketError.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <openssl/bio.h>
@@ -126,12 +127,13 @@ TlsSession::TlsSession(int fd, const TlsSettings &settings, const QString &host)
         SSL_CTX_set_min_proto_version(context, version);
         SSL_CTX_set_max_proto_version(context, version);
     }
-    if (settings.caFile.isEmpty()) {
-        if (SSL_CTX_set_default_verify_paths(context) != 1)
-            failSetup(context, nullptr, QStringLiteral("cannot use the system's trust store"));
-    } else if (SSL_CTX_load_verify_locations(context, settings.caFile.toLocal8Bit().constData(), nullptr) != 1) {
+    // The bundle adds to the system's trust store: a user may have one server on a
+    // private authority and another on a public one.
+    if (SSL_CTX_set_default_verify_paths(context) != 1)
+        failSetup(context, nullptr, QStringLiteral("cannot use the system's trust store"));
+    if (!settings.caFile.isEmpty()
+        && SSL_CTX_load_verify_locations(context, QFile::encodeName(settings.caFile).constData(), nullptr) != 1)
         failSetup(context, nullptr, QStringLiteral("cannot read the CA file %1").arg(settings.caFile));
-    }
     SSL_CTX_set_verify(context, settings.verifyCert ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, onVerify);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 

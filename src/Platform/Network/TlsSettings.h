@@ -20,7 +20,8 @@ struct TlsSettings
     // False accepts any certificate (the user's explicit choice); the verification
     // result is still recorded.
     bool verifyCert = true;
-    // PEM bundle of trusted certificates; empty: the system's trust store.
+    // PEM bundle of certificates trusted besides the system's trust store; empty:
+    // the system's trust store alone.
     QString caFile;
 
     // "cacert.pem" in the executable's folder when that file exists, else empty.

@@ -1,9 +1,9 @@
 #include "Platform/Stores/RegistryStore.h"
 
+#include "Platform/PrivateFolders.h"
 #include "Platform/Stores/StoreFile.h"
 #include "Platform/XdgFolders.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 
@@ -105,11 +105,8 @@ void RegistryStore::updateFile()
     if (pending.isEmpty())
         return;
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(folder)) {
-        if (!QDir().mkpath(folder))
-            throw StoreError(QStringLiteral("Cannot create the folder %1").arg(folder));
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    if (!PrivateFolders::make(folder))
+        throw StoreError(QStringLiteral("Cannot create the folder %1").arg(folder));
 
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(static_cast<int>(lockTimeout.count())))

@@ -1,6 +1,7 @@
 #include "Data/Server/ConnectingServerCounter.h"
 
 #include "Settings/GlobalSettings.h"
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +86,8 @@ TEST_F(ConnectingServerCounterTest, TheSixthWaitsUntilOneOfFiveReleases)
         sixthIn = true;
         counter.release();
     });
-    std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(sixthIn.load()) << "the sixth must wait while five are connecting";
+    ASSERT_TRUE(eventually([&] { return counter.waiting() == 1; })) << "the sixth must wait while five are connecting";
+    EXPECT_FALSE(sixthIn.load());
 
     const auto released = std::chrono::steady_clock::now();
     holders.finish(0, true);
@@ -169,4 +170,39 @@ TEST_F(ConnectingServerCounterTest, NobodyWaitsWhileTheProgramIsTerminating)
             std::_Exit(quick && registered ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ConnectingServerCounterTest, NeverMoreThanTheLimitInsideWhileManyCompete)
+{
+    // A real 10-second wait, so no thread is let in by the time-out: every entry
+    // must come from a free place.
+    ConnectingServerCounter::setSecondLength(1000ms);
+    ConnectingServerCounter counter(5);
+    constexpr int threads = 16;
+    constexpr int rounds = 200;
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<bool> start{false};
+    std::vector<std::thread> competitors;
+    for (int t = 0; t < threads; ++t) {
+        competitors.emplace_back([&] {
+            while (!start.load())
+                std::this_thread::yield();
+            for (int r = 0; r < rounds; ++r) {
+                counter.acquire(10);
+                const int now = ++inside;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::yield();
+                --inside;
+                counter.release();
+            }
+        });
+    }
+    start = true;
+    for (auto &c : competitors)
+        c.join();
+    EXPECT_LE(most.load(), 5);
+    EXPECT_EQ(counter.count(), 0);
 }

@@ -137,7 +137,8 @@ TEST_F(SocketAccountTest, ForcedAbortWakesABlockedReadWithinASecond)
     start(server);
     account->startQuery();
     ASSERT_TRUE(eventually([&] { return account->getStatusText() == "Fetching status"; }));
-    std::this_thread::sleep_for(20ms); // the SELECT is sent: the worker waits for the reply
+    // The SELECT is sent: the worker waits for the reply.
+    ASSERT_TRUE(eventually([&] { return !queryLog().filter(QRegularExpression("^> S2 SELECT")).isEmpty(); }));
 
     QElapsedTimer timer;
     timer.start();

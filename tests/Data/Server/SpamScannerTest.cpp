@@ -312,12 +312,12 @@ TEST_F(SpamScannerTest, MessagesForOtherAccountsRemovedMailsOrGoneScannersAreDro
     Mail *stranger = first.getMailList().createMail(); // in no list
     stranger->getHeader().add(receivedFrom(listedRelay));
 
-    receiver.postMessage(WindowMessage::SpamCheckMail, quintptr(&second.scanner()), qintptr(mail));
-    receiver.postMessage(WindowMessage::SpamCheckMail, quintptr(&first.scanner()), qintptr(stranger));
+    receiver.postMessage(WindowMessage::SpamCheckMail, quintptr(second.scanner().serial()), qintptr(mail));
+    receiver.postMessage(WindowMessage::SpamCheckMail, quintptr(first.scanner().serial()), qintptr(stranger));
     auto gone = std::make_unique<SpamScanner>(&first);
-    const qintptr goneAddress = qintptr(gone.get());
+    const qintptr goneSerial = qintptr(gone->serial());
     gone.reset();
-    receiver.postMessage(WindowMessage::SpamSession, 1, goneAddress);
+    receiver.postMessage(WindowMessage::SpamSession, 1, goneSerial);
     receiver.postMessage(WindowMessage::SpamSession, 1, 0);
     QCoreApplication::sendPostedEvents(&receiver);
 
@@ -326,6 +326,25 @@ TEST_F(SpamScannerTest, MessagesForOtherAccountsRemovedMailsOrGoneScannersAreDro
     EXPECT_FALSE(first.isSpamCheckRunning());
     EXPECT_FALSE(second.isSpamCheckRunning());
     delete stranger;
+}
+
+TEST_F(SpamScannerTest, AMessageOfAFreedScannerDoesNotReachTheOneThatTookItsAddress)
+{
+    RecordedAccount &account = addAccount();
+    // The successor is built where the freed scanner was, as an allocator may do.
+    alignas(SpamScanner) unsigned char place[sizeof(SpamScanner)];
+    auto *freed = new (place) SpamScanner(&account);
+    std::thread([freed] { freed->postSessionBegin(); }).join();
+    freed->~SpamScanner();
+    auto *successor = new (place) SpamScanner(&account);
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_FALSE(successor->isBusy()) << "the stale message opened the new scanner's session";
+
+    std::thread([successor] { successor->postSessionBegin(); }).join();
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_TRUE(successor->isBusy()) << "its own message still reaches it";
+    successor->setSession(false);
+    successor->~SpamScanner();
 }
 
 TEST_F(SpamScannerTest, AnAccountIsBusyWhileItsCheckOrItsScannerRuns)

@@ -191,6 +191,42 @@ TEST_F(TlsTest, UnreadableCaFileIsAnError)
     EXPECT_TRUE(error.errorMessage().contains("missing.pem")) << error.what();
 }
 
+TEST_F(TlsTest, TheCaFileAddsToTheSystemTrustStore)
+{
+    // OpenSSL reads the system's trust store from these when they are set.
+    TestCertificates::Request publicRequest;
+    publicRequest.commonName = QStringLiteral("Public Test CA");
+    publicRequest.isCa = true;
+    const Identity publicAuthority = TestCertificates::make(publicRequest);
+    qputenv("SSL_CERT_FILE", writeFile(m_folder, QStringLiteral("system.pem"), publicAuthority.certificatePem).toLocal8Bit());
+    qputenv("SSL_CERT_DIR", m_folder.filePath(QStringLiteral("no-such-folder")).toLocal8Bit());
+
+    const struct
+    {
+        const char *issuer;
+        const Identity &authority;
+    } cases[] = {{"private, in the CA file", TestCertificates::sharedAuthority()},
+                 {"public, in the system store", publicAuthority}};
+    for (const auto &c : cases) {
+        FakeServer server;
+        server.startTls(TestCertificates::serverFor(c.authority)).sendLine("* OK verified");
+        server.start();
+        TlsSettings settings;
+        settings.caFile = m_caFile;
+        BlockSocket socket;
+        socket.setTlsSettings(settings);
+        socket.connect(QStringLiteral("localhost"), server.port());
+        bool started = false;
+        EXPECT_NO_THROW(started = socket.startTls()) << c.issuer;
+        EXPECT_TRUE(started) << c.issuer;
+        if (started) {
+            EXPECT_EQ(socket.recvLine(5000), "* OK verified") << c.issuer;
+        }
+    }
+    qunsetenv("SSL_CERT_FILE");
+    qunsetenv("SSL_CERT_DIR");
+}
+
 TEST(TlsSettings, CaBundleIsCacertPemBesideTheExecutableWhenPresent)
 {
     QTemporaryDir folder;

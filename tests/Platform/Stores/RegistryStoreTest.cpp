@@ -44,6 +44,18 @@ TEST(RegistryStore, TheUsersHiveLivesInTheXdgConfigFolderOwnerOnly)
     EXPECT_EQ(RegistryStore().readString("SETTINGS", "language", ""), "de");
 }
 
+TEST(RegistryStore, EveryFolderItCreatesIsOwnerOnlyWhateverTheUmask)
+{
+    XdgFixture xdg;
+    const mode_t previous = ::umask(0);
+    RegistryStore store(xdg.path("config/a/b/settings.reg"));
+    store.writeString("Settings", "Language", "de");
+    store.updateFile();
+    ::umask(previous);
+    for (const char *folder : {"config/a", "config/a/b"})
+        EXPECT_EQ(modeOf(xdg.path(folder)), 0700u) << folder;
+}
+
 TEST(RegistryStore, TypedValuesAndTheirStorageForms)
 {
     XdgFixture xdg;
