@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Forms/Base/BaseController.h"
+#include "Forms/Preview/DeleteMails/DeleteMailsRows.h"
 
 #include <QString>
 
@@ -38,6 +39,13 @@ protected:
     void createForm() override;
 
 private:
+    void onShow();
+    void onHide();
+    // Selects and focuses the first row from the given one whose mail is not
+    // marked for deletion.
+    void moveSelection(int next);
+
     MailListController *const mailList;
     std::vector<Pending> pending;
+    DeleteMailsRows rows;
 };

@@ -15,6 +15,7 @@ public:
     explicit ComboBoxController(PreviewParts parts);
 
     void fill();
+    // One entry of the drop-down list; the painter is left as it was.
     void drawItem(QPainter *painter, int index, const QRect &rect, bool selected);
     // Null when no entry or "All servers" is chosen.
     BasePropertyServer *getSelectedServer() const;

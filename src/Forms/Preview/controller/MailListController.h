@@ -5,6 +5,7 @@
 #include "Forms/Preview/controller/MailArray.h"
 
 #include <QString>
+#include <QStringList>
 
 class BasePropertyServer;
 class ComboBoxController;
@@ -59,7 +60,7 @@ public:
     void reply();
 
     // The mailto: URL of a reply to the mail quoting the shown text.
-    static QString replyUrl(const Mail &mail, const QString &shownText);
+    static QString replyUrl(const Mail &mail, const QStringList &shownLines);
 
     // Installs the window links the mail list answers.
     void installLinks();
@@ -70,9 +71,13 @@ public:
     OwnerDataListView *listView() const;
 
 private:
+    // Makes the view's selected rows those whose mails are selected.
+    void syncViewSelection(OwnerDataListView *view);
 
     PreviewParts parts;
     ComboBoxController *const serverSelector;
     TMailArray array;
     int previousSortColumn = -1;
+    // Set while rows change under the view: its selection signals are stale then.
+    bool restructuring = false;
 };
