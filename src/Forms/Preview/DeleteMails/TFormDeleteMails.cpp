@@ -124,6 +124,8 @@ void TFormDeleteMails::setDetailsVisible(bool show)
 {
     takeHeights();
     listView->setVisible(show);
+    // The layout's minimum must drop before the form can shrink.
+    layout()->activate();
     if (show) {
         actionDetails->setText(_("Hide &Details"));
         resize(width(), fullHeight);

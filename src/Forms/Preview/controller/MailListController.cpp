@@ -114,9 +114,9 @@ int MailListController::getImageIndex(int row, int column)
         return (mail->isRead() ? ImageRead : ImageUnread) + (mail->isNew() ? ImageNewOffset : 0);
     case ColumnSize:
         switch (mail->getAttachmentType()) {
-        case AttachmentType(1):
+        case AttachmentType::InlineImage:
             return ImageInlinePicture;
-        case AttachmentType(2):
+        case AttachmentType::Attachment:
             return ImageAttachment;
         default:
             return -1;
