@@ -8,6 +8,7 @@
 
 class BaseServer;
 class Mail;
+class QAction;
 class QLabel;
 class QWidget;
 
@@ -34,6 +35,11 @@ struct WindowLinks
     static inline std::function<void()> refreshTrayIconSet;
     static inline std::function<bool(const QString &title, const QString &text)> showBalloon;
     static inline std::function<void(QWidget *panel, QLabel *picture, QLabel *label)> setupVersionHeader;
+    // The hidden window's shared command of that name ("ActionQueryAll" ...), null without it.
+    static inline std::function<QAction *(const QString &name)> sharedAction;
+    // Starts an update check; `finished` gets the caption text and 0 (running) or 1 (ended).
+    static inline std::function<void(bool manual, std::function<void(const QString &text, int code)> finished)>
+        runUpdateCheck;
 
     // Main window and its account list
     static inline std::function<void()> showMainWindow;
@@ -53,6 +59,7 @@ struct WindowLinks
     static inline std::function<void()> showPreviewNewMailServer;
     static inline std::function<void(BaseServer *account)> setPreviewNewMailServer;
     static inline std::function<void()> hidePreview;
+    static inline std::function<bool()> isPreviewVisible;
     static inline std::function<void()> refreshPreviewAfterQuery;
     static inline std::function<void()> refreshPreviewServerList;
     static inline std::function<void()> applyPreviewSettings;
@@ -71,6 +78,8 @@ struct WindowLinks
     static inline std::function<void()> showConfiguration;
     static inline std::function<void()> showEMailProgramPage;
     static inline std::function<void(BaseServer *account)> editServer;
+    // The account editor on its e-mail program page.
+    static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;
     static inline std::function<void(BaseServer *account)> hideEditorIfEditing;
     static inline std::function<void(QWidget *owner)> showAddNewServer;
     static inline std::function<void()> showAbout;
