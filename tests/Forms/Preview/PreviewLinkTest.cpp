@@ -23,12 +23,12 @@ void press(TFormMessageDialog &dialog, const QString &caption)
 
 TEST_F(PreviewFixture, LinksOpenOnlyAllowedTargetsAfterTheQuestion)
 {
-    QList<QUrl> opened;
+    QList<QStringList> opened;
     QStringList errorTexts;
-    preview.setUrlOpener([&](const QUrl &url, const QString &errorText) {
-        opened.append(url);
+    UiHooks::startProgram = [&](const QString &program, const QStringList &arguments, const QString &errorText) {
+        opened.append(QStringList{program} + arguments);
         errorTexts.append(errorText);
-    });
+    };
     QString asked;
     QString answer = QStringLiteral("No");
     ScriptedPresenter presenter([&](TFormMessageDialog &dialog) {
@@ -50,6 +50,7 @@ TEST_F(PreviewFixture, LinksOpenOnlyAllowedTargetsAfterTheQuestion)
     answer = QStringLiteral("Yes");
     preview.linkClicked(target);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], target);
+    EXPECT_EQ(opened[0], (QStringList{QStringLiteral("xdg-open"), QStringLiteral("https://example.invalid/a?b=c")}));
     EXPECT_EQ(errorTexts[0], QStringLiteral("Cannot open URL!"));
+    UiHooks::startProgram = nullptr;
 }

@@ -283,8 +283,9 @@ void PreviewController::linkClicked(const QUrl &url)
             != MessageCodes::ResultYes)
             return;
     }
-    if (openUrl)
-        openUrl(url, _("Cannot open URL!"));
+    // An argument vector, never a shell command line.
+    if (UiHooks::startProgram)
+        UiHooks::startProgram(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}, _("Cannot open URL!"));
 }
 
 void PreviewController::notifyChanged()

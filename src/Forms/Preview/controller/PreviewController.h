@@ -55,11 +55,6 @@ public:
     void setGarbageCollector(GarbageCollector *value) { collector = value; }
     // Called after every change of the shown content (the command states follow it).
     void setChangedHandler(std::function<void()> handler) { changed = std::move(handler); }
-    // Opens an allowed link; the text is the error shown when that fails.
-    void setUrlOpener(std::function<void(const QUrl &url, const QString &errorText)> opener)
-    {
-        openUrl = std::move(opener);
-    }
 
     // Asks for the file to save to: gets the proposed name, filter and folder,
     // answers false when cancelled, else the chosen file and filter.
@@ -105,7 +100,6 @@ private:
     std::function<bool(Mail *)> listed;
     GarbageCollector *collector = nullptr;
     std::function<void()> changed;
-    std::function<void(const QUrl &, const QString &)> openUrl;
     SaveChooser chooseFile;
 
     Mail *shown = nullptr;
