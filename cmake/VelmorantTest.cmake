@@ -1,12 +1,13 @@
-# velmorant_add_test(<name> SOURCES <files...> [LIBS <targets...>] [CONCURRENCY] [PEERS])
+# velmorant_add_test(<name> SOURCES <files...> [LIBS <targets...>] [CONCURRENCY] [PEERS] [GUI])
 #
 # One GoogleTest binary, registered as one ctest test (one process per binary
 # keeps sanitizer builds fast). CONCURRENCY marks tests that run a second time
 # in the ThreadSanitizer build (the only ones built there); PEERS marks tests
 # that talk to the loopback test peers started by scripts/with-peers: run
-# without them, such a binary fails before its first test, saying so.
+# without them, such a binary fails before its first test, saying so. GUI runs
+# the binary with a QApplication instead of a QCoreApplication.
 function(velmorant_add_test name)
-  cmake_parse_arguments(ARG "CONCURRENCY;PEERS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "CONCURRENCY;PEERS;GUI" "" "SOURCES;LIBS" ${ARGN})
   if(VELMORANT_SANITIZER STREQUAL "thread" AND NOT ARG_CONCURRENCY)
     return()
   endif()
@@ -15,6 +16,10 @@ function(velmorant_add_test name)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/PeersRequired.cpp)
   endif()
   target_link_libraries(${name} PRIVATE velmorant_testsupport ${ARG_LIBS})
+  if(ARG_GUI)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/GuiTestApplication.cpp)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set(labels "")
   if(ARG_CONCURRENCY)

@@ -5,29 +5,14 @@
 // are checked: a broken one aborts.
 #include "Encoding/Encoding.h"
 #include "Platform/ByteText.h"
+#include "FuzzInput.h"
 #include "Platform/Codecs.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-QString unitsFrom(QByteArrayView bytes)
-{
-    QString text(bytes.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(char16_t(uchar(bytes[2 * i]) | uchar(bytes[2 * i + 1]) << 8));
-    return text;
-}
-
-} // namespace
+using FuzzInput::check;
+using FuzzInput::unitsFrom;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
