@@ -154,6 +154,18 @@ bool ShellLinks::isSafeForAllUsers(const QString &linkTarget)
     }
 }
 
+QString ShellLinks::ownExecutable()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+bool ShellLinks::changeAllUsersEntry(bool create)
+{
+    ShellLinks links;
+    links.init(programLinkName, ownExecutable());
+    return create ? links.create(true) : links.remove(true);
+}
+
 QString ShellLinks::allUsersFolder()
 {
     const QString &folder = allUsersFolderOverride();

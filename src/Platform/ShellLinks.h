@@ -10,6 +10,9 @@
 class ShellLinks
 {
 public:
+    // The link name of the program's own entries.
+    static inline const QString programLinkName = QStringLiteral("Velmorant 2");
+
     void init(const QString &name, const QString &target);
 
     // The entry's file: the folder, "/", the name and ".desktop"; empty when
@@ -33,6 +36,12 @@ public:
     // change: the file and every folder above it (symbolic links resolved)
     // belong to root and are writable by nobody else.
     static bool isSafeForAllUsers(const QString &target);
+
+    // The running program's own file (symbolic links resolved).
+    static QString ownExecutable();
+    // The work of the link switches in the elevated copy of the program:
+    // creates or removes the program's entry for every user, nothing else.
+    static bool changeAllUsersEntry(bool create);
 
     // The folder read for every user; tests point it at a temporary folder.
     static QString allUsersFolder();

@@ -193,3 +193,16 @@ TEST_F(ShellLinksTest, AllUsersEntryRefusedForAProgramOthersCanChange)
     }
     EXPECT_FALSE(ShellLinks::isSafeForAllUsers(folder.filePath("missing")));
 }
+
+TEST_F(ShellLinksTest, TheLinkSwitchChangesTheEntryOfTheRunningProgram)
+{
+    ShellLinks own;
+    own.init(ShellLinks::programLinkName, ShellLinks::ownExecutable());
+    EXPECT_TRUE(QFileInfo(ShellLinks::ownExecutable()).isFile());
+    // The test program lies in a build folder: refused unless that is root's and closed.
+    EXPECT_EQ(ShellLinks::changeAllUsersEntry(true), ShellLinks::isSafeForAllUsers(ShellLinks::ownExecutable()));
+    EXPECT_EQ(own.exists(true), ShellLinks::isSafeForAllUsers(ShellLinks::ownExecutable()));
+    EXPECT_FALSE(own.exists(false));
+    ShellLinks::changeAllUsersEntry(false);
+    EXPECT_FALSE(own.exists(true));
+}

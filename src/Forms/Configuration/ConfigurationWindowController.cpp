@@ -1,6 +1,8 @@
 #include "Forms/Configuration/ConfigurationWindowController.h"
 
+#include "Data/Server/BaseServer.h"
 #include "Data/Servers.h"
+#include "Forms/Configuration/DialogSeams.h"
 #include "Forms/Configuration/HotKeyEdit.h"
 #include "Forms/Configuration/LanguageList.h"
 #include "Forms/Configuration/TFormConfiguration.h"
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTreeWidget>
 
@@ -49,15 +52,14 @@ SettingsSpamList *spamList()
                   : nullptr;
 }
 
-QString defaultExecutablePath()
+DialogSeams &seams()
 {
-    return QCoreApplication::applicationFilePath();
+    return DialogSeams::instance();
 }
 
 QString executablePath()
 {
-    auto &seam = ConfigurationWindowController::seams().executablePath;
-    return seam ? seam() : defaultExecutablePath();
+    return seams().executablePath ? seams().executablePath() : QCoreApplication::applicationFilePath();
 }
 
 // The font families a form can show, each drawn in its own font in the list.
@@ -91,16 +93,11 @@ QTreeWidgetItem *spamRow(const QString &zone, const QString &result, const QStri
 
 } // namespace
 
-ConfigurationWindowController::Seams &ConfigurationWindowController::seams()
-{
-    static Seams instance;
-    return instance;
-}
-
 ConfigurationWindowController::ConfigurationWindowController() = default;
 
 void ConfigurationWindowController::installLinks()
 {
+    DialogSeams::installDefaults();
     WindowLinks::showConfiguration = [this] {
         // The window the command came from places the new form.
         show(QApplication::activeWindow());
@@ -293,7 +290,7 @@ void ConfigurationWindowController::loadAutostart()
 {
     TFormConfiguration *form = configurationForm();
     ShellLinks links;
-    links.init(autostartName, executablePath());
+    links.init(ShellLinks::programLinkName, executablePath());
     const bool allUsers = links.exists(true);
     const bool currentUser = links.exists(false);
     const bool portable = Settings::isPortable();
@@ -455,7 +452,7 @@ void ConfigurationWindowController::storeAutostart()
     TFormConfiguration *form = configurationForm();
     const QString program = executablePath();
     ShellLinks links;
-    links.init(autostartName, program);
+    links.init(ShellLinks::programLinkName, program);
     const auto runElevated = [&](const QString &linkSwitch, const QString &errorText) {
         if (seams().runElevated)
             seams().runElevated(program, {linkSwitch}, errorText);
@@ -599,7 +596,7 @@ void ConfigurationWindowController::testDialog()
 {
     GlobalSettings *global = GlobalSettings::instance;
     Servers *servers = global ? global->getServers() : nullptr;
-    BaseServer *first = servers ? servers->get(0) : nullptr;
+    auto *first = servers ? dynamic_cast<BaseServer *>(servers->get(0)) : nullptr;
     if (!first) {
         MessageController::show(_("You must create at least one server!"), MessageCodes::Ok | MessageCodes::IconWarning,
                                 0);

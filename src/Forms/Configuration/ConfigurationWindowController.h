@@ -3,9 +3,6 @@
 #include "Forms/Base/BaseController.h"
 
 #include <QString>
-#include <QStringList>
-
-#include <functional>
 
 class TFormConfiguration;
 class TFormConfigurationSpamEdit;
@@ -16,31 +13,10 @@ class TFormConfigurationSpamEdit;
 class ConfigurationWindowController : public BaseController
 {
 public:
-    // The link name of both autostart entries.
-    static inline const QString autostartName = QStringLiteral("Velmorant 2");
-
-    // Seams the program fills and tests replace.
-    struct Seams
-    {
-        // Runs the program elevated with its arguments and returns when it has
-        // ended; false when it could not be started (the error text is shown then).
-        std::function<bool(const QString &program, const QStringList &arguments, const QString &errorText)>
-            runElevated;
-        // Plays a sound file; false when it cannot be played.
-        std::function<bool(const QString &path)> playSound;
-        // An open-file dialog; the chosen path, empty when cancelled.
-        std::function<QString(QWidget *owner, const QString &title, const QString &filter, const QString &start)>
-            chooseFile;
-        // Opens a URL the program itself chose.
-        std::function<void(const QString &url, const QString &errorText)> openUrl;
-        // The program's own executable (the autostart entries' target).
-        std::function<QString()> executablePath;
-    };
-    static Seams &seams();
 
     ConfigurationWindowController();
 
-    // Answers showConfiguration and showEMailProgramPage.
+    // Answers showConfiguration and showEMailProgramPage; fills the desktop seams.
     void installLinks();
 
     void loadSettings();

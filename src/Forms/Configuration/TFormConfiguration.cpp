@@ -623,8 +623,12 @@ void TFormConfiguration::buildTree()
         item->setData(0, nodeIconRole, spec.icon);
         if (spec.icon >= 0)
             item->setIcon(0, Pictures::menu(spec.icon));
-        if (spec.data < 0)
-            item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        if (spec.data < 0) {
+            // A disabled item would disable its pages too: the groups are only
+            // unselectable and drawn in the disabled colour.
+            item->setFlags(Qt::ItemIsEnabled);
+            item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+        }
         nodes.append(item);
     }
     TreeView->expandAll();

@@ -2,6 +2,7 @@
 
 #include "Data/Server/ImapServer.h"
 #include "Data/Server/Pop3Server.h"
+#include "Forms/Configuration/DialogSeams.h"
 #include "Forms/EditServer/TFormEdit.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Sections.h"
@@ -33,6 +34,11 @@ constexpr int pop3TlsPort = 995;
 constexpr int imapPort = 143;
 constexpr int imapTlsPort = 993;
 
+DialogSeams &seams()
+{
+    return DialogSeams::instance();
+}
+
 void markAccountsModified()
 {
     if (GlobalSettings *global = GlobalSettings::instance)
@@ -56,14 +62,9 @@ bool checkPasswordCharacters(const QString &password)
                MessageCodes::OkCancel | MessageCodes::IconWarning, imageWarning) == MessageCodes::ResultOk;
 }
 
-EditServerController::Seams &EditServerController::seams()
-{
-    static Seams instance;
-    return instance;
-}
-
 void EditServerController::installLinks()
 {
+    DialogSeams::installDefaults();
     WindowLinks::editServer = [this](BaseServer *account) {
         editServer(WindowLinks::call(WindowLinks::mainWindowForm), account);
     };

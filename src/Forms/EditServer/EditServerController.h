@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class BaseServer;
 class TFormEdit;
 
@@ -14,14 +12,6 @@ class TFormEdit;
 class EditServerController : public BaseController
 {
 public:
-    struct Seams
-    {
-        std::function<bool(const QString &path)> playSound;
-        std::function<QString(QWidget *owner, const QString &title, const QString &filter, const QString &start)>
-            chooseFile;
-    };
-    static Seams &seams();
-
     // Answers editServer and hideEditorIfEditing.
     void installLinks();
 

@@ -124,13 +124,13 @@ protected:
     ShellLinks links() const
     {
         ShellLinks result;
-        result.init(ConfigurationWindowController::autostartName, program);
+        result.init(ShellLinks::programLinkName, program);
         return result;
     }
     QStringList elevated;
     void recordElevation()
     {
-        ConfigurationWindowController::seams().runElevated = [this](const QString &exe, const QStringList &arguments,
+        DialogSeams::instance().runElevated = [this](const QString &exe, const QStringList &arguments,
                                                                      const QString &errorText) {
             elevated.append(exe + " " + arguments.join(' ') + " | " + errorText);
             return true;
@@ -159,8 +159,9 @@ TEST_F(ConfigurationAutostartTest, BoxesShowTheEntriesFound)
             QFile file(links().linkPath(true));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
-        if (c.user)
+        if (c.user) {
             ASSERT_TRUE(links().create(false));
+        }
         open();
         EXPECT_EQ(control<QCheckBox>("CheckBoxAutostartAllUsers")->isChecked(), c.allChecked);
         EXPECT_EQ(control<QCheckBox>("CheckBoxAutostartAllUsers")->isEnabled(), c.allEnabled);

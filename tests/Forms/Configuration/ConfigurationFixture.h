@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Forms/Configuration/ConfigurationWindowController.h"
+#include "Forms/Configuration/DialogSeams.h"
 #include "Forms/Configuration/TFormConfiguration.h"
 #include "Forms/FormHooks.h"
 #include "Forms/WindowLinks.h"
@@ -77,14 +78,14 @@ protected:
     {
         FormHooks::install();
         ShellLinks::setAllUsersFolderForTesting(xdg.path("etc-xdg/autostart"));
-        ConfigurationWindowController::seams() = {};
-        ConfigurationWindowController::seams().executablePath = [this] { return program; };
+        DialogSeams::instance() = {};
+        DialogSeams::instance().executablePath = [this] { return program; };
     }
     ~ConfigurationFixture() override
     {
         controller.hide();
         processReleases();
-        ConfigurationWindowController::seams() = {};
+        DialogSeams::instance() = {};
         ShellLinks::setAllUsersFolderForTesting({});
         WindowLinks::registerHotKey = nullptr;
         WindowLinks::checkMailProgramPath = nullptr;

@@ -5,6 +5,7 @@
 #include "../TestController.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QWidget>
 
 #include <gtest/gtest.h>

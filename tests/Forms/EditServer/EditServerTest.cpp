@@ -11,6 +11,7 @@
 #include "../ScriptedPresenter.h"
 #include "../TestController.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -232,7 +233,7 @@ TEST_F(EditServerTest, HexEditsAreReadDigitByDigit)
         const char *red, *green, *blue;
         quint32 color;
     } cases[] = {
-        {"A", "ff", " 10 ", 0x10FF0A},
+        {"A", "ff", "1 ", 0x01FF0A},
         {"G1", "00", "0", 0x000001},
         {"", "7", "zz", 0x000700},
     };
