@@ -1,8 +1,29 @@
 #include "Data/BaseMail.h"
 
+#include "Data/EventIds.h"
 #include "Data/LockedField.h"
 
-BaseMail::BaseMail(BasePropertyServer *server) : m_server(server) {}
+namespace {
+
+EventIds<BaseMail> &eventIds()
+{
+    static EventIds<BaseMail> ids;
+    return ids;
+}
+
+} // namespace
+
+BaseMail::BaseMail(BasePropertyServer *server) : m_server(server), m_eventId(eventIds().add(this)) {}
+
+BaseMail::~BaseMail()
+{
+    eventIds().remove(m_eventId);
+}
+
+BaseMail *BaseMail::fromEventId(quint64 id)
+{
+    return eventIds().find(id);
+}
 
 BasePropertyServer *BaseMail::getServer() const
 {

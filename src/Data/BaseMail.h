@@ -12,6 +12,14 @@ class BaseMail : public TSimpleRWSync
 {
 public:
     explicit BaseMail(BasePropertyServer *server);
+    ~BaseMail() override;
+    BaseMail(const BaseMail &) = delete;
+    BaseMail &operator=(const BaseMail &) = delete;
+
+    // The id that queued mail events carry instead of the address; never reused.
+    quint64 getEventId() const { return m_eventId; }
+    // The mail of an event id, or null when it was freed. Main thread.
+    static BaseMail *fromEventId(quint64 id);
 
     BasePropertyServer *getServer() const;
 
@@ -39,6 +47,7 @@ public:
 
 private:
     BasePropertyServer *const m_server; // not owned
+    const quint64 m_eventId;
     int m_number = -1;
     QString m_uid;
     QString m_cc;

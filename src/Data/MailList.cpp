@@ -1,4 +1,5 @@
 #include "Data/MailList.h"
+#include "Data/Server/BasePropertyServer.h"
 
 #include "Helper/Synchelper.h"
 
@@ -75,7 +76,11 @@ void MailList::notifyChanged(Mail *mail)
         ReadLock guard(*this);
         handler = m_eventHandler;
     }
-    if (handler)
+    if (!handler)
+        return;
+    if (m_owner)
+        m_owner->deliver([handler, mail] { handler(mail, MailEvent::MailChanged); });
+    else
         handler(mail, MailEvent::MailChanged);
 }
 
@@ -118,10 +123,12 @@ int MailList::removeWhere(const std::function<bool(Mail *)> &drop)
             ReadLock guard(*this);
             handler = m_eventHandler;
         }
-        if (handler)
-            handler(mail, MailEvent::MailRemoved);
-        else
+        if (!handler)
             delete mail;
+        else if (m_owner)
+            m_owner->deliver([handler, mail] { handler(mail, MailEvent::MailRemoved); });
+        else
+            handler(mail, MailEvent::MailRemoved);
     }
     return static_cast<int>(removed.size());
 }

@@ -1,5 +1,7 @@
 #include "Helper/Threadhelper.h"
 
+#include "Platform/Crash/CrashReport.h"
+#include "Platform/MainThreadReceiver.h"
 #include "Platform/ThreadNames.h"
 
 namespace ThreadHelper {
@@ -33,10 +35,25 @@ void Thread::run()
         execute();
     } catch (...) {
         m_fatalException = std::current_exception();
+        // Nobody waits for this exception: without a report the thread would end unseen.
+        CrashReport::reportCaughtException(QStringLiteral("Exception ended the thread"));
     }
     m_finished.store(true);
-    if (m_freeOnTerminate)
+    if (!m_freeOnTerminate)
+        return;
+    if (m_onTerminate)
+        finishOnMainThread();
+    else
         delete this;
+}
+
+void Thread::finishOnMainThread()
+{
+    // Whoever lets go last frees the object: the main thread after the handler,
+    // or the receiver dropping the call, or this thread when nothing takes it.
+    const std::shared_ptr<Thread> owner(this);
+    if (MainThreadReceiver *receiver = MainThreadReceiver::instance())
+        receiver->queue([owner] { owner->m_onTerminate(); });
 }
 
 void Thread::terminate()

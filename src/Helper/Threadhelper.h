@@ -45,17 +45,24 @@ public:
     // With free-on-terminate the object deletes itself when its body returns;
     // nobody may touch it after start().
     void setFreeOnTerminate(bool value) { m_freeOnTerminate = value; }
+    // With free-on-terminate: runs on the main thread after the body has
+    // returned, and the object is freed after it. Without a main-thread receiver
+    // (or when the program drops the queued call) it does not run, and the object
+    // is freed all the same. Set before start().
+    void setOnTerminate(std::function<void()> handler) { m_onTerminate = std::move(handler); }
 
 protected:
     virtual void execute() = 0;
 
 private:
     void run();
+    void finishOnMainThread();
 
     const QString m_name;
     std::thread m_thread;
     bool m_started = false;
     bool m_freeOnTerminate = false;
+    std::function<void()> m_onTerminate;
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_finished{false};
     std::atomic<ThreadRegistry::ThreadId> m_threadId{0};

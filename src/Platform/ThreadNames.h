@@ -14,6 +14,10 @@ void nameCurrentThread(const QString &name);
 // The registered name of a thread, or an empty string.
 QString nameOf(ThreadRegistry::ThreadId id);
 
+// The calling thread's registered name as UTF-8 (cut to 63 bytes at a character
+// boundary), or an empty string: a thread-local copy that a signal handler may read.
+const char *currentNameForCrashReport();
+
 // The system's name for threads is limited to 15 bytes; cut at a character boundary.
 QByteArray systemName(const QString &name);
 

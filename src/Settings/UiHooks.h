@@ -39,6 +39,7 @@ constexpr int ResultContinue = 11;
 constexpr int ImagePortableEdition = 23;
 constexpr int ImageExport = 24;
 constexpr int ImageImport = 25;
+constexpr int ImageUpdateCheck = 30;
 } // namespace MessageCodes
 
 // What the settings need of the user interface, which fills these in at start-up

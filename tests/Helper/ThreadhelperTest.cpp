@@ -1,9 +1,15 @@
 #include "Helper/Threadhelper.h"
 
+#include "Platform/MainThreadReceiver.h"
 #include "Platform/ThreadNames.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -115,4 +121,68 @@ TEST(AnonymousThread, AThrowingProcedureDoesNotAffectItsCreator)
         ->start();
     started.get_future().wait();
     SUCCEED();
+}
+
+namespace {
+
+// Reports what happened to it through shared flags, which outlive the object.
+struct TerminationRecord
+{
+    std::atomic<bool> bodyDone{false};
+    std::atomic<bool> handlerRan{false};
+    std::atomic<bool> handlerSawBodyDone{false};
+    std::atomic<bool> handlerOnMainThread{false};
+    std::atomic<bool> destroyed{false};
+};
+
+class ReportingThread : public Thread
+{
+public:
+    explicit ReportingThread(TerminationRecord &record) : Thread(QStringLiteral("reportingThread")), m_record(record)
+    {
+        setFreeOnTerminate(true);
+        setOnTerminate([this] {
+            m_record.handlerSawBodyDone.store(m_record.bodyDone.load());
+            m_record.handlerOnMainThread.store(QThread::currentThread() == QCoreApplication::instance()->thread());
+            m_record.handlerRan.store(true);
+        });
+    }
+    ~ReportingThread() override { m_record.destroyed.store(true); }
+
+protected:
+    void execute() override { m_record.bodyDone.store(true); }
+
+private:
+    TerminationRecord &m_record;
+};
+
+bool processUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+} // namespace
+
+TEST(Thread, TerminationHandlerRunsOnTheMainThreadAfterTheBodyThenTheObjectIsFreed)
+{
+    MainThreadReceiver receiver;
+    TerminationRecord record;
+    (new ReportingThread(record))->start();
+    ASSERT_TRUE(processUntil([&] { return record.destroyed.load(); }));
+    EXPECT_TRUE(record.handlerRan.load());
+    EXPECT_TRUE(record.handlerSawBodyDone.load());
+    EXPECT_TRUE(record.handlerOnMainThread.load());
+}
+
+TEST(Thread, WithoutAMainThreadReceiverTheHandlerIsDroppedAndTheObjectStillFreed)
+{
+    TerminationRecord record;
+    (new ReportingThread(record))->start();
+    ASSERT_TRUE(processUntil([&] { return record.destroyed.load(); }));
+    EXPECT_TRUE(record.bodyDone.load());
+    EXPECT_FALSE(record.handlerRan.load());
 }

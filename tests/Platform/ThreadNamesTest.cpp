@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <string>
 #include <thread>
 
 TEST(ThreadNames, SystemNameIsCutAtACharacterBoundary)
@@ -46,4 +47,24 @@ TEST(ThreadRegistry, IdsAreNeverReusedAndTrackLiveness)
     EXPECT_NE(first, second);
     EXPECT_FALSE(ThreadRegistry::isAlive(first));
     EXPECT_FALSE(ThreadRegistry::isAlive(second));
+}
+
+TEST(ThreadNames, CrashReportNameIsTheThreadsOwnAndCutAtACharacterBoundary)
+{
+    std::string unnamed;
+    std::string named;
+    std::string longName;
+    std::thread worker([&] {
+        unnamed = ThreadNames::currentNameForCrashReport();
+        ThreadNames::nameCurrentThread(QStringLiteral("Konto ä"));
+        named = ThreadNames::currentNameForCrashReport();
+        // 62 ASCII bytes and a two-byte character: the character would pass the 63-byte limit.
+        ThreadNames::nameCurrentThread(QString(62, QLatin1Char('x')) + QStringLiteral("ä"));
+        longName = ThreadNames::currentNameForCrashReport();
+    });
+    worker.join();
+    EXPECT_EQ(unnamed, "");
+    EXPECT_EQ(named, "Konto \xC3\xA4");
+    EXPECT_EQ(longName, std::string(62, 'x'));
+    EXPECT_NE(std::string(ThreadNames::currentNameForCrashReport()), named);
 }

@@ -80,8 +80,8 @@ protected:
             __builtin_trap(); // a command line was broken open
         return true;
     }
-    QByteArray receiveLine() override { return m_replies.line(); }
-    QByteArray receiveBytes(qsizetype count) override { return m_replies.bytes(count); }
+    QByteArray receiveLine(int) override { return m_replies.line(); }
+    QByteArray receiveBytes(qsizetype count, int, int) override { return m_replies.bytes(count); }
     bool socketFailed() const override { return false; }
     bool tlsActive() const override { return m_tls; }
 

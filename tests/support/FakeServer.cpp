@@ -261,6 +261,18 @@ FakeServer &FakeServer::pause(std::chrono::milliseconds duration)
     });
 }
 
+FakeServer &FakeServer::trickle(const QByteArray &bytes, std::chrono::milliseconds interval)
+{
+    return add([this, bytes, interval](Connection &connection) {
+        for (const char byte : bytes) {
+            connection.write(QByteArray(1, byte));
+            std::unique_lock guard(m_mutex);
+            if (m_changed.wait_for(guard, interval, [this] { return m_stopping; }))
+                return;
+        }
+    });
+}
+
 FakeServer &FakeServer::stall()
 {
     return add([](Connection &connection) {

@@ -51,6 +51,8 @@ public:
     FakeServer &expectBytes(const QByteArray &bytes);
     FakeServer &readLine();                       // any line; kept in receivedLines()
     FakeServer &pause(std::chrono::milliseconds duration);
+    // Sends the bytes one at a time, waiting the interval after each.
+    FakeServer &trickle(const QByteArray &bytes, std::chrono::milliseconds interval);
     // Sends nothing and reads nothing more until the client closes the
     // connection or the server is destroyed.
     FakeServer &stall();

@@ -1,5 +1,6 @@
 #include "Data/Server/BasePropertyServer.h"
 
+#include "Data/EventIds.h"
 #include "Data/LockedField.h"
 
 #include <mutex>
@@ -41,16 +42,31 @@ UniqueIds &uniqueIds()
     return ids;
 }
 
+// The innermost deferral frame of this thread, of any account.
+thread_local BasePropertyServer::EventDeferral *innermostDeferral = nullptr;
+EventIds<BasePropertyServer> &eventIds()
+{
+    static EventIds<BasePropertyServer> ids;
+    return ids;
+}
+
 } // namespace
 
 BasePropertyServer::BasePropertyServer(qint32 requestedUniqueId)
-    : m_uniqueId(uniqueIds().take(requestedUniqueId)), m_mailList(this), m_queryLog(queryLogCapacity)
+    : m_uniqueId(uniqueIds().take(requestedUniqueId)), m_eventId(eventIds().add(this)), m_mailList(this),
+      m_queryLog(queryLogCapacity)
 {
 }
 
 BasePropertyServer::~BasePropertyServer()
 {
+    eventIds().remove(m_eventId);
     uniqueIds().release(m_uniqueId);
+}
+
+BasePropertyServer *BasePropertyServer::fromEventId(quint64 id)
+{
+    return eventIds().find(id);
 }
 
 QueryMode BasePropertyServer::getMode() const { return readLocked(*this, m_mode); }
@@ -131,9 +147,36 @@ void BasePropertyServer::fireQueryFinished()
 
 void BasePropertyServer::raise(ServerEvent event)
 {
-    const ServerEventHandler handler = readLocked(*this, m_serverEventHandler);
-    if (handler)
-        handler(this, event);
+    deliver([this, event] {
+        const ServerEventHandler handler = readLocked(*this, m_serverEventHandler);
+        if (handler)
+            handler(this, event);
+    });
+}
+
+BasePropertyServer::EventDeferral::EventDeferral(const BasePropertyServer &owner)
+    : m_owner(owner), m_outer(innermostDeferral)
+{
+    innermostDeferral = this;
+}
+
+BasePropertyServer::EventDeferral::~EventDeferral()
+{
+    innermostDeferral = m_outer;
+    // Each delivery may defer again: the frames it opens are its own.
+    for (std::function<void()> &delivery : m_pending)
+        delivery();
+}
+
+void BasePropertyServer::deliver(std::function<void()> delivery) const
+{
+    for (EventDeferral *frame = innermostDeferral; frame; frame = frame->m_outer) {
+        if (&frame->m_owner == this) {
+            frame->m_pending.push_back(std::move(delivery));
+            return;
+        }
+    }
+    delivery();
 }
 
 void BasePropertyServer::setCallbacks(ServerEventHandler serverHandler, MailEventHandler mailHandler)

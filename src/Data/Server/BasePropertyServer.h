@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class BasePropertyServer;
 
@@ -38,6 +39,11 @@ public:
     // account already holds (two accounts would share one cache folder).
     explicit BasePropertyServer(qint32 requestedUniqueId);
     ~BasePropertyServer() override;
+
+    // The id that queued account events carry instead of the address; never reused.
+    quint64 getEventId() const { return m_eventId; }
+    // The account of an event id, or null when it was freed. Main thread.
+    static BasePropertyServer *fromEventId(quint64 id);
 
     QueryMode getMode() const;
     void setMode(QueryMode mode);
@@ -97,6 +103,30 @@ public:
     RingList &getQueryLog() { return m_queryLog; }
     int getMailCount() const;
 
+    // While one lives on a thread, the events this account (and its mail list)
+    // raise on that thread wait, and are raised in order when it goes: a lock
+    // held meanwhile is released by then, so a handler may call back into the
+    // account. Frames nest; each holds the events raised while it is the
+    // innermost one of its account.
+    class EventDeferral
+    {
+    public:
+        explicit EventDeferral(const BasePropertyServer &owner);
+        ~EventDeferral();
+        EventDeferral(const EventDeferral &) = delete;
+        EventDeferral &operator=(const EventDeferral &) = delete;
+
+    private:
+        friend class BasePropertyServer;
+        const BasePropertyServer &m_owner;
+        EventDeferral *m_outer;
+        std::vector<std::function<void()>> m_pending;
+    };
+
+    // Runs the delivery of an event now, or when this thread's innermost
+    // deferral of the account ends.
+    void deliver(std::function<void()> delivery) const;
+
 private:
     void raise(ServerEvent event);
 
@@ -109,6 +139,7 @@ private:
     qint32 m_resumeInterval = 0;
     QString m_soundName;
     const qint32 m_uniqueId;
+    const quint64 m_eventId;
     bool m_syncReadStatus = false;
     double m_lastQuery = 0.0;
     qint64 m_mailboxSize = 0;

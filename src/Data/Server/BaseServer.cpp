@@ -130,7 +130,7 @@ ConnectingServerCounter *BaseServer::connectionLimiter()
 void BaseServer::stopWorker()
 {
     {
-        std::lock_guard guard(m_cycleMutex);
+        CycleLock guard(*this);
         m_stopping = true;
         m_abortRequested = m_started;
         m_worker.setAbort(true);
@@ -143,40 +143,52 @@ void BaseServer::stopWorker()
 
 void BaseServer::startQuery()
 {
-    std::lock_guard guard(m_cycleMutex);
-    if (m_stopping)
-        return;
-    ++m_started;
-    setErrorState(0);
-    setCountdown(-1);
-    setNewCount(0);
-    setQueryRunning(true);
-    setNotified(false);
-    resetWatchdog();
-    m_worker.trigger(getDescription());
-    setStatusText(_("Connecting to server..."));
+    {
+        CycleLock guard(*this);
+        if (m_stopping)
+            return;
+        ++m_started;
+        setErrorState(0);
+        setCountdown(-1);
+        setNewCount(0);
+        setQueryRunning(true);
+        setNotified(false);
+        resetWatchdog();
+        setStatusText(_("Connecting to server..."));
+    } // shown before the worker, woken below, shows its own
+    CycleLock guard(*this);
+    if (!m_stopping)
+        m_worker.trigger(getDescription());
 }
 
 void BaseServer::abortQuery(bool force)
 {
     if (SpamScanner *scanner = getSpamScanner())
         scanner->cancelAll();
-    std::unique_lock lock(m_cycleMutex);
-    const Generation check = m_started;
-    if (check <= m_finished)
-        return; // no check is running
-    if (m_abortRequested < check) {
+    Generation check = 0;
+    bool asked = false; // asked to stop at its next step, no more
+    {
+        CycleLock guard(*this);
+        check = m_started;
+        if (check <= m_finished)
+            return; // no check is running
+        asked = m_abortRequested < check && !force;
         m_abortRequested = check;
+        if (asked) {
+            setStatusText(_("Disconnecting..."));
+        } else {
+            // Forced, or asked a second time.
+            setStatusText(_("Aborting Connection..."));
+            setErrorState(-1);
+        }
+    } // shown before the worker, told below, shows its last status
+    CycleLock guard(*this);
+    std::unique_lock<std::mutex> &lock = guard.lock();
+    if (asked) {
         if (m_running == check)
             m_worker.setAbort(true);
-        if (!force) {
-            setStatusText(_("Disconnecting..."));
-            return;
-        }
+        return;
     }
-    // Forced, or asked a second time.
-    setStatusText(_("Aborting Connection..."));
-    setErrorState(-1);
     if (m_running != 0)
         m_worker.setAbort(true);
     abortConnection();
@@ -198,7 +210,7 @@ void BaseServer::abortQuery(bool force)
 
 void BaseServer::finishQuery()
 {
-    std::lock_guard guard(m_cycleMutex);
+    CycleLock guard(*this);
     finishCheckLocked(m_running);
 }
 
@@ -248,7 +260,7 @@ void BaseServer::onConnected()
     setCheckStatus(_("Connected"));
     {
         // A check finished by a forced abort has posted its session end already.
-        std::lock_guard guard(m_cycleMutex);
+        CycleLock guard(*this);
         SpamScanner *scanner = getSpamScanner();
         if (scanner && m_running > m_finished)
             scanner->postSessionBegin();
@@ -260,7 +272,7 @@ void BaseServer::postSpamCheck(Mail *mail)
 {
     if (!spamCheckSetting())
         return;
-    std::lock_guard guard(m_cycleMutex);
+    CycleLock guard(*this);
     SpamScanner *scanner = getSpamScanner();
     if (scanner && m_running > m_finished)
         scanner->postCheckMail(mail);
@@ -275,7 +287,7 @@ void BaseServer::run()
         if (m_worker.isTerminated() || !woken)
             return;
         {
-            std::lock_guard guard(m_cycleMutex);
+            CycleLock guard(*this);
             if (m_started <= m_finished)
                 continue; // finished (or merged into a finished one) before it began
             m_running = m_started;
@@ -292,14 +304,14 @@ void BaseServer::run()
 void BaseServer::runCheck()
 {
     CheckRegistration registration([this] {
-        std::lock_guard guard(m_cycleMutex);
+        CycleLock guard(*this);
         m_running = 0;
         m_cycleChanged.notify_all();
     });
     m_errorRecorded = false;
     getQueryLog().clear();
     {
-        std::lock_guard guard(m_cycleMutex);
+        CycleLock guard(*this);
         if (workerCheckIsCurrentLocked())
             setErrorState(0);
     }
@@ -321,7 +333,7 @@ void BaseServer::runCheck()
     try {
         if (isConnected()) {
             {
-                std::lock_guard guard(m_cycleMutex);
+                CycleLock guard(*this);
                 if (workerCheckIsCurrentLocked() && getErrorState() == 0)
                     setStatusText(_("Disconnecting"));
             }
@@ -333,7 +345,7 @@ void BaseServer::runCheck()
 
     finishQuery();
 
-    std::lock_guard guard(m_cycleMutex);
+    CycleLock guard(*this);
     const bool current = workerCheckIsCurrentLocked();
     if (m_worker.isAborted()) {
         m_worker.setAbort(false);
@@ -368,7 +380,7 @@ void BaseServer::checkSteps()
 
     setCheckStatus(_("Fetching status"));
     {
-        std::lock_guard guard(m_cycleMutex);
+        CycleLock guard(*this);
         if (workerCheckIsCurrentLocked())
             setNewCount(0);
     }
@@ -386,17 +398,7 @@ void BaseServer::checkSteps()
     if (isCheckAborted())
         return;
 
-    qint64 size = 0;
-    if (count >= 1) {
-        try {
-            size = getServerMailboxSize();
-        } catch (const std::exception &) {
-            size = 0;
-        }
-        if (size == -1)
-            throw ServerException(_("Cannot retrieve mail box size!"));
-    }
-    setMailboxSize(size);
+    storeMailboxSize(count);
     if (isCheckAborted())
         return;
 
@@ -420,6 +422,15 @@ void BaseServer::checkSteps()
     syncReadStatus();
 }
 
+void BaseServer::storeMailboxSize(int count)
+{
+    // A failing connection raises and ends the check with its own text.
+    const qint64 size = count >= 1 ? getServerMailboxSize() : 0;
+    if (size < 0)
+        throw ServerException(_("Cannot retrieve mail box size!"));
+    setMailboxSize(size);
+}
+
 bool BaseServer::workerCheckIsCurrentLocked() const
 {
     return m_running != 0 && m_running == m_started && m_takenOver < m_running;
@@ -427,13 +438,13 @@ bool BaseServer::workerCheckIsCurrentLocked() const
 
 bool BaseServer::isInCheck() const
 {
-    std::lock_guard guard(m_cycleMutex);
+    CycleLock guard(*this);
     return m_running != 0;
 }
 
 void BaseServer::setCheckStatus(const QString &text)
 {
-    std::lock_guard guard(m_cycleMutex);
+    CycleLock guard(*this);
     if (workerCheckIsCurrentLocked())
         setStatusText(text);
 }
@@ -441,7 +452,7 @@ void BaseServer::setCheckStatus(const QString &text)
 void BaseServer::handleError(std::exception_ptr failure)
 {
     {
-        std::lock_guard guard(m_cycleMutex);
+        CycleLock guard(*this);
         if (m_errorRecorded || !workerCheckIsCurrentLocked() || getErrorState() != 0)
             return;
         m_errorRecorded = true;

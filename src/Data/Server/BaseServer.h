@@ -133,6 +133,10 @@ protected:
     void retrieveFullMails();
     void syncReadStatus();
 
+    // Asks the server for the mailbox's size when it holds `count` >= 1 mails
+    // and stores it; a size that cannot be had ends the check.
+    void storeMailboxSize(int count);
+
     // Records the failure that ends a check (only its first one).
     void handleError(std::exception_ptr failure);
 
@@ -146,6 +150,19 @@ protected:
 
 private:
     using Generation = quint64;
+
+    // Holds m_cycleMutex. The events raised on this thread meanwhile are raised
+    // after its release, so that their handlers may call back into the account.
+    class CycleLock
+    {
+    public:
+        explicit CycleLock(const BaseServer &server) : m_deferral(server), m_lock(server.m_cycleMutex) {}
+        std::unique_lock<std::mutex> &lock() { return m_lock; }
+
+    private:
+        EventDeferral m_deferral; // goes after the lock is released
+        std::unique_lock<std::mutex> m_lock;
+    };
 
     // The worker's turn for the check it has taken up.
     void runCheck();

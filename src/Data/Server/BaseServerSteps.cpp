@@ -8,6 +8,8 @@
 #include "Data/Server/ServerTexts.h"
 #include "Settings/GlobalSettings.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -37,17 +39,24 @@ void BaseServer::fetchNewMails()
     // Mails created here and not yet in the list; freed unless appended.
     std::vector<std::unique_ptr<Mail>> fresh;
     fresh.reserve(uids.size());
+    // A unique id listed twice is taken once: two mails would share one cache file.
+    QSet<QString> listed;
+    listed.reserve(uids.size());
     int position = 0;
     for (const QString &line : uids) {
         ++position; // a mail's number is its line's position, also past skipped lines
         const qsizetype blank = line.indexOf(QLatin1Char(' '));
         if (blank < 0)
             continue;
-        if (Mail *mail = processUidLine(position, line.mid(blank + 1)))
+        const QString uid = line.mid(blank + 1);
+        if (listed.contains(uid))
+            continue;
+        listed.insert(uid);
+        if (Mail *mail = processUidLine(position, uid))
             fresh.emplace_back(mail);
     }
     {
-        std::lock_guard guard(m_cycleMutex);
+        CycleLock guard(*this);
         m_completeUidList = m_running;
     }
 
@@ -83,7 +92,7 @@ Mail *BaseServer::processUidLine(int number, const QString &uid)
         Mail *created = mails.createMail();
         created->setUid(uid);
         created->setNumber(number);
-        std::lock_guard guard(m_cycleMutex);
+        CycleLock guard(*this);
         if (workerCheckIsCurrentLocked())
             incrementNewCount();
         return created;
@@ -127,17 +136,7 @@ void BaseServer::deleteMarkedMails()
     setCheckStatus(_("Fetching status"));
     if (!openInbox())
         throw ServerException(_("Cannot select inbox!"));
-    qint64 size = 0;
-    if (getServerMailCount() >= 1) {
-        try {
-            size = getServerMailboxSize();
-        } catch (const std::exception &) {
-            size = 0;
-        }
-        if (size == -1)
-            size = 0;
-    }
-    setMailboxSize(size);
+    storeMailboxSize(getServerMailCount());
     setCheckStatus(mailCountText());
 }
 

@@ -1,34 +1,22 @@
 #include "Data/Server/ImapSend.h"
 
+#include "Data/Server/ImapTokens.h"
+
 #include "Data/Server/ProtocolError.h"
 #include "Data/Server/ProtocolText.h"
 #include "Platform/ByteText.h"
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 using ProtocolText::separateLeft;
 using ProtocolText::separateRight;
-using ProtocolText::toInt32;
 
 namespace {
 
 constexpr qint64 uncountable = std::numeric_limits<qint64>::max();
-
-// The size that a line ending in "{n}" announces, or -1 when it announces no
-// literal. A number too long to read counts as larger than any limit.
-qint64 announcedLiteral(QStringView line)
-{
-    if (!line.endsWith(u'}'))
-        return -1;
-    const qsizetype open = line.lastIndexOf(u'{');
-    if (open < 0 || open + 2 >= line.size())
-        return -1;
-    qint64 size = 0;
-    for (const QChar unit : line.mid(open + 1, line.size() - open - 2)) {
-        if (unit < u'0' || unit > u'9')
-            return -1;
-        size = size > uncountable / 20 ? uncountable : size * 10 + (unit.unicode() - u'0');
-    }
-    return size;
-}
+using ImapTokens::announcedLiteral;
 
 // Lines end at CR LF, a lone LF or a lone CR; a final line end ends the last line.
 QStringList splitLines(const QString &text)
@@ -48,60 +36,6 @@ QStringList splitLines(const QString &text)
     if (start < size)
         lines << text.mid(start);
     return lines;
-}
-
-// A quoted string beginning at pos (at its opening quote), unescaped; pos ends
-// after the closing quote.
-QString readQuoted(const QString &line, qsizetype &pos)
-{
-    QString text;
-    for (++pos; pos < line.size(); ++pos) {
-        const QChar unit = line.at(pos);
-        if (unit == u'\\' && pos + 1 < line.size()) {
-            text += line.at(++pos);
-        } else if (unit == u'"') {
-            ++pos;
-            break;
-        } else {
-            text += unit;
-        }
-    }
-    return text;
-}
-
-void skipBlanks(const QString &line, qsizetype &pos)
-{
-    while (pos < line.size() && line.at(pos) == u' ')
-        ++pos;
-}
-
-// The name of a LIST or LSUB answer "* LIST (attributes) delimiter name", or
-// a null text for any other line.
-QString listedFolder(const QString &line)
-{
-    if (!line.startsWith(u"* LIST ", Qt::CaseInsensitive) && !line.startsWith(u"* LSUB ", Qt::CaseInsensitive))
-        return {};
-    qsizetype pos = 7;
-    skipBlanks(line, pos);
-    if (pos < line.size() && line.at(pos) == u'(') {
-        const qsizetype close = line.indexOf(u')', pos);
-        if (close < 0)
-            return {};
-        pos = close + 1;
-    }
-    skipBlanks(line, pos);
-    if (pos < line.size() && line.at(pos) == u'"') {
-        readQuoted(line, pos);
-    } else {
-        while (pos < line.size() && line.at(pos) != u' ')
-            ++pos;
-    }
-    skipBlanks(line, pos);
-    if (pos >= line.size())
-        return {};
-    if (line.at(pos) == u'"')
-        return readQuoted(line, pos);
-    return line.mid(pos); // an atom, or the text of a literal joined in
 }
 
 } // namespace
@@ -130,8 +64,10 @@ void TIMAPSend::readResult()
     m_fullResult.clear();
     m_resultString.clear();
     const QByteArray tag = 'S' + QByteArray::number(m_tagCommand) + ' ';
+    const qint64 keep = std::exchange(m_nextLiteralKeep, std::numeric_limits<qint64>::max());
+    beginReply();
     for (;;) {
-        const QByteArray line = receiveLine();
+        const QByteArray line = replyLine();
         if (socketFailed())
             break;
         if (line.startsWith(tag)) {
@@ -150,7 +86,7 @@ void TIMAPSend::readResult()
                                     .arg(size == uncountable ? QStringLiteral("too many") : QString::number(size))
                                     .arg(maxLiteralSize()));
         }
-        const QByteArray literal = receiveBytes(size);
+        const QByteArray literal = replyBytesKept(size, keep);
         if (socketFailed())
             break;
         m_fullResult << ByteText::widen(literal);
@@ -269,7 +205,8 @@ bool TIMAPSend::login()
     requireSingleLine(password(), "The password");
     if (!connectToTarget(fullSsl()))
         return false;
-    const QByteArray greeting = receiveLine();
+    beginReply();
+    const QByteArray greeting = replyLine();
     if (socketFailed())
         return false;
     if (greeting.startsWith("* PREAUTH"))
@@ -327,13 +264,17 @@ bool TIMAPSend::listCommand(const char *verb, const QString &fromFolder, const Q
 
 void TIMAPSend::parseFolderList(QStringList &folderList) const
 {
+    // "LIST (attributes) delimiter name", LSUB alike.
     folderList.clear();
-    for (const QString &line : joinedLiterals()) {
-        if (line.isEmpty() || line.contains(u"\\NOSELECT", Qt::CaseInsensitive))
+    for (const QList<ImapToken> &response : ImapTokens::untagged(m_fullResult)) {
+        if (response.size() < 4 || !(response.at(0).isAtom(u"LIST") || response.at(0).isAtom(u"LSUB")) ||
+            !response.at(1).isList() || !response.at(3).isText())
             continue;
-        const QString name = listedFolder(line);
-        if (!name.isNull())
-            folderList << name;
+        const QList<ImapToken> &attributes = response.at(1).items;
+        if (std::any_of(attributes.cbegin(), attributes.cend(),
+                        [](const ImapToken &attribute) { return attribute.isAtom(u"\\NoSelect"); }))
+            continue;
+        folderList << response.at(3).text;
     }
 }
 
@@ -395,16 +336,19 @@ void TIMAPSend::parseSelect()
 {
     m_selectedCount = m_selectedRecent = 0;
     m_selectedUIDvalidity = 0;
-    for (const QString &joined : joinedLiterals()) {
-        const QString line = joined.toUpper();
-        if (line.contains(u" EXISTS"))
-            m_selectedCount = toInt32(separateRight(separateLeft(line, u" EXISTS"), u"* "));
-        if (line.contains(u" RECENT"))
-            m_selectedRecent = toInt32(separateRight(separateLeft(line, u" RECENT"), u"* "));
-        if (line.contains(u"UIDVALIDITY")) {
-            bool ok = false;
-            const quint32 validity = separateLeft(separateRight(line, u"UIDVALIDITY "), u"]").trimmed().toUInt(&ok);
-            m_selectedUIDvalidity = ok ? validity : 0;
+    constexpr quint64 maxCount = std::numeric_limits<qint32>::max();
+    for (const QList<ImapToken> &response : ImapTokens::untagged(m_fullResult)) {
+        if (response.size() < 2)
+            continue;
+        quint64 number = 0;
+        if (response.at(1).isAtom(u"EXISTS") && response.at(0).toNumber(maxCount, number))
+            m_selectedCount = int(number);
+        else if (response.at(1).isAtom(u"RECENT") && response.at(0).toNumber(maxCount, number))
+            m_selectedRecent = int(number);
+        else if (response.at(0).isAtom(u"OK") && response.at(1).kind == ImapToken::Kind::Code) {
+            const QList<ImapToken> &code = response.at(1).items;
+            if (code.size() >= 2 && code.at(0).isAtom(u"UIDVALIDITY"))
+                m_selectedUIDvalidity = code.at(1).toNumber(std::numeric_limits<quint32>::max(), number) ? quint32(number) : 0;
         }
     }
 }
@@ -431,12 +375,18 @@ int TIMAPSend::statusFolder(const QString &folderName, const QString &value)
     const QString item = value.toUpper();
     if (!commandOk("STATUS " + quoted(folderName, "The folder name") + " (" + ByteText::narrow(item) + ')'))
         return -1;
-    for (const QString &line : joinedLiterals()) {
-        if (!line.startsWith(u"* ") || !line.contains(folderName) || !line.contains(item))
+    // INBOX is the one folder name without letter case.
+    const bool inbox = folderName.compare(u"INBOX", Qt::CaseInsensitive) == 0;
+    for (const QList<ImapToken> &response : ImapTokens::untagged(m_fullResult)) {
+        if (response.size() < 3 || !response.at(0).isAtom(u"STATUS") || !response.at(1).isText() ||
+            !response.at(2).isList())
             continue;
-        bool ok = false;
-        const int number = separateLeft(separateRight(line, item), u")").trimmed().toInt(&ok);
-        return ok ? number : -1;
+        const QString &name = response.at(1).text;
+        if (name != folderName && !(inbox && name.compare(u"INBOX", Qt::CaseInsensitive) == 0))
+            continue;
+        const ImapToken *number = ImapTokens::pairValue(response.at(2).items, item);
+        quint64 count = 0;
+        return number && number->toNumber(std::numeric_limits<qint32>::max(), count) ? int(count) : -1;
     }
     return -1;
 }
@@ -479,14 +429,14 @@ int TIMAPSend::messageSize(quint32 messId)
 {
     if (!commandOk(messCommand("FETCH", messId, " (RFC822.SIZE)")))
         return -1;
-    for (const QString &line : joinedLiterals()) {
-        if (!line.startsWith(u"* ") || !line.contains(u"RFC822.SIZE", Qt::CaseInsensitive))
+    for (const QList<ImapToken> &response : ImapTokens::untagged(m_fullResult)) {
+        if (response.size() < 3 || !response.at(1).isAtom(u"FETCH") || !response.at(2).isList())
             continue;
-        const QString upper = line.toUpper();
-        bool ok = false;
-        const int size =
-            separateLeft(separateLeft(separateRight(upper, u"RFC822.SIZE "), u")"), u" ").trimmed().toInt(&ok);
-        return ok ? size : -1;
+        const ImapToken *size = ImapTokens::pairValue(response.at(2).items, u"RFC822.SIZE");
+        if (!size)
+            continue;
+        quint64 octets = 0;
+        return size->toNumber(std::numeric_limits<qint32>::max(), octets) ? int(octets) : -1;
     }
     return -1;
 }
@@ -526,17 +476,28 @@ bool TIMAPSend::delFlagsMess(quint32 messId, const QString &flags)
     return commandOk(messCommand("STORE", messId, " -FLAGS.SILENT (" + ByteText::narrow(flags) + ')'));
 }
 
+// The items of the last FETCH response holding `name`, or nullptr.
+const ImapToken *TIMAPSend::lastFetchItem(const QList<QList<ImapToken>> &responses, QStringView name)
+{
+    for (auto response = responses.crbegin(); response != responses.crend(); ++response) {
+        if (response->size() < 3 || !response->at(1).isAtom(u"FETCH") || !response->at(2).isList())
+            continue;
+        if (const ImapToken *value = ImapTokens::pairValue(response->at(2).items, name))
+            return value;
+    }
+    return nullptr;
+}
+
 bool TIMAPSend::getFlagsMess(quint32 messId, QString &flags)
 {
     flags.clear();
     const bool ok = commandOk(messCommand("FETCH", messId, " (FLAGS)"));
-    const QStringList lines = joinedLiterals();
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QString upper = line->toUpper();
-        if (line->startsWith(u"* ") && upper.contains(u"FLAGS")) {
-            flags = separateLeft(separateRight(separateRight(upper, u"FLAGS"), u"("), u")").trimmed();
-            break;
-        }
+    const QList<QList<ImapToken>> responses = ImapTokens::untagged(m_fullResult);
+    if (const ImapToken *list = lastFetchItem(responses, u"FLAGS"); list && list->isList()) {
+        QStringList names;
+        for (const ImapToken &flag : list->items)
+            names << flag.text.toUpper();
+        flags = names.join(u' ');
     }
     return ok;
 }
@@ -545,13 +506,10 @@ bool TIMAPSend::getUID(quint32 messId, quint32 &uid)
 {
     uid = 0;
     const bool ok = commandOk("FETCH " + QByteArray::number(messId) + " UID");
-    const QStringList lines = joinedLiterals();
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QString upper = line->toUpper();
-        if (upper.contains(u"FETCH (UID")) {
-            uid = separateLeft(separateRight(upper, u"(UID "), u")").trimmed().toUInt();
-            break;
-        }
-    }
+    const QList<QList<ImapToken>> responses = ImapTokens::untagged(m_fullResult);
+    quint64 number = 0;
+    if (const ImapToken *value = lastFetchItem(responses, u"UID");
+        value && value->toNumber(std::numeric_limits<quint32>::max(), number))
+        uid = quint32(number);
     return ok;
 }

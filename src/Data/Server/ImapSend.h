@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Data/Server/ImapTokens.h"
 #include "Data/Server/SynaClient.h"
 
 #include <QStringList>
 
 #include <atomic>
+#include <limits>
 
 // A blocking IMAP4rev1 client (a subset of RFC 3501, with STARTTLS). Each
 // operation sends one tagged command ("S1", "S2", ... counting on across
@@ -97,6 +99,9 @@ public:
     // TLS from the first byte.
     bool fullSsl() const { return m_fullSsl.load(); }
     void setFullSsl(bool value) { m_fullSsl.store(value); }
+    // Of each literal of the next reply only the first `bytes` are kept; the
+    // rest is read and dropped.
+    void keepOfNextLiterals(qint64 bytes) { m_nextLiteralKeep = bytes; }
     qsizetype maxLiteralSize() const { return m_maxLiteralSize.load(); }
     void setMaxLiteralSize(qsizetype bytes) { m_maxLiteralSize.store(bytes); }
 
@@ -114,8 +119,10 @@ private:
     bool listCommand(const char *verb, const QString &fromFolder, const QByteArray &pattern, QStringList &folderList);
     bool select(const char *verb, const QString &folderName);
     bool authLogin();
+    static const ImapToken *lastFetchItem(const QList<QList<ImapToken>> &responses, QStringView name);
 
     int m_tagCommand = 0;
+    qint64 m_nextLiteralKeep = std::numeric_limits<qint64>::max();
     QString m_resultString;
     QStringList m_fullResult;
     QStringList m_imapCap;

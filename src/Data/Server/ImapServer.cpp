@@ -8,6 +8,10 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 
+#include <QSet>
+
+#include <limits>
+
 namespace {
 
 // A mail's unique id as it goes into a command: a number from 1 to 2^32-1, or
@@ -156,17 +160,27 @@ bool ImapServer::fillCache()
 {
     if (m_cache.isFilled())
         return true;
+    // One answer per message, and as many again of the untagged news a server
+    // may add (EXISTS, EXPUNGE, flag changes).
+    const qint64 lines = 2 * qint64(m_client->selectedCount()) + 1000;
+    m_client->limitNextReply({lines, lines * 4096});
     if (m_client->imapCommand(QStringLiteral("UID FETCH 1:* (FLAGS INTERNALDATE RFC822.SIZE)")) != u"OK")
         return false;
     const bool hideSeen = getHideSeen();
     const qint32 hideAgeDays = getHideAgeDays();
     const double now = DateTime::now();
     qint64 total = 0;
+    QSet<QString> listed;
     ImapFetchLine message;
-    for (const QString &line : m_client->fullResult()) {
-        if (!ImapFetchLine::read(line, message))
+    for (const QList<ImapToken> &response : ImapTokens::untagged(m_client->fullResult())) {
+        if (!ImapFetchLine::read(response, message))
             continue;
-        total += message.size;
+        // A second answer for a unique id would give two mails one cache file.
+        if (listed.contains(message.uid))
+            continue;
+        listed.insert(message.uid);
+        total = total > std::numeric_limits<qint64>::max() - message.size ? std::numeric_limits<qint64>::max()
+                                                                            : total + message.size;
         if (message.seen && hideSeen)
             continue;
         const double received = message.internalDate.isEmpty() ? 0 : RfcDate::decodeRfcDateTime(message.internalDate);
@@ -245,8 +259,11 @@ bool ImapServer::expunge()
     return m_client->expungeFolder();
 }
 
-bool ImapServer::fetchLiteral(const QByteArray &uid, const char *items, QString &text)
+bool ImapServer::fetchLiteral(const QByteArray &uid, const char *items, QString &text, qint64 keep)
 {
+    // The one FETCH answer with its literal, and a little untagged news.
+    m_client->limitNextReply({fetchReplyLines, TSynaClient::defaultReplyLimits.bytes});
+    m_client->keepOfNextLiterals(keep);
     const bool ok = m_client->imapCommand(QStringLiteral("UID FETCH %1 (%2)").arg(QLatin1String(uid), QLatin1String(items))) ==
                     u"OK";
     text = m_client->firstLiteral();
@@ -266,7 +283,8 @@ bool ImapServer::fetchMailTop(Mail *mail)
     const qint64 octets = qint64(GlobalSettings::instance->getCommon()->getMessageKB()) * 1024;
     const QByteArray items = octets > 0 ? "BODY.PEEK[TEXT]<0." + QByteArray::number(octets) + '>' : "BODY.PEEK[TEXT]";
     QString text;
-    const bool ok = fetchLiteral(uid, items.constData(), text);
+    // A server that answers with more than was asked for: only the part asked for is kept.
+    const bool ok = fetchLiteral(uid, items.constData(), text, octets > 0 ? octets : std::numeric_limits<qint64>::max());
     source.setText(header + text);
     return ok;
 }

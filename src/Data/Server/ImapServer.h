@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 // An IMAP mailbox: the account protocol interface answered with IMAP commands
 // through one TIMAPSend in UID mode. It watches one folder, learns the state of
 // all its messages with one "UID FETCH 1:*" per connection and answers the check
@@ -52,8 +54,13 @@ public:
 
 private:
     bool fillCache();
-    // The command's literal (the first one of the reply) as text; false unless "OK".
-    bool fetchLiteral(const QByteArray &uid, const char *items, QString &text);
+    // Lines a reply to a single message's FETCH may hold.
+    static constexpr qint64 fetchReplyLines = 1000;
+
+    // The command's literal (the first one of the reply) as text, of which only
+    // the first `keep` bytes are kept; false unless "OK".
+    bool fetchLiteral(const QByteArray &uid, const char *items, QString &text,
+                      qint64 keep = std::numeric_limits<qint64>::max());
 
     // The worker's own: no lock.
     ImapCache m_cache;

@@ -29,12 +29,13 @@ TPOP3Send::TPOP3Send() : TSynaClient(QStringLiteral("110")) {}
 bool TPOP3Send::readResult(bool full)
 {
     m_fullResult.clear();
-    const QByteArray status = receiveLine();
+    beginReply();
+    const QByteArray status = replyLine();
     const bool positive = status.startsWith("+OK");
     m_resultString = ByteText::widen(status);
     if (full && positive) {
         for (;;) {
-            const QByteArray line = receiveLine();
+            const QByteArray line = replyLine();
             if (socketFailed() || line == ".")
                 break;
             // Dot-stuffing: one leading dot is the server's, the rest the message's.

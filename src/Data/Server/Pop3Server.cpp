@@ -6,6 +6,22 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 
+namespace {
+
+// A unique id as POP3 defines it: 1 to 70 characters from 0x21 to 0x7E.
+bool isUniqueId(QStringView uid)
+{
+    if (uid.isEmpty() || uid.size() > 70)
+        return false;
+    for (const QChar unit : uid) {
+        if (unit.unicode() < 0x21 || unit.unicode() > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 Pop3Server::Pop3Server(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler)
     : ClientAccount(uniqueId, std::move(serverHandler), std::move(mailHandler))
 {
@@ -102,6 +118,10 @@ bool Pop3Server::fetchText(Mail *mail, bool whole)
 {
     Lines &source = mail->getSource();
     source.clear();
+    // A message's text, dot-stuffed and with line ends that the listed size may
+    // not count, stays within twice that size.
+    if (const qint64 size = mail->getSize(); size > 0)
+        m_client->limitNextReply({TSynaClient::defaultReplyLimits.lines, 2 * size + 64 * 1024});
     const bool ok = whole ? m_client->retr(mail->getNumber())
                           : m_client->top(mail->getNumber(), GlobalSettings::instance->getCommon()->getMessageLines());
     if (ok)
@@ -132,9 +152,17 @@ bool Pop3Server::storeReadFlag(Mail *, bool)
 bool Pop3Server::getUidList(QStringList &list)
 {
     list.clear();
+    // A line per message of the last STAT, and some the mailbox may have gained.
+    const qint64 lines = qint64(qMax(0, m_client->statCount())) + 1000;
+    m_client->limitNextReply({lines, lines * 100});
     if (!m_client->uidl(0))
         return false;
-    list = m_client->fullResult();
+    list.reserve(m_client->fullResult().size());
+    for (const QString &line : m_client->fullResult()) {
+        // A malformed unique id keeps its line's place without a mail.
+        const qsizetype blank = line.indexOf(u' ');
+        list << (blank >= 0 && isUniqueId(QStringView(line).sliced(blank + 1)) ? line : line.left(qMax<qsizetype>(blank, 0)));
+    }
     return true;
 }
 

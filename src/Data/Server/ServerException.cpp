@@ -1,9 +1,8 @@
 #include "Data/Server/ServerException.h"
 
-#include <cxxabi.h>
-#include <execinfo.h>
+#include "Platform/Crash/StackTrace.h"
 
-#include <QStringList>
+#include <cxxabi.h>
 
 #include <cstdlib>
 #include <memory>
@@ -29,14 +28,7 @@ QString className(const std::exception &exception)
 
 QString currentStackTrace()
 {
-    void *frames[64];
-    const int count = backtrace(frames, 64);
-    std::unique_ptr<char *, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
-    QStringList lines;
-    for (int i = 1; i < count; ++i) // without this function's own frame
-        lines.append(symbols ? QString::fromLocal8Bit(symbols.get()[i])
-                             : QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(frames[i]), 0, 16));
-    return lines.join(QStringLiteral("\r\n"));
+    return StackTrace::currentStackTrace(1); // without this function's own frame
 }
 
 } // namespace ExceptionText

@@ -148,8 +148,10 @@ void SynaBaseServer::onStatus(BlockSocket &socket, SocketReason reason, const QS
 void SynaBaseServer::onMonitor(bool writing, QByteArrayView data)
 {
     resetWatchdog();
+    // Only a login can hold the password: the bulk of a check's data needs no look-up.
     const ProtocolClient *client = getClient();
-    const QString password = client ? escapeString(client->password()) : QString();
+    const bool login = data.contains("LOGIN ") || data.contains("PASS ");
+    const QString password = login && client ? escapeString(client->password()) : QString();
     getQueryLog().add(formatMonitorLine(writing, data, password));
 }
 

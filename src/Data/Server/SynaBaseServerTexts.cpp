@@ -63,12 +63,17 @@ QString SynaBaseServer::formatStatusLine(const BlockSocket &socket, int reason, 
 
 QString SynaBaseServer::formatMonitorLine(bool writing, QByteArrayView data, const QString &password)
 {
-    QByteArray bytes = data.toByteArray();
-    // Masked before the data is cut, so that no part of a password at the cut shows.
+    // Masked before the data is cut, so that no part of a password at the cut
+    // shows; data that cannot hold it is not copied beyond what is shown.
     const QByteArray onWire = ProtocolClient::wireText(password);
-    if (!onWire.isEmpty() && (bytes.contains("LOGIN ") || bytes.contains("PASS ")))
+    QString text;
+    if (!onWire.isEmpty() && (data.contains("LOGIN ") || data.contains("PASS "))) {
+        QByteArray bytes = data.toByteArray();
         bytes.replace(onWire, QByteArray(password.size(), '*'));
-    QString text = QString::fromLatin1(bytes.left(monitorBytes));
+        text = QString::fromLatin1(bytes.left(monitorBytes));
+    } else {
+        text = QString::fromLatin1(data.first(qMin(data.size(), monitorBytes)));
+    }
     if (data.size() > monitorBytes)
         text += QStringLiteral("...");
     for (QChar &c : text)

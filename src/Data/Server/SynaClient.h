@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -20,7 +21,30 @@ public:
     // rejected connects twice.
     void setOnBeforeConnect(std::function<void()> hook);
 
+    // A reply that has taken longer than the time-out must have kept this
+    // average rate (bytes per second) since it began, else it fails as timed out.
+    static constexpr qint64 minReplyRate = 1024;
+
+    // What one reply may hold at most: its lines, and its bytes with line ends.
+    struct ReplyLimits
+    {
+        qint64 lines;
+        qint64 bytes;
+    };
+    static constexpr ReplyLimits defaultReplyLimits{200000, qint64(256) << 20};
+    // The limits of the next reply only; later replies get the default ones.
+    void limitNextReply(ReplyLimits limits) { m_nextLimits = limits; }
+
 protected:
+    // One reply, read piece by piece: beginReply() starts its clock and takes
+    // the limits given for it. Beyond a limit the connection is closed and
+    // ProtocolError raised; past its time the socket fails as timed out.
+    void beginReply();
+    QByteArray replyLine();
+    QByteArray replyBytes(qsizetype count);
+    // Receives count bytes of the reply and keeps only the first `keep` of them.
+    QByteArray replyBytesKept(qint64 count, qint64 keep);
+
     // The socket by default; the socket raises SocketError when its raising is
     // on, otherwise these return false or an empty array and socketFailed() is
     // true. Overridden only to feed replies from memory (the fuzz target).
@@ -28,8 +52,10 @@ protected:
     virtual bool startTlsOnConnection();
     virtual void closeConnection();
     virtual bool sendBytes(const QByteArray &bytes);
-    virtual QByteArray receiveLine();
-    virtual QByteArray receiveBytes(qsizetype count);
+    // Each within its time limit (ms; the time-out applies to each wait of
+    // receiveBytes, the total to all of them).
+    virtual QByteArray receiveLine(int timeoutMilliseconds);
+    virtual QByteArray receiveBytes(qsizetype count, int timeoutMilliseconds, int totalMilliseconds);
     virtual bool socketFailed() const;
     virtual bool tlsActive() const;
 
@@ -43,6 +69,18 @@ protected:
     static void requireSingleLine(const QString &value, const char *what);
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // Milliseconds left of the reply's time once `coming` more bytes have come;
+    // at least 1 (a wait that finds nothing new fails at once), 0 without a time-out.
+    int replyTimeLeft(qint64 coming) const;
+    void countReply(qint64 lines, qint64 bytes);
+
+    ReplyLimits m_nextLimits = defaultReplyLimits;
+    ReplyLimits m_limits = defaultReplyLimits;
+    Clock::time_point m_replyStart;
+    qint64 m_replyLines = 0;
+    qint64 m_replyBytes = 0;
+
     mutable std::mutex m_hookMutex;
     std::function<void()> m_onBeforeConnect;
 };

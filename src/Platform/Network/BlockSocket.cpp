@@ -521,12 +521,12 @@ QByteArray BlockSocket::recvLine(int timeoutMilliseconds)
         QByteArray());
 }
 
-QByteArray BlockSocket::recvBytes(qsizetype count, int timeoutMilliseconds)
+QByteArray BlockSocket::recvBytes(qsizetype count, int timeoutMilliseconds, int totalMilliseconds)
 {
     return guarded(
         [&] {
             requireConnection();
-            return readBytes(count, Clock::time_point::max(), timeoutMilliseconds, true);
+            return readBytes(count, deadlineAfter(totalMilliseconds), timeoutMilliseconds, true);
         },
         QByteArray());
 }

@@ -86,8 +86,9 @@ public:
     // whole line must arrive within the time-out (<= 0: no limit).
     QByteArray recvLine(int timeoutMilliseconds);
     // Exactly count bytes; no wait for the next piece may exceed the time-out
-    // (<= 0: no limit), so large data keeps coming as long as it flows.
-    QByteArray recvBytes(qsizetype count, int timeoutMilliseconds);
+    // (<= 0: no limit), so large data keeps coming as long as it flows; with a
+    // total (> 0) all of them must arrive within it as well.
+    QByteArray recvBytes(qsizetype count, int timeoutMilliseconds, int totalMilliseconds = 0);
 
     bool isConnected() const { return m_connected; }
     bool isTlsActive() const;

@@ -168,3 +168,144 @@ TEST_F(AccountAgainstFakeServer, HugeLiteralEndsTheConnectionNotTheProgram)
     EXPECT_EQ(account.getMailList().count(), 0) << "the mail is fetched again next time";
     EXPECT_FALSE(account.getClient()->sock().isConnected());
 }
+
+TEST_F(AccountAgainstFakeServer, StateFetchTakesEachUidOnceAndNoMalformedOneNorAnImpossibleSize)
+{
+    const QList<QByteArray> state = {
+        "* 1 FETCH (UID 7 FLAGS () RFC822.SIZE 40)",
+        "* 2 FETCH (UID 7 FLAGS (\\Seen) RFC822.SIZE 9223372036854775807)",
+        "* 3 FETCH (UID 5/../../y FLAGS () RFC822.SIZE 9223372036854775807)",
+        "* 4 FETCH (UID 9 FLAGS () RFC822.SIZE 9223372036854775807)",
+    };
+    FakeServer server;
+    int tag = 1;
+    imapCheckStart(server, tag, true, state, 4);
+    for (const QByteArray uid : {"7", "9"}) {
+        const QByteArray header = 'S' + QByteArray::number(tag++);
+        const QByteArray text = 'S' + QByteArray::number(tag++);
+        server.expectLine(header + " UID FETCH " + uid + " (BODY.PEEK[HEADER])")
+            .sendLine("* 1 FETCH (UID " + uid + " BODY[HEADER] {14}")
+            .send("Subject: " + uid + "\r\n\r\n")
+            .sendLine(")")
+            .sendLine(header + " OK")
+            .expectLine(text + " UID FETCH " + uid + " (BODY.PEEK[TEXT]<0.10240>)")
+            .sendLine("* 1 FETCH (UID " + uid + " BODY[TEXT]<0> {3}")
+            .send("hi\n")
+            .sendLine(")")
+            .sendLine(text + " OK");
+    }
+    server.expectLine('S' + QByteArray::number(tag) + " LOGOUT").sendLine('S' + QByteArray::number(tag) + " OK");
+    server.start();
+
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, server);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    ASSERT_EQ(uidsOf(account), QStringList({"7", "9"}));
+    EXPECT_FALSE(mailsOf(account).at(0)->isRead()) << "the first answer for a unique id holds";
+    EXPECT_EQ(mailsOf(account).at(0)->getSize(), 40);
+    EXPECT_EQ(mailsOf(account).at(1)->getSize(), 0) << "no message is that large";
+    EXPECT_EQ(account.getMailboxSize(), 40);
+    ASSERT_TRUE(server.waitFinished(5s));
+    EXPECT_EQ(server.failures(), QStringList());
+}
+
+TEST_F(AccountAgainstFakeServer, StateFetchFloodEndsTheCheck)
+{
+    QList<QByteArray> state = {"* 1 FETCH (UID 7 FLAGS () RFC822.SIZE 40)"};
+    for (int i = 0; i < 1100; ++i)
+        state << "* 1 FETCH (FLAGS ())";
+    FakeServer server;
+    int tag = 1;
+    imapCheckStart(server, tag, true, state, 1).readLine();
+    server.start();
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, server);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), -1);
+    EXPECT_EQ(account.getStatusText(), "The server's reply ran past the 1002 lines this command can produce.");
+    EXPECT_EQ(account.getMailList().count(), 0);
+    EXPECT_FALSE(account.getClient()->sock().isConnected());
+}
+
+TEST_F(AccountAgainstFakeServer, PartialFetchKeepsOnlyTheSizeAskedFor)
+{
+    const QByteArray body = QByteArray("line of the body\r\n").repeated(3000); // 54,000 bytes
+    FakeServer server;
+    int tag = 1;
+    imapCheckStart(server, tag, true, {"* 1 FETCH (UID 5 FLAGS () RFC822.SIZE 54100)"}, 1)
+        .expectLine("S7 UID FETCH 5 (BODY.PEEK[HEADER])")
+        .sendLine("* 1 FETCH (UID 5 BODY[HEADER] {16}")
+        .send("Subject: big\r\n\r\n")
+        .sendLine(")")
+        .sendLine("S7 OK")
+        .expectLine("S8 UID FETCH 5 (BODY.PEEK[TEXT]<0.10240>)")
+        .sendLine("* 1 FETCH (UID 5 BODY[TEXT]<0> {" + QByteArray::number(body.size()) + "}")
+        .send(body)
+        .sendLine(")")
+        .sendLine("S8 OK")
+        .expectLine("S9 LOGOUT")
+        .sendLine("S9 OK");
+    server.start();
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, server);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    ASSERT_EQ(uidsOf(account), QStringList{"5"});
+    Mail *mail = mailsOf(account).at(0);
+    EXPECT_EQ(mail->getSubject(), "big");
+    QStringList source;
+    mail->getSource().copyTo(source);
+    qsizetype kept = 0;
+    for (const QString &line : source)
+        kept += line.size();
+    EXPECT_GT(kept, 9000);
+    EXPECT_LE(kept, 10240 + 16);
+    ASSERT_TRUE(server.waitFinished(5s));
+    EXPECT_EQ(server.failures(), QStringList());
+}
+
+TEST_F(AccountAgainstFakeServer, Pop3UniqueIdsOutsideTheProtocolsFormGiveNoMail)
+{
+    const QByteArray tooLong(71, 'u');
+    FakeServer server;
+    server.sendLine("+OK ready")
+        .expectLine("CAPA")
+        .sendLine("-ERR no")
+        .expectLine("USER user")
+        .sendLine("+OK")
+        .expectLine("PASS secret")
+        .sendLine("+OK")
+        .expectLine("STAT")
+        .sendLine("+OK 4 400")
+        .expectLine("STAT")
+        .sendLine("+OK 4 400")
+        .expectLine("UIDL")
+        .sendLine("+OK")
+        .sendLine("1 a")
+        .sendLine("2 " + tooLong)
+        .sendLine("3 b\x7f")
+        .sendLine("4 c")
+        .sendLine(".");
+    for (const QByteArray number : {"1", "4"}) {
+        server.expectLine("LIST " + number)
+            .sendLine("+OK " + number + " 100")
+            .readLine() // TOP with the configured line count
+            .sendLine("+OK")
+            .sendLine("Subject: mail " + number)
+            .sendLine("")
+            .sendLine("text")
+            .sendLine(".");
+    }
+    server.expectLine("QUIT").sendLine("+OK bye");
+    server.start();
+    TestAccount<Pop3Server> account(events);
+    pointAccountAt(account, server);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    ASSERT_EQ(uidsOf(account), QStringList({"a", "c"}));
+    EXPECT_EQ(mailsOf(account).at(1)->getNumber(), 4) << "the skipped lines keep their places";
+    EXPECT_EQ(mailsOf(account).at(1)->getSubject(), "mail 4");
+    ASSERT_TRUE(server.waitFinished(5s));
+    EXPECT_EQ(server.failures(), QStringList());
+}

@@ -8,6 +8,8 @@
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/SettingsCommon.h"
 
+#include <atomic>
+
 using Op = ScriptedServer::Op;
 using Outcome = ScriptedServer::Outcome;
 
@@ -79,6 +81,19 @@ TEST_F(CheckCycleTest, LineWithoutBlankIsSkippedAndKeepsItsPosition)
     EXPECT_EQ(account->getMailList().findByUid(QStringLiteral("z"))->getNumber(), 3);
 }
 
+TEST_F(CheckCycleTest, UidListedTwiceGivesOneMailNumberedByItsFirstLine)
+{
+    Mail *known = knownMail(QStringLiteral("k"), 9);
+    account->mailbox = {message("x"), message("k"), message("x"), message("k")};
+    account->uidLines = {QStringLiteral("1 x"), QStringLiteral("2 k"), QStringLiteral("3 x"), QStringLiteral("4 k")};
+    check();
+    EXPECT_EQ(uids(), QStringList({"k", "x"}));
+    EXPECT_EQ(account->getMailList().findByUid(QStringLiteral("x"))->getNumber(), 1);
+    EXPECT_EQ(known->getNumber(), 2);
+    EXPECT_EQ(account->getNewCount(), 1);
+    EXPECT_EQ(account->calls().filter(QStringLiteral("MailTop")), QStringList{"MailTop 1"});
+}
+
 TEST_F(CheckCycleTest, MailsGoneFromTheServerAreRemovedAfterACompleteUidList)
 {
     knownMail(QStringLiteral("gone"));
@@ -99,15 +114,54 @@ TEST_F(CheckCycleTest, SizeThatCannotBeHadCountsAsZeroAndTheFetchGoesOn)
     EXPECT_EQ(account->getMailList().findByUid(QStringLiteral("a"))->getSize(), 0);
 }
 
-TEST_F(CheckCycleTest, MailboxSizeFailingRightAfterTheLoginGivesZero)
+// The size is asked right after the login and again after an expunge: either
+// time a size that cannot be had ends the check, a broken connection with the
+// socket's own text.
+struct MailboxSizeFailure
 {
-    account->mailbox = {message("a")};
-    account->script(Op::MailboxSize, Outcome::Raise);
+    const char *name;
+    bool afterExpunge;
+    ScriptedServer::Outcome outcome;
+    const char *status;
+    const char *logged; // the first error line of the query log
+};
+
+class MailboxSizeFailureTest : public CheckCycleTest, public ::testing::WithParamInterface<MailboxSizeFailure>
+{
+};
+
+TEST_P(MailboxSizeFailureTest, EndsTheCheck)
+{
+    const MailboxSizeFailure &test = GetParam();
+    account->mailbox = {message("a"), message("b")};
+    if (test.afterExpunge) {
+        check();
+        account->getMailList().findByUid(QStringLiteral("a"))->setState(MailState::MarkedForDeletion);
+        account->getDeleteQueue().push(QStringLiteral("a"));
+        account->clearCalls();
+    }
+    account->setMailboxSize(4711);
+    account->script(Op::MailboxSize, test.outcome, test.afterExpunge ? 2 : 1);
     check();
-    EXPECT_EQ(account->getErrorState(), 0);
-    EXPECT_EQ(account->getMailboxSize(), 0);
-    EXPECT_EQ(uids(), QStringList{"a"});
+    EXPECT_EQ(account->getErrorState(), -1);
+    EXPECT_EQ(account->getStatusText(), test.status);
+    EXPECT_TRUE(errorLines().value(0).startsWith(QString::fromLatin1(test.logged))) << errorLines().value(0).toStdString();
+    EXPECT_EQ(account->getMailboxSize(), test.afterExpunge ? 2000 : 0) << "the size of the login's step stays";
+    EXPECT_EQ(account->calls().contains("UidList"), test.afterExpunge);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MailboxSizeFailureTest,
+    ::testing::Values(
+        MailboxSizeFailure{"SocketErrorAfterLogin", false, Outcome::Raise, "Error text: Socket error 110: Connection timed out",
+                           "! Socket error 110: Connection timed out [SocketError]"},
+        MailboxSizeFailure{"SocketErrorAfterExpunge", true, Outcome::Raise, "Error text: Socket error 110: Connection timed out",
+                           "! Socket error 110: Connection timed out [SocketError]"},
+        MailboxSizeFailure{"RefusedAfterLogin", false, Outcome::Refuse, "Error text: Cannot retrieve mail box size!",
+                           "! Cannot retrieve mail box size! [ServerException]"},
+        MailboxSizeFailure{"RefusedAfterExpunge", true, Outcome::Refuse, "Error text: Cannot retrieve mail box size!",
+                           "! Cannot retrieve mail box size! [ServerException]"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CheckCycleTest, UnforcedAbortAfterTheSecondOfFiveMailsKeepsTheTwo)
 {
@@ -449,4 +503,48 @@ TEST_F(CheckCycleTest, WithTheScannersMessagesDeliveredQueryFinishedComesOnceFro
     SpamScanner::setWindow(nullptr);
     SpamScanner::setServers(nullptr);
     servers.remove(0);
+}
+
+// Handlers run on the worker's thread and may call back into the account: the
+// check cycle raises its events only after it has let go of its own lock.
+TEST_F(CheckCycleTest, QueryFinishedHandlerMayStartTheNextCheck)
+{
+    std::atomic<int> finishedSeen{0};
+    ServerEventHandler recording = events.serverHandler();
+    account = std::make_unique<ScriptedServer>(
+        [&](BasePropertyServer *server, ServerEvent event) {
+            recording(server, event);
+            if (event == ServerEvent::QueryFinished && finishedSeen.fetch_add(1) == 0)
+                static_cast<ScriptedServer *>(server)->startQuery();
+            return true;
+        },
+        events.mailHandler());
+    account->setIntervals(5, 3);
+    account->mailbox = {message("a")};
+    account->startQuery();
+    ASSERT_TRUE(events.waitFinished(2));
+    ASSERT_TRUE(eventually([&] { return !account->isInCheck(); }));
+    EXPECT_EQ(account->calls().count(QStringLiteral("Connect")), 2);
+    EXPECT_EQ(account->getErrorState(), 0);
+    EXPECT_EQ(events.lastStatus(), "1 mail");
+    account.reset();
+}
+
+TEST_F(CheckCycleTest, MailRemovedHandlerMayAskTheAccountWhileTheCheckEnds)
+{
+    std::atomic<int> askedInCheck{-1};
+    MailEventHandler recording = events.mailHandler();
+    account = std::make_unique<ScriptedServer>(events.serverHandler(), [&](Mail *mail, MailEvent event) {
+        if (event == MailEvent::MailRemoved)
+            askedInCheck = static_cast<ScriptedServer *>(BaseServer::fromMail(mail))->isInCheck() ? 1 : 0;
+        return recording(mail, event);
+    });
+    account->setIntervals(5, 3);
+    knownMail(QStringLiteral("gone"));
+    account->mailbox = {message("kept")};
+    check();
+    EXPECT_EQ(events.removed(), QStringList{"gone"});
+    EXPECT_EQ(askedInCheck.load(), 1) << "removed as the check ends, before the worker leaves it";
+    EXPECT_EQ(uids(), QStringList{"kept"});
+    account.reset();
 }

@@ -3,6 +3,7 @@
 
 #include "Data/Server/ImapSend.h"
 #include "Data/Server/ProtocolError.h"
+#include "Platform/ByteText.h"
 #include "Platform/Network/SocketError.h"
 #include "support/FakeServer.h"
 
@@ -258,5 +259,96 @@ TEST(ImapClient, LineBreaksInFolderNamesAreNeverSent)
     EXPECT_THROW(client.list(QStringLiteral("a\nb"), folders), ProtocolError);
     EXPECT_THROW(client.imapCommand(QStringLiteral("NOOP\0")), ProtocolError);
     EXPECT_TRUE(client.noOp()) << "the tags of the refused commands were not used up on the wire";
+    EXPECT_EQ(scriptFailures(server), QStringList());
+}
+
+// STATUS and SELECT answers are read item by item: folder names and flags that
+// look like the items asked for do not fool them.
+struct StatusCase
+{
+    const char *name;
+    const char *folder;
+    QList<QByteArray> answer; // the untagged lines
+    int unseen;
+};
+
+class ImapStatusAnswers : public ::testing::TestWithParam<StatusCase>
+{
+};
+
+TEST_P(ImapStatusAnswers, GiveTheItemOfTheFolderAsked)
+{
+    const StatusCase &test = GetParam();
+    const QString folder = QString::fromUtf8(test.folder);
+    FakeServer server;
+    loginScript(server).expectLine("S3 STATUS \"" + ByteText::narrow(TIMAPSend::escapeSpecialCharacters(folder)) +
+                                   "\" (UNSEEN)");
+    for (const QByteArray &line : test.answer)
+        server.send(line);
+    server.sendLine("S3 OK");
+    server.start();
+    TIMAPSend client;
+    pointAtFake(client, server);
+    ASSERT_TRUE(client.login());
+    EXPECT_EQ(client.statusFolder(folder, QStringLiteral("UNSEEN")), test.unseen);
+    EXPECT_EQ(scriptFailures(server), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ImapStatusAnswers,
+    ::testing::Values(
+        StatusCase{"ItemInTheFolderName", "Old UNSEEN", {"* STATUS \"Old UNSEEN\" (UNSEEN 4)\r\n"}, 4},
+        StatusCase{"QuoteInTheFolderName", "a\"b", {"* STATUS \"a\\\"b\" (MESSAGES 9 UNSEEN 5)\r\n"}, 5},
+        StatusCase{"ItemInLowerCase", "Box", {"* STATUS Box (messages 2 unseen 7)\r\n"}, 7},
+        StatusCase{"NameAsALiteral", "we (ird", {"* STATUS {7}\r\nwe (ird (UNSEEN 2)\r\n"}, 2},
+        StatusCase{"InboxInAnyCase", "INBOX", {"* STATUS inbox (UNSEEN 3)\r\n"}, 3},
+        StatusCase{"OtherFolderFirst", "Box", {"* STATUS Boxes (UNSEEN 8)\r\n", "* STATUS Box (UNSEEN 1)\r\n"}, 1},
+        StatusCase{"ItemMissing", "Box", {"* STATUS Box (MESSAGES 3)\r\n"}, -1},
+        StatusCase{"NotANumber", "Box", {"* STATUS Box (UNSEEN 3x)\r\n"}, -1},
+        StatusCase{"PastAnInt", "Box", {"* STATUS Box (UNSEEN 2147483648)\r\n"}, -1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ImapClient, SelectReadsCountsByTheirItemsOnly)
+{
+    FakeServer server;
+    loginScript(server)
+        .expectLine("S3 SELECT \"Old UNSEEN\"")
+        .sendLine("* 5 exists")
+        .sendLine("* FLAGS (\\Seen EXISTS RECENT)")
+        .sendLine("* OK [PERMANENTFLAGS (\\Seen 9 EXISTS)] x")
+        .sendLine("* 1 Recent")
+        .sendLine("* OK [uidvalidity 77] UIDs valid")
+        .sendLine("* OK [UNSEEN 3] the UIDVALIDITY 12 in a text")
+        .sendLine("S3 OK [READ-WRITE]");
+    server.start();
+    TIMAPSend client;
+    pointAtFake(client, server);
+    ASSERT_TRUE(client.login());
+    ASSERT_TRUE(client.selectFolder(QStringLiteral("Old UNSEEN")));
+    EXPECT_EQ(client.selectedCount(), 5);
+    EXPECT_EQ(client.selectedRecent(), 1);
+    EXPECT_EQ(client.selectedUIDvalidity(), 77u);
+    EXPECT_EQ(scriptFailures(server), QStringList());
+}
+
+TEST(ImapClient, FolderListLeavesOutOnlyFoldersMarkedNoSelect)
+{
+    FakeServer server;
+    loginScript(server)
+        .expectLine("S3 LIST \"\" *")
+        .sendLine("* LIST (\\noselect) \"/\" Parent")
+        .sendLine("* LIST () \"/\" \"Old \\\\NoSelect\"")
+        .sendLine("* LIST (\\HasNoChildren) \"/\" {9}")
+        .send("\\Noselect")
+        .sendLine("")
+        .sendLine("* LSUB () \".\" Sub")
+        .sendLine("S3 OK");
+    server.start();
+    TIMAPSend client;
+    pointAtFake(client, server);
+    ASSERT_TRUE(client.login());
+    QStringList folders;
+    ASSERT_TRUE(client.list(QString(), folders));
+    EXPECT_EQ(folders, QStringList({"Old \\NoSelect", "\\Noselect", "Sub"}));
     EXPECT_EQ(scriptFailures(server), QStringList());
 }

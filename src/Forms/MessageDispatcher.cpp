@@ -1,0 +1,110 @@
+#include "Forms/MessageDispatcher.h"
+
+#include "Data/GarbageCollector.h"
+#include "Data/Mail.h"
+#include "Forms/ApplicationCore.h"
+#include "Helper/InstanceController.h"
+#include "Platform/MainThreadReceiver.h"
+#include "Settings/GlobalSettings.h"
+
+namespace {
+
+// A removed mail whose event is not delivered still needs its owner.
+void collect(Mail *mail)
+{
+    GlobalSettings *settings = GlobalSettings::instance;
+    if (settings && settings->getGarbageCollector())
+        settings->getGarbageCollector()->add(mail);
+    else
+        delete mail;
+}
+
+} // namespace
+
+MessageDispatcher::MessageDispatcher(MainThreadReceiver &receiver, ApplicationCore &core)
+    : m_receiver(receiver), m_core(core), m_spam(receiver)
+{
+    receiver.setHandler(WindowMessage::InstanceCommand, [this](quintptr w, qintptr l) { onInstanceCommand(w, l); });
+    receiver.setHandler(WindowMessage::ServerEvent, [this](quintptr w, qintptr l) { onServerEvent(w, l); });
+    receiver.setHandler(WindowMessage::MailEvent, [this](quintptr w, qintptr l) { onMailEvent(w, l); });
+    receiver.setHandler(WindowMessage::HotKey, [this](quintptr w, qintptr l) { onHotKey(w, l); });
+    receiver.setHandler(WindowMessage::EndSession, [this](quintptr w, qintptr l) { onEndSession(w, l); });
+}
+
+MessageDispatcher::~MessageDispatcher()
+{
+    for (unsigned message : {WindowMessage::InstanceCommand, WindowMessage::ServerEvent, WindowMessage::MailEvent,
+                             WindowMessage::HotKey, WindowMessage::EndSession})
+        m_receiver.removeHandler(message);
+}
+
+bool MessageDispatcher::postServerEvent(BasePropertyServer *account, ::ServerEvent event)
+{
+    MainThreadReceiver *receiver = MainThreadReceiver::instance();
+    if (GlobalSettings::isTerminating() || !receiver || !account)
+        return false;
+    receiver->postMessage(WindowMessage::ServerEvent, static_cast<quintptr>(event),
+                          static_cast<qintptr>(account->getEventId()));
+    return true;
+}
+
+bool MessageDispatcher::postMailEvent(Mail *mail, ::MailEvent event)
+{
+    if (!mail)
+        return false;
+    MainThreadReceiver *receiver = MainThreadReceiver::instance();
+    if (GlobalSettings::isTerminating() || !receiver) {
+        if (event == ::MailEvent::MailRemoved)
+            collect(mail);
+        return false;
+    }
+    receiver->postMessage(WindowMessage::MailEvent, static_cast<quintptr>(event),
+                          static_cast<qintptr>(mail->getEventId()));
+    return true;
+}
+
+void MessageDispatcher::onInstanceCommand(quintptr, qintptr lParam)
+{
+    if (GlobalSettings::isTerminating())
+        return;
+    if (lParam == InstanceController::Quit)
+        m_core.quit(true);
+    else
+        m_core.showMainWindow();
+}
+
+void MessageDispatcher::onServerEvent(quintptr wParam, qintptr lParam)
+{
+    if (GlobalSettings::isTerminating())
+        return;
+    // An account freed since the post has no id any more, whatever its address.
+    BasePropertyServer *account = BasePropertyServer::fromEventId(static_cast<quint64>(lParam));
+    if (account)
+        m_core.onServerEvent(account, static_cast<::ServerEvent>(wParam));
+}
+
+void MessageDispatcher::onMailEvent(quintptr wParam, qintptr lParam)
+{
+    auto *mail = static_cast<Mail *>(BaseMail::fromEventId(static_cast<quint64>(lParam)));
+    if (!mail)
+        return;
+    const auto event = static_cast<::MailEvent>(wParam);
+    if (GlobalSettings::isTerminating()) {
+        if (event == ::MailEvent::MailRemoved)
+            collect(mail);
+        return;
+    }
+    m_core.onMailEvent(mail, event);
+}
+
+void MessageDispatcher::onHotKey(quintptr wParam, qintptr)
+{
+    if (wParam < hotKeyCount)
+        m_core.onHotKey(static_cast<int>(wParam));
+}
+
+void MessageDispatcher::onEndSession(quintptr wParam, qintptr)
+{
+    if (wParam != 0)
+        m_core.endSession();
+}

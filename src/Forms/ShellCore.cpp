@@ -1,0 +1,95 @@
+#include "Forms/ShellCore.h"
+
+#include "Data/GarbageCollector.h"
+#include "Data/Mail.h"
+#include "Data/Server/BaseServer.h"
+#include "Data/Server/SpamScanner.h"
+#include "Data/Servers.h"
+#include "Forms/MessageDispatcher.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/UiHooks.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+void ShellCore::start(MessagePoster &hiddenWindow)
+{
+    SpamScanner::setWindow(&hiddenWindow);
+    GlobalSettings *settings = GlobalSettings::instance;
+    if (!settings || !settings->getServers())
+        return;
+    SpamScanner::setServers(settings->getServers());
+    settings->getServers()->setCallbacks(&MessageDispatcher::postServerEvent, &MessageDispatcher::postMailEvent);
+}
+
+void ShellCore::quit(bool terminate)
+{
+    // A modal dialog waits for its answer: the quit is refused.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::activeModalWidget())
+        return;
+    shutDown(terminate);
+}
+
+void ShellCore::endSession()
+{
+    shutDown(true);
+}
+
+void ShellCore::shutDown(bool terminate)
+{
+    if (GlobalSettings::isTerminating())
+        return;
+    if (UiHooks::hideAll)
+        UiHooks::hideAll();
+    GlobalSettings *settings = GlobalSettings::instance;
+    if (settings && settings->getServers()) {
+        Servers *servers = settings->getServers();
+        for (int i = 0; i < servers->count(); ++i) {
+            auto *account = dynamic_cast<BaseServer *>(servers->get(i));
+            if (account && account->isBusy())
+                account->abortQuery(false);
+        }
+    }
+    GlobalSettings::setTerminating();
+    if (settings)
+        settings->saveAndClose();
+    if (!terminate)
+        return;
+    if (terminateHandler)
+        terminateHandler();
+    else
+        QCoreApplication::quit();
+}
+
+void ShellCore::showMainWindow()
+{
+    if (mainWindowHandler)
+        mainWindowHandler();
+}
+
+void ShellCore::onHotKey(int action)
+{
+    if (hotKeyHandler)
+        hotKeyHandler(action);
+}
+
+void ShellCore::onServerEvent(BasePropertyServer *account, ServerEvent event)
+{
+    if (serverEventHandler)
+        serverEventHandler(account, event);
+}
+
+void ShellCore::onMailEvent(Mail *mail, MailEvent event)
+{
+    if (event == MailEvent::MailRemoved) {
+        // Views may still hold the mail until the collector frees it.
+        GlobalSettings *settings = GlobalSettings::instance;
+        if (settings && settings->getGarbageCollector())
+            settings->getGarbageCollector()->add(mail);
+        else
+            delete mail;
+        return;
+    }
+    if (mailChangedHandler)
+        mailChangedHandler(mail, event);
+}

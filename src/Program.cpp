@@ -1,0 +1,181 @@
+#include "Program.h"
+
+#include "Data/Server/ServerTexts.h"
+#include "Forms/FormHooks.h"
+#include "Forms/MessageDispatcher.h"
+#include "Forms/Pictures/Pictures.h"
+#include "Forms/ShellCore.h"
+#include "Helper/InstanceController.h"
+#include "Helper/ShellExecutor.h"
+#include "Helper/Threadhelper.h"
+#include "Platform/MainThreadReceiver.h"
+#include "Platform/SignalPipe.h"
+#include "Platform/Stores/SettingsStore.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/Importexport.h"
+#include "Settings/LanguageSelection.h"
+#include "Settings/SettingsCommon.h"
+#include "Settings/UiHooks.h"
+#include "StartupSwitches.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace Program {
+namespace {
+
+using ServerTexts::_;
+
+constexpr int imageError = 27;
+
+std::function<void()> &startHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+// What the start-up thread shares with the main thread, which owns it: the
+// thread frees itself, so its end is told through this object.
+struct StartupState
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool finished = false;
+    bool cancelled = false; // the session ended during the start delay
+    QString failure;        // why the settings could not be loaded
+};
+
+void loadOnStartupThread(const std::shared_ptr<StartupState> &state)
+{
+    QString failure;
+    qint32 delaySeconds = 0;
+    try {
+        auto *settings = new GlobalSettings(true); // becomes GlobalSettings::instance
+        LanguageSelection::useLanguage(settings->getCommon()->getLanguage());
+        delaySeconds = settings->getCommon()->getStartDelay();
+    } catch (const StoreError &error) {
+        failure = error.message();
+    }
+    std::unique_lock guard(state->lock);
+    state->failure = failure;
+    if (delaySeconds > 0)
+        state->changed.wait_for(guard, std::chrono::seconds(delaySeconds), [&] { return state->cancelled; });
+    state->finished = true;
+}
+
+// The main thread keeps its events going while the start-up thread works.
+void waitForStartup(QApplication &app, const std::shared_ptr<StartupState> &state)
+{
+    while (true) {
+        {
+            std::lock_guard guard(state->lock);
+            if (GlobalSettings::isTerminating() && !state->cancelled) {
+                state->cancelled = true;
+                state->changed.notify_all();
+            }
+            if (state->finished)
+                return;
+        }
+        app.processEvents(QEventLoop::AllEvents);
+        QThread::msleep(100);
+    }
+}
+
+void showError(const QString &text)
+{
+    UiHooks::message(text, MessageCodes::Ok | MessageCodes::IconError, imageError);
+}
+
+// The import switch: the running copy ends first, then the file goes into the
+// settings key; a failed import is reported and the program starts anyway.
+bool importBeforeStart(const QString &path)
+{
+    if (!InstanceController::closeRunningInstance()) {
+        showError(_("It was not possible to close Velmorant automatically for importing the registry settings!"));
+        return false;
+    }
+    Importexport::importRegistryFile(path);
+    return true;
+}
+
+} // namespace
+
+void setStartHandler(std::function<void()> handler)
+{
+    startHandler() = std::move(handler);
+}
+
+QString applicationTitle(bool portable)
+{
+    return portable ? QStringLiteral("Velmorant 2 Portable") : QStringLiteral("Velmorant 2");
+}
+
+int run(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const StartupSwitches::Decision decision =
+        StartupSwitches::decide(StartupSwitches::joinArguments(arguments));
+    if (decision.action == StartupSwitches::Action::DeleteLink ||
+        decision.action == StartupSwitches::Action::CreateLink) {
+        StartupSwitches::runLinkSwitch(decision.action);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Texts shown before the settings are loaded follow LANG.
+    LanguageSelection::useLanguage(QString());
+    FormHooks::install();
+    MainThreadReceiver hiddenWindow;
+    ShellExecutor::install();
+    ShellCore core;
+    MessageDispatcher dispatcher(hiddenWindow, core);
+    InstanceController instance([&hiddenWindow](int command) {
+        hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
+    });
+    // SIGTERM, SIGINT and SIGHUP end the session the way the quit command does.
+    SignalPipe sessionEnd([&hiddenWindow](int) { hiddenWindow.postMessage(WindowMessage::EndSession, 1, 0); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&dispatcher] { dispatcher.onEndSession(1, 0); });
+
+    if (decision.action == StartupSwitches::Action::Import && !importBeforeStart(decision.importPath))
+        return 0;
+    if (!instance.tryAcquire())
+        return 0;
+
+    auto state = std::make_shared<StartupState>();
+    ThreadHelper::AnonymousThread::create([state] { loadOnStartupThread(state); }, QStringLiteral("init"))->start();
+    waitForStartup(app, state);
+
+    if (!state->failure.isEmpty()) {
+        showError(_("Velmorant can't read it's own settings!") + QStringLiteral("\n\n") +
+                  state->failure);
+        instance.release();
+        return 0;
+    }
+
+    if (!GlobalSettings::isTerminating()) {
+        QApplication::setApplicationDisplayName(applicationTitle(Settings::isPortable()));
+        QApplication::setWindowIcon(Pictures::program());
+        SettingsCommon::applyDarkMode(GlobalSettings::instance->getCommon()->getDarkMode());
+        core.start(hiddenWindow);
+        if (startHandler())
+            startHandler()();
+        app.exec();
+    }
+
+    // Messages still queued find the program terminating: removed mails they
+    // carry go to the garbage collector before it is freed.
+    QCoreApplication::sendPostedEvents(&hiddenWindow);
+    delete GlobalSettings::instance;
+    instance.release();
+    return 0;
+}
+
+} // namespace Program

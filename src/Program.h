@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The program's run from the command line to its end: switches, the single
+// instance, loading on the start-up thread, the hidden window's dispatch and
+// the ordered shut-down. Every run ends with exit code 0.
+namespace Program {
+
+int run(int argc, char **argv);
+
+// Runs on the main thread once the settings are loaded and the core has
+// connected the accounts, right before the event loop: the application core's
+// own start (windows, tray, hot keys) hooks in here.
+void setStartHandler(std::function<void()> handler);
+
+// "Velmorant 2", or "Velmorant 2 Portable" for a portable edition.
+QString applicationTitle(bool portable);
+
+} // namespace Program

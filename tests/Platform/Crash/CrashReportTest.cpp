@@ -1,0 +1,183 @@
+#include "Platform/Crash/BuildVersion.h"
+#include "Platform/Crash/CrashReport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct ChildCase
+{
+    const char *name;
+    const char *thread;       // registered name the report must give
+    const char *function;     // a function of the child the backtrace must name
+    const char *failure;      // part of the "Failure:" line
+    bool diesBySignal;
+};
+
+void PrintTo(const ChildCase &childCase, std::ostream *out)
+{
+    *out << childCase.name;
+}
+
+struct ChildRun
+{
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs the child program. Under AddressSanitizer the child's environment turns
+// ASan's own SIGSEGV handler off, so that the crash layer's handler is the one
+// that runs, as in the program's normal build.
+ChildRun runChild(const QString &which, const QString &programFolder, const QString &dataFolder)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asanOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asanOptions.isEmpty() ? QString() : asanOptions + QLatin1Char(':'))
+                           + QStringLiteral("handle_segv=0:handle_abort=0"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral(CRASH_CHILD_PATH), {which, programFolder, dataFolder});
+    EXPECT_TRUE(child.waitForStarted());
+    EXPECT_TRUE(child.waitForFinished(120000)) << "the child hangs";
+    return {child.exitStatus(), child.exitCode(), QString::fromLocal8Bit(child.readAll())};
+}
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+mode_t fileMode(const QString &path)
+{
+    struct stat status{};
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? (status.st_mode & 07777) : 0;
+}
+
+// The backtrace line naming the function, or an empty text.
+QString frameNaming(const QString &report, const QString &function)
+{
+    const int backtrace = report.indexOf(QStringLiteral("Backtrace:"));
+    for (const QString &line : report.mid(backtrace).split(QLatin1Char('\n'))) {
+        if (line.contains(function))
+            return line;
+    }
+    return {};
+}
+
+class CrashChildTest : public ::testing::TestWithParam<ChildCase>
+{
+protected:
+    QTemporaryDir programFolder;
+    QTemporaryDir dataFolder;
+};
+
+TEST_P(CrashChildTest, LeavesOneReportNamingTheThreadAndTheFailingFunction)
+{
+    const ChildCase &childCase = GetParam();
+    const ChildRun run = runChild(QString::fromLatin1(childCase.name), programFolder.path(), dataFolder.path());
+    if (childCase.diesBySignal)
+        EXPECT_EQ(run.status, QProcess::CrashExit) << run.output.toStdString();
+    else
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    const QString path = CrashReport::reportPath(programFolder.path());
+    const QString report = readAll(path);
+    ASSERT_FALSE(report.isEmpty()) << run.output.toStdString();
+    EXPECT_EQ(report.count(QStringLiteral("==== Velmorant crash report ====")), 1) << report.toStdString();
+    EXPECT_EQ(fileMode(path), mode_t(0600));
+    EXPECT_TRUE(report.contains(QStringLiteral("\nThread: %1 (").arg(QLatin1String(childCase.thread))))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("\nVersion: %1\n").arg(BuildVersion::projectVersion())));
+    EXPECT_TRUE(report.contains(QStringLiteral("\nFailure: %1").arg(QLatin1String(childCase.failure))))
+        << report.toStdString();
+    const QString frame = frameNaming(report, QLatin1String(childCase.function));
+    EXPECT_FALSE(frame.isEmpty()) << report.toStdString();
+    EXPECT_TRUE(frame.contains(QStringLiteral("CrashChild.cpp:"))) << frame.toStdString();
+    EXPECT_FALSE(QFile::exists(CrashReport::reportPath(dataFolder.path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CrashChildTest,
+    ::testing::Values(
+        ChildCase{"null-write", "CrashTestMain", "crashByNullWrite", "Access violation (SIGSEGV) at address 0x0000000000000000", true},
+        ChildCase{"worker-exception", "CrashTestWorker", "throwInWorker", "Uncaught exception (std::terminate)", true},
+        ChildCase{"thread-exception", "CrashTestThread", "throwInProgramThread", "Exception ended the thread", false},
+        ChildCase{"event-exception", "CrashTestMain", "throwFromEventHandler", "Exception in an event handler", false},
+        ChildCase{"freeze", "CrashTestMain", "freezeMainThread", "Main thread frozen", false}),
+    [](const ::testing::TestParamInfo<ChildCase> &info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST(CrashReport, ExceptionsAreNamedWithTheirClassAndMessage)
+{
+    const QString text = CrashReport::exceptionText(std::make_exception_ptr(std::runtime_error("broken")));
+    EXPECT_EQ(text, QStringLiteral("std::runtime_error: broken"));
+    EXPECT_EQ(CrashReport::exceptionText(std::make_exception_ptr(42)), QStringLiteral("int"));
+    EXPECT_TRUE(CrashReport::exceptionText({}).isEmpty());
+}
+
+TEST(CrashReport, LongOrMultiLineMessagesAreCutAndFlattened)
+{
+    const std::string body = "RETR answer\r\n" + std::string(5000, 'x');
+    const QString text = CrashReport::exceptionText(std::make_exception_ptr(std::runtime_error(body)));
+    EXPECT_LT(text.size(), 400);
+    EXPECT_FALSE(text.contains(QLatin1Char('\n')));
+    EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("std::runtime_error: RETR answer  xxx")));
+}
+
+TEST(CrashReport, ReportGoesToTheDataFolderWhenTheProgramFolderIsNotWritable)
+{
+    QTemporaryDir dataFolder;
+    QTemporaryDir base;
+    const QString missing = base.filePath(QStringLiteral("missing/folder"));
+    const ChildRun run = runChild(QStringLiteral("null-write"), missing, dataFolder.path());
+    EXPECT_EQ(run.status, QProcess::CrashExit);
+    const QString path = CrashReport::reportPath(dataFolder.path());
+    EXPECT_TRUE(readAll(path).contains(QStringLiteral("crashByNullWrite"))) << run.output.toStdString();
+    EXPECT_EQ(fileMode(path), mode_t(0600));
+}
+
+TEST(CrashReport, ExceptionsThatTheProgramSurvivesAreReportedFiftyTimesARunAtMost)
+{
+    QTemporaryDir programFolder;
+    QTemporaryDir dataFolder;
+    const ChildRun run = runChild(QStringLiteral("many-event-exceptions"), programFolder.path(), dataFolder.path());
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QString report = readAll(CrashReport::reportPath(programFolder.path()));
+    EXPECT_EQ(report.count(QStringLiteral("==== Velmorant crash report ====")), 50);
+}
+
+TEST(CrashReport, ReportsAreAppendedAndAnOlderWideModeIsNarrowed)
+{
+    QTemporaryDir programFolder;
+    QTemporaryDir dataFolder;
+    const QString path = CrashReport::reportPath(programFolder.path());
+    {
+        QFile older(path);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("an older report\n");
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0644), 0);
+    runChild(QStringLiteral("event-exception"), programFolder.path(), dataFolder.path());
+    const QString report = readAll(path);
+    EXPECT_TRUE(report.startsWith(QStringLiteral("an older report\n==== Velmorant crash report ====")));
+    EXPECT_EQ(fileMode(path), mode_t(0600));
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "Data/Mail.h"
+#include "Data/Server/ImapServer.h"
+#include "Forms/MessageDispatcher.h"
+#include "Helper/InstanceController.h"
+#include "Platform/MainThreadReceiver.h"
+#include "RecordingCore.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+class MessageDispatcherTest : public ::testing::Test
+{
+protected:
+    void deliver(unsigned message, quintptr wParam, qintptr lParam)
+    {
+        receiver.postMessage(message, wParam, lParam);
+        QCoreApplication::sendPostedEvents(&receiver);
+    }
+
+    MainThreadReceiver receiver;
+    RecordingCore core;
+    MessageDispatcher dispatcher{receiver, core};
+};
+
+TEST_F(MessageDispatcherTest, InstanceCommandsShowOrQuit)
+{
+    const std::pair<qintptr, const char *> cases[] = {
+        {InstanceController::ShowMainWindow, "showMainWindow"},
+        {InstanceController::Quit, "quit(terminate)"},
+        {2, "showMainWindow"},
+        {-1, "showMainWindow"},
+    };
+    for (const auto &[command, call] : cases) {
+        core.calls.clear();
+        deliver(WindowMessage::InstanceCommand, 0, command);
+        EXPECT_EQ(core.calls, QStringList{call}) << command;
+    }
+}
+
+TEST_F(MessageDispatcherTest, HotKeysOutsideTheSixActionsDoNothing)
+{
+    for (quintptr id : {quintptr(0), quintptr(3), quintptr(5), quintptr(6), quintptr(786), ~quintptr(0)})
+        deliver(WindowMessage::HotKey, id, 0);
+    EXPECT_EQ(core.calls, (QStringList{"hotKey 0", "hotKey 3", "hotKey 5"}));
+}
+
+TEST_F(MessageDispatcherTest, OnlyARealSessionEndEndsTheProgram)
+{
+    deliver(WindowMessage::EndSession, 0, 0);
+    EXPECT_TRUE(core.calls.isEmpty());
+    deliver(WindowMessage::EndSession, 1, 0);
+    EXPECT_EQ(core.calls, QStringList{"endSession"});
+}
+
+TEST_F(MessageDispatcherTest, EventsPostedFromAWorkerArriveWithTheirObjects)
+{
+    auto account = std::make_unique<ImapServer>(0, nullptr, nullptr);
+    Mail *mail = account->getMailList().createMail();
+    account->getMailList().append(mail);
+    std::thread worker([&] {
+        EXPECT_TRUE(MessageDispatcher::postServerEvent(account.get(), ServerEvent::QueryFinished));
+        EXPECT_TRUE(MessageDispatcher::postMailEvent(mail, MailEvent::MailChanged));
+    });
+    worker.join();
+    ASSERT_TRUE(waitFor([&] { return core.calls.size() == 2; }));
+    EXPECT_EQ(core.calls, (QStringList{"server 1", "mail 0"}));
+    EXPECT_EQ(core.lastAccount, account.get());
+    EXPECT_EQ(core.lastMail, mail);
+}
+
+TEST_F(MessageDispatcherTest, EventsOfFreedObjectsAreDroppedEvenWhenANewOneTookTheAddress)
+{
+    auto account = std::make_unique<ImapServer>(0, nullptr, nullptr);
+    Mail *mail = account->getMailList().createMail();
+    account->getMailList().append(mail);
+    MessageDispatcher::postServerEvent(account.get(), ServerEvent::ServerChanged);
+    MessageDispatcher::postMailEvent(mail, MailEvent::MailChanged);
+    const void *oldAddress = account.get();
+    account.reset(); // frees its mails too
+    // A new account, quite possibly at the old address, with a mail of its own.
+    auto successor = std::make_unique<ImapServer>(0, nullptr, nullptr);
+    Mail *newMail = successor->getMailList().createMail();
+    successor->getMailList().append(newMail);
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_TRUE(core.calls.isEmpty()) << "address reused: " << (oldAddress == successor.get());
+
+    // The successor's own events still arrive.
+    MessageDispatcher::postServerEvent(successor.get(), ServerEvent::ServerChanged);
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(core.calls, QStringList{"server 0"});
+    EXPECT_EQ(core.lastAccount, successor.get());
+}
+
+TEST_F(MessageDispatcherTest, EventIdsAreNeverReused)
+{
+    quint64 previous = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto account = std::make_unique<ImapServer>(0, nullptr, nullptr);
+        EXPECT_GT(account->getEventId(), previous);
+        previous = account->getEventId();
+        EXPECT_EQ(BasePropertyServer::fromEventId(previous), account.get());
+        account.reset();
+        EXPECT_EQ(BasePropertyServer::fromEventId(previous), nullptr);
+    }
+}
+
+TEST_F(MessageDispatcherTest, ARemovedMailGoesToTheCore)
+{
+    auto account = std::make_unique<ImapServer>(0, nullptr, nullptr);
+    Mail *mail = account->getMailList().createMail();
+    const quint64 id = mail->getEventId();
+    MessageDispatcher::postMailEvent(mail, MailEvent::MailRemoved); // not in a list: removed
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(core.calls, QStringList{"mail 1"});
+    EXPECT_EQ(BaseMail::fromEventId(id), nullptr); // the recording core freed it
+}
+
+} // namespace
