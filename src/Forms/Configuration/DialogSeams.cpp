@@ -1,5 +1,6 @@
 #include "Forms/Configuration/DialogSeams.h"
 
+#include "Helper/ShellExecutor.h"
 #include "Platform/Desktop/SoundEffectPlayer.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,15 @@ void DialogSeams::installDefaults()
             static SoundEffectPlayer player;
             player.playFile(path);
             return player.lastPlayStarted();
+        };
+    if (!seams.openUrl)
+        seams.openUrl = [](const QString &url, const QString &errorText) { ShellExecutor::open(url, errorText); };
+    if (!seams.runElevated)
+        // The desktop's authentication agent asks for the administrator's
+        // password; the wait runs off the main thread.
+        seams.runElevated = [](const QString &program, const QStringList &arguments, const QString &errorText) {
+            return ShellExecutor::runAndWait(QStringLiteral("/usr/bin/pkexec"), QStringList{program} + arguments,
+                                             errorText);
         };
     if (!seams.executablePath)
         seams.executablePath = [] { return QCoreApplication::applicationFilePath(); };
