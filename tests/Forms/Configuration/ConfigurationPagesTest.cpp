@@ -302,10 +302,9 @@ TEST_F(ConfigurationPagesTest, HotKeysAreRegisteredThroughTheCoreWithTheirLabels
     std::vector<Registration> registered;
     WindowLinks::registerHotKey = [&](int id, int shortcut, const QString &name) {
         registered.push_back({id, shortcut, name});
-        // The core stores what it registered; this one refuses Ctrl+Alt+Q.
-        const bool ok = shortcut != (0x4000 | 0x8000 | 'Q');
-        common()->setHotKey(id, ok ? quint16(shortcut) : 0);
-        return ok;
+        // The core stores the key, also one it could not register (Ctrl+Alt+Q here).
+        common()->setHotKey(id, quint16(shortcut));
+        return shortcut != (0x4000 | 0x8000 | 'Q');
     };
     common()->setHotKey(3, 0x4000 | 'A');
     open();
@@ -324,7 +323,8 @@ TEST_F(ConfigurationPagesTest, HotKeysAreRegisteredThroughTheCoreWithTheirLabels
     EXPECT_EQ(registered[3].name, "Query all servers");
     EXPECT_EQ(registered[5].name, "Query manual servers");
     EXPECT_EQ(common()->getHotKey(3), 0x2000 | 0x76);
-    EXPECT_EQ(common()->getHotKey(5), 0);
+    EXPECT_EQ(common()->getHotKey(5), 0x4000 | 0x8000 | 'Q');
+    EXPECT_EQ(common()->getHotKey(0), 0);
 }
 
 TEST(HotKeyEdit, WordsAndKeys)
