@@ -222,3 +222,18 @@ TEST_F(ConfigurationAutostartTest, AllUsersEntryRefusedForAProgramUsersCanChange
     EXPECT_TRUE(shownTexts[0].startsWith("Cannot create autostart"));
     EXPECT_FALSE(links().exists(true));
 }
+
+TEST_F(ConfigurationAutostartTest, WithBothEntriesOkRemovesTheCurrentUsersOne)
+{
+    recordElevation();
+    QDir().mkpath(QFileInfo(links().linkPath(true)).absolutePath());
+    QFile all(links().linkPath(true));
+    ASSERT_TRUE(all.open(QIODevice::WriteOnly));
+    all.close();
+    ASSERT_TRUE(links().create(false));
+    open();
+    pressOk();
+    EXPECT_FALSE(links().exists(false));
+    EXPECT_TRUE(links().exists(true));
+    EXPECT_TRUE(elevated.isEmpty());
+}
