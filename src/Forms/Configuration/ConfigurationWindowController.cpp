@@ -394,7 +394,8 @@ bool ConfigurationWindowController::storeSettings()
     common->setSocksPassword(form->SocksPassword->text());
 
     common->setStartDelay(form->NumberBoxStartDelay->value());
-    common->setTranslationError(form->ComboBoxTranslationErrors->currentIndex());
+    // No item (a stored value out of range) asks again, as 0 does.
+    common->setTranslationError(std::max(form->ComboBoxTranslationErrors->currentIndex(), 0));
 
     storeLanguage();
 

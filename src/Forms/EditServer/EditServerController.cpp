@@ -69,6 +69,9 @@ void EditServerController::installLinks()
         editServer(WindowLinks::call(WindowLinks::mainWindowForm), account);
     };
     WindowLinks::hideEditorIfEditing = [this](BaseServer *account) { hideIfEditing(account); };
+    WindowLinks::editServerEMailProgramPage = [this](BaseServer *account) {
+        showEMailProgramPage(WindowLinks::call(WindowLinks::mainWindowForm), account);
+    };
 }
 
 TFormEdit *EditServerController::editForm() const

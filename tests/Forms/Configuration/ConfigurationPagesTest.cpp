@@ -370,3 +370,16 @@ TEST_F(ConfigurationPagesTest, BalloonAndDialogTestsReportWhatFailed)
     control<QPushButton>("ButtonTestDialog")->click();
     EXPECT_EQ(shownTexts, (QStringList{"Cannot show Balloon Tip!", "You must create at least one server!"}));
 }
+
+TEST_F(ConfigurationPagesTest, TheLinksOpenTheWindowAndItsProgramPage)
+{
+    controller.installLinks();
+    DialogSeams::instance().executablePath = [this] { return program; }; // installLinks filled the rest
+    WindowLinks::call(WindowLinks::showConfiguration);
+    ASSERT_TRUE(controller.isVisible());
+    EXPECT_EQ(controller.configurationForm()->CardPanel->currentIndex(), 0);
+    WindowLinks::call(WindowLinks::showEMailProgramPage);
+    EXPECT_EQ(controller.configurationForm()->CardPanel->currentIndex(), 4);
+    WindowLinks::showConfiguration = nullptr;
+    WindowLinks::showEMailProgramPage = nullptr;
+}

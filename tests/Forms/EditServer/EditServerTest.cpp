@@ -379,3 +379,20 @@ TEST_F(EditServerTest, HideIfEditingHidesOnlyForThatAccount)
     controller.hideIfEditing(imap.get());
     EXPECT_FALSE(controller.isVisible());
 }
+
+TEST_F(EditServerTest, TheLinksOpenTheEditorAndItsProgramTab)
+{
+    controller.installLinks();
+    WindowLinks::call(WindowLinks::editServer, pop3.get());
+    ASSERT_TRUE(controller.isVisible());
+    EXPECT_EQ(controller.editForm()->account(), pop3.get());
+    EXPECT_EQ(controller.editForm()->PageControl->currentIndex(), int(TFormEdit::CommonTab));
+    WindowLinks::call(WindowLinks::editServerEMailProgramPage, imap.get());
+    EXPECT_EQ(controller.editForm()->account(), imap.get());
+    EXPECT_EQ(controller.editForm()->PageControl->currentIndex(), int(TFormEdit::EMailProgramTab));
+    WindowLinks::call(WindowLinks::hideEditorIfEditing, imap.get());
+    EXPECT_FALSE(controller.isVisible());
+    WindowLinks::editServer = nullptr;
+    WindowLinks::editServerEMailProgramPage = nullptr;
+    WindowLinks::hideEditorIfEditing = nullptr;
+}
