@@ -1,6 +1,8 @@
 #include "Program.h"
 
 #include "Data/Server/ServerTexts.h"
+#include "Forms/Configuration/ConfigurationWindowController.h"
+#include "Forms/EditServer/EditServerController.h"
 #include "Forms/FormHooks.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Pictures/Pictures.h"
@@ -135,6 +137,10 @@ int run(int argc, char **argv)
     MainThreadReceiver hiddenWindow;
     ShellExecutor::install();
     ShellCore core;
+    ConfigurationWindowController configurationWindow;
+    configurationWindow.installLinks();
+    EditServerController editServerWindow;
+    editServerWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
