@@ -3,6 +3,7 @@
 #include "Data/Server/ServerTexts.h"
 #include "Forms/FormHooks.h"
 #include "Forms/MessageDispatcher.h"
+#include "Forms/Notify/NotifyController.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/ShellCore.h"
 #include "Helper/InstanceController.h"
@@ -136,6 +137,8 @@ int run(int argc, char **argv)
     ShellExecutor::install();
     ShellCore core;
     MessageDispatcher dispatcher(hiddenWindow, core);
+    NotifyController notifyController;
+    notifyController.installLinks();
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
     });
