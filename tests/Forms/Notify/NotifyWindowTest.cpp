@@ -5,6 +5,7 @@
 #include "Settings/SettingsDetail.h"
 #include "Settings/SettingsNotify.h"
 
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -175,6 +176,23 @@ TEST_F(NotifyFixture, CommandsCloseTheWindow)
         EXPECT_FALSE(controller->isVisible()) << name;
     }
     EXPECT_EQ(calls, (QStringList{"preview", "program of Work"}));
+}
+
+TEST_F(NotifyFixture, EscapeAndTheCloseBoxCloseTheWindow)
+{
+    ImapServer *work = addAccount(QStringLiteral("Work"), 1, 1);
+    const std::function<void(TFormNotify *)> ways[] = {
+        [](TFormNotify *shown) { QTest::keyClick(shown, Qt::Key_Escape); },
+        [](TFormNotify *shown) { shown->close(); },
+    };
+    for (const auto &closeWindow : ways) {
+        controller->showNotify(work);
+        ASSERT_TRUE(controller->isVisible());
+        closeWindow(form());
+        EXPECT_FALSE(controller->isVisible());
+        releaseHiddenForms();
+        EXPECT_EQ(form(), nullptr);
+    }
 }
 
 TEST_F(NotifyFixture, ActionsCarryTheirCaptionsHintsAndKeys)
