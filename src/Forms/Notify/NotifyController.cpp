@@ -26,10 +26,22 @@ NotifyController::NotifyController(std::unique_ptr<MelodyOutput> melodyOutput, s
 
 // The melody thread is stopped by the melody's own destructor (a playing
 // melody ends first); the form goes with the base.
-NotifyController::~NotifyController() = default;
+NotifyController::~NotifyController()
+{
+    // Calls that come later find no window rather than a freed controller.
+    if (linksInstalled) {
+        WindowLinks::showNotify = nullptr;
+        WindowLinks::showNewMailBalloon = nullptr;
+        WindowLinks::beep = nullptr;
+        WindowLinks::setScrollLockLed = nullptr;
+        WindowLinks::removeMailFromNotify = nullptr;
+        WindowLinks::forgetServerInNotify = nullptr;
+    }
+}
 
 void NotifyController::installLinks()
 {
+    linksInstalled = true;
     WindowLinks::showNotify = [this](BaseServer *account) { showNotify(account); };
     WindowLinks::showNewMailBalloon = [this](BaseServer *account) { return showBalloon(account); };
     WindowLinks::beep = [this] { beep(); };

@@ -49,4 +49,5 @@ protected:
 private:
     std::unique_ptr<SpeakerMelody> melody;
     std::unique_ptr<KeyboardLed> led;
+    bool linksInstalled = false;
 };

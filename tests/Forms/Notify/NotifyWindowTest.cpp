@@ -284,6 +284,18 @@ TEST_F(NotifyFixture, LinksReachTheController)
     EXPECT_EQ(balloons, QStringList{"1 new mail on 'Work'."});
 }
 
+TEST(NotifyControllerLinks, AFreedControllerAnswersNoMore)
+{
+    auto controller = std::make_unique<NotifyController>(std::make_unique<RecordingMelodyOutput>(),
+                                                         std::make_unique<ScriptedLed>());
+    controller->installLinks();
+    EXPECT_TRUE(WindowLinks::call(WindowLinks::setScrollLockLed, true));
+    controller.reset();
+    EXPECT_FALSE(WindowLinks::call(WindowLinks::setScrollLockLed, true));
+    WindowLinks::call(WindowLinks::beep);
+    WindowLinks::call(WindowLinks::showNotify, nullptr);
+}
+
 TEST(NotifyControllerLed, NoLedSwitchesNothing)
 {
     NotifyController controller(std::make_unique<RecordingMelodyOutput>(), nullptr);
