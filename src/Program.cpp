@@ -5,6 +5,7 @@
 #include "Forms/EditServer/EditServerController.h"
 #include "Forms/FormHooks.h"
 #include "Forms/MessageDispatcher.h"
+#include "Forms/Notify/NotifyController.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/ShellCore.h"
 #include "Helper/InstanceController.h"
@@ -142,6 +143,8 @@ int run(int argc, char **argv)
     EditServerController editServerWindow;
     editServerWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
+    NotifyController notifyController;
+    notifyController.installLinks();
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
     });

@@ -73,6 +73,10 @@ struct WindowLinks
     static inline std::function<bool(BaseServer *account)> showNewMailBalloon;
     static inline std::function<void()> beep;
     static inline std::function<bool(bool on)> setScrollLockLed;
+    // A mail was removed from its account (the core owns it now): the account's row shows the count left.
+    static inline std::function<void(Mail *mail)> removeMailFromNotify;
+    // An account is being deleted: its row leaves the notification window.
+    static inline std::function<void(BaseServer *account)> forgetServerInNotify;
 
     // Settings window, account editor, wizard, about and symbols windows
     static inline std::function<void()> showConfiguration;
