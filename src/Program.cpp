@@ -1,13 +1,19 @@
 #include "Program.h"
 
+#include "Data/MailStore.h"
 #include "Data/Server/ServerTexts.h"
+#include "Forms/About/AboutWindowController.h"
 #include "Forms/FormHooks.h"
+#include "Forms/GuardedApplication.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/ShellCore.h"
 #include "Helper/InstanceController.h"
 #include "Helper/ShellExecutor.h"
 #include "Helper/Threadhelper.h"
+#include "Platform/AppPaths.h"
+#include "Platform/Crash/CrashReport.h"
+#include "Platform/Crash/FreezeWatchdog.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Platform/SignalPipe.h"
 #include "Platform/Stores/SettingsStore.h"
@@ -127,7 +133,10 @@ int run(int argc, char **argv)
         return 0;
     }
 
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
+    CrashReport::install(AppPaths::executableFolder(), MailStore::getDataFolder());
+    FreezeWatchdog freezeWatchdog;
+    freezeWatchdog.start();
     QApplication::setQuitOnLastWindowClosed(false);
     // Texts shown before the settings are loaded follow LANG.
     LanguageSelection::useLanguage(QString());
@@ -135,6 +144,7 @@ int run(int argc, char **argv)
     MainThreadReceiver hiddenWindow;
     ShellExecutor::install();
     ShellCore core;
+    AboutWindowController aboutWindow; aboutWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
