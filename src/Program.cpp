@@ -1,9 +1,12 @@
 #include "Program.h"
 
+#include "Data/MailStore.h"
 #include "Data/Server/ServerTexts.h"
 #include "Forms/Configuration/ConfigurationWindowController.h"
 #include "Forms/EditServer/EditServerController.h"
+#include "Forms/About/AboutWindowController.h"
 #include "Forms/FormHooks.h"
+#include "Forms/GuardedApplication.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Pictures/Pictures.h"
@@ -11,6 +14,9 @@
 #include "Helper/InstanceController.h"
 #include "Helper/ShellExecutor.h"
 #include "Helper/Threadhelper.h"
+#include "Platform/AppPaths.h"
+#include "Platform/Crash/CrashReport.h"
+#include "Platform/Crash/FreezeWatchdog.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Platform/SignalPipe.h"
 #include "Platform/Stores/SettingsStore.h"
@@ -130,7 +136,10 @@ int run(int argc, char **argv)
         return 0;
     }
 
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
+    CrashReport::install(AppPaths::executableFolder(), MailStore::getDataFolder());
+    FreezeWatchdog freezeWatchdog;
+    freezeWatchdog.start();
     QApplication::setQuitOnLastWindowClosed(false);
     // Texts shown before the settings are loaded follow LANG.
     LanguageSelection::useLanguage(QString());
@@ -142,6 +151,8 @@ int run(int argc, char **argv)
     configurationWindow.installLinks();
     EditServerController editServerWindow;
     editServerWindow.installLinks();
+    AboutWindowController aboutWindow;
+    aboutWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     NotifyController notifyController;
     notifyController.installLinks();
