@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTcpServer>
 
 #include <memory>
 
@@ -23,6 +24,9 @@ class CoreFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Takes connections into its backlog and never answers: a started check
+        // stays busy until it is aborted.
+        ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost));
         settings = std::make_unique<GlobalSettings>(false);
         common()->setMailsRead(false);
         common()->setTrayIconShowQuerySymbol(true);
@@ -71,7 +75,7 @@ protected:
 
     SettingsCommon *common() { return settings->getCommon(); }
 
-    // An account that reaches no server: a started check fails on its own.
+    // An account whose started check waits for a greeting that never comes.
     Pop3Server *addAccount(const QString &name, QueryMode mode, bool withPassword = true)
     {
         auto *account = new Pop3Server(0, ServerEventHandler(), MailEventHandler());
@@ -79,7 +83,7 @@ protected:
         account->setMode(mode);
         account->setLogin(QStringLiteral("127.0.0.1"), QStringLiteral("user"),
                           withPassword ? QStringLiteral("secret") : QString());
-        account->setPort(1);
+        account->setPort(silentServer.serverPort());
         account->setCountdown(600);
         settings->getServers()->append(account);
         return account;
@@ -100,6 +104,7 @@ protected:
     QString lastStatus() const { return statuses.isEmpty() ? QString() : statuses.last(); }
 
     XdgFixture xdg;
+    QTcpServer silentServer;
     std::unique_ptr<GlobalSettings> settings;
     std::unique_ptr<MainController> core;
     bool withTray = false;

@@ -2,7 +2,7 @@
 
 #include "Forms/Password/PasswordWindowController.h"
 
-#include <QDir>
+#include <cmath>
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST_F(MainTick, TheUpdateTestRunsOnTicks601And1202)
 {
     common()->setUpdateAutoCheck(7);
     common()->setLastUpdateCheck(); // today
-    now = DateTime::now() + 7.5;
+    now = std::floor(DateTime::now()) + 7.5; // the last check is stored without a time of day
     MainController &core = makeCore();
     for (int tick = 1; tick <= 1202; ++tick) {
         core.timer();
@@ -139,7 +139,7 @@ TEST_F(MainTick, AnUpdateCheckNeedsWholeDays)
 {
     common()->setUpdateAutoCheck(7);
     common()->setLastUpdateCheck();
-    now = DateTime::now() + 6.9;
+    now = std::floor(DateTime::now()) + 6.9;
     MainController &core = makeCore();
     for (int tick = 1; tick <= 601; ++tick)
         core.timer();
