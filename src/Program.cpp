@@ -7,16 +7,21 @@
 #include "Forms/About/AboutWindowController.h"
 #include "Forms/FormHooks.h"
 #include "Forms/GuardedApplication.h"
+#include "Forms/Core/TrayIcon.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Pictures/Pictures.h"
-#include "Forms/ShellCore.h"
+#include "Forms/Core/MainController.h"
 #include "Helper/InstanceController.h"
 #include "Helper/ShellExecutor.h"
 #include "Helper/Threadhelper.h"
 #include "Platform/AppPaths.h"
 #include "Platform/Crash/CrashReport.h"
 #include "Platform/Crash/FreezeWatchdog.h"
+#include "Platform/Desktop/DBusBalloons.h"
+#include "Platform/Desktop/SoundEffectPlayer.h"
+#include "Platform/Desktop/X11FullScreenProbe.h"
+#include "Platform/Desktop/X11HotKeys.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Platform/SignalPipe.h"
 #include "Platform/Stores/SettingsStore.h"
@@ -28,6 +33,7 @@
 #include "StartupSwitches.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QThread>
 
 #include <condition_variable>
@@ -146,7 +152,22 @@ int run(int argc, char **argv)
     FormHooks::install();
     MainThreadReceiver hiddenWindow;
     ShellExecutor::install();
-    ShellCore core;
+    // The desktop facilities the core uses; each may be missing (no X, no bus).
+    std::unique_ptr<X11HotKeys> hotKeys = X11HotKeys::forApplication();
+    if (hotKeys) {
+        app.installNativeEventFilter(hotKeys.get());
+        hotKeys->setHandler([&hiddenWindow](int id) {
+            hiddenWindow.postMessage(WindowMessage::HotKey, static_cast<quintptr>(id), 0);
+        });
+    }
+    std::unique_ptr<X11FullScreenProbe> fullScreen = X11FullScreenProbe::forApplication();
+    DBusBalloons balloons(QDBusConnection::sessionBus(), applicationTitle(false));
+    SoundEffectPlayer sound;
+    MainController core(MainController::Facilities{hotKeys.get(), &balloons, &sound, fullScreen.get(), {}, true});
+    balloons.setFallback([&core](const QString &title, const QString &text) {
+        return core.getTrayIcon() && core.getTrayIcon()->showTrayMessage(title, text);
+    });
+    core.installLinks();
     ConfigurationWindowController configurationWindow;
     configurationWindow.installLinks();
     EditServerController editServerWindow;
@@ -185,10 +206,14 @@ int run(int argc, char **argv)
         QApplication::setWindowIcon(Pictures::program());
         SettingsCommon::applyDarkMode(GlobalSettings::instance->getCommon()->getDarkMode());
         core.start(hiddenWindow);
+        core.startTimers();
         if (startHandler())
             startHandler()();
         app.exec();
+        core.stop();
     }
+    if (hotKeys)
+        app.removeNativeEventFilter(hotKeys.get());
 
     // Messages still queued find the program terminating: removed mails they
     // carry go to the garbage collector before it is freed.
