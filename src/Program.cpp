@@ -1,10 +1,12 @@
 #include "Program.h"
 
 #include "Data/Server/ServerTexts.h"
+#include "Forms/AddNewServer/AddNewServerController.h"
 #include "Forms/FormHooks.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/ShellCore.h"
+#include "Forms/UpdateCheck/UpdateCheckLinks.h"
 #include "Helper/InstanceController.h"
 #include "Helper/ShellExecutor.h"
 #include "Helper/Threadhelper.h"
@@ -135,6 +137,9 @@ int run(int argc, char **argv)
     MainThreadReceiver hiddenWindow;
     ShellExecutor::install();
     ShellCore core;
+    AddNewServerController addNewServerWindow;
+    addNewServerWindow.installLinks();
+    UpdateCheckLinks::installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);

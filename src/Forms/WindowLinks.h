@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <type_traits>
@@ -34,6 +35,9 @@ struct WindowLinks
     static inline std::function<void()> refreshTrayIconSet;
     static inline std::function<bool(const QString &title, const QString &text)> showBalloon;
     static inline std::function<void(QWidget *panel, QLabel *picture, QLabel *label)> setupVersionHeader;
+    // Starts an update check; `finished` gets the caption text and 0 (running) or 1 (ended).
+    static inline std::function<void(bool manual, std::function<void(const QString &text, int code)> finished)>
+        runUpdateCheck;
 
     // Main window and its account list
     static inline std::function<void()> showMainWindow;
@@ -45,6 +49,8 @@ struct WindowLinks
     static inline std::function<void(BaseServer *account)> refreshServerRow;
     static inline std::function<BaseServer *()> selectedServer;
     static inline std::function<void(bool manual)> startUpdateCheck;
+    // The query-log window showing these lines instead of an account's log (the wizard's test log).
+    static inline std::function<void(QWidget *owner, const QStringList &lines)> showLogLines;
 
     // Preview window, its mail list and the delete dialog
     static inline std::function<void(QWidget *owner)> togglePreview;
