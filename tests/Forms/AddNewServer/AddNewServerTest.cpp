@@ -368,3 +368,33 @@ TEST_F(WizardFixture, ClosedWhileTheTestLoginRunsDropsItsResult)
     EXPECT_TRUE(processUntil([&] { return AddNewServerController::droppedCompletions() > dropped; }));
     EXPECT_EQ(GlobalSettings::instance->getServers()->count(), 0);
 }
+
+TEST_F(WizardFixture, RejectedOAuthLoginAndHelpOfferTheFaq)
+{
+    const QByteArray entry = incoming("imap", "127.0.0.1", TestPeers::port("IMAP_PORT"), "STARTTLS", "OAuth2");
+    FakeHttpServer server([&entry](const FakeHttpServer::Request &) {
+        return FakeHttpServer::reply(200, "OK", document(entry));
+    });
+    lookupsGoTo(server.port());
+    ASSERT_TRUE(open());
+    lookUp(address);
+    ASSERT_EQ(step(), 2);
+    EXPECT_EQ(form()->ComboBoxIspDbType->currentText(), QStringLiteral("IMAPS (STARTTLS) + oauth2"));
+    form()->Password->setText(QStringLiteral("an app password is needed"));
+    testLogin();
+    ASSERT_EQ(step(), 3);
+    EXPECT_EQ(form()->LabelServerConnectionResult->text(), QStringLiteral("OK"));
+    const QString offer = QStringLiteral("Would you like to open Velmorant's FAQ page with your web browser?\n\n") +
+                          GlobalSettings::faqAddress;
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("The e-mail provider requires the creation of special login data. "
+                                            "Velmorant's FAQ page contains information on how to resolve these "
+                                            "issues.\n\n") +
+                                 offer);
+    EXPECT_EQ(shown[0].flags, MessageCodes::IconQuestion | MessageCodes::YesNo);
+
+    ASSERT_TRUE(form()->ActionHelp->isVisible());
+    form()->ActionHelp->trigger();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].text, offer);
+}
