@@ -5,6 +5,7 @@
 #include "Forms/Configuration/ConfigurationWindowController.h"
 #include "Forms/EditServer/EditServerController.h"
 #include "Forms/About/AboutWindowController.h"
+#include "Forms/AddNewServer/AddNewServerController.h"
 #include "Forms/FormHooks.h"
 #include "Forms/GuardedApplication.h"
 #include "Forms/Core/TrayIcon.h"
@@ -12,6 +13,7 @@
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/Core/MainController.h"
+#include "Forms/UpdateCheck/UpdateCheckLinks.h"
 #include "Helper/InstanceController.h"
 #include "Helper/ShellExecutor.h"
 #include "Helper/Threadhelper.h"
@@ -174,6 +176,9 @@ int run(int argc, char **argv)
     editServerWindow.installLinks();
     AboutWindowController aboutWindow;
     aboutWindow.installLinks();
+    AddNewServerController addNewServerWindow;
+    addNewServerWindow.installLinks();
+    UpdateCheckLinks::installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     NotifyController notifyController;
     notifyController.installLinks();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <type_traits>
@@ -51,6 +52,8 @@ struct WindowLinks
     static inline std::function<void(BaseServer *account)> refreshServerRow;
     static inline std::function<BaseServer *()> selectedServer;
     static inline std::function<void(bool manual)> startUpdateCheck;
+    // The query-log window showing these lines instead of an account's log (the wizard's test log).
+    static inline std::function<void(QWidget *owner, const QStringList &lines)> showLogLines;
 
     // Preview window, its mail list and the delete dialog
     static inline std::function<void(QWidget *owner)> togglePreview;
