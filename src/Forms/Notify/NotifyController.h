@@ -1,14 +1,14 @@
 #pragma once
 
 #include "Forms/Base/BaseController.h"
+#include "Platform/Desktop/KeyboardLed.h"
+#include "Platform/Desktop/MelodyOutput.h"
 
 #include <memory>
 
 class BasePropertyServer;
 class BaseServer;
-class KeyboardLed;
 class Mail;
-class MelodyOutput;
 class SpeakerMelody;
 class TFormNotify;
 
