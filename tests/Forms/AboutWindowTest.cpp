@@ -93,6 +93,8 @@ TEST_F(AboutWindowTest, ListsTheGivenSystemLibrariesStatisticsAndProducts)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->objectName(), QStringLiteral("FormAbout"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Program Info"));
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
     const std::vector<Row> expected{
         {"System Version", "Debian GNU/Linux 12 (bookworm) 64bit (kernel 6.1.0-13-amd64)"},

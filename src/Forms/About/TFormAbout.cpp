@@ -25,8 +25,8 @@ TFormAbout::TFormAbout(AboutWindowController &controller, QWidget *owner) : TBas
 {
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("Program Info"));
-    setWindowFlags((windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)) |
-                   Qt::WindowCloseButtonHint);
+    // A close box and nothing else in the title bar.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(500, 431);
 
     auto *layout = new QVBoxLayout(this);
