@@ -467,3 +467,23 @@ TEST_F(MailListTest, TheWindowLinksReachTheList)
     WindowLinks::removeMailFromPreview = {};
     WindowLinks::refreshMailInPreview = {};
 }
+
+TEST_F(MailListTest, RefillingKeepsTheSelectionInTheMailsUnlessToldToClearIt)
+{
+    Pop3Server *account = addAccount(QStringLiteral("one"));
+    Mail *a = addMail(account, QStringLiteral("a"), QStringLiteral("Anna"));
+    addMail(account, QStringLiteral("b"), QStringLiteral("Bert"));
+    showForm();
+    list.fill(true);
+    list.sortByColumn(ColumnFrom); // Anna, Bert
+    selectRows({0});
+    ASSERT_TRUE(a->isSelected());
+    addMail(account, QStringLiteral("0"), QStringLiteral("Aaron")); // takes row 0 at the refill
+    list.fill(false);
+    EXPECT_TRUE(a->isSelected());
+    EXPECT_EQ(list.countSelected(), 1);
+    EXPECT_EQ(viewSelectedRows(), QList<int>{1}) << "the view follows the mail to its new row";
+    list.fill(true);
+    EXPECT_EQ(list.countSelected(), 0);
+    EXPECT_TRUE(viewSelectedRows().isEmpty());
+}
