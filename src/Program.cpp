@@ -2,6 +2,7 @@
 
 #include "Data/Server/ServerTexts.h"
 #include "Forms/FormHooks.h"
+#include "Forms/MainWindow/MainWindowController.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/ShellCore.h"
@@ -135,6 +136,8 @@ int run(int argc, char **argv)
     MainThreadReceiver hiddenWindow;
     ShellExecutor::install();
     ShellCore core;
+    MainWindowController mainWindow;
+    mainWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);

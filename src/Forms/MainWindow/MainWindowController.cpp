@@ -58,6 +58,8 @@ MainWindowController::MainWindowController() : rows([this] { return getListView(
 
 MainWindowController::~MainWindowController()
 {
+    // The form goes while the parts its hide handler uses still exist.
+    delete getForm();
     if (Servers *collection = servers())
         collection->listview(nullptr);
 }
