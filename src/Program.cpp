@@ -9,6 +9,7 @@
 #include "Forms/FormHooks.h"
 #include "Forms/GuardedApplication.h"
 #include "Forms/Core/TrayIcon.h"
+#include "Forms/MainWindow/MainWindowController.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Pictures/Pictures.h"
@@ -179,6 +180,8 @@ int run(int argc, char **argv)
     AddNewServerController addNewServerWindow;
     addNewServerWindow.installLinks();
     UpdateCheckLinks::installLinks();
+    MainWindowController mainWindow;
+    mainWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     NotifyController notifyController;
     notifyController.installLinks();

@@ -38,9 +38,6 @@ struct WindowLinks
     static inline std::function<void(QWidget *panel, QLabel *picture, QLabel *label)> setupVersionHeader;
     // The hidden window's shared command of that name ("ActionQueryAll" ...), null without it.
     static inline std::function<QAction *(const QString &name)> sharedAction;
-    // Starts an update check; `finished` gets the caption text and 0 (running) or 1 (ended).
-    static inline std::function<void(bool manual, std::function<void(const QString &text, int code)> finished)>
-        runUpdateCheck;
 
     // Main window and its account list
     static inline std::function<void()> showMainWindow;

@@ -9,6 +9,7 @@
 #include "Forms/Sections.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Forms/WindowLinks.h"
+#include "Helper/ShellExecutor.h"
 #include "Platform/Texts/Gettext.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/Importexport.h"
@@ -30,8 +31,7 @@ enum DoubleClickAction { DoubleClickNothing = 0, DoubleClickQuery = 1, DoubleCli
 
 void openPage(const QString &address)
 {
-    if (UiHooks::startProgram)
-        UiHooks::startProgram(QStringLiteral("xdg-open"), {address}, _("Cannot open URL!"));
+    ShellExecutor::open(address, _("Cannot open URL!"));
 }
 
 FileChooser::Request registryRequest(bool save, const QString &title)

@@ -11,6 +11,7 @@
 #include "Forms/Sections.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Forms/WindowLinks.h"
+#include "Helper/UpdateCheck.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/TextFormat.h"
 #include "Settings/GlobalSettings.h"
@@ -58,6 +59,8 @@ MainWindowController::MainWindowController() : rows([this] { return getListView(
 
 MainWindowController::~MainWindowController()
 {
+    // The form goes while the parts its hide handler uses still exist.
+    delete getForm();
     if (Servers *collection = servers())
         collection->listview(nullptr);
 }
@@ -237,8 +240,11 @@ void MainWindowController::setServerMode(BasePropertyServer *server, QueryMode m
 
 void MainWindowController::startUpdateCheck(bool manual)
 {
-    WindowLinks::call(WindowLinks::runUpdateCheck, manual,
-        [this](const QString &text, int code) { onUpdateCheckFinished(text, code); });
+    const auto finished = [this](const QString &text, int code) { onUpdateCheckFinished(text, code); };
+    if (updateStarter)
+        updateStarter(manual, finished);
+    else
+        UpdateCheck::start(manual, finished);
 }
 
 void MainWindowController::onUpdateCheckFinished(const QString &text, int code)

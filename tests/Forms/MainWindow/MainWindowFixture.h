@@ -61,7 +61,6 @@ protected:
         WindowLinks::forgetServerInPreview = {};
         WindowLinks::hideEditorIfEditing = {};
         WindowLinks::sharedAction = {};
-        WindowLinks::runUpdateCheck = {};
         UiHooks::showMessage = {};
         UiHooks::startProgram = {};
         UiHooks::setMainWindowCaption = {};
