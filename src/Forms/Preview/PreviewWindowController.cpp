@@ -333,4 +333,9 @@ void PreviewWindowController::installLinks()
     WindowLinks::applyPreviewSettings = [this] { applySettings(); };
     WindowLinks::forgetServerInPreview = [this](BaseServer *account) { forgetServer(account); };
     list->installLinks();
+    // A changed mail (fetched whole, flags synchronised) is also rendered again when it is on screen.
+    WindowLinks::refreshMailInPreview = [this](Mail *mail) {
+        list->refreshMail(mail);
+        display.refreshMail(mail);
+    };
 }
