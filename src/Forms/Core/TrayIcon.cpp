@@ -83,6 +83,9 @@ bool TrayIcon::showTrayMessage(const QString &title, const QString &text)
 
 void TrayIcon::setStaticIcon(bool newHighRes, int index, bool force)
 {
+    // Called every second: the picture is drawn again only when it changes.
+    if (!animating && !force && tray.isVisible() && index == iconIndex)
+        return;
     if (animating || force || !tray.isVisible()) {
         animating = false;
         animationTimer.stop();

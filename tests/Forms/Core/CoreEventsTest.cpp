@@ -6,8 +6,11 @@
 #include "Platform/Desktop/HotKeyService.h"
 #include "Platform/Desktop/SoundPlayer.h"
 #include "Settings/SettingsBase.h"
+#include "support/WaitFor.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -211,6 +214,53 @@ TEST_F(CoreEvents, ClosingThePromptReleasesTheWaitingAccounts)
     // Both ask again at their next turn.
     EXPECT_EQ(first->getCountdown(), 5 * 60);
     EXPECT_EQ(second->getCountdown(), 7 * 60);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CoreEvents, TheEMailProgramGetsHostileParametersAsPlainArguments)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString program = folder.filePath(QStringLiteral("mail-client"));
+    const QString received = folder.filePath(QStringLiteral("arguments"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part'\nmv '%1.part' '%1'\n")
+                         .arg(received)
+                         .toUtf8());
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString touched = folder.filePath(QStringLiteral("x"));
+    const QString substituted = folder.filePath(QStringLiteral("y"));
+    common()->setProgramName(program);
+    common()->setProgramParameter(QStringLiteral("; touch %1 $(touch %2) `touch %2`").arg(touched, substituted));
+    MainController &core = makeCore();
+    ASSERT_TRUE(core.startMailProgram(nullptr, true));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(received); }));
+    QFile arguments(received);
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(arguments.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral(";"), QStringLiteral("touch"), touched, QStringLiteral("$(touch"),
+                           substituted + QLatin1Char(')'), QStringLiteral("`touch"), substituted + QLatin1Char('`')}));
+    EXPECT_FALSE(QFile::exists(touched));
+    EXPECT_FALSE(QFile::exists(substituted));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(CoreEvents, AWebMailAddressMustBeAnHttpUrl)
+{
+    MainController &core = makeCore();
+    EXPECT_TRUE(core.checkMailProgramPath(QStringLiteral("HTTPs://mail.example.org/"), true));
+    EXPECT_FALSE(core.checkMailProgramPath(QStringLiteral("http"), true)); // tested as a file name
+    ASSERT_EQ(boxes.size(), 1);
+    common()->setProgramName(QStringLiteral("httpx:;rm -rf ~"));
+    EXPECT_FALSE(core.startMailProgram(nullptr, true));
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes.last(), QStringLiteral("Cannot start E-mail program."));
 }
 
 } // namespace

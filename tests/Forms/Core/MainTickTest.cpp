@@ -1,6 +1,7 @@
 #include "CoreFixture.h"
 
 #include "Forms/Password/PasswordWindowController.h"
+#include "support/WaitFor.h"
 
 #include <cmath>
 
@@ -162,6 +163,30 @@ TEST_F(MainTick, AFailingSaveShowsOneBoxWhileItIsOpen)
     onBox = nullptr;
     core.timer(); // still modified: the next tick tries again
     EXPECT_EQ(boxes.size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainTick, AHangingCheckIsAbortedWhenItsWatchdogRunsOut)
+{
+    Pop3Server *hanging = addAccount(QStringLiteral("Hanging"), QueryMode::Manual);
+    MainController &core = makeCore();
+    core.query(hanging); // the server never greets: the check hangs
+    ASSERT_TRUE(hanging->isBusy());
+    // The worker restarts the watchdog when it gets going: tick until it has.
+    ASSERT_TRUE(waitFor([&] { return hanging->getStatusText() != QStringLiteral("Connecting to server..."); }, 5000))
+        << hanging->getStatusText().toStdString();
+    int ticks = 0;
+    while (hanging->isBusy() && ticks < 3 * BasePropertyServer::watchdogSeconds) {
+        core.timer();
+        ++ticks;
+        waitFor([&] { return !hanging->isBusy(); }, 20);
+    }
+    EXPECT_FALSE(hanging->isBusy()) << hanging->getStatusText().toStdString();
+    EXPECT_GE(ticks, BasePropertyServer::watchdogSeconds);
+    EXPECT_LE(ticks, BasePropertyServer::watchdogSeconds + 2);
 }
 
 } // namespace
