@@ -9,6 +9,7 @@
 
 class BaseServer;
 class Mail;
+class QAction;
 class QLabel;
 class QWidget;
 
@@ -35,6 +36,8 @@ struct WindowLinks
     static inline std::function<void()> refreshTrayIconSet;
     static inline std::function<bool(const QString &title, const QString &text)> showBalloon;
     static inline std::function<void(QWidget *panel, QLabel *picture, QLabel *label)> setupVersionHeader;
+    // The hidden window's shared command of that name ("ActionQueryAll" ...), null without it.
+    static inline std::function<QAction *(const QString &name)> sharedAction;
     // Starts an update check; `finished` gets the caption text and 0 (running) or 1 (ended).
     static inline std::function<void(bool manual, std::function<void(const QString &text, int code)> finished)>
         runUpdateCheck;
@@ -59,6 +62,7 @@ struct WindowLinks
     static inline std::function<void()> showPreviewNewMailServer;
     static inline std::function<void(BaseServer *account)> setPreviewNewMailServer;
     static inline std::function<void()> hidePreview;
+    static inline std::function<bool()> isPreviewVisible;
     static inline std::function<void()> refreshPreviewAfterQuery;
     static inline std::function<void()> refreshPreviewServerList;
     static inline std::function<void()> applyPreviewSettings;
@@ -72,12 +76,20 @@ struct WindowLinks
     static inline std::function<bool(BaseServer *account)> showNewMailBalloon;
     static inline std::function<void()> beep;
     static inline std::function<bool(bool on)> setScrollLockLed;
+    // A mail was removed from its account (the core owns it now): the account's row shows the count left.
+    static inline std::function<void(Mail *mail)> removeMailFromNotify;
+    // An account is being deleted: its row leaves the notification window.
+    static inline std::function<void(BaseServer *account)> forgetServerInNotify;
 
     // Settings window, account editor, wizard, about and symbols windows
     static inline std::function<void()> showConfiguration;
     static inline std::function<void()> showEMailProgramPage;
     static inline std::function<void(BaseServer *account)> editServer;
+    // The account editor on its e-mail program page.
+    static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;
     static inline std::function<void(BaseServer *account)> hideEditorIfEditing;
+    // The account editor opened on its e-mail program tab (the account's own program failed).
+    static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;
     static inline std::function<void(QWidget *owner)> showAddNewServer;
     static inline std::function<void()> showAbout;
     static inline std::function<void()> showSymbols;

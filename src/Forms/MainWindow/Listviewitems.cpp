@@ -1,0 +1,76 @@
+#include "Forms/MainWindow/Listviewitems.h"
+
+#include "Data/Server/BaseServer.h"
+#include "Data/Servers.h"
+#include "Platform/Texts/Gettext.h"
+#include "Platform/Texts/TextFormat.h"
+#include "Settings/GlobalSettings.h"
+
+using Gettext::_n;
+
+QString Listviewitems::getText(int row, int column) const
+{
+    return textOf(serverAt(row), column);
+}
+
+int Listviewitems::getImageIndex(int row, int animationPhase) const
+{
+    return imageOf(serverAt(row), animationPhase);
+}
+
+BasePropertyServer *Listviewitems::serverAt(int row)
+{
+    GlobalSettings *global = GlobalSettings::instance;
+    Servers *servers = global ? global->getServers() : nullptr;
+    return servers ? servers->get(row) : nullptr;
+}
+
+bool Listviewitems::isBusy(const BasePropertyServer *server)
+{
+    const auto *checking = dynamic_cast<const SpamCheckServer *>(server);
+    return checking && checking->isBusy();
+}
+
+QString Listviewitems::textOf(BasePropertyServer *server, int column)
+{
+    if (!server)
+        return {};
+    switch (ServerListColumn(column)) {
+    case ServerListColumn::Label:
+        return server->getDescription();
+    case ServerListColumn::Status: {
+        QString text = server->getStatusText();
+        if (isBusy(server))
+            return text;
+        const qint32 count = server->getNewCount();
+        if (count > 0)
+            text += QLatin1Char(' ') + TextFormat::format(_n("(%s new)", "(%s new)", count), {qint64(count)});
+        return text;
+    }
+    case ServerListColumn::Pause: {
+        const auto *account = dynamic_cast<const BaseServer *>(server);
+        return account ? account->getModeText() : QString();
+    }
+    }
+    return {};
+}
+
+int Listviewitems::imageOf(BasePropertyServer *server, int animationPhase)
+{
+    if (!server || server->getErrorState() != 0)
+        return IconError;
+    if (isBusy(server))
+        return IconBusy;
+    const QueryMode mode = server->getMode();
+    if ((mode == QueryMode::Manual || mode == QueryMode::Automatic) && server->getMailCount() > 0)
+        return IconAnimation + animationPhase % AnimationFrames;
+    switch (mode) {
+    case QueryMode::Manual:
+        return IconManual;
+    case QueryMode::Automatic:
+        return IconAutomatic;
+    case QueryMode::Deactivated:
+        return IconDeactivated;
+    }
+    return IconError;
+}

@@ -1,0 +1,288 @@
+#include "Forms/MainWindow/MainWindowController.h"
+
+#include "Data/GarbageCollector.h"
+#include "Data/MailStore.h"
+#include "Data/Server/BaseServer.h"
+#include "Data/Servers.h"
+#include "Forms/MainWindow/AccountListMirror.h"
+#include "Forms/MainWindow/AccountListView.h"
+#include "Forms/MainWindow/TFormVelmorant.h"
+#include "Forms/MessageBox/MessageController.h"
+#include "Forms/Sections.h"
+#include "Forms/Toolbar/ToolbarWidgetView.h"
+#include "Forms/WindowLinks.h"
+#include "Platform/Texts/Gettext.h"
+#include "Platform/Texts/TextFormat.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/SettingsBase.h"
+#include "Settings/SettingsCommon.h"
+#include "Settings/SettingsMain.h"
+#include "Settings/UiHooks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+using Gettext::_;
+
+namespace {
+
+constexpr int RemoveImage = 1;
+constexpr int QuestionImage = 0;
+
+Servers *servers()
+{
+    return GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr;
+}
+
+void markAccountsModified()
+{
+    if (GlobalSettings *global = GlobalSettings::instance)
+        global->getSection(Settings::ServerSection)->setModified(true);
+}
+
+QAction *sharedCommand(const char *name)
+{
+    return WindowLinks::call(WindowLinks::sharedAction, QString::fromLatin1(name));
+}
+
+} // namespace
+
+MainWindowController::MainWindowController() : rows([this] { return getListView(); })
+{
+}
+
+MainWindowController::~MainWindowController()
+{
+    if (Servers *collection = servers())
+        collection->listview(nullptr);
+}
+
+void MainWindowController::installLinks()
+{
+    WindowLinks::showMainWindow = [this] { show(); };
+    WindowLinks::hideMainWindow = [this] { hide(); };
+    WindowLinks::mainWindowForm = [this]() -> QWidget * { return getForm(); };
+    WindowLinks::updateMainWindowActions = [this] { updateActions(); };
+    WindowLinks::setMainWindowStatusText = [this](const QString &text) { setStatusText(text); };
+    WindowLinks::askOpenMailProgramConfiguration = [this](BaseServer *server) {
+        askOpenMailProgramConfiguration(server);
+    };
+    WindowLinks::refreshServerRow = [this](BaseServer *server) { rows.refreshServer(server); };
+    WindowLinks::selectedServer = [this] { return selectedAccount(); };
+    WindowLinks::startUpdateCheck = [this](bool manual) { startUpdateCheck(manual); };
+    WindowLinks::showQueryLog = [this](BaseServer *server) { queryLog.showLog(getForm(), server, nullptr); };
+    UiHooks::setMainWindowCaption = [this](const QString &text) { setCaption(text); };
+}
+
+TFormVelmorant *MainWindowController::getMainForm() const
+{
+    return qobject_cast<TFormVelmorant *>(getForm());
+}
+
+OwnerDataListView *MainWindowController::getListView() const
+{
+    TFormVelmorant *form = getMainForm();
+    return form ? form->getListView() : nullptr;
+}
+
+BaseServer *MainWindowController::selectedAccount() const
+{
+    return dynamic_cast<BaseServer *>(rows.getSelectedServer());
+}
+
+void MainWindowController::createForm()
+{
+    if (SettingsMain *settings = Sections::main())
+        setWindowSettings(settings);
+    if (!getForm()) {
+        auto *form = new TFormVelmorant(&rows);
+        bindCommands(form);
+        setForm(form);
+        WindowLinks::call(WindowLinks::setupVersionHeader, form->getPanelLogo(), form->getImageVelmorant(),
+            form->getLogoText());
+        if (SettingsMain *settings = Sections::main())
+            settings->restoreColumns(form->getListView());
+    }
+    // A caption set while the window was hidden.
+    const QString remembered = caption;
+    caption.clear();
+    setCaption(remembered);
+    setCenterOnOwner(false);
+}
+
+void MainWindowController::onFormShow()
+{
+    TFormVelmorant *form = getMainForm();
+    if (!form)
+        return;
+    BaseController::setActionCaption(sharedCommand("ActionToggleMain"), _("Hide Velmorant Window"));
+    mirror = std::make_unique<AccountListMirror>(form->getListView(), &rows);
+    if (Servers *collection = servers())
+        collection->listview(mirror.get());
+
+    SettingsMain *settings = Sections::main();
+    ToolbarWidgetView toolbar(form->getToolBar());
+    if (settings) {
+        settings->restoreColumns(form->getListView());
+        form->getPanelLogo()->setVisible(settings->getLogo());
+        settings->applyToolbar(toolbar);
+        form->getToolBar()->setVisible(settings->getShowToolbar());
+        form->placeToolbar(settings->getToolbarAbove());
+        form->action(QStringLiteral("ActionToggleLogo"))->setChecked(settings->getLogo());
+        form->action(QStringLiteral("ActionToggleToolbar"))->setChecked(settings->getShowToolbar());
+        form->action(QStringLiteral("ActionToggleToolbarCaption"))->setChecked(settings->getShowToolbarCaptions());
+        form->action(QStringLiteral("ActionToggleToolbarLargeIcons"))->setChecked(settings->getToolbarLargeIcons());
+    }
+    const bool portable = Settings::isPortable();
+    for (const char *name : {"ActionEinstellungenImport", "ActionEinstellungenExport", "ActionPortable"})
+        form->action(QString::fromLatin1(name))->setVisible(!portable);
+    updateActions();
+    form->getTimerNewServerWizard()->start();
+    const QStringList captions{_("Label"), _("Status"), _("Pause")};
+    rows.setup(form->getListView(), &captions);
+}
+
+void MainWindowController::onFormHide()
+{
+    TFormVelmorant *form = getMainForm();
+    if (!form)
+        return;
+    if (!GlobalSettings::isTerminating())
+        BaseController::setActionCaption(sharedCommand("ActionToggleMain"), _("&Show Velmorant window"));
+    if (SettingsMain *settings = Sections::main()) {
+        settings->storeColumns(form->getListView());
+        settings->storeHiddenButtons(ToolbarWidgetView(form->getToolBar()));
+    }
+    if (Servers *collection = servers())
+        collection->listview(nullptr);
+    mirror.reset();
+}
+
+void MainWindowController::setCaption(const QString &text)
+{
+    if (TBaseForm *form = getForm()) {
+        const QString title = QApplication::applicationDisplayName();
+        if (!text.isEmpty())
+            form->setWindowTitle(title + QStringLiteral(" - ") + text);
+        else if (!caption.isEmpty())
+            form->setWindowTitle(title);
+    }
+    caption = text;
+}
+
+void MainWindowController::setStatusText(const QString &text)
+{
+    TFormVelmorant *form = getMainForm();
+    if (form && form->getStatusBar()->currentMessage() != text)
+        form->getStatusBar()->showMessage(text);
+}
+
+void MainWindowController::updateActions()
+{
+    const bool modalOpen = QApplication::activeModalWidget() != nullptr;
+    const bool hasMails = WindowLinks::call(WindowLinks::hasMails);
+    if (TFormVelmorant *form = getMainForm()) {
+        const auto command = [form](const char *name) { return form->action(QString::fromLatin1(name)); };
+        BasePropertyServer *server = rows.getSelectedServer();
+        const bool selected = server != nullptr;
+        const bool busy = selected && Listviewitems::isBusy(server);
+        command("ActionAbfragen")->setEnabled(selected);
+        command("ActionBearbeiten")->setEnabled(selected && !busy);
+        command("ActionLoeschen")->setEnabled(selected && !busy);
+        command("ActionShowError")->setEnabled(selected && server->getErrorState() != 0);
+        for (const char *name : {"ActionSetManual", "ActionSetAutomatic", "ActionSetDeactivated"})
+            command(name)->setEnabled(selected);
+        if (selected) {
+            const QueryMode mode = server->getMode();
+            command("ActionSetManual")->setChecked(mode == QueryMode::Manual);
+            command("ActionSetAutomatic")->setChecked(mode == QueryMode::Automatic);
+            command("ActionSetDeactivated")->setChecked(mode == QueryMode::Deactivated);
+        }
+        command("ActionShowVorschau")->setEnabled(hasMails);
+        const bool toolbarShown = !form->getToolBar()->isHidden();
+        for (const char *name : {"ActionToggleToolbarCaption", "ActionToggleToolbarPosition",
+                 "ActionToggleToolbarLargeIcons", "ActionConfigToolbar"})
+            command(name)->setEnabled(toolbarShown);
+    }
+    if (QAction *preview = sharedCommand("ActionTogglePreview")) {
+        preview->setText(WindowLinks::call(WindowLinks::isPreviewVisible) ? _("Hide mail preview window")
+                                                                           : _("Show mail &preview window..."));
+        preview->setEnabled(hasMails && !modalOpen);
+    }
+    for (const char *name : {"ActionToggleMain", "ActionAbout", "ActionConfiguration", "ActionEMailProgram",
+             "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual", "ActionQuit"})
+        BaseController::setActionEnabled(sharedCommand(name), !modalOpen);
+}
+
+void MainWindowController::setServerMode(BasePropertyServer *server, QueryMode mode)
+{
+    if (!server)
+        return;
+    server->setMode(mode);
+    if (TFormVelmorant *form = getMainForm()) {
+        const QueryMode now = server->getMode();
+        const char *name = now == QueryMode::Manual ? "ActionSetManual"
+            : now == QueryMode::Automatic           ? "ActionSetAutomatic"
+                                                    : "ActionSetDeactivated";
+        form->action(QString::fromLatin1(name))->setChecked(true);
+    }
+    rows.refreshServer(server);
+    markAccountsModified();
+}
+
+void MainWindowController::startUpdateCheck(bool manual)
+{
+    WindowLinks::call(WindowLinks::runUpdateCheck, manual,
+        [this](const QString &text, int code) { onUpdateCheckFinished(text, code); });
+}
+
+void MainWindowController::onUpdateCheckFinished(const QString &text, int code)
+{
+    if (TFormVelmorant *form = getMainForm()) {
+        if (code == 0 || code == 1)
+            form->action(QStringLiteral("ActionNeueVersion"))->setEnabled(code == 1);
+    }
+    setCaption(text);
+}
+
+void MainWindowController::askOpenMailProgramConfiguration(BaseServer *server)
+{
+    const int answer = MessageController::show(_("Do you want to open the configuration of the e-mail program?"),
+        MessageCodes::IconQuestion | MessageCodes::YesNo, QuestionImage);
+    if (answer != MessageCodes::ResultYes)
+        return;
+    if (server && !server->getProgramName().isEmpty())
+        WindowLinks::call(WindowLinks::editServerEMailProgramPage, server);
+    else
+        WindowLinks::call(WindowLinks::showEMailProgramPage);
+}
+
+void MainWindowController::deleteServer(BasePropertyServer *server)
+{
+    if (!server || Listviewitems::isBusy(server))
+        return;
+    const QString question =
+        TextFormat::format(_("Do you really want to delete the server '%s'?"), {server->getDescription()});
+    if (MessageController::show(question, MessageCodes::YesNo, RemoveImage) != MessageCodes::ResultYes)
+        return;
+    auto *account = dynamic_cast<BaseServer *>(server);
+    WindowLinks::call(WindowLinks::hideEditorIfEditing, account);
+    Servers *collection = servers();
+    const int index = collection ? collection->indexOf(server) : -1;
+    if (index < 0 || !collection->remove(index))
+        return;
+    // No window may keep the account: it is freed once no worker holds it.
+    queryLog.forgetServer(server);
+    WindowLinks::call(WindowLinks::forgetServerInPreview, account);
+    MailStore::deleteServerFolder(MailStore::getDataFolder(), server);
+    if (GarbageCollector *collector = GlobalSettings::instance->getGarbageCollector())
+        collector->addServer(server);
+    WindowLinks::call(WindowLinks::refreshPreviewServerList);
+    markAccountsModified();
+    updateActions();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Forms/Base/BaseController.h"
+#include "Forms/MainWindow/ListViewController.h"
+#include "Forms/QueryLog/QueryLogWindowController.h"
+#include "Forms/Toolbar/ToolbarController.h"
+
+#include <QString>
+
+#include <memory>
+
+class AccountListMirror;
+class BaseServer;
+class OwnerDataListView;
+class TFormVelmorant;
+enum class QueryMode : qint32;
+
+// The main window: watches and commands every account. The controller lives
+// for the whole run and keeps the caption; the form exists while the window
+// is shown, and while it exists the account collection mirrors into its list.
+class MainWindowController : public BaseController
+{
+public:
+    MainWindowController();
+    ~MainWindowController() override;
+
+    // Installs the main window's entries of WindowLinks and the caption hook of the settings.
+    void installLinks();
+
+    void show() { BaseController::show(); }
+    TFormVelmorant *getMainForm() const;
+    OwnerDataListView *getListView() const;
+    ListViewController &getListController() { return rows; }
+    QueryLogWindowController &getQueryLogController() { return queryLog; }
+    ToolbarController &getToolbarController() { return toolbarChoice; }
+
+    // The application title, followed by " - " and the text unless it is empty.
+    void setCaption(const QString &text);
+    void setStatusText(const QString &text);
+    void updateActions();
+    void setServerMode(BasePropertyServer *server, QueryMode mode);
+    void startUpdateCheck(bool manual);
+    // Code 0: a check runs (the command is disabled); 1: it ended.
+    void onUpdateCheckFinished(const QString &text, int code);
+    void askOpenMailProgramConfiguration(BaseServer *server);
+    void deleteServer(BasePropertyServer *server);
+
+    // The commands of the window.
+    void queryCommand();
+    void showMailsCommand();
+    void newServerCommand();
+    void editServerCommand();
+    void showErrorCommand();
+    void exportCommand();
+    void importCommand();
+    void portableCommand();
+    void toggleLogoCommand();
+    void toggleToolbarCommand();
+    void toggleToolbarCaptionCommand();
+    void toggleToolbarLargeIconsCommand();
+    void toggleToolbarPositionCommand();
+    void configToolbarCommand();
+    void listDoubleClick();
+    void newServerWizardTick();
+
+protected:
+    void createForm() override;
+
+private:
+    void bindCommands(TFormVelmorant *form);
+    void onFormShow();
+    void onFormHide();
+    BaseServer *selectedAccount() const;
+
+    QString caption;
+    ListViewController rows;
+    QueryLogWindowController queryLog;
+    ToolbarController toolbarChoice;
+    std::unique_ptr<AccountListMirror> mirror;
+    bool newServerWizardOffered = false;
+};

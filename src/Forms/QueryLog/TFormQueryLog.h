@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Forms/Base/TBaseForm.h"
+
+class QAction;
+class QPlainTextEdit;
+
+// The query-log lines with the commands to clear and copy them. Left through
+// OK or Escape only: the title bar has no close box.
+class TFormQueryLog : public TBaseForm
+{
+    Q_OBJECT
+
+public:
+    explicit TFormQueryLog(QWidget *owner);
+
+    QPlainTextEdit *getMemo() const { return memo; }
+    void setLines(const QStringList &lines);
+    void setClearVisible(bool visible);
+
+private:
+    void clearLog();
+    void copyToClipboard();
+
+    QPlainTextEdit *memo;
+    QAction *actionClear;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Forms/Base/BaseController.h"
+
+#include <QPointer>
+
+class QListWidget;
+class QListWidgetItem;
+class QToolBar;
+
+// The dialog in which the user picks the visible buttons of a tool bar (the
+// main window's or the preview's). A tick shows or hides the button at once;
+// OK stores the choice in the window's settings, Cancel puts the tool bar back
+// as stored.
+class ToolbarController : public BaseController
+{
+public:
+    ToolbarController();
+    ~ToolbarController() override;
+
+    // Refused without a tool bar or settings.
+    void show(QWidget *owner, QToolBar *toolbar, SettingsWindow *settings);
+    void apply();
+    void cancel();
+    // Shows the item's button exactly when the item is ticked.
+    void setButtonVisible(int itemIndex);
+
+    QToolBar *getToolbar() const;
+
+protected:
+    void createForm() override;
+
+private:
+    void fill();
+    QListWidget *checkList() const;
+
+    QPointer<QToolBar> toolbar;
+    SettingsWindow *settings = nullptr;
+    bool filling = false;
+};

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Data/Mail.h"
+#include "Forms/ScriptedPresenter.h"
+#include "Data/Server/Pop3Server.h"
+#include "Data/Servers.h"
+#include "Forms/ListView/OwnerDataListView.h"
+#include "Forms/MainWindow/MainWindowController.h"
+#include "Forms/MainWindow/TFormVelmorant.h"
+#include "Forms/WindowLinks.h"
+#include "Platform/MainThreadReceiver.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/UiHooks.h"
+#include "support/XdgFixture.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Clicks the message box's button of that caption.
+inline void pressButton(TFormMessageDialog &dialog, const QString &caption)
+{
+    for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+        if (button->text() == caption) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << caption.toStdString();
+}
+
+// The main window over a real (not loaded) settings object and real POP3
+// accounts that never connect.
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetLinks();
+        controller.installLinks();
+    }
+    void TearDown() override
+    {
+        controller.hide();
+        settle();
+        resetLinks();
+    }
+
+    static void resetLinks()
+    {
+        WindowLinks::hasMails = {};
+        WindowLinks::query = {};
+        WindowLinks::showAddNewServer = {};
+        WindowLinks::refreshPreviewServerList = {};
+        WindowLinks::forgetServerInPreview = {};
+        WindowLinks::hideEditorIfEditing = {};
+        WindowLinks::sharedAction = {};
+        WindowLinks::runUpdateCheck = {};
+        UiHooks::showMessage = {};
+        UiHooks::startProgram = {};
+        UiHooks::setMainWindowCaption = {};
+    }
+
+    Pop3Server *addAccount(const QString &label, QueryMode mode = QueryMode::Automatic)
+    {
+        auto *account = new Pop3Server(-1, {}, {});
+        account->setDescription(label);
+        account->setMode(mode);
+        global->getServers()->append(account);
+        return account;
+    }
+
+    void showWindow()
+    {
+        controller.show();
+        ASSERT_NE(controller.getMainForm(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.getMainForm()));
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    OwnerDataListView *list() const { return controller.getListView(); }
+    QString cell(int row, int column, int role = Qt::DisplayRole) const
+    {
+        return list()->model()->data(list()->model()->index(row, column), role).toString();
+    }
+    QStringList labels() const
+    {
+        QStringList result;
+        for (int row = 0; row < list()->itemCount(); ++row)
+            result << cell(row, 0);
+        return result;
+    }
+    void select(int row)
+    {
+        list()->selectionModel()->select(list()->model()->index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    QAction *action(const char *name) const
+    {
+        return controller.getMainForm()->action(QString::fromLatin1(name));
+    }
+    QPoint rowPoint(int row) const { return list()->rowBounds(row).center(); }
+
+    XdgFixture xdg;
+    MainThreadReceiver receiver;
+    std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(false);
+    MainWindowController controller;
+};

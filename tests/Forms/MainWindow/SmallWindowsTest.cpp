@@ -1,0 +1,237 @@
+#include "MainWindowFixture.h"
+
+#include "Forms/QueryLog/TFormQueryLog.h"
+#include "Forms/Sections.h"
+#include "Forms/Toolbar/TFormToolbar.h"
+#include "Forms/Toolbar/ToolbarWidgetView.h"
+#include "Settings/SettingsCommon.h"
+#include "Settings/SettingsDetail.h"
+#include "Settings/SettingsMain.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// A second tool bar like the preview's: named buttons around a separator.
+QToolBar *previewToolbar(QWidget *parent)
+{
+    auto *toolbar = new QToolBar(parent);
+    for (const char *name : {"ToolButtonClose", "-", "ToolButtonHeader"}) {
+        if (QString::fromLatin1(name) == QLatin1String("-")) {
+            toolbar->addSeparator();
+            continue;
+        }
+        auto *button = new QToolButton(toolbar);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setDefaultAction(new QAction(QString::fromLatin1(name).mid(10) + QStringLiteral("..."), toolbar));
+        toolbar->addWidget(button);
+    }
+    return toolbar;
+}
+
+QListWidget *checkList(ToolbarController &choice)
+{
+    return choice.getForm() ? choice.getForm()->findChild<QListWidget *>(QStringLiteral("CheckListBox")) : nullptr;
+}
+
+TEST_F(MainWindowFixture, ToolbarChoiceForAnotherToolbarFirstPutsTheFirstBack)
+{
+    showWindow();
+    QToolBar *mainBar = controller.getMainForm()->getToolBar();
+    ToolbarWidgetView mainView(mainBar);
+    ToolbarController &choice = controller.getToolbarController();
+    action("ActionConfigToolbar")->trigger();
+    checkList(choice)->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(mainView.isButtonVisible(0));
+
+    QWidget previewWindow;
+    QToolBar *preview = previewToolbar(&previewWindow);
+    choice.show(&previewWindow, preview, Sections::detail());
+    EXPECT_TRUE(mainView.isButtonVisible(0)) << "the main tool bar is back as stored";
+    ASSERT_EQ(checkList(choice)->count(), 2) << "separators are not listed";
+    EXPECT_EQ(checkList(choice)->item(0)->text(), QStringLiteral("Close"));
+    checkList(choice)->item(1)->setCheckState(Qt::Unchecked);
+    choice.getForm()->findChild<QAction *>(QStringLiteral("ActionOk"))->trigger();
+    EXPECT_EQ(Sections::detail()->getHiddenButtons(), QStringList{QStringLiteral("ToolButtonHeader")});
+    EXPECT_TRUE(Sections::main()->getHiddenButtons().isEmpty());
+
+    // Refused without a tool bar or settings.
+    choice.show(&previewWindow, nullptr, Sections::detail());
+    choice.show(&previewWindow, preview, nullptr);
+    EXPECT_FALSE(choice.isVisible());
+}
+
+TEST_F(MainWindowFixture, ToolbarChoiceEscapeCancelsAndTheCloseBoxKeepsTheChoice)
+{
+    showWindow();
+    ToolbarWidgetView mainView(controller.getMainForm()->getToolBar());
+    ToolbarController &choice = controller.getToolbarController();
+    action("ActionConfigToolbar")->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(choice.getForm()));
+    checkList(choice)->item(1)->setCheckState(Qt::Unchecked);
+    QTest::keyClick(choice.getForm(), Qt::Key_Escape);
+    EXPECT_FALSE(choice.isVisible());
+    EXPECT_TRUE(mainView.isButtonVisible(1));
+
+    action("ActionConfigToolbar")->trigger();
+    checkList(choice)->item(1)->setCheckState(Qt::Unchecked);
+    QCloseEvent close;
+    QApplication::sendEvent(choice.getForm(), &close);
+    EXPECT_FALSE(choice.isVisible());
+    EXPECT_FALSE(mainView.isButtonVisible(1)) << "neither applied nor reverted";
+    EXPECT_TRUE(Sections::main()->getHiddenButtons().isEmpty());
+    // The main window stores it when it is hidden.
+    controller.hide();
+    settle();
+    EXPECT_EQ(Sections::main()->getHiddenButtons(), QStringList{QStringLiteral("ToolButtonQueryAutomatic")});
+}
+
+TEST_F(MainWindowFixture, QueryLogFollowsTheLatestAccountAndLeavesOnEscape)
+{
+    Pop3Server *first = addAccount(QStringLiteral("first"));
+    Pop3Server *second = addAccount(QStringLiteral("second"));
+    first->getQueryLog().add(QStringLiteral("! first failed"));
+    first->setErrorState(1);
+    second->getQueryLog().add(QStringLiteral("! second failed"));
+    second->setErrorState(1);
+    showWindow();
+    QueryLogWindowController &log = controller.getQueryLogController();
+    log.showLog(controller.getForm(), first, nullptr);
+    log.showLog(controller.getForm(), second, nullptr);
+    auto *form = qobject_cast<TFormQueryLog *>(log.getForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->getMemo()->toPlainText(), QStringLiteral("! second failed"));
+    EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowSystemMenuHint));
+
+    form->findChild<QAction *>(QStringLiteral("ActionCopyClipboard"))->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("! second failed"));
+    EXPECT_TRUE(log.isVisible());
+
+    form->findChild<QPushButton *>(QStringLiteral("ButtonClear"))->click();
+    EXPECT_EQ(second->getErrorState(), 0);
+    EXPECT_EQ(first->getErrorState(), 1);
+    settle();
+
+    log.showLog(controller.getForm(), first, nullptr);
+    log.getForm()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(log.getForm()));
+    QTest::keyClick(log.getForm(), Qt::Key_Escape);
+    EXPECT_FALSE(log.isVisible());
+    EXPECT_EQ(first->getErrorState(), 1) << "Escape only closes";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowFixture, DoubleClickFollowsTheSetting)
+{
+    Pop3Server *account = addAccount(QStringLiteral("home"));
+    int queries = 0;
+    int previews = 0;
+    int programs = 0;
+    bool mails = false;
+    WindowLinks::query = [&](BaseServer *server) { queries += server == account; };
+    WindowLinks::showPreviewForServer = [&](BaseServer *server) { previews += server == account; };
+    WindowLinks::startMailProgram = [&](BaseServer *server, bool interactive) {
+        programs += server == account && interactive;
+        return true;
+    };
+    WindowLinks::hasMails = [&] { return mails; };
+    showWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(list()->itemCount(), 1, 5000);
+
+    struct Case
+    {
+        int setting;
+        bool busy;
+        bool mails;
+        int queries, previews, programs;
+    };
+    const Case cases[] = {
+        {1, false, false, 1, 0, 0}, {1, true, false, 0, 0, 0}, {2, false, false, 0, 0, 0},
+        {2, false, true, 0, 1, 0},  {3, true, false, 0, 0, 1}, {0, false, true, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        queries = previews = programs = 0;
+        Sections::common()->setDoubleClick(c.setting);
+        account->setQueryRunning(c.busy);
+        mails = c.mails;
+        select(0);
+        controller.listDoubleClick();
+        EXPECT_EQ(queries, c.queries) << c.setting;
+        EXPECT_EQ(previews, c.previews) << c.setting;
+        EXPECT_EQ(programs, c.programs) << c.setting;
+        controller.updateActions();
+        EXPECT_EQ(action("ActionShowVorschau")->isEnabled(), c.mails);
+    }
+    account->setQueryRunning(false);
+    list()->selectionModel()->clearSelection();
+    queries = 0;
+    Sections::common()->setDoubleClick(1);
+    controller.listDoubleClick();
+    EXPECT_EQ(queries, 0) << "no account, nothing";
+    WindowLinks::showPreviewForServer = {};
+    WindowLinks::startMailProgram = {};
+}
+
+TEST_F(MainWindowFixture, MissingMailProgramOpensTheRightConfiguration)
+{
+    Pop3Server *own = addAccount(QStringLiteral("own program"));
+    own->setProgramName(QStringLiteral("/usr/bin/mailer"));
+    Pop3Server *plain = addAccount(QStringLiteral("common program"));
+    BaseServer *edited = nullptr;
+    int settingsPages = 0;
+    WindowLinks::editServerEMailProgramPage = [&](BaseServer *server) { edited = server; };
+    WindowLinks::showEMailProgramPage = [&] { ++settingsPages; };
+    {
+        ScriptedPresenter no([](TFormMessageDialog &dialog) { pressButton(dialog, QStringLiteral("&No")); });
+        WindowLinks::askOpenMailProgramConfiguration(own);
+    }
+    EXPECT_EQ(edited, nullptr);
+    EXPECT_EQ(settingsPages, 0);
+    ScriptedPresenter yes([](TFormMessageDialog &dialog) { pressButton(dialog, QStringLiteral("&Yes")); });
+    WindowLinks::askOpenMailProgramConfiguration(own);
+    EXPECT_EQ(edited, own);
+    WindowLinks::askOpenMailProgramConfiguration(plain);
+    WindowLinks::askOpenMailProgramConfiguration(nullptr);
+    EXPECT_EQ(settingsPages, 2);
+    WindowLinks::editServerEMailProgramPage = {};
+    WindowLinks::showEMailProgramPage = {};
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowFixture, ANewFormKeepsColumnsLogoAndToolbarPlacement)
+{
+    showWindow();
+    list()->setColumnWidth(1, 222);
+    list()->moveColumn(2, 0);
+    action("ActionToggleLogo")->trigger();
+    action("ActionToggleToolbarPosition")->trigger();
+    EXPECT_FALSE(Sections::main()->getLogo());
+    EXPECT_FALSE(Sections::main()->getToolbarAbove());
+    controller.hide();
+    settle();
+    showWindow();
+    EXPECT_EQ(list()->columnWidth(1), 222);
+    EXPECT_EQ(list()->columnAt(0), 2);
+    EXPECT_EQ(list()->columnCaption(0), QStringLiteral("Label"));
+    EXPECT_FALSE(controller.getMainForm()->getPanelLogo()->isVisible());
+    EXPECT_FALSE(action("ActionToggleLogo")->isChecked());
+    EXPECT_FALSE(controller.getMainForm()->isToolbarAbove());
+    EXPECT_EQ(controller.getMainForm()->getToolBar()->orientation(), Qt::Vertical);
+    EXPECT_FALSE(action("ActionToggleToolbarPosition")->isChecked());
+}
+
+} // namespace
