@@ -68,6 +68,17 @@ TEST_F(WizardFixture, FromAddressToCreatedAccountWithThePeers)
     EXPECT_EQ(form()->LabelIncomingServer->text(),
               QStringLiteral("Incoming mail server: 127.0.0.1:%1").arg(TestPeers::port("IMAPS_PORT")));
 
+    // Another entry chosen from the list fills the server settings from it.
+    form()->ComboBoxIspDbType->setCurrentIndex(3);
+    emit form()->ComboBoxIspDbType->activated(3);
+    EXPECT_EQ(form()->ComboBoxType->currentIndex(), 0);
+    EXPECT_EQ(form()->NumberBoxPort->value(), TestPeers::port("POP3_PORT"));
+    EXPECT_FALSE(form()->CheckBoxSSL->isChecked() || form()->CheckBoxSTARTTLS->isChecked());
+    EXPECT_EQ(form()->UserName->text(), address);
+    form()->ComboBoxIspDbType->setCurrentIndex(0);
+    emit form()->ComboBoxIspDbType->activated(0);
+    EXPECT_EQ(form()->NumberBoxPort->value(), TestPeers::port("IMAPS_PORT"));
+
     const QString password = TestPeers::value("ALICE_PASS");
     form()->Password->setText(password);
     testLogin();
