@@ -3,8 +3,12 @@
 
     check_catalogue.py <source root> <catalogue.po> <work folder>
 
-Extracts the ids with xgettext (keywords _ and _n) and reports ids the
-catalogue lacks, entries no code uses, and untranslated or fuzzy entries.
+Extracts the ids with xgettext and reports ids the catalogue lacks, entries
+no code uses, and untranslated or fuzzy entries. Keywords: _ and _n translate;
+N_ marks an id a window translates later; text (the settings' and the TLS
+texts' look-ups), infoLabel and addAction (the wizard's and the preview's
+builders) take their id as a literal.
+Run by the build (po/CMakeLists.txt).
 """
 import ast
 import os
@@ -54,13 +58,10 @@ def read_po(path):
 def main():
     root, catalogue, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
-    sources = subprocess.run(['git', 'ls-files', 'src/*.cpp', 'src/*.h'], cwd=root,
-                             capture_output=True, text=True).stdout.split()
-    if not sources:
-        sources = [os.path.relpath(os.path.join(d, f), root) for d, _, files in os.walk(os.path.join(root, 'src'))
-                   for f in files if f.endswith(('.cpp', '.h'))]
+    sources = [os.path.relpath(os.path.join(d, f), root) for d, _, files in os.walk(os.path.join(root, 'src'))
+               for f in files if f.endswith(('.cpp', '.h'))]
     pot = os.path.join(work, 'velmorant.pot')
-    subprocess.run(['xgettext', '--from-code=UTF-8', '-C', '--keyword=_', '--keyword=_n:1,2',
+    subprocess.run(['xgettext', '--from-code=UTF-8', '-C', '--keyword=_', '--keyword=N_', '--keyword=_n:1,2', '--keyword=text:1', '--keyword=infoLabel', '--keyword=addAction:2',
                     '--add-comments=TRANSLATORS:', '--omit-header', '--no-wrap', '-o', pot] + sorted(sources),
                    cwd=root, check=True)
     used = set(read_po(pot)) if os.path.exists(pot) else set()

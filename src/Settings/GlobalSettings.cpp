@@ -12,6 +12,9 @@
 
 #include <array>
 #include <atomic>
+#include "Platform/Texts/Gettext.h"
+
+using Gettext::N_;
 
 namespace {
 
@@ -61,8 +64,8 @@ GlobalSettings::GlobalSettings(bool load)
     garbageCollector = std::make_unique<GarbageCollector>();
 
     // The names of keys in hot-key texts: entries of the translation catalogues.
-    for (const char *name : {"BkSp", "Tab", "Esc", "Enter", "Space", "PgUp", "PgDn", "End", "Home", "Left", "Up",
-                             "Right", "Down", "Ins", "Del", "Shift+", "Ctrl+", "Alt+"})
+    for (const char *name : {N_("BkSp"), "Tab", "Esc", N_("Enter"), N_("Space"), N_("PgUp"), N_("PgDn"), N_("End"), N_("Home"), N_("Left"), N_("Up"),
+                             N_("Right"), N_("Down"), N_("Ins"), N_("Del"), N_("Shift+"), N_("Ctrl+"), "Alt+"})
         UiHooks::text(name);
 
     if (load) {

@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include "Platform/Texts/Gettext.h"
+
+using Gettext::N_;
 
 namespace {
 constexpr int iconPicture = 7;
@@ -24,7 +27,7 @@ constexpr int statisticsInterval = 1000;
 TFormAbout::TFormAbout(AboutWindowController &controller, QWidget *owner) : TBaseForm(owner), controller(controller)
 {
     setObjectName(QStringLiteral("FormAbout"));
-    setWindowTitle(QStringLiteral("Program Info"));
+    setWindowTitle(QString::fromUtf8(N_("Program Info")));
     // A close box and nothing else in the title bar.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(500, 431);
@@ -96,14 +99,14 @@ void TFormAbout::buildCommonPage()
     grey.setColor(QPalette::WindowText, Qt::gray);
     LabelCompileDate->setPalette(grey);
 
-    auto *homepageCaption = new QLabel(QStringLiteral("Homepage:"), TabAllgemein);
+    auto *homepageCaption = new QLabel(QString::fromUtf8(N_("Homepage:")), TabAllgemein);
     LinkLabelHomepage = new QLabel(TabAllgemein);
     LinkLabelHomepage->setObjectName(QStringLiteral("LinkLabelHomepage"));
-    LinkLabelHomepage->setToolTip(QStringLiteral("Opens Velmorant2 homepage with web browser"));
-    auto *mailCaption = new QLabel(QStringLiteral("E-Mail:"), TabAllgemein);
+    LinkLabelHomepage->setToolTip(QString::fromUtf8(N_("Opens Velmorant2 homepage with web browser")));
+    auto *mailCaption = new QLabel(QString::fromUtf8(N_("E-Mail:")), TabAllgemein);
     LinkLabelEMail = new QLabel(TabAllgemein);
     LinkLabelEMail->setObjectName(QStringLiteral("LinkLabelEMail"));
-    LinkLabelEMail->setToolTip(QStringLiteral("Opens e-mail program for contacting Velmorant2's author"));
+    LinkLabelEMail->setToolTip(QString::fromUtf8(N_("Opens e-mail program for contacting Velmorant2's author")));
     for (QLabel *link : {LinkLabelHomepage, LinkLabelEMail}) {
         link->setTextFormat(Qt::RichText);
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -112,8 +115,8 @@ void TFormAbout::buildCommonPage()
     }
 
     LabelFreeware = new QLabel(
-        QStringLiteral("Velmorant is free of charge. You use it at your own risk; the author accepts no liability "
-                       "for any damage or loss caused by its use."),
+        QString::fromUtf8(N_("Velmorant is free of charge. You use it at your own risk; the author accepts no "
+                             "liability for any damage or loss caused by its use.")),
         TabAllgemein);
     LabelFreeware->setObjectName(QStringLiteral("LabelFreeware"));
     LabelFreeware->setWordWrap(true);
@@ -147,7 +150,7 @@ void TFormAbout::buildInfoPage()
 {
     TabInfos = new QWidget(PageControl);
     TabInfos->setObjectName(QStringLiteral("TabInfos"));
-    PageControl->addTab(TabInfos, QStringLiteral("More Information"));
+    PageControl->addTab(TabInfos, QString::fromUtf8(N_("More Information")));
     RichEdit = new QTextBrowser(TabInfos);
     RichEdit->setObjectName(QStringLiteral("RichEdit"));
     RichEdit->setReadOnly(true);

@@ -15,21 +15,24 @@
 
 #include <stdexcept>
 #include <thread>
+#include "Platform/Texts/Gettext.h"
+
+using Gettext::N_;
 
 TFormSymbols::TFormSymbols(SymbolsWindowController &controller, QWidget *owner)
     : TBaseForm(owner), controller(controller)
 {
     setObjectName(QStringLiteral("FormSymbols"));
-    setWindowTitle(QStringLiteral("Symbols"));
+    setWindowTitle(QString::fromUtf8(N_("Symbols")));
     resize(440, 232);
 
     EditAddress = new QLineEdit(this);
     EditAddress->setObjectName(QStringLiteral("EditAddress"));
     EditAddress->setFixedWidth(EditAddress->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 20);
-    ButtonFreeze = new QPushButton(QStringLiteral("Freeze Test"), this);
+    ButtonFreeze = new QPushButton(QString::fromUtf8(N_("Freeze Test")), this);
     ButtonFreeze->setObjectName(QStringLiteral("ButtonFreeze"));
     ButtonFreeze->setAutoDefault(false);
-    ButtonTest = new QPushButton(QStringLiteral("Exception Test"), this);
+    ButtonTest = new QPushButton(QString::fromUtf8(N_("Exception Test")), this);
     ButtonTest->setObjectName(QStringLiteral("ButtonTest"));
     ButtonTest->setAutoDefault(false);
     auto *top = new QHBoxLayout;
@@ -38,22 +41,22 @@ TFormSymbols::TFormSymbols(SymbolsWindowController &controller, QWidget *owner)
     top->addWidget(ButtonFreeze);
     top->addWidget(ButtonTest);
 
-    GroupBoxLocationInfo = new QGroupBox(QStringLiteral("Location Information"), this);
+    GroupBoxLocationInfo = new QGroupBox(QString::fromUtf8(N_("Location Information")), this);
     GroupBoxLocationInfo->setObjectName(QStringLiteral("GroupBoxLocationInfo"));
     new QGridLayout(GroupBoxLocationInfo);
-    Address = addField("LabelAddress", QStringLiteral("Address:"), "Address");
-    UnitName = addField("LabelUnitName", QStringLiteral("Unit Name:"), "UnitName");
-    ProcedureName = addField("LabelProcedureName", QStringLiteral("Procedure Name:"), "ProcedureName");
+    Address = addField("LabelAddress", QString::fromUtf8(N_("Address:")), "Address");
+    UnitName = addField("LabelUnitName", QString::fromUtf8(N_("Unit Name:")), "UnitName");
+    ProcedureName = addField("LabelProcedureName", QString::fromUtf8(N_("Procedure Name:")), "ProcedureName");
     OffsetFromProcName =
-        addField("LabelOffsetFromProcName", QStringLiteral("Offset From Proc Name:"), "OffsetFromProcName");
-    LineNumber = addField("LabelLineNumber", QStringLiteral("Line Number:"), "LineNumber");
-    ModuleName = addField("LabelModuleName", QStringLiteral("Module Name:"), "ModuleName");
+        addField("LabelOffsetFromProcName", QString::fromUtf8(N_("Offset From Proc Name:")), "OffsetFromProcName");
+    LineNumber = addField("LabelLineNumber", QString::fromUtf8(N_("Line Number:")), "LineNumber");
+    ModuleName = addField("LabelModuleName", QString::fromUtf8(N_("Module Name:")), "ModuleName");
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(GroupBoxLocationInfo, 1);
 
-    ActionClose = new QAction(QStringLiteral("Close"), this);
+    ActionClose = new QAction(QString::fromUtf8(N_("Close")), this);
     ActionClose->setObjectName(QStringLiteral("ActionClose"));
     ActionClose->setShortcut(Qt::Key_Escape);
     addAction(ActionClose);

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 using Gettext::_;
+using Gettext::N_;
 
 namespace {
 constexpr int LogoHeight = 48;
@@ -217,7 +218,7 @@ void TFormVelmorant::createActions()
         "Starts querying all servers configured for automatic query", QKeySequence(Qt::Key_F5), 12);
     sharedAction("ActionQueryManual", "Query manual servers", "Starts querying all servers configured for manual query",
         QKeySequence(Qt::Key_F7), 37);
-    sharedAction("ActionEMailProgram", "E-mail program", "Starts the e-mail program",
+    sharedAction("ActionEMailProgram", "E-mail program", N_("Starts the e-mail program"),
         QKeySequence(Qt::CTRL | Qt::Key_P), 7);
     sharedAction("ActionConfiguration", "Basic configuration...", "Opens the common configuration options",
         QKeySequence(Qt::CTRL | Qt::Key_K), 0);

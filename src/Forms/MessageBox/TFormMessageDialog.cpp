@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 using Gettext::_;
+using Gettext::N_;
 namespace Codes = MessageCodes;
 
 namespace {
@@ -37,15 +38,15 @@ ButtonSet buttonSet(unsigned flags)
         return {{{"&Cancel", Codes::ResultCancel, true}, {"&OK", Codes::ResultOk}, {}}};
     case Codes::AbortRetryIgnore:
     case Codes::CancelTryContinue:
-        return {{{"Continue", Codes::ResultIgnore},
-                 {"Try Again", Codes::ResultTryAgain},
+        return {{{N_("Continue"), Codes::ResultIgnore},
+                 {N_("Try Again"), Codes::ResultTryAgain},
                  {"&Cancel", Codes::ResultCancel, true}}};
     case Codes::YesNoCancel:
         return {{{"&Cancel", Codes::ResultCancel, true}, {"&No", Codes::ResultNo}, {"&Yes", Codes::ResultYes}}};
     case Codes::YesNo:
         return {{{"&No", Codes::ResultNo}, {"&Yes", Codes::ResultYes}, {}}};
     case Codes::RetryCancel:
-        return {{{"&Cancel", Codes::ResultCancel, true}, {"Retry", Codes::ResultRetry}, {}}};
+        return {{{"&Cancel", Codes::ResultCancel, true}, {N_("Retry"), Codes::ResultRetry}, {}}};
     default:
         return {{{"OK", Codes::ResultOk, true}, {}, {}}};
     }

@@ -16,15 +16,17 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+using Gettext::N_;
+
 TFormPassword::TFormPassword(QWidget *owner) : TBaseForm(owner)
 {
     setObjectName(QStringLiteral("FormPassword"));
-    setWindowTitle(QStringLiteral("Enter Password"));
+    setWindowTitle(QString::fromUtf8(N_("Enter Password")));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setCenterWhenShown(true);
 
     auto *layout = new QVBoxLayout(this);
-    auto *info = new QLabel(QStringLiteral("Please enter the password for this server."), this);
+    auto *info = new QLabel(QString::fromUtf8(N_("Please enter the password for this server.")), this);
     info->setObjectName(QStringLiteral("LabelInfo"));
     layout->addWidget(info);
 
@@ -46,7 +48,7 @@ TFormPassword::TFormPassword(QWidget *owner) : TBaseForm(owner)
     passwordLabel->setBuddy(editPassword);
     fields->addRow(nameLabel, editName);
     fields->addRow(passwordLabel, editPassword);
-    checkBoxSavePassword = new QCheckBox(QStringLiteral("&Remember password"), groupBox);
+    checkBoxSavePassword = new QCheckBox(QString::fromUtf8(N_("&Remember password")), groupBox);
     checkBoxSavePassword->setObjectName(QStringLiteral("CheckBoxSavePassword"));
     fields->addRow(checkBoxSavePassword);
     layout->addWidget(groupBox);

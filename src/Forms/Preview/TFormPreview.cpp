@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 using Gettext::_;
+using Gettext::N_;
 
 namespace {
 constexpr int DisplayDelayMs = 300;
@@ -80,7 +81,7 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     panelTop->setObjectName(QStringLiteral("PanelTop"));
     auto *panelChoose = new QWidget(panelTop);
     panelChoose->setObjectName(QStringLiteral("PanelChoose"));
-    auto *labelMessages = new QLabel(QStringLiteral("Mails on &server:"), panelChoose);
+    auto *labelMessages = new QLabel(QString::fromUtf8(N_("Mails on &server:")), panelChoose);
     labelMessages->setObjectName(QStringLiteral("LabelMessages"));
     labelMessages->setBuddy(comboServer);
     QFont bold = labelMessages->font();
@@ -103,8 +104,8 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     listView->setColumns({{QStringLiteral("From"), 157}, {QStringLiteral("To"), 157},
                           {QStringLiteral("Subject"), 157}, {QStringLiteral("Date created"), 100},
-                          {QStringLiteral("Date received"), 100},
-                          {QStringLiteral("Size"), 80, Qt::AlignRight}});
+                          {QString::fromUtf8(N_("Date received")), 100},
+                          {QString::fromUtf8(N_("Size")), 80, Qt::AlignRight}});
     auto *topLayout = new QVBoxLayout(panelTop);
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->setSpacing(0);
@@ -177,53 +178,53 @@ QAction *TFormPreview::addAction(const char *name, const char *caption, const ch
 
 void TFormPreview::createActions()
 {
-    addAction("ActionSelectAllText", "Select complete text", "Selects the complete mail text", Qt::CTRL | Qt::Key_T, -1,
+    addAction("ActionSelectAllText", "Select complete text", N_("Selects the complete mail text"), Qt::CTRL | Qt::Key_T, -1,
               &TFormPreview::selectAllText);
-    addAction("ActionGelesenStatus", "Toggle read mark", "Toggles the read status of the selected mails",
+    addAction("ActionGelesenStatus", "Toggle read mark", N_("Toggles the read status of the selected mails"),
               Qt::Key_Space, 20, &TFormPreview::toggleRead);
-    addAction("ActionNachrichtLoeschen", "Delete mail(s)", "Deletes selected mails", Qt::Key_Delete, 1,
+    addAction("ActionNachrichtLoeschen", "Delete mail(s)", N_("Deletes selected mails"), Qt::Key_Delete, 1,
               &TFormPreview::deleteMails);
-    addAction("ActionNachrichtBeantworten", "Reply mail", "Replies to the selected mail", Qt::CTRL | Qt::Key_R, 19,
+    addAction("ActionNachrichtBeantworten", "Reply mail", N_("Replies to the selected mail"), Qt::CTRL | Qt::Key_R, 19,
               &TFormPreview::reply);
-    addAction("ActionNachrichtNeu", "Write &new mail", "Creates a new mail with default email program of the system",
+    addAction("ActionNachrichtNeu", "Write &new mail", N_("Creates a new mail with default email program of the system"),
               Qt::CTRL | Qt::Key_N, 18, &TFormPreview::newMail);
-    addAction("ActionSchliessen", "Close window", "Closes mail preview window", Qt::Key_Escape, 17,
+    addAction("ActionSchliessen", "Close window", N_("Closes mail preview window"), Qt::Key_Escape, 17,
               &TFormPreview::closeWindow);
-    addAction("ActionViewHeader", "Mail header", "Toggles between showing and hiding mail header", Qt::ALT | Qt::Key_K,
+    addAction("ActionViewHeader", "Mail header", N_("Toggles between showing and hiding mail header"), Qt::ALT | Qt::Key_K,
               16, nullptr);
-    addAction("ActionEMailProgramm", "E-mail-&program", "Starts the e-mail program", Qt::ALT | Qt::Key_P, 7,
+    addAction("ActionEMailProgramm", "E-mail-&program", N_("Starts the e-mail program"), Qt::ALT | Qt::Key_P, 7,
               &TFormPreview::startMailProgram);
-    addAction("ActionNachrichtSpeichern", "Save mail as...", "Saves the current mail into a file",
+    addAction("ActionNachrichtSpeichern", "Save mail as...", N_("Saves the current mail into a file"),
               Qt::CTRL | Qt::Key_S, 14, &TFormPreview::saveMail);
-    addAction("ActionViewHTMLSource", "HTML", "Toggles between showing and hiding HTML source code",
+    addAction("ActionViewHTMLSource", "HTML", N_("Toggles between showing and hiding HTML source code"),
               Qt::CTRL | Qt::Key_H, 15, nullptr);
-    addAction("ActionSelectAll", "Select all mails", "Selects all mails", Qt::CTRL | Qt::Key_A, 32,
+    addAction("ActionSelectAll", "Select all mails", N_("Selects all mails"), Qt::CTRL | Qt::Key_A, 32,
               &TFormPreview::selectAll);
-    addAction("ActionSelectSpam", "Select spam mails", "Selects all mails marked as spam mails", Qt::CTRL | Qt::Key_M,
+    addAction("ActionSelectSpam", "Select spam mails", N_("Selects all mails marked as spam mails"), Qt::CTRL | Qt::Key_M,
               33, &TFormPreview::selectSpam);
-    addAction("ActionMarkiertenTextKopieren", "Copy selected text", "Copies the selected text to the Windows clipboard",
+    addAction("ActionMarkiertenTextKopieren", "Copy selected text", N_("Copies the selected text to the Windows clipboard"),
               Qt::CTRL | Qt::Key_C, 36, &TFormPreview::copyText);
-    addAction("ActionSelectRead", "Select read mails", "Selects all mails that were already read",
+    addAction("ActionSelectRead", "Select read mails", N_("Selects all mails that were already read"),
               Qt::CTRL | Qt::Key_G, 34, &TFormPreview::selectRead);
-    addAction("ActionViewSpamLog", "Spam check log", "Toggles between showing and hiding spam check log",
+    addAction("ActionViewSpamLog", "Spam check log", N_("Toggles between showing and hiding spam check log"),
               Qt::ALT | Qt::Key_S, 21, nullptr);
-    addAction("ActionSpamMarkierung", "Toggle spam mark", "Toggles the spam marker of the selected mails",
+    addAction("ActionSpamMarkierung", "Toggle spam mark", N_("Toggles the spam marker of the selected mails"),
               Qt::CTRL | Qt::Key_P, 31, &TFormPreview::toggleSpam);
-    addAction("ActionViewSourceText", "Source text", "Toggles between showing and hiding mail source text",
+    addAction("ActionViewSourceText", "Source text", N_("Toggles between showing and hiding mail source text"),
               Qt::CTRL | Qt::Key_D, 22, nullptr);
     addAction("ActionToggleShowInfoPanel", "Show server status",
-              "Toggles the visibility of the info panel showing the server status", {}, -1,
+              N_("Toggles the visibility of the info panel showing the server status"), {}, -1,
               &TFormPreview::toggleInfoPanel);
-    addAction("ActionSelectUnread", "Select unread mails", "Selects all unread mails", Qt::CTRL | Qt::Key_U, 35,
+    addAction("ActionSelectUnread", "Select unread mails", N_("Selects all unread mails"), Qt::CTRL | Qt::Key_U, 35,
               &TFormPreview::selectUnread);
-    addAction("ActionRetrieveFullMail", "Retrieve full mail(s)", "Reads the full mail from the server",
+    addAction("ActionRetrieveFullMail", "Retrieve full mail(s)", N_("Reads the full mail from the server"),
               Qt::CTRL | Qt::Key_F, 30, &TFormPreview::retrieveFull);
-    addAction("ActionSelectNew", "Select new mails", "Select all mails which are new since last query",
+    addAction("ActionSelectNew", "Select new mails", N_("Select all mails which are new since last query"),
               Qt::CTRL | Qt::Key_E, 39, &TFormPreview::selectNew);
-    addAction("ActionSelectOld", "Select old mails", "Select all mails which are not new since last query",
+    addAction("ActionSelectOld", "Select old mails", N_("Select all mails which are not new since last query"),
               Qt::CTRL | Qt::Key_O, 40, &TFormPreview::selectOld);
     addAction("ActionDivideWindow", "Divide window equally",
-              "Divides the window equally for e-mail list and e-mail preview", {}, -1, &TFormPreview::divideWindow);
+              N_("Divides the window equally for e-mail list and e-mail preview"), {}, -1, &TFormPreview::divideWindow);
     addAction("ActionQueryServerWithDeleteMarks", "Query servers with deleted mails", nullptr, Qt::Key_F4, 43,
               &TFormPreview::queryDeleted);
     addAction("ActionAutoQueryOnDelete", "automatic query when deleting mails", nullptr, {}, -1,
@@ -253,7 +254,7 @@ void TFormPreview::createMenus()
     add(menuBar->addMenu(QStringLiteral("File")),
         {"ActionNachrichtSpeichern", "", "ActionEMailProgramm", "", "ActionSchliessen"});
     add(menuBar->addMenu(QStringLiteral("Server")), {"ActionAutoQueryOnDelete", "ActionQueryServerWithDeleteMarks"});
-    add(menuBar->addMenu(QStringLiteral("Edit")),
+    add(menuBar->addMenu(QString::fromUtf8(N_("Edit"))),
         {"ActionSelectAll", "", "ActionSelectSpam", "ActionSelectRead", "ActionSelectUnread", "ActionSelectNew",
          "ActionSelectOld", "", "ActionSelectAllText", "ActionMarkiertenTextKopieren"});
     add(menuBar->addMenu(QStringLiteral("Mails")),
@@ -261,11 +262,11 @@ void TFormPreview::createMenus()
          "ActionNachrichtNeu", "", "ActionRetrieveFullMail"});
     QMenu *view = menuBar->addMenu(QStringLiteral("View"));
     add(view, {"ActionToggleShowInfoPanel", "ActionDivideWindow", ""});
-    QMenu *format = view->addMenu(QStringLiteral("E-mail address format"));
+    QMenu *format = view->addMenu(QString::fromUtf8(N_("E-mail address format")));
     auto *group = new QActionGroup(format);
-    const char *formats[][2] = {{"MenuItemEMailAddressFormatNameOnly", "Name only"},
-                                {"MenuItemEMailAddressFormatAddressOnly", "Address only"},
-                                {"MenuItemEMailAddressFormatBoth", "Both"}};
+    const char *formats[][2] = {{"MenuItemEMailAddressFormatNameOnly", N_("Name only")},
+                                {"MenuItemEMailAddressFormatAddressOnly", N_("Address only")},
+                                {"MenuItemEMailAddressFormatBoth", N_("Both")}};
     for (int i = 0; i < 3; ++i) {
         QAction *item = format->addAction(QString::fromUtf8(formats[i][1]));
         item->setObjectName(QString::fromLatin1(formats[i][0]));

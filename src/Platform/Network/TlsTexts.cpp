@@ -1,8 +1,11 @@
 #include "Platform/Network/TlsTexts.h"
 
 #include "Platform/Network/BlockSocket.h"
+#include "Platform/Texts/Gettext.h"
 
 namespace TlsTexts {
+using Gettext::N_;
+
 namespace {
 
 QString text(const Translate &translate, const char *english)
@@ -14,14 +17,14 @@ const char *verificationWord(long code)
 {
     switch (code) {
     case 10:
-        return "Expired";
+        return N_("Expired");
     case 18:
     case 19:
-        return "Self Signed";
+        return N_("Self Signed");
     case 62:
-        return "Hostname Mismatch";
+        return N_("Hostname Mismatch");
     default:
-        return "Failed";
+        return N_("Failed");
     }
 }
 
@@ -30,8 +33,8 @@ const char *verificationWord(long code)
 QString certificateText(long verifyCode, const Translate &translate)
 {
     if (verifyCode == 0)
-        return text(translate, "Validation Result") + QStringLiteral(": ") + text(translate, "Verified");
-    return text(translate, "SSL Certificate Verification Error") + QStringLiteral(": ") +
+        return text(translate, N_("Validation Result")) + QStringLiteral(": ") + text(translate, N_("Verified"));
+    return text(translate, N_("SSL Certificate Verification Error")) + QStringLiteral(": ") +
            text(translate, verificationWord(verifyCode)) + QStringLiteral(" (Code %1)").arg(verifyCode);
 }
 
@@ -43,26 +46,26 @@ QString certificateText(const BlockSocket &socket, const Translate &translate)
 QString tlsInfo(bool tlsInUse, const BlockSocket *socket, const Translate &translate)
 {
     if (socket == nullptr)
-        return text(translate, "no connection");
+        return text(translate, N_("no connection"));
     if (!tlsInUse)
-        return text(translate, "unencrypted!");
+        return text(translate, N_("unencrypted!"));
     if (socket->verifyResult() == 1)
-        return text(translate, "no connection");
+        return text(translate, N_("no connection"));
 
     const QString lineEnd = QStringLiteral("\r\n");
     const QString separator = QStringLiteral(": ");
     QString info;
     if (const QString version = socket->sslVersion(); !version.isEmpty())
-        info += text(translate, "TLS Version") + separator + version + lineEnd + lineEnd;
+        info += text(translate, N_("TLS Version")) + separator + version + lineEnd + lineEnd;
     if (const QString cipher = socket->cipherName(); !cipher.isEmpty())
-        info += text(translate, "Cipher") + separator + cipher + lineEnd;
+        info += text(translate, N_("Cipher")) + separator + cipher + lineEnd;
     if (const int bits = socket->cipherBits(); bits > 0)
-        info += text(translate, "Used Bit Length") + separator + QString::number(bits) + QStringLiteral(" bit") + lineEnd;
+        info += text(translate, N_("Used Bit Length")) + separator + QString::number(bits) + QStringLiteral(" bit") + lineEnd;
     if (const int bits = socket->cipherAlgBits(); bits > 0)
-        info += text(translate, "Algorithm Bit Length") + separator + QString::number(bits) + QStringLiteral(" bit") +
+        info += text(translate, N_("Algorithm Bit Length")) + separator + QString::number(bits) + QStringLiteral(" bit") +
                 lineEnd;
     if (const QString peer = socket->peerName(); !peer.isEmpty())
-        info += text(translate, "Peer Name") + separator + peer + lineEnd;
+        info += text(translate, N_("Peer Name")) + separator + peer + lineEnd;
     return info + lineEnd + certificateText(*socket, translate);
 }
 

@@ -1,0 +1,218 @@
+// Every window in German: no label or button narrower than its text, no
+// mnemonic twice among the controls a window shows at one time.
+#include "Forms/About/AboutSources.h"
+#include "Forms/About/AboutWindowController.h"
+#include "Forms/About/TFormAbout.h"
+#include "Forms/AddNewServer/TFormNew.h"
+#include "Forms/Base/TBaseForm.h"
+#include "Forms/Configuration/TFormConfiguration.h"
+#include "Forms/EditServer/TFormEdit.h"
+#include "Forms/MainWindow/MainWindowController.h"
+#include "Forms/MainWindow/TFormVelmorant.h"
+#include "Forms/MessageBox/TFormMessageDialog.h"
+#include "Forms/Notify/TFormNotify.h"
+#include "Forms/Password/TFormPassword.h"
+#include "Forms/Preview/DeleteMails/TFormDeleteMails.h"
+#include "Forms/Preview/PreviewWindowController.h"
+#include "Forms/Preview/TFormPreview.h"
+#include "Forms/QueryLog/TFormQueryLog.h"
+#include "Platform/MainThreadReceiver.h"
+#include "Platform/Texts/Gettext.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/LanguageSelection.h"
+#include "support/XdgFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMap>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The mnemonic letter of a caption ("&Datei" -> 'd'), or a null char.
+QChar mnemonic(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return caption[i + 1].toLower();
+    }
+    return {};
+}
+
+QString describe(const QWidget *widget, const QString &text)
+{
+    return QStringLiteral("%1 \"%2\"").arg(widget->objectName().isEmpty()
+                                               ? QString::fromLatin1(widget->metaObject()->className())
+                                               : widget->objectName(),
+                                           text);
+}
+
+// The text overflows of the widgets the window shows now.
+QStringList overflows(QWidget *window)
+{
+    QStringList found;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(window) || label->text().isEmpty() || label->wordWrap())
+            continue;
+        if (label->minimumSizeHint().width() > label->width())
+            found << describe(label, label->text()) +
+                         QStringLiteral(" needs %1 px, has %2").arg(label->minimumSizeHint().width()).arg(label->width());
+    }
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(window) || button->text().isEmpty())
+            continue;
+        if (!qobject_cast<QPushButton *>(button) && !qobject_cast<QCheckBox *>(button) &&
+            !qobject_cast<QRadioButton *>(button))
+            continue;
+        if (button->sizeHint().width() > button->width())
+            found << describe(button, button->text()) +
+                         QStringLiteral(" needs %1 px, has %2").arg(button->sizeHint().width()).arg(button->width());
+    }
+    for (QGroupBox *group : window->findChildren<QGroupBox *>()) {
+        if (!group->isVisibleTo(window) || group->title().isEmpty())
+            continue;
+        const int needed = group->fontMetrics().horizontalAdvance(QString(group->title()).remove(u'&')) + 16;
+        if (needed > group->width())
+            found << describe(group, group->title()) + QStringLiteral(" needs %1 px, has %2").arg(needed).arg(group->width());
+    }
+    return found;
+}
+
+// Mnemonics that two controls shown at the same time share.
+QStringList duplicateMnemonics(QWidget *window)
+{
+    QMap<QChar, QStringList> owners;
+    auto note = [&](QWidget *widget, const QString &caption) {
+        const QChar letter = mnemonic(caption);
+        if (!letter.isNull() && widget->isVisibleTo(window))
+            owners[letter] << describe(widget, caption);
+    };
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+        if (qobject_cast<QPushButton *>(button) || qobject_cast<QCheckBox *>(button) ||
+            qobject_cast<QRadioButton *>(button))
+            note(button, button->text());
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->buddy())
+            note(label, label->text());
+    for (QGroupBox *group : window->findChildren<QGroupBox *>())
+        if (group->isCheckable())
+            note(group, group->title());
+    for (QMenuBar *bar : window->findChildren<QMenuBar *>())
+        for (QAction *menu : bar->actions())
+            if (menu->isVisible())
+                note(bar, menu->text());
+    QStringList found;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        if (it->size() > 1)
+            found << QStringLiteral("'%1': %2").arg(it.key(), it->join(QStringLiteral(", ")));
+    return found;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// Checks the window with each page of each of its page stacks shown in turn.
+void expectReadable(QWidget *window, const char *name)
+{
+    ASSERT_NE(window, nullptr) << name;
+    TBaseForm::translateForm(window);
+    window->show();
+    settle();
+    QStringList problems;
+    auto check = [&](const QString &where) {
+        settle();
+        for (const QString &problem : overflows(window))
+            problems << where + QStringLiteral(": cut off: ") + problem;
+        for (const QString &problem : duplicateMnemonics(window))
+            problems << where + QStringLiteral(": mnemonic twice: ") + problem;
+    };
+    check(QStringLiteral("first page"));
+    for (QStackedWidget *stack : window->findChildren<QStackedWidget *>()) {
+        const int shown = stack->currentIndex();
+        for (int page = 0; page < stack->count(); ++page) {
+            stack->setCurrentIndex(page);
+            check(QStringLiteral("%1 page %2").arg(stack->objectName()).arg(page));
+        }
+        stack->setCurrentIndex(shown);
+    }
+    problems.removeDuplicates();
+    EXPECT_TRUE(problems.isEmpty()) << name << ":\n" << problems.join(u'\n').toStdString();
+}
+
+class GermanWindows : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LanguageSelection::useLanguage(QStringLiteral("de"), QString())); }
+    static void TearDownTestSuite() { LanguageSelection::useLanguage(QStringLiteral("C"), QString()); }
+
+    XdgFixture xdg;
+    MainThreadReceiver receiver;
+    std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(false);
+};
+
+TEST_F(GermanWindows, TheCatalogueIsInUse)
+{
+    EXPECT_EQ(Gettext::_("&Cancel"), QStringLiteral("&Abbrechen"));
+}
+
+TEST_F(GermanWindows, MainWindow)
+{
+    MainWindowController controller;
+    controller.show();
+    expectReadable(controller.getMainForm(), "main window");
+}
+
+TEST_F(GermanWindows, Preview)
+{
+    PreviewWindowController controller;
+    controller.showDefault();
+    expectReadable(controller.getPreviewForm(), "preview");
+}
+
+TEST_F(GermanWindows, About)
+{
+    AboutWindowController about(AboutSources::system());
+    about.show();
+    expectReadable(about.getAboutForm(), "about");
+}
+
+// The windows a controller opens with nothing to prepare.
+TEST_F(GermanWindows, DialogsOfTheirOwn)
+{
+    const std::pair<const char *, std::function<TBaseForm *()>> windows[] = {
+        {"settings", [] { return new TFormConfiguration(); }},
+        {"account editor", [] { return new TFormEdit(); }},
+        {"wizard", [] { return new TFormNew(nullptr); }},
+        {"password", [] { return new TFormPassword(); }},
+        {"notification", [] { return new TFormNotify(); }},
+        {"delete mails", [] { return new TFormDeleteMails(nullptr); }},
+        {"query log", [] { return new TFormQueryLog(nullptr); }},
+        {"message box", [] { return new TFormMessageDialog(nullptr, 0, 0x23, QStringLiteral("Text")); }},
+    };
+    for (const auto &[name, create] : windows) {
+        std::unique_ptr<TBaseForm> form(create());
+        expectReadable(form.get(), name);
+    }
+}
+
+} // namespace
