@@ -1,14 +1,30 @@
 #include "Program.h"
 
+#include "Data/MailStore.h"
 #include "Data/Server/ServerTexts.h"
+#include "Forms/Configuration/ConfigurationWindowController.h"
+#include "Forms/EditServer/EditServerController.h"
+#include "Forms/About/AboutWindowController.h"
+#include "Forms/AddNewServer/AddNewServerController.h"
 #include "Forms/FormHooks.h"
+#include "Forms/GuardedApplication.h"
+#include "Forms/Core/TrayIcon.h"
 #include "Forms/MainWindow/MainWindowController.h"
 #include "Forms/MessageDispatcher.h"
+#include "Forms/Notify/NotifyController.h"
 #include "Forms/Pictures/Pictures.h"
-#include "Forms/ShellCore.h"
+#include "Forms/Core/MainController.h"
+#include "Forms/UpdateCheck/UpdateCheckLinks.h"
 #include "Helper/InstanceController.h"
 #include "Helper/ShellExecutor.h"
 #include "Helper/Threadhelper.h"
+#include "Platform/AppPaths.h"
+#include "Platform/Crash/CrashReport.h"
+#include "Platform/Crash/FreezeWatchdog.h"
+#include "Platform/Desktop/DBusBalloons.h"
+#include "Platform/Desktop/SoundEffectPlayer.h"
+#include "Platform/Desktop/X11FullScreenProbe.h"
+#include "Platform/Desktop/X11HotKeys.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Platform/SignalPipe.h"
 #include "Platform/Stores/SettingsStore.h"
@@ -20,6 +36,7 @@
 #include "StartupSwitches.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QThread>
 
 #include <condition_variable>
@@ -128,17 +145,46 @@ int run(int argc, char **argv)
         return 0;
     }
 
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
+    CrashReport::install(AppPaths::executableFolder(), MailStore::getDataFolder());
+    FreezeWatchdog freezeWatchdog;
+    freezeWatchdog.start();
     QApplication::setQuitOnLastWindowClosed(false);
     // Texts shown before the settings are loaded follow LANG.
     LanguageSelection::useLanguage(QString());
     FormHooks::install();
     MainThreadReceiver hiddenWindow;
     ShellExecutor::install();
-    ShellCore core;
+    // The desktop facilities the core uses; each may be missing (no X, no bus).
+    std::unique_ptr<X11HotKeys> hotKeys = X11HotKeys::forApplication();
+    if (hotKeys) {
+        app.installNativeEventFilter(hotKeys.get());
+        hotKeys->setHandler([&hiddenWindow](int id) {
+            hiddenWindow.postMessage(WindowMessage::HotKey, static_cast<quintptr>(id), 0);
+        });
+    }
+    std::unique_ptr<X11FullScreenProbe> fullScreen = X11FullScreenProbe::forApplication();
+    DBusBalloons balloons(QDBusConnection::sessionBus(), applicationTitle(false));
+    SoundEffectPlayer sound;
+    MainController core(MainController::Facilities{hotKeys.get(), &balloons, &sound, fullScreen.get(), {}, true});
+    balloons.setFallback([&core](const QString &title, const QString &text) {
+        return core.getTrayIcon() && core.getTrayIcon()->showTrayMessage(title, text);
+    });
+    core.installLinks();
     MainWindowController mainWindow;
     mainWindow.installLinks();
+    ConfigurationWindowController configurationWindow;
+    configurationWindow.installLinks();
+    EditServerController editServerWindow;
+    editServerWindow.installLinks();
+    AboutWindowController aboutWindow;
+    aboutWindow.installLinks();
+    AddNewServerController addNewServerWindow;
+    addNewServerWindow.installLinks();
+    UpdateCheckLinks::installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
+    NotifyController notifyController;
+    notifyController.installLinks();
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
     });
@@ -168,10 +214,14 @@ int run(int argc, char **argv)
         QApplication::setWindowIcon(Pictures::program());
         SettingsCommon::applyDarkMode(GlobalSettings::instance->getCommon()->getDarkMode());
         core.start(hiddenWindow);
+        core.startTimers();
         if (startHandler())
             startHandler()();
         app.exec();
+        core.stop();
     }
+    if (hotKeys)
+        app.removeNativeEventFilter(hotKeys.get());
 
     // Messages still queued find the program terminating: removed mails they
     // carry go to the garbage collector before it is freed.

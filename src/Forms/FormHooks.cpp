@@ -2,6 +2,7 @@
 
 #include "Forms/Base/BaseController.h"
 #include "Forms/MessageBox/MessageController.h"
+#include "Forms/Theme/DarkTheme.h"
 #include "Settings/UiHooks.h"
 
 namespace FormHooks {
@@ -12,6 +13,7 @@ void install()
     UiHooks::showMessage = [](const QString &text, unsigned flags, int imageIndex) {
         return MessageController::show(text, flags, imageIndex);
     };
+    DarkTheme::install();
 }
 
 } // namespace FormHooks

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <type_traits>
@@ -37,6 +38,9 @@ struct WindowLinks
     static inline std::function<void(QWidget *panel, QLabel *picture, QLabel *label)> setupVersionHeader;
     // The hidden window's shared command of that name ("ActionQueryAll" ...), null without it.
     static inline std::function<QAction *(const QString &name)> sharedAction;
+    // Starts an update check; `finished` gets the caption text and 0 (running) or 1 (ended).
+    static inline std::function<void(bool manual, std::function<void(const QString &text, int code)> finished)>
+        runUpdateCheck;
 
     // Main window and its account list
     static inline std::function<void()> showMainWindow;
@@ -48,6 +52,8 @@ struct WindowLinks
     static inline std::function<void(BaseServer *account)> refreshServerRow;
     static inline std::function<BaseServer *()> selectedServer;
     static inline std::function<void(bool manual)> startUpdateCheck;
+    // The query-log window showing these lines instead of an account's log (the wizard's test log).
+    static inline std::function<void(QWidget *owner, const QStringList &lines)> showLogLines;
 
     // Preview window, its mail list and the delete dialog
     static inline std::function<void(QWidget *owner)> togglePreview;
@@ -70,14 +76,18 @@ struct WindowLinks
     static inline std::function<bool(BaseServer *account)> showNewMailBalloon;
     static inline std::function<void()> beep;
     static inline std::function<bool(bool on)> setScrollLockLed;
+    // A mail was removed from its account (the core owns it now): the account's row shows the count left.
+    static inline std::function<void(Mail *mail)> removeMailFromNotify;
+    // An account is being deleted: its row leaves the notification window.
+    static inline std::function<void(BaseServer *account)> forgetServerInNotify;
 
     // Settings window, account editor, wizard, about and symbols windows
     static inline std::function<void()> showConfiguration;
     static inline std::function<void()> showEMailProgramPage;
     static inline std::function<void(BaseServer *account)> editServer;
-    // The account editor on its e-mail program page.
-    static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;
     static inline std::function<void(BaseServer *account)> hideEditorIfEditing;
+    // The account editor opened on its e-mail program tab (the account's own program failed).
+    static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;
     static inline std::function<void(QWidget *owner)> showAddNewServer;
     static inline std::function<void()> showAbout;
     static inline std::function<void()> showSymbols;

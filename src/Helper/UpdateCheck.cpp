@@ -27,6 +27,25 @@ QString versionFileOverride;
 QString downloadPageOverride;
 UpdateCheck::LocalVersion localVersionValue;
 
+// The remote version as it may be shown: line breaks, other control
+// characters and those that turn the direction of text become blanks, and it is
+// cut to the length limit without splitting a character.
+QString displayableVersion(const QString &text)
+{
+    QString result;
+    for (char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            c = U' ';
+        const QString character = QString::fromUcs4(&c, 1);
+        if (result.size() + character.size() > UpdateCheck::maxVersionLength)
+            break;
+        result += character;
+    }
+    return result;
+}
+
 // Marks a message of a check as open while it lives.
 struct BusyScope
 {
@@ -121,7 +140,7 @@ void UpdateCheck::execute()
     if (busy.load())
         return;
     try {
-        m_remoteVersion = get(versionFileAddress()).trimmed().left(maxVersionLength);
+        m_remoteVersion = displayableVersion(get(versionFileAddress()).trimmed());
         if (getResultCode() == 200 && !m_remoteVersion.isEmpty()) {
             if (GlobalSettings::instance && GlobalSettings::instance->getCommon())
                 GlobalSettings::instance->getCommon()->setLastUpdateCheck();

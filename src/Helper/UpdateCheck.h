@@ -25,7 +25,8 @@ public:
         bool is64Bit = false;
     };
 
-    // The remote version is cut to this many characters before it is shown.
+    // The remote version is shown without control characters, cut to this many
+    // characters.
     static constexpr qsizetype maxVersionLength = 40;
 
     // On the main thread: reports state 0, then starts the check; the caller

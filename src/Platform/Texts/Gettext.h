@@ -17,6 +17,9 @@ using TranslatePlural = std::function<QString(const char *singular, const char *
 void install(Translate translate, TranslatePlural translatePlural);
 
 QString _(const char *text);
+// Marks an English text for the catalogue without translating it: a window
+// keeps it as its message id and translates it when it is shown.
+constexpr const char *N_(const char *text) { return text; }
 QString _n(const char *singular, const char *plural, qint64 count);
 
 } // namespace Gettext

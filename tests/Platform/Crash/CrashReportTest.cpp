@@ -1,6 +1,8 @@
 #include "Platform/Crash/BuildVersion.h"
 #include "Platform/Crash/CrashReport.h"
 
+#include "support/CrashReports.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -28,53 +30,9 @@ void PrintTo(const ChildCase &childCase, std::ostream *out)
     *out << childCase.name;
 }
 
-struct ChildRun
-{
-    QProcess::ExitStatus status = QProcess::NormalExit;
-    int exitCode = -1;
-    QString output;
-};
-
-// Runs the child program. Under AddressSanitizer the child's environment turns
-// ASan's own SIGSEGV handler off, so that the crash layer's handler is the one
-// that runs, as in the program's normal build.
 ChildRun runChild(const QString &which, const QString &programFolder, const QString &dataFolder)
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString asanOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       (asanOptions.isEmpty() ? QString() : asanOptions + QLatin1Char(':'))
-                           + QStringLiteral("handle_segv=0:handle_abort=0"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral(CRASH_CHILD_PATH), {which, programFolder, dataFolder});
-    EXPECT_TRUE(child.waitForStarted());
-    EXPECT_TRUE(child.waitForFinished(120000)) << "the child hangs";
-    return {child.exitStatus(), child.exitCode(), QString::fromLocal8Bit(child.readAll())};
-}
-
-QString readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-mode_t fileMode(const QString &path)
-{
-    struct stat status{};
-    return stat(QFile::encodeName(path).constData(), &status) == 0 ? (status.st_mode & 07777) : 0;
-}
-
-// The backtrace line naming the function, or an empty text.
-QString frameNaming(const QString &report, const QString &function)
-{
-    const int backtrace = report.indexOf(QStringLiteral("Backtrace:"));
-    for (const QString &line : report.mid(backtrace).split(QLatin1Char('\n'))) {
-        if (line.contains(function))
-            return line;
-    }
-    return {};
+    return ::runChild(QStringLiteral(CRASH_CHILD_PATH), {which, programFolder, dataFolder});
 }
 
 class CrashChildTest : public ::testing::TestWithParam<ChildCase>
@@ -96,7 +54,7 @@ TEST_P(CrashChildTest, LeavesOneReportNamingTheThreadAndTheFailingFunction)
     const QString path = CrashReport::reportPath(programFolder.path());
     const QString report = readAll(path);
     ASSERT_FALSE(report.isEmpty()) << run.output.toStdString();
-    EXPECT_EQ(report.count(QStringLiteral("==== Velmorant crash report ====")), 1) << report.toStdString();
+    EXPECT_EQ(reportCount(report), 1) << report.toStdString();
     EXPECT_EQ(fileMode(path), mode_t(0600));
     EXPECT_TRUE(report.contains(QStringLiteral("\nThread: %1 (").arg(QLatin1String(childCase.thread))))
         << report.toStdString();
@@ -160,7 +118,7 @@ TEST(CrashReport, ExceptionsThatTheProgramSurvivesAreReportedFiftyTimesARunAtMos
     const ChildRun run = runChild(QStringLiteral("many-event-exceptions"), programFolder.path(), dataFolder.path());
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     const QString report = readAll(CrashReport::reportPath(programFolder.path()));
-    EXPECT_EQ(report.count(QStringLiteral("==== Velmorant crash report ====")), 50);
+    EXPECT_EQ(reportCount(report), 50);
 }
 
 TEST(CrashReport, ReportsAreAppendedAndAnOlderWideModeIsNarrowed)

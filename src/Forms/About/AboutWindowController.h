@@ -1,0 +1,45 @@
+#pragma once
+
+#include "About/AboutSources.h"
+#include "Forms/Base/BaseController.h"
+
+#include <memory>
+
+class SymbolsWindowController;
+class TFormAbout;
+
+// The about window. Owns the diagnostic symbols window, which opens from it.
+class AboutWindowController : public BaseController
+{
+public:
+    explicit AboutWindowController(AboutSources sources = AboutSources::system());
+    ~AboutWindowController() override;
+
+    // Answers WindowLinks::showAbout and WindowLinks::showSymbols.
+    void installLinks();
+
+    TFormAbout *getAboutForm() const;
+    SymbolsWindowController &symbols() { return *symbolsController; }
+
+    // Page 1 "Common" or 2 "More Information"; nothing for other pages, without
+    // a form or while the program ends.
+    void fill(int page);
+    // Rewrites the memory and mail counter rows.
+    void refreshStatistics();
+    // With the about form as owner.
+    void showSymbols();
+    void openLink(const QString &link);
+
+    static const QString contactAddress;
+
+protected:
+    void createForm() override;
+
+private:
+    void fillCommon(TFormAbout &form);
+    void fillInfos(TFormAbout &form);
+
+    AboutSources sources;
+    std::unique_ptr<SymbolsWindowController> symbolsController;
+    int statisticsFirstRow = 0;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Forms/Base/BaseController.h"
+
+#include <QString>
+
+class TFormConfiguration;
+class TFormConfigurationSpamEdit;
+
+// The settings window: fills its form from the settings each time it is shown,
+// stores it on OK with every effect at once (language, hot keys, autostart,
+// theme, tray, account list, preview), and runs the block-list commands.
+class ConfigurationWindowController : public BaseController
+{
+public:
+
+    ConfigurationWindowController();
+
+    // Answers showConfiguration and showEMailProgramPage; fills the desktop seams.
+    void installLinks();
+
+    void loadSettings();
+    // False, doing nothing, without a form.
+    bool storeSettings();
+    void showEMailProgramPage(void *data);
+
+    // OK: the e-mail program path is checked first; a rejected path keeps the
+    // window open on its page and stores nothing.
+    void okExecute();
+
+    TFormConfigurationSpamEdit *createSpamEditForm(const QString &domain, const QString &result);
+    void newSpamEntry();
+    void editSpamEntry();
+    void deleteSpamEntry();
+    bool isSpamListChanged() const { return spamListChanged; }
+
+    TFormConfiguration *configurationForm() const;
+
+protected:
+    void createForm() override;
+
+private:
+    void onShown();
+    void loadAutostart();
+    void storeAutostart();
+    void storeLanguage();
+    void loadLanguages();
+    void chooseSound();
+    void chooseProgram();
+    void playSound();
+    void testDialog();
+    void testBalloon();
+    void flashLedWarning();
+    void openTranslations(const QString &link);
+    // Shows the entry dialog modally; true when it was confirmed.
+    bool runSpamEditForm(TFormConfigurationSpamEdit *dialog);
+
+    bool spamListChanged = false;
+};

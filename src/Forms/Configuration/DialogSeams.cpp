@@ -1,0 +1,39 @@
+#include "Forms/Configuration/DialogSeams.h"
+
+#include "Helper/ShellExecutor.h"
+#include "Platform/Desktop/SoundEffectPlayer.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+
+DialogSeams &DialogSeams::instance()
+{
+    static DialogSeams seams;
+    return seams;
+}
+
+void DialogSeams::installDefaults()
+{
+    DialogSeams &seams = instance();
+    if (!seams.chooseFile)
+        seams.chooseFile = [](QWidget *owner, const QString &title, const QString &filter, const QString &start) {
+            return QFileDialog::getOpenFileName(owner, title, start, filter);
+        };
+    if (!seams.playSound)
+        seams.playSound = [](const QString &path) {
+            static SoundEffectPlayer player;
+            player.playFile(path);
+            return player.lastPlayStarted();
+        };
+    if (!seams.openUrl)
+        seams.openUrl = [](const QString &url, const QString &errorText) { ShellExecutor::open(url, errorText); };
+    if (!seams.runElevated)
+        // The desktop's authentication agent asks for the administrator's
+        // password; the wait runs off the main thread.
+        seams.runElevated = [](const QString &program, const QStringList &arguments, const QString &errorText) {
+            return ShellExecutor::runAndWait(QStringLiteral("/usr/bin/pkexec"), QStringList{program} + arguments,
+                                             errorText);
+        };
+    if (!seams.executablePath)
+        seams.executablePath = [] { return QCoreApplication::applicationFilePath(); };
+}

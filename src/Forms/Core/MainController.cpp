@@ -1,0 +1,282 @@
+#include "Forms/Core/MainController.h"
+
+#include "Data/Server/BaseServer.h"
+#include "Data/Servers.h"
+#include "Forms/Base/BaseController.h"
+#include "Forms/Base/TBaseForm.h"
+#include "Forms/Core/TrayIcon.h"
+#include "Forms/Core/TrayMenu.h"
+#include "Forms/Password/PasswordWindowController.h"
+#include "Forms/Pictures/Pictures.h"
+#include "Forms/Sections.h"
+#include "Forms/WindowLinks.h"
+#include "Helper/VersionInfo.h"
+#include "Platform/DateTime.h"
+#include "Platform/Desktop/HotKeyService.h"
+#include "Platform/Texts/Gettext.h"
+#include "Platform/Texts/TextFormat.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/SettingsCommon.h"
+#include "Settings/UiHooks.h"
+
+#include <QLabel>
+#include <QMenu>
+
+using Gettext::_;
+
+namespace {
+
+MainController *theInstance = nullptr;
+
+constexpr int imageHotKeyWarning = 47;
+
+Servers *servers()
+{
+    GlobalSettings *settings = GlobalSettings::instance;
+    return settings ? settings->getServers() : nullptr;
+}
+
+} // namespace
+
+MainController::MainController() : MainController(Facilities{}) {}
+
+MainController::MainController(Facilities given)
+    : facilities(std::move(given)), passwordWindow(std::make_unique<PasswordWindowController>())
+{
+    if (!facilities.clock)
+        facilities.clock = [] { return DateTime::now(); };
+    theInstance = this;
+}
+
+MainController::~MainController()
+{
+    trayIcon.reset();
+    if (theInstance == this)
+        theInstance = nullptr;
+}
+
+MainController *MainController::instance()
+{
+    return theInstance;
+}
+
+void MainController::installLinks()
+{
+    WindowLinks::query = [this](BaseServer *account) { query(account); };
+    WindowLinks::queryAll = [this] { return queryAll(); };
+    WindowLinks::queryAutomatic = [this] { return queryAutomatic(); };
+    WindowLinks::queryManual = [this] { return queryManual(); };
+    WindowLinks::quit = [this](bool terminate) { quit(terminate); };
+    WindowLinks::hasMails = [this] { return hasMails(); };
+    WindowLinks::startMailProgram = [this](BaseServer *account, bool interactive) {
+        return startMailProgram(account, interactive);
+    };
+    WindowLinks::checkMailProgramPath = [this](const QString &path, bool showError) {
+        return checkMailProgramPath(path, showError);
+    };
+    WindowLinks::registerHotKey = [this](int id, int shortcut, const QString &name) {
+        return registerHotKey(id, shortcut, name);
+    };
+    WindowLinks::updateTrayMenuDefault = [this] { updateTrayMenuDefault(); };
+    WindowLinks::refreshTrayIconSet = [this] { refreshTrayIconSet(); };
+    WindowLinks::showBalloon = [this](const QString &title, const QString &text) { return showBalloon(title, text); };
+    WindowLinks::setupVersionHeader = [this](QWidget *panel, QLabel *picture, QLabel *label) {
+        setupVersionHeader(panel, picture, label);
+    };
+}
+
+void MainController::start(MessagePoster &hiddenWindow)
+{
+    shell.start(hiddenWindow);
+    SettingsCommon *common = Sections::common();
+    if (common && common->getShowVelmorantWindowOnStartup())
+        WindowLinks::call(WindowLinks::showMainWindow);
+    else
+        WindowLinks::call(WindowLinks::hideMainWindow);
+    createTrayIcon();
+    for (int id = 0; id < HotKeyCount; ++id)
+        registerHotKey(id, common ? common->getHotKey(id) : 0, QString());
+}
+
+void MainController::startTimers()
+{
+    QObject::connect(&mainTimer, &QTimer::timeout, [this] {
+        if (!GlobalSettings::isTerminating())
+            timer();
+    });
+    QObject::connect(&scrollLockTimer, &QTimer::timeout, [this] {
+        if (!GlobalSettings::isTerminating())
+            blinkScrollLock();
+    });
+    mainTimer.start(1000);
+    scrollLockTimer.start(500);
+}
+
+void MainController::stop()
+{
+    mainTimer.stop();
+    scrollLockTimer.stop();
+    if (facilities.hotKeys) {
+        for (int id = 0; id < HotKeyCount; ++id)
+            facilities.hotKeys->unregisterHotKey(id);
+    }
+    WindowLinks::call(WindowLinks::hideMainWindow);
+    trayIcon.reset();
+}
+
+bool MainController::registerHotKey(int id, int shortcut, const QString &displayName)
+{
+    if (facilities.hotKeys)
+        facilities.hotKeys->unregisterHotKey(id);
+    const auto word = static_cast<quint16>(shortcut);
+    bool registered = word == 0 || (facilities.hotKeys && facilities.hotKeys->registerHotKey(id, word));
+    if (!registered && !displayName.isEmpty())
+        UiHooks::message(TextFormat::format(_("Cannot register hot key for '%s'!"), {displayName}),
+                         MessageCodes::Ok | MessageCodes::IconWarning, imageHotKeyWarning);
+    // A key that could not be grabbed keeps its configured value: the user's
+    // choice is not lost to another program holding the key for a while.
+    if (registered) {
+        if (SettingsCommon *common = Sections::common())
+            common->setHotKey(id, word);
+    }
+    return registered;
+}
+
+void MainController::query(BaseServer *account)
+{
+    if (!account || GlobalSettings::isTerminating())
+        return;
+    if (account->isBusy())
+        account->abortQuery(false);
+    if (account->hasPassword())
+        account->startQuery();
+    else
+        passwordWindow->requestPassword(account);
+    WindowLinks::call(WindowLinks::updateMainWindowActions);
+}
+
+int MainController::queryServers(bool automatic, bool manual)
+{
+    Servers *accounts = servers();
+    if (!accounts)
+        return 0;
+    const int count = accounts->count();
+    for (int i = 0; i < count; ++i) {
+        auto *account = dynamic_cast<BaseServer *>(accounts->get(i));
+        if (!account || account->isBusy())
+            continue;
+        const QueryMode mode = account->getMode();
+        if ((automatic && mode == QueryMode::Automatic) || (manual && mode == QueryMode::Manual))
+            query(account);
+    }
+    return count;
+}
+
+void MainController::createTrayIcon()
+{
+    if (trayIcon || !facilities.trayIcon)
+        return;
+    SettingsCommon *common = Sections::common();
+    trayIcon = std::make_unique<TrayIcon>(common && common->getTrayIconHighRes(), 0, facilities.balloons);
+    createTrayMenu();
+    trayIcon->setPopupMenu(trayMenu.get());
+}
+
+void MainController::createTrayMenu()
+{
+    if (!trayMenu) {
+        trayMenu = TrayMenu::create(*this);
+        QObject::connect(trayMenu.get(), &QMenu::aboutToShow, [this] { updateTrayMenuDefault(); });
+    }
+}
+
+void MainController::refreshTrayIconSet()
+{
+    if (!trayIcon)
+        return;
+    SettingsCommon *common = Sections::common();
+    const bool highRes = common && common->getTrayIconHighRes();
+    const int index = trayIcon->getIconIndex();
+    if (index == -1)
+        trayIcon->startAnimation(highRes, AnimationIntervalMs, true);
+    else
+        trayIcon->setStaticIcon(highRes, index, true);
+}
+
+void MainController::updateTrayMenuDefault()
+{
+    SettingsCommon *common = Sections::common();
+    if (!trayMenu || !common)
+        return;
+    QString defaultItem;
+    switch (common->getTrayDoubleClick()) {
+    case 0: defaultItem = QStringLiteral("TrayShowVelmorantWindow"); break;
+    case 1: defaultItem = QStringLiteral("TrayQueryAllServers"); break;
+    case 2: defaultItem = QStringLiteral("TrayStartEMailProgram"); break;
+    case 3:
+        defaultItem = mailCount > 0 ? QStringLiteral("TrayShowMailPreviewWindow")
+                                    : QStringLiteral("TrayShowVelmorantWindow");
+        break;
+    case 4: defaultItem = QStringLiteral("TrayQueryAutomaticServers"); break;
+    default: break;
+    }
+    TrayMenu::setDefaultItem(*trayMenu, defaultItem);
+}
+
+bool MainController::showBalloon(const QString &title, const QString &text)
+{
+    return trayIcon ? trayIcon->showBalloon(title, text) : false;
+}
+
+void MainController::setupVersionHeader(QWidget *panel, QLabel *picture, QLabel *label)
+{
+    if (!panel || !picture || !label)
+        return;
+    const QPixmap image = Pictures::program().pixmap(48, 48);
+    picture->setPixmap(image);
+    picture->setFixedSize(image.size());
+    label->setTextFormat(Qt::PlainText);
+    label->setText(VersionInfo::instance().getCopyright());
+    panel->setFixedHeight(image.height());
+    label->setFixedHeight(image.height());
+    label->setMinimumWidth(TBaseForm::maxLineWidth(label->font(), label->text()));
+}
+
+void MainController::quit(bool terminate)
+{
+    shell.quit(terminate);
+}
+
+void MainController::endSession()
+{
+    shell.endSession();
+}
+
+void MainController::showMainWindow()
+{
+    WindowLinks::call(WindowLinks::showMainWindow);
+}
+
+void MainController::onHotKey(int action)
+{
+    switch (static_cast<HotKeyAction>(action)) {
+    case HotKeyAction::StartEMailProgram:
+        startMailProgram(WindowLinks::call(WindowLinks::selectedServer), true);
+        break;
+    case HotKeyAction::ShowMainWindow:
+        WindowLinks::call(WindowLinks::showMainWindow);
+        break;
+    case HotKeyAction::ShowPreviewWindow:
+        WindowLinks::call(WindowLinks::showPreviewDefault);
+        break;
+    case HotKeyAction::QueryAll:
+        queryAll();
+        break;
+    case HotKeyAction::QueryAutomatic:
+        queryAutomatic();
+        break;
+    case HotKeyAction::QueryManual:
+        queryManual();
+        break;
+    }
+}

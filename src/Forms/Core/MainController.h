@@ -1,0 +1,150 @@
+#pragma once
+
+#include "Forms/ApplicationCore.h"
+#include "Forms/ShellCore.h"
+
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class BaseServer;
+class BalloonService;
+class FullScreenProbe;
+class HotKeyService;
+class MessagePoster;
+class PasswordWindowController;
+class QLabel;
+class QMenu;
+class QWidget;
+class SoundPlayer;
+class TrayIcon;
+
+// The hot keys' ids; each is also the index of its common setting.
+enum class HotKeyAction : int {
+    StartEMailProgram = 0,
+    ShowMainWindow = 1,
+    ShowPreviewWindow = 2,
+    QueryAll = 3,
+    QueryAutomatic = 4,
+    QueryManual = 5,
+};
+
+// TrayDoubleClick values.
+enum class TrayDoubleClickAction : int {
+    ToggleMain = 0,
+    QueryAll = 1,
+    StartEMailProgram = 2,
+    TogglePreview = 3,
+    QueryAutomatic = 4,
+};
+
+// The application core: connects the accounts with the windows. It owns no
+// account and no window; it starts checks, runs the once-a-second tick, reacts
+// to the accounts' events with the new-mail chain, keeps the tray icon and the
+// hot keys, and runs the quit command. Main thread only, except the two event
+// closures.
+class MainController : public ApplicationCore
+{
+public:
+    // The desktop facilities; any may be null (the step that needs it is skipped).
+    struct Facilities
+    {
+        HotKeyService *hotKeys = nullptr;
+        BalloonService *balloons = nullptr;
+        SoundPlayer *sound = nullptr;
+        FullScreenProbe *fullScreen = nullptr;
+        // Now as days since 1899-12-30 (local time).
+        std::function<double()> clock;
+        // Whether a tray icon may be created (tests of the tick run without one).
+        bool trayIcon = true;
+    };
+
+    static constexpr int HotKeyCount = 6;
+    static constexpr int AnimationIntervalMs = 200;
+    static constexpr int UpdateTestTicks = 600;
+
+    MainController();
+    explicit MainController(Facilities facilities);
+    ~MainController() override;
+    MainController(const MainController &) = delete;
+    MainController &operator=(const MainController &) = delete;
+
+    // The one instance while it lives (the tray icon and the password prompt reach it).
+    static MainController *instance();
+
+    // Fills the core's entries of WindowLinks.
+    void installLinks();
+
+    void start(MessagePoster &hiddenWindow);
+    // The hidden window's timers: the tick every second, the LED every 500 ms.
+    void startTimers();
+    void stop();
+
+    bool registerHotKey(int id, int shortcut, const QString &displayName);
+    void query(BaseServer *account);
+    int queryServers(bool automatic, bool manual);
+    int queryAll() { return queryServers(true, true); }
+    int queryAutomatic() { return queryServers(true, false); }
+    int queryManual() { return queryServers(false, true); }
+    bool hasMails() const { return mailCount > 0; }
+    int getMailCount() const { return mailCount; }
+
+    void createTrayIcon();
+    void refreshTrayIconSet();
+    void updateTrayMenuDefault();
+    bool showBalloon(const QString &title, const QString &text);
+    void setupVersionHeader(QWidget *panel, QLabel *picture, QLabel *label);
+    TrayIcon *getTrayIcon() const { return trayIcon.get(); }
+    QMenu *getTrayMenu() const { return trayMenu.get(); }
+    PasswordWindowController &passwords() { return *passwordWindow; }
+
+    // Once a second.
+    void timer();
+    void checkUpdateDue();
+    void saveSettingsIfDirty();
+    // Every 500 ms.
+    void blinkScrollLock();
+
+    void notifyNewMail(BaseServer *account);
+    bool startMailProgram(BaseServer *account, bool interactive);
+    bool checkMailProgramPath(const QString &path, bool showError);
+
+    // ApplicationCore
+    void quit(bool terminate) override;
+    void endSession() override;
+    void showMainWindow() override;
+    void onHotKey(int action) override;
+    void onServerEvent(BasePropertyServer *account, ServerEvent event) override;
+    void onMailEvent(Mail *mail, MailEvent event) override;
+
+    // Ends the event loop; QCoreApplication::quit by default.
+    std::function<void()> &terminateHandler() { return shell.terminateHandler; }
+
+private:
+    bool isFullScreenInFront() const;
+    bool allNewMailsAreSpam(BaseServer *account) const;
+    void startAbortThread(BaseServer *account);
+    void showTickStatus(int flags, bool anyMails, int totalMails, int totalNew, const QString &busyName,
+                        const QString &errorName, const QString &errorText);
+    void createTrayMenu();
+
+    Facilities facilities;
+    ShellCore shell;
+    QTimer mainTimer;
+    QTimer scrollLockTimer;
+    std::unique_ptr<TrayIcon> trayIcon;
+    std::unique_ptr<QMenu> trayMenu;
+    std::unique_ptr<PasswordWindowController> passwordWindow;
+    int mailCount = 0;
+
+    // Between ticks.
+    int trayPhase = 1;
+    bool firstTickDone = false;
+    int updateTickCount = 0;
+    bool saveErrorShown = false;
+    // Scroll Lock blinking.
+    int ledBlinkCount = 0;
+    bool ledOff = false;
+};

@@ -1,0 +1,220 @@
+// The main-thread side of the accounts' events, the new-mail chain, the
+// e-mail program start and the Scroll Lock blinking.
+#include "Forms/Core/MainController.h"
+
+#include "Data/GarbageCollector.h"
+#include "Data/Mail.h"
+#include "Data/Server/BaseServer.h"
+#include "Data/Server/SpamScanner.h"
+#include "Data/Servers.h"
+#include "Forms/Sections.h"
+#include "Forms/WindowLinks.h"
+#include "Platform/CommandLine.h"
+#include "Platform/Desktop/SoundPlayer.h"
+#include "Platform/Texts/Gettext.h"
+#include "Helper/ShellExecutor.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/SettingsCommon.h"
+#include "Settings/UiHooks.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+using Gettext::_;
+
+namespace {
+
+constexpr int imageNoProgram = 7;
+constexpr int imageError = 27;
+
+Servers *servers()
+{
+    GlobalSettings *settings = GlobalSettings::instance;
+    return settings ? settings->getServers() : nullptr;
+}
+
+bool isWebMailAddress(const QString &path)
+{
+    return path.size() > 4 && path.left(4).compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void MainController::onServerEvent(BasePropertyServer *entry, ServerEvent event)
+{
+    Servers *accounts = servers();
+    auto *account = dynamic_cast<BaseServer *>(entry);
+    if (!account || !accounts || accounts->indexOf(account) < 0)
+        return;
+    if (event == ServerEvent::ServerChanged) {
+        WindowLinks::call(WindowLinks::refreshServerRow, account);
+        return;
+    }
+    if (event != ServerEvent::QueryFinished || account->isSpamCheckRunning())
+        return;
+    WindowLinks::call(WindowLinks::updateMainWindowActions);
+    SettingsCommon *common = Sections::common();
+    if (account->getNewCount() > 0 && common)
+        common->setMailsRead(false);
+    WindowLinks::call(WindowLinks::refreshPreviewAfterQuery);
+    if (common && common->getSpamNoNotification() && allNewMailsAreSpam(account))
+        return;
+    if (!account->isNotified() && account->getErrorState() == 0 && account->getMailCount() != 0 &&
+        account->getNewCount() > 0) {
+        account->setNotified(true);
+        WindowLinks::call(WindowLinks::setPreviewNewMailServer, account);
+        notifyNewMail(account);
+    }
+    account->getMailList().swapOut();
+}
+
+bool MainController::allNewMailsAreSpam(BaseServer *account) const
+{
+    int newSpam = 0;
+    const MailList &mails = account->getMailList();
+    for (int i = 0; i < mails.count(); ++i) {
+        const Mail *mail = mails.get(static_cast<unsigned>(i));
+        if (mail && mail->isSpam() && mail->isNew())
+            ++newSpam;
+    }
+    const int newCount = account->getNewCount();
+    return newCount > 0 && newCount <= newSpam;
+}
+
+void MainController::onMailEvent(Mail *mail, MailEvent event)
+{
+    if (!mail)
+        return;
+    if (event == MailEvent::MailRemoved) {
+        WindowLinks::call(WindowLinks::removeMailFromPreview, mail);
+        SpamScanner::cancelMail(mail);
+        mail->deleteFile();
+        // Views and workers may still hold the mail until the collector frees it.
+        GarbageCollector *collector =
+            GlobalSettings::instance ? GlobalSettings::instance->getGarbageCollector() : nullptr;
+        if (collector)
+            collector->add(mail);
+        else
+            delete mail;
+        return;
+    }
+    Servers *accounts = servers();
+    if (!accounts || event != MailEvent::MailChanged)
+        return;
+    for (int i = 0; i < accounts->count(); ++i) {
+        BasePropertyServer *account = accounts->get(i);
+        if (account && account->getMailList().contains(mail)) {
+            WindowLinks::call(WindowLinks::refreshMailInPreview, mail);
+            return;
+        }
+    }
+}
+
+void MainController::notifyNewMail(BaseServer *account)
+{
+    SettingsCommon *common = Sections::common();
+    if (!account || !common)
+        return;
+    if (common->getPlaySound() && facilities.sound) {
+        QString sound = account->getSoundName();
+        if (sound.isEmpty())
+            sound = common->getSoundName();
+        if (!sound.isEmpty())
+            facilities.sound->playFile(sound);
+    }
+    if (common->getPlaySpeaker())
+        WindowLinks::call(WindowLinks::beep);
+    if (common->getSuppressNotifications() && isFullScreenInFront())
+        return;
+    if (common->getShowVelmorant())
+        WindowLinks::call(WindowLinks::showMainWindow);
+    if (common->getShowDetails())
+        WindowLinks::call(WindowLinks::showPreviewForServer, account);
+    if (common->getShowDialog())
+        WindowLinks::call(WindowLinks::showNotify, account);
+    if (common->getShowBalloonTips())
+        WindowLinks::call(WindowLinks::showNewMailBalloon, account);
+    if (common->getRunProgram())
+        startMailProgram(account, false);
+}
+
+bool MainController::startMailProgram(BaseServer *account, bool interactive)
+{
+    SettingsCommon *common = Sections::common();
+    QString program;
+    QString parameters;
+    if (account && !account->getProgramName().isEmpty()) {
+        program = account->getProgramName();
+        parameters = account->getProgramParameter();
+    } else if (common) {
+        program = common->getProgramName();
+        parameters = common->getProgramParameter();
+    }
+    if (program.isEmpty()) {
+        if (interactive)
+            UiHooks::message(_("You have not specified an e-mail program that could be started. Please enter your "
+                               "desired e-mail program in the configuration."),
+                             MessageCodes::Ok | MessageCodes::IconError, imageNoProgram);
+        return false;
+    }
+    if (!checkMailProgramPath(program, interactive)) {
+        if (interactive)
+            WindowLinks::call(WindowLinks::askOpenMailProgramConfiguration, account);
+        return false;
+    }
+    const QString errorText = _("Cannot start E-mail program.");
+    if (isWebMailAddress(program)) {
+        // A web-mail address opens in the browser only when it really is one.
+        const QUrl url(program, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+            url.host().isEmpty()) {
+            if (interactive)
+                UiHooks::message(errorText, MessageCodes::Ok | MessageCodes::IconError, imageError);
+            return false;
+        }
+        ShellExecutor::open(url.toString(QUrl::FullyEncoded), errorText);
+    } else {
+        const std::optional<QStringList> arguments = CommandLine::split(parameters);
+        if (!arguments) {
+            if (interactive)
+                UiHooks::message(errorText, MessageCodes::Ok | MessageCodes::IconError, imageError);
+            return false;
+        }
+        ShellExecutor::start(program, *arguments, errorText);
+    }
+    if (common && common->getCloseOnEMailStart()) {
+        WindowLinks::call(WindowLinks::hideMainWindow);
+        WindowLinks::call(WindowLinks::hidePreview);
+    }
+    if (interactive && common && common->getDeactivateNotifyOnEMailStart())
+        common->setMailsRead(true);
+    return true;
+}
+
+bool MainController::checkMailProgramPath(const QString &path, bool showError)
+{
+    if (path.isEmpty() || isWebMailAddress(path) || QFileInfo(path).isFile())
+        return true;
+    if (showError)
+        UiHooks::message(_("The e-mail program you have specified in the configuration could not be found. Please "
+                           "correct the path to your e-mail program in the configuration."),
+                         MessageCodes::Ok | MessageCodes::IconError, imageError);
+    return false;
+}
+
+void MainController::blinkScrollLock()
+{
+    SettingsCommon *common = Sections::common();
+    if (!common || !common->getFlashLED())
+        return;
+    if (!common->getMailsRead() && mailCount > 0) {
+        ++ledBlinkCount;
+        const bool on = ledBlinkCount % 2 == 0;
+        if (WindowLinks::call(WindowLinks::setScrollLockLed, on))
+            ledOff = !on;
+    } else if (!ledOff) {
+        if (WindowLinks::call(WindowLinks::setScrollLockLed, false))
+            ledOff = true;
+    }
+}

@@ -1,0 +1,78 @@
+#include "Forms/Core/TrayMenu.h"
+
+#include "Forms/Core/MainController.h"
+#include "Forms/Pictures/Pictures.h"
+#include "Forms/WindowLinks.h"
+#include "Platform/Texts/Gettext.h"
+
+#include <QAction>
+#include <QMenu>
+
+using Gettext::_;
+
+namespace {
+
+void addItem(QMenu &menu, const char *name, const QString &text, int picture, std::function<void()> handler)
+{
+    QAction *action = menu.addAction(Pictures::menu(picture), text);
+    action->setObjectName(QString::fromLatin1(name));
+    QObject::connect(action, &QAction::triggered, &menu, [handler = std::move(handler)] { handler(); });
+}
+
+} // namespace
+
+namespace TrayMenu {
+
+void toggleMainWindow()
+{
+    QWidget *form = WindowLinks::call(WindowLinks::mainWindowForm);
+    if (form && form->isVisible())
+        WindowLinks::call(WindowLinks::hideMainWindow);
+    else
+        WindowLinks::call(WindowLinks::showMainWindow);
+}
+
+std::unique_ptr<QMenu> create(MainController &core)
+{
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(QStringLiteral("PopupMenuTray"));
+    addItem(*menu, "TrayShowVelmorantWindow", _("Show/Hide Velmorant"), 9, [] { toggleMainWindow(); });
+    menu->addSeparator();
+    addItem(*menu, "TrayQueryAllServers", _("Check all accounts"), 10, [&core] { core.queryAll(); });
+    addItem(*menu, "TrayQueryAutomaticServers", _("Check automatic accounts"), 12, [&core] { core.queryAutomatic(); });
+    addItem(*menu, "TrayQueryManualServers", _("Check manual accounts"), 37, [&core] { core.queryManual(); });
+    menu->addSeparator();
+    addItem(*menu, "TrayShowMailPreviewWindow", _("Show/Hide mail preview"), 4,
+            [] { WindowLinks::call(WindowLinks::togglePreview, nullptr); });
+    addItem(*menu, "TrayStartEMailProgram", _("Start e-mail program"), 7,
+            [&core] { core.startMailProgram(nullptr, true); });
+    menu->addSeparator();
+    addItem(*menu, "TrayShowBasicConfiguration", _("Configuration..."), 0,
+            [] { WindowLinks::call(WindowLinks::showConfiguration); });
+    menu->addSeparator();
+    addItem(*menu, "TrayAbout", _("About Velmorant..."), 11, [] { WindowLinks::call(WindowLinks::showAbout); });
+    menu->addSeparator();
+    addItem(*menu, "TrayExit", _("Exit"), 5, [&core] { core.quit(true); });
+    return menu;
+}
+
+void setDefaultItem(QMenu &menu, const QString &itemName)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->isSeparator())
+            continue;
+        QFont font = action->font();
+        font.setBold(!itemName.isEmpty() && action->objectName() == itemName);
+        action->setFont(font);
+    }
+    QAction *bold = itemName.isEmpty() ? nullptr : menu.findChild<QAction *>(itemName);
+    menu.setDefaultAction(bold);
+}
+
+QString defaultItem(const QMenu &menu)
+{
+    QAction *action = menu.defaultAction();
+    return action ? action->objectName() : QString();
+}
+
+} // namespace TrayMenu

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Forms/Base/BaseController.h"
+
+#include <QString>
+
+class BaseServer;
+class TFormEdit;
+
+// The account editor: shows one account's properties and writes them back into
+// the account only when OK passes its checks.
+class EditServerController : public BaseController
+{
+public:
+    // Answers editServer and hideEditorIfEditing.
+    void installLinks();
+
+    void editServer(QWidget *owner, BaseServer *account);
+    void storeServer();
+    void hideIfEditing(BaseServer *account);
+    void showEMailProgramPage(QWidget *owner, BaseServer *account);
+    void okExecute();
+
+    TFormEdit *editForm() const;
+
+protected:
+    void createForm() override;
+
+private:
+    void searchEMailProgram();
+    void searchSoundFile();
+    void testSound();
+    void readStatusWarning();
+};
+
+// True when the password may be used: only ASCII, or the user accepted the
+// warning about other characters.
+bool checkPasswordCharacters(const QString &password);

@@ -1,0 +1,116 @@
+#include "Forms/Notify/NotifyController.h"
+
+#include "Data/Mail.h"
+#include "Data/Server/BaseServer.h"
+#include "Forms/Notify/NewMailBalloon.h"
+#include "Forms/Notify/TFormNotify.h"
+#include "Forms/Sections.h"
+#include "Forms/WindowLinks.h"
+#include "Platform/Desktop/AudioSinkOutput.h"
+#include "Platform/Desktop/SpeakerMelody.h"
+#include "Platform/Desktop/X11KeyboardLed.h"
+#include "Settings/SettingsCommon.h"
+#include "Settings/SettingsNotify.h"
+
+NotifyController::NotifyController()
+    : NotifyController(std::make_unique<AudioSinkOutput>(), X11KeyboardLed::forApplication())
+{
+}
+
+NotifyController::NotifyController(std::unique_ptr<MelodyOutput> melodyOutput, std::unique_ptr<KeyboardLed> led)
+    : melody(std::make_unique<SpeakerMelody>(std::move(melodyOutput)))
+    , led(std::move(led))
+{
+    setTakeFocus(false);
+}
+
+// The melody thread is stopped by the melody's own destructor (a playing
+// melody ends first); the form goes with the base.
+NotifyController::~NotifyController()
+{
+    // Calls that come later find no window rather than a freed controller.
+    if (linksInstalled) {
+        WindowLinks::showNotify = nullptr;
+        WindowLinks::showNewMailBalloon = nullptr;
+        WindowLinks::beep = nullptr;
+        WindowLinks::setScrollLockLed = nullptr;
+        WindowLinks::removeMailFromNotify = nullptr;
+        WindowLinks::forgetServerInNotify = nullptr;
+    }
+}
+
+void NotifyController::installLinks()
+{
+    linksInstalled = true;
+    WindowLinks::showNotify = [this](BaseServer *account) { showNotify(account); };
+    WindowLinks::showNewMailBalloon = [this](BaseServer *account) { return showBalloon(account); };
+    WindowLinks::beep = [this] { beep(); };
+    WindowLinks::setScrollLockLed = [this](bool on) { return setScrollLockLed(on); };
+    WindowLinks::removeMailFromNotify = [this](Mail *mail) { removeMail(mail); };
+    WindowLinks::forgetServerInNotify = [this](BaseServer *account) { forgetServer(account); };
+}
+
+TFormNotify *NotifyController::getNotifyForm() const
+{
+    return static_cast<TFormNotify *>(getForm());
+}
+
+void NotifyController::createForm()
+{
+    SettingsNotify *settings = Sections::notify();
+    if (settings)
+        setWindowSettings(settings);
+    if (!getForm()) {
+        auto *form = new TFormNotify(nullptr);
+        const SettingsCommon *common = Sections::common();
+        const bool onTop = common && common->getAlwaysOnTop();
+        if (onTop) {
+            form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            form->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        }
+        setTakeFocus(!onTop);
+        setForm(form);
+    }
+    // The window opens where it was last closed.
+    setCenterOnOwner(false);
+}
+
+void NotifyController::showNotify(BaseServer *account)
+{
+    if (!account)
+        return;
+    show();
+    if (TFormNotify *form = getNotifyForm())
+        form->addServer(account);
+}
+
+bool NotifyController::showBalloon(BasePropertyServer *account)
+{
+    if (!account)
+        return false;
+    return WindowLinks::call(WindowLinks::showBalloon, NewMailBalloon::title(*account),
+                             NewMailBalloon::text(*account));
+}
+
+void NotifyController::beep()
+{
+    melody->beep();
+}
+
+bool NotifyController::setScrollLockLed(bool on)
+{
+    return led && led->setScrollLockLed(on);
+}
+
+void NotifyController::removeMail(Mail *mail)
+{
+    TFormNotify *form = getNotifyForm();
+    if (mail && form)
+        form->refreshServer(mail->getServer());
+}
+
+void NotifyController::forgetServer(BaseServer *account)
+{
+    if (TFormNotify *form = getNotifyForm())
+        form->removeServer(account);
+}

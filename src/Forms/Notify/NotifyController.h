@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Forms/Base/BaseController.h"
+#include "Platform/Desktop/KeyboardLed.h"
+#include "Platform/Desktop/MelodyOutput.h"
+
+#include <memory>
+
+class BasePropertyServer;
+class BaseServer;
+class Mail;
+class SpeakerMelody;
+class TFormNotify;
+
+// The new-mail signals that the chain after a check gives: the notification
+// window, the balloon tip, the speaker melody and the Scroll Lock LED. One
+// instance lives for the whole run. Main thread only.
+class NotifyController : public BaseController
+{
+public:
+    // On the desktop's audio output and keyboard LED.
+    NotifyController();
+    // On the given devices; a null LED switches nothing.
+    NotifyController(std::unique_ptr<MelodyOutput> melodyOutput, std::unique_ptr<KeyboardLed> led);
+    ~NotifyController() override;
+
+    // Installs the notification entries of WindowLinks.
+    void installLinks();
+
+    // Opens the window (or brings it forward) and adds the account's new mails to it.
+    void showNotify(BaseServer *account);
+    // The balloon tip of the account's last check; false for no account or no tray icon.
+    bool showBalloon(BasePropertyServer *account);
+    // Plays the melody once on the melody thread; returns at once.
+    void beep();
+    // True when the LED was switched; false when a key is held down, the LED
+    // shows that state already, or there is no LED to reach.
+    bool setScrollLockLed(bool on);
+    // A mail was removed from its account: the account's row shows the count left.
+    void removeMail(Mail *mail);
+    // An account is being deleted: its row leaves the window.
+    void forgetServer(BaseServer *account);
+
+    TFormNotify *getNotifyForm() const;
+
+protected:
+    void createForm() override;
+
+private:
+    std::unique_ptr<SpeakerMelody> melody;
+    std::unique_ptr<KeyboardLed> led;
+    bool linksInstalled = false;
+};

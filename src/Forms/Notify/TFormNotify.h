@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Forms/Base/TBaseForm.h"
+
+class BasePropertyServer;
+class BaseServer;
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+// The new-mail notification window: one row per account that received new
+// mail since the window opened, with its mail count and the new mails counted
+// while it stays open. A row remembers its account by event id, so an account
+// freed meanwhile is simply no account.
+class TFormNotify : public TBaseForm
+{
+    Q_OBJECT
+
+public:
+    enum Column { LabelColumn = 0, MailsColumn = 1, NewMailsColumn = 2 };
+
+    explicit TFormNotify(QWidget *owner = nullptr);
+
+    // Adds the account's row, or adds the new mails of its last check to it.
+    void addServer(BasePropertyServer *account);
+    // A mail of the account was removed: its row shows the count it has now.
+    void refreshServer(const BasePropertyServer *account);
+    // The account is being deleted: its row leaves the window.
+    void removeServer(const BasePropertyServer *account);
+    // The selected row's account while it is still in the account list, else null.
+    BaseServer *selectedServer() const;
+
+    QTreeWidget *getListView() const { return listView; }
+    QToolBar *getToolBar() const { return toolBar; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QAction *addAction(const char *name, const QString &caption, const QString &hint, const QKeySequence &key,
+                       int image);
+    void addToolButton(QAction *action, const char *name);
+    QTreeWidgetItem *findRow(const BasePropertyServer *account) const;
+    void fillRow(QTreeWidgetItem *row, const BasePropertyServer &account, int previousNewMails);
+    void updateSelectedAction();
+    void emailProgramCommand();
+    void mailWindowOpenCommand();
+    void mailWindowSelectedCommand();
+    void toggleToolbarCaptionCommand();
+    void toggleToolbarLargeIconsCommand();
+
+    QWidget *panel;
+    QLabel *icon;
+    QLabel *label;
+    QTreeWidget *listView;
+    QToolBar *toolBar;
+    QMenu *popupMenuToolbar;
+    QAction *actionOK = nullptr;
+    QAction *actionEMailProgram = nullptr;
+    QAction *actionMailWindowOpen = nullptr;
+    QAction *actionMailWindowSelected = nullptr;
+    QAction *actionToggleToolbarCaption = nullptr;
+    QAction *actionToggleToolbarLargeIcons = nullptr;
+};

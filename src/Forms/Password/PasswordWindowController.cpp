@@ -1,0 +1,121 @@
+#include "Forms/Password/PasswordWindowController.h"
+
+#include "Data/Server/BaseServer.h"
+#include "Data/Servers.h"
+#include "Forms/Password/TFormPassword.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/SettingsBase.h"
+
+#include <QApplication>
+#include <QWindow>
+
+#include <algorithm>
+
+PasswordWindowController::PasswordWindowController()
+{
+    setModal(true);
+}
+
+BaseServer *PasswordWindowController::liveAccount(quint64 eventId)
+{
+    auto *account = dynamic_cast<BaseServer *>(BasePropertyServer::fromEventId(eventId));
+    GlobalSettings *settings = GlobalSettings::instance;
+    if (!account || !settings || !settings->getServers() || settings->getServers()->indexOf(account) < 0)
+        return nullptr;
+    return account;
+}
+
+TFormPassword *PasswordWindowController::passwordForm() const
+{
+    return qobject_cast<TFormPassword *>(getForm());
+}
+
+void PasswordWindowController::createForm()
+{
+    if (getForm())
+        return;
+    auto *form = new TFormPassword(nullptr);
+    form->setCallback([this](TBaseForm *sender, void *data) { onPasswordEntered(sender, data); });
+    QObject::connect(form, &TBaseForm::formHidden, form, [this] { onClosedByUser(); });
+    setForm(form);
+}
+
+void PasswordWindowController::requestPassword(BaseServer *account)
+{
+    if (!account)
+        return;
+    const quint64 id = account->getEventId();
+    if (std::find(queue.begin(), queue.end(), id) != queue.end())
+        return;
+    queue.push_back(id);
+    if (!isVisible())
+        showNext();
+}
+
+void PasswordWindowController::showNext()
+{
+    // Accounts deleted while they waited leave the queue.
+    while (!queue.empty() && !liveAccount(queue.front()))
+        queue.pop_front();
+    if (queue.empty()) {
+        shown = 0;
+        entering = true;
+        hide();
+        entering = false;
+        return;
+    }
+    const quint64 id = queue.front();
+    show(nullptr);
+    TFormPassword *form = passwordForm();
+    if (!form || !form->isVisible()) {
+        // Refused while a modal dialog is open: the account keeps waiting.
+        shown = 0;
+        return;
+    }
+    queue.pop_front();
+    shown = id;
+    form->setServer(liveAccount(id));
+    QApplication::setActiveWindow(form);
+    if (QWindow *window = form->windowHandle())
+        window->requestActivate();
+}
+
+void PasswordWindowController::onPasswordEntered(TBaseForm *sender, void *)
+{
+    auto *form = qobject_cast<TFormPassword *>(sender);
+    BaseServer *account = shown ? liveAccount(shown) : nullptr;
+    if (form && form == passwordForm() && account) {
+        if (form->savePassword()) {
+            account->setLogin(account->getHost(), account->getUserName(), form->password());
+            // The next save writes every account with the new password, enciphered.
+            if (GlobalSettings *settings = GlobalSettings::instance)
+                settings->getSection(Settings::ServerSection)->setModified(true);
+        } else {
+            account->setSessionPassword(form->password());
+        }
+        account->startQuery();
+    }
+    shown = 0;
+    entering = true;
+    showNext();
+    entering = false;
+}
+
+void PasswordWindowController::onClosedByUser()
+{
+    if (entering)
+        return;
+    // Closed without a password: every waiting account asks again at its next turn.
+    release(shown);
+    shown = 0;
+    for (quint64 id : queue)
+        release(id);
+    queue.clear();
+}
+
+void PasswordWindowController::release(quint64 eventId)
+{
+    BaseServer *account = eventId ? liveAccount(eventId) : nullptr;
+    if (account && account->getMode() == QueryMode::Automatic && account->getCountdown() < 0 && !account->isBusy())
+        account->setCountdown(account->getInterval() * 60);
+}

@@ -1,0 +1,98 @@
+#include "Forms/Password/TFormPassword.h"
+
+#include "Data/Server/BaseServer.h"
+#include "Platform/Texts/Gettext.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWindow>
+
+TFormPassword::TFormPassword(QWidget *owner) : TBaseForm(owner)
+{
+    setObjectName(QStringLiteral("FormPassword"));
+    setWindowTitle(QStringLiteral("Enter Password"));
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setCenterWhenShown(true);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *info = new QLabel(QStringLiteral("Please enter the password for this server."), this);
+    info->setObjectName(QStringLiteral("LabelInfo"));
+    layout->addWidget(info);
+
+    groupBox = new QGroupBox(this);
+    groupBox->setObjectName(QStringLiteral("GroupBox"));
+    auto *fields = new QFormLayout(groupBox);
+    editName = new QLineEdit(groupBox);
+    editName->setObjectName(QStringLiteral("EditName"));
+    editPassword = new QLineEdit(groupBox);
+    editPassword->setObjectName(QStringLiteral("ButtonedEditPassword"));
+    editPassword->setEchoMode(QLineEdit::Password);
+    QAction *reveal = editPassword->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                              QLineEdit::TrailingPosition);
+    reveal->setObjectName(QStringLiteral("ButtonedEditPasswordRightButton"));
+    connect(reveal, &QAction::triggered, this, [this] { togglePasswordChar(editPassword); });
+    auto *nameLabel = new QLabel(QStringLiteral("&Name"), groupBox);
+    nameLabel->setBuddy(editName);
+    auto *passwordLabel = new QLabel(QStringLiteral("&Password"), groupBox);
+    passwordLabel->setBuddy(editPassword);
+    fields->addRow(nameLabel, editName);
+    fields->addRow(passwordLabel, editPassword);
+    checkBoxSavePassword = new QCheckBox(QStringLiteral("&Remember password"), groupBox);
+    checkBoxSavePassword->setObjectName(QStringLiteral("CheckBoxSavePassword"));
+    fields->addRow(checkBoxSavePassword);
+    layout->addWidget(groupBox);
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("PanelButtons"));
+    auto *buttons = new QHBoxLayout(panel);
+    buttons->addStretch();
+    auto *ok = new QPushButton(QStringLiteral("OK"), panel);
+    ok->setObjectName(QStringLiteral("ButtonOk"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this] { fireCallback(); });
+    buttons->addWidget(ok);
+    layout->addWidget(panel);
+
+    translateForm(this);
+}
+
+void TFormPassword::setServer(BaseServer *account)
+{
+    setData(account);
+    if (!account)
+        return;
+    const QString label = account->getDescription();
+    setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(": ") + label);
+    groupBox->setTitle(label);
+    editName->setText(account->getUserName());
+    editPassword->clear();
+    editPassword->setEchoMode(QLineEdit::Password);
+    checkBoxSavePassword->setChecked(false);
+    editPassword->setFocus();
+}
+
+QString TFormPassword::password() const
+{
+    return editPassword->text();
+}
+
+bool TFormPassword::savePassword() const
+{
+    return checkBoxSavePassword->isChecked();
+}
+
+void TFormPassword::showEvent(QShowEvent *event)
+{
+    TBaseForm::showEvent(event);
+    if (QWindow *window = windowHandle())
+        window->raise();
+}

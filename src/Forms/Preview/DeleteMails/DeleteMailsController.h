@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Forms/Base/BaseController.h"
+#include "Forms/Preview/DeleteMails/DeleteMailsRows.h"
+
+#include <QString>
+
+#include <vector>
+
+class BasePropertyServer;
+class MailListController;
+class TFormDeleteMails;
+
+// Deleting mails on the server is a request: the selected mails are confirmed
+// in a dialog, marked, and their ids queued at their accounts, which delete them
+// at their next check.
+class DeleteMailsController : public BaseController
+{
+public:
+    struct Pending
+    {
+        BasePropertyServer *account = nullptr; // not owned
+        QString uid;
+    };
+
+    explicit DeleteMailsController(MailListController *mailList);
+    ~DeleteMailsController() override;
+
+    int collectSelectedMails();
+    void fillList();
+    int getCount() const { return int(pending.size()); }
+    void clearPairs() { pending.clear(); }
+    void deleteMails();
+    const std::vector<Pending> &getPending() const { return pending; }
+
+    TFormDeleteMails *getDeleteForm() const;
+
+protected:
+    void createForm() override;
+
+private:
+    void onShow();
+    void onHide();
+    // Selects and focuses the first row from the given one whose mail is not
+    // marked for deletion.
+    void moveSelection(int next);
+
+    MailListController *const mailList;
+    std::vector<Pending> pending;
+    DeleteMailsRows rows;
+};

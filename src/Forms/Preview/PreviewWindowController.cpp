@@ -1,0 +1,336 @@
+#include "PreviewWindowController.h"
+
+#include "Data/Server/BaseServer.h"
+#include "Data/Servers.h"
+#include "Forms/ListView/OwnerDataListView.h"
+#include "Forms/Preview/DeleteMails/DeleteMailsController.h"
+#include "Forms/Preview/MessageBrowser.h"
+#include "Forms/Preview/SaveDialog.h"
+#include "Forms/Preview/TFormPreview.h"
+#include "Forms/Sections.h"
+#include "Forms/WindowLinks.h"
+#include "Helper/StringHelper.h"
+#include "Platform/DateTime.h"
+#include "Platform/Texts/DatePattern.h"
+#include "Platform/Texts/Gettext.h"
+#include "Platform/Texts/TextFormat.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/SettingsCommon.h"
+#include "Settings/SettingsDetail.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+using Gettext::_;
+using Gettext::_n;
+
+namespace {
+
+Servers *servers()
+{
+    return GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr;
+}
+
+bool holdsMails(const BasePropertyServer *account)
+{
+    return account && account->getMailCount() > 0;
+}
+
+bool allServers()
+{
+    SettingsDetail *detail = Sections::detail();
+    return !detail || detail->getAllServers();
+}
+
+void setAllServers(bool value)
+{
+    if (SettingsDetail *detail = Sections::detail())
+        detail->setAllServers(value);
+}
+
+} // namespace
+
+PreviewWindowController::PreviewWindowController()
+    : selector(std::make_unique<ComboBoxController>(parts()))
+    , list(std::make_unique<MailListController>(parts(), selector.get()))
+    , deleter(std::make_unique<DeleteMailsController>(list.get()))
+{
+    display.setListedCheck([this](Mail *mail) { return list->containsMail(mail); });
+    display.setChangedHandler([this] { updateToolbar(); });
+    display.setSaveChooser([this](QString &fileName, int &filter, const QString &folder) {
+        return SaveDialog::choose(getForm(), fileName, filter, folder);
+    });
+}
+
+PreviewWindowController::~PreviewWindowController()
+{
+    hide();
+}
+
+PreviewParts PreviewWindowController::parts()
+{
+    PreviewParts p;
+    p.form = [this]() -> QWidget * { return getForm(); };
+    p.mailList = [this]() -> OwnerDataListView * {
+        TFormPreview *form = getPreviewForm();
+        return form ? form->mailListView() : nullptr;
+    };
+    p.serverBox = [this]() -> QComboBox * {
+        TFormPreview *form = getPreviewForm();
+        return form ? form->serverBox() : nullptr;
+    };
+    p.richEdit = [this]() -> QTextEdit * {
+        TFormPreview *form = getPreviewForm();
+        return form ? form->richEdit() : nullptr;
+    };
+    p.currentServer = [this] { return selectedServer; };
+    p.selectServer = [this](BasePropertyServer *account) { selectServer(account); };
+    p.isCurrentMail = [this](const Mail *mail) { return display.isCurrentMail(mail); };
+    p.resetMail = [this](const Mail *mail) { display.resetMail(const_cast<Mail *>(mail)); };
+    p.clear = [this] { display.clear(); };
+    p.updateToolbar = [this] { updateToolbar(); };
+    return p;
+}
+
+TFormPreview *PreviewWindowController::getPreviewForm() const
+{
+    return qobject_cast<TFormPreview *>(getForm());
+}
+
+void PreviewWindowController::createForm()
+{
+    setWindowSettings(Sections::detail());
+    setCenterOnOwner(false);
+    if (getForm())
+        return;
+    auto *form = new TFormPreview(this);
+    setForm(form);
+    display.setWidgets({form->tabControl(), form->richEdit(), form->image(), form->errorPanel(),
+                        form->action(QStringLiteral("ActionViewHeader")),
+                        form->action(QStringLiteral("ActionViewHTMLSource")),
+                        form->action(QStringLiteral("ActionViewSourceText")),
+                        form->action(QStringLiteral("ActionViewSpamLog"))});
+    list->attachView(form->mailListView());
+    selector->attachBox();
+}
+
+BasePropertyServer *PreviewWindowController::listed(BasePropertyServer *account) const
+{
+    Servers *all = servers();
+    return account && all && all->indexOf(account) >= 0 ? account : nullptr;
+}
+
+void PreviewWindowController::toggle(QWidget *)
+{
+    if (isVisible())
+        hide();
+    else if (WindowLinks::call(WindowLinks::hasMails))
+        showDefault();
+    else if (QWidget *main = WindowLinks::call(WindowLinks::mainWindowForm); main && main->isVisible())
+        WindowLinks::call(WindowLinks::hideMainWindow);
+    else
+        WindowLinks::call(WindowLinks::showMainWindow);
+}
+
+void PreviewWindowController::showDefault()
+{
+    if (allServers()) {
+        show();
+        setAllServers(true);
+        WindowLinks::call(WindowLinks::updateMainWindowActions);
+    } else {
+        showForServer(selectedServer);
+    }
+}
+
+void PreviewWindowController::showForServer(BasePropertyServer *account)
+{
+    show();
+    if (!account)
+        setAllServers(true);
+    else if (holdsMails(account))
+        selectServer(account);
+    else if (BasePropertyServer *kept = listed(selectedServer); holdsMails(kept))
+        selectServer(kept);
+    WindowLinks::call(WindowLinks::updateMainWindowActions);
+}
+
+void PreviewWindowController::showNewMailServer()
+{
+    showForServer(listed(newMailServer));
+}
+
+void PreviewWindowController::setNewMailServer(BasePropertyServer *account)
+{
+    newMailServer = account;
+}
+
+void PreviewWindowController::selectServer(BasePropertyServer *account)
+{
+    if (account && account != selectedServer) {
+        selectedServer = account;
+        if (isVisible() && holdsMails(account)) {
+            selector->fill();
+            list->fill(true);
+        }
+    }
+    updateStatus();
+}
+
+void PreviewWindowController::refreshAfterQuery()
+{
+    if (isVisible()) {
+        selector->fill();
+        list->fill(false);
+        TFormPreview *form = getPreviewForm();
+        if (form && form->serverBox()->count() == 0)
+            hide();
+    }
+    updateStatus();
+    updateToolbar();
+}
+
+void PreviewWindowController::refreshServerList()
+{
+    TFormPreview *form = getPreviewForm();
+    if (!form)
+        return;
+    form->serverBox()->clear();
+    if (isVisible())
+        selector->fill();
+}
+
+void PreviewWindowController::applySettings()
+{
+    TFormPreview *form = getPreviewForm();
+    if (!form)
+        return;
+    form->mailListView()->viewport()->update();
+    form->serverBox()->update();
+    form->applyTextSettings();
+}
+
+QString PreviewWindowController::statusText() const
+{
+    qint64 count = 0;
+    quint64 size = 0;
+    double last = 0;
+    QString text;
+    BasePropertyServer *selected = listed(selectedServer);
+    if (selected && !allServers()) {
+        count = selected->getMailCount();
+        size = quint64(selected->getMailboxSize());
+        last = selected->getLastQuery();
+        text = _n("Selected server contains %s mail occupying %s.", "Selected server contains %s mails occupying %s.",
+                  count);
+    } else {
+        if (Servers *all = servers()) {
+            for (int i = 0; i < all->count(); ++i) {
+                const BasePropertyServer *account = all->get(i);
+                count += account->getMailCount();
+                size += quint64(account->getMailboxSize());
+                last = std::max(last, account->getLastQuery());
+            }
+        }
+        text = _n("All servers contain %s mail occupying %s.", "All servers contain %s mails occupying %s.", count);
+    }
+    text = TextFormat::format(text, {QString::number(count), StringHelper::formatSize(size)});
+    if (std::round(last) != 0) {
+        const QString when = DatePattern::format(_("mm/dd/yyyy hh:nn:ss"), DateTime::toQDateTime(last));
+        text += QLatin1Char(' ') + TextFormat::format(_("Last query %s"), {when}) + QLatin1Char('.');
+    }
+    return text;
+}
+
+void PreviewWindowController::updateStatus()
+{
+    if (TFormPreview *form = getPreviewForm())
+        form->infoLabel()->setText(statusText());
+}
+
+void PreviewWindowController::updateToolbar()
+{
+    TFormPreview *form = getPreviewForm();
+    if (!form)
+        return;
+    SettingsCommon *common = Sections::common();
+    const int n = list->countSelected();
+    const int lines = form->richEdit()->document()->isEmpty() ? 0 : form->richEdit()->document()->blockCount();
+    const bool source = form->action(QStringLiteral("ActionViewSourceText"))->isChecked();
+    const bool html = display.isHtmlShown();
+    const bool spamCheck = common && common->getSpamCheck();
+    const bool autoQuery = !common || common->getAutoQueryOnMessageDelete();
+    auto set = [form](const char *name, bool enabled) {
+        BaseController::setActionEnabled(form->action(QString::fromLatin1(name)), enabled);
+    };
+    BaseController::setActionChecked(form->action(QStringLiteral("ActionAutoQueryOnDelete")), autoQuery);
+    set("ActionViewSourceText", n >= 1);
+    set("ActionViewHTMLSource", n >= 1 && !source && html);
+    set("ActionViewHeader", n >= 1 && !source);
+    set("ActionViewSpamLog", n >= 1 && !source && spamCheck);
+    for (const char *name : {"ActionGelesenStatus", "ActionSpamMarkierung", "ActionNachrichtLoeschen",
+                             "ActionRetrieveFullMail"})
+        set(name, n >= 1);
+    set("ActionNachrichtBeantworten", n == 1);
+    set("ActionNachrichtSpeichern", n == 1 && lines > 0);
+    bool deletions = false;
+    if (Servers *all = servers()) {
+        for (int i = 0; i < all->count() && !deletions; ++i) {
+            BasePropertyServer *account = all->get(i);
+            deletions = account->getDeleteQueue().notEmpty()
+                        && (!autoQuery || account->getMode() == QueryMode::Deactivated);
+        }
+    }
+    set("ActionQueryServerWithDeleteMarks", deletions);
+    if (QTimer *swapOut = form->findChild<QTimer *>(QStringLiteral("TimerSwapOut"))) {
+        swapOut->stop();
+        swapOut->setInterval(10000);
+        swapOut->start();
+    }
+}
+
+void PreviewWindowController::queryServersWithDeleteMarks()
+{
+    Servers *all = servers();
+    if (!all)
+        return;
+    for (int i = 0; i < all->count(); ++i) {
+        auto *account = dynamic_cast<BaseServer *>(all->get(i));
+        if (account && account->getDeleteQueue().notEmpty() && !account->isBusy())
+            WindowLinks::call(WindowLinks::query, account);
+    }
+}
+
+void PreviewWindowController::forgetServer(BasePropertyServer *account)
+{
+    if (selectedServer == account)
+        selectedServer = nullptr;
+    if (newMailServer == account)
+        newMailServer = nullptr;
+    if (isVisible()) {
+        display.clear();
+        refreshServerList();
+        list->fill(true);
+    }
+}
+
+void PreviewWindowController::installLinks()
+{
+    WindowLinks::togglePreview = [this](QWidget *owner) { toggle(owner); };
+    WindowLinks::showPreviewDefault = [this] { showDefault(); };
+    WindowLinks::showPreviewForServer = [this](BaseServer *account) { showForServer(account); };
+    WindowLinks::showPreviewNewMailServer = [this] { showNewMailServer(); };
+    WindowLinks::setPreviewNewMailServer = [this](BaseServer *account) { setNewMailServer(account); };
+    WindowLinks::hidePreview = [this] { hide(); };
+    WindowLinks::isPreviewVisible = [this] { return isVisible(); };
+    WindowLinks::refreshPreviewAfterQuery = [this] { refreshAfterQuery(); };
+    WindowLinks::refreshPreviewServerList = [this] { refreshServerList(); };
+    WindowLinks::applyPreviewSettings = [this] { applySettings(); };
+    WindowLinks::forgetServerInPreview = [this](BaseServer *account) { forgetServer(account); };
+    list->installLinks();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Forms/Base/BaseController.h"
+#include "Forms/Preview/controller/ComboBoxController.h"
+#include "Forms/Preview/controller/MailListController.h"
+#include "Forms/Preview/controller/PreviewController.h"
+
+#include <memory>
+
+class BasePropertyServer;
+class DeleteMailsController;
+class QWidget;
+class TFormPreview;
+
+// Drives the preview window: which account it shows, the info line, the
+// commands' states and the swap-out timer; it owns the mail display, the mail
+// list, the account selector and the delete dialog. Main thread only.
+class PreviewWindowController : public BaseController
+{
+public:
+    PreviewWindowController();
+    ~PreviewWindowController() override;
+
+    TFormPreview *getPreviewForm() const;
+    BasePropertyServer *getSelectedServer() const { return selectedServer; }
+    PreviewController &preview() { return display; }
+    MailListController &mailList() { return *list; }
+    ComboBoxController &serverSelector() { return *selector; }
+    DeleteMailsController &deleteMails() { return *deleter; }
+
+    void toggle(QWidget *owner);
+    void showDefault();
+    void showForServer(BasePropertyServer *account);
+    void showNewMailServer();
+    void setNewMailServer(BasePropertyServer *account);
+    void selectServer(BasePropertyServer *account);
+    void refreshAfterQuery();
+    void refreshServerList();
+    void applySettings();
+    void updateStatus();
+    void updateToolbar();
+    void queryServersWithDeleteMarks();
+    // The account is being removed: nothing here may keep it.
+    void forgetServer(BasePropertyServer *account);
+
+    // The info line's text for the current choice of account.
+    QString statusText() const;
+
+    // Installs the window links the preview window answers.
+    void installLinks();
+
+protected:
+    void createForm() override;
+
+private:
+    PreviewParts parts();
+    // The remembered account, or null once it has left the accounts.
+    BasePropertyServer *listed(BasePropertyServer *account) const;
+
+    BasePropertyServer *selectedServer = nullptr;
+    BasePropertyServer *newMailServer = nullptr;
+    PreviewController display;
+    std::unique_ptr<ComboBoxController> selector;
+    std::unique_ptr<MailListController> list;
+    std::unique_ptr<DeleteMailsController> deleter;
+};

@@ -1,0 +1,643 @@
+#include "TFormPreview.h"
+
+#include "Data/Mail.h"
+#include "Data/Server/BaseServer.h"
+#include "Data/Servers.h"
+#include "Forms/ListView/OwnerDataListView.h"
+#include "Forms/MessageBox/MessageController.h"
+#include "Forms/Pictures/Pictures.h"
+#include "Forms/Preview/DeleteMails/DeleteMailsController.h"
+#include "Forms/Preview/MessageBrowser.h"
+#include "Forms/Preview/PreviewWindowController.h"
+#include "Forms/Sections.h"
+#include "Forms/WindowLinks.h"
+#include "Platform/Texts/Gettext.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/SettingsCommon.h"
+#include "Settings/SettingsDetail.h"
+#include "Settings/UiHooks.h"
+
+#include <QAction>
+#include <QShowEvent>
+#include <QHideEvent>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using Gettext::_;
+
+namespace {
+constexpr int DisplayDelayMs = 300;
+constexpr int ReadDelayMs = 2000;
+constexpr int SwapOutMs = 10000;
+
+QTimer *makeTimer(QObject *parent, const char *name, int interval)
+{
+    auto *timer = new QTimer(parent);
+    timer->setObjectName(QString::fromLatin1(name));
+    timer->setInterval(interval);
+    return timer;
+}
+} // namespace
+
+TFormPreview::TFormPreview(PreviewWindowController *controller)
+    : TBaseForm(nullptr)
+    , controller(controller)
+    , panelMain(new QWidget(this))
+    , panelTop(new QWidget)
+    , comboServer(new QComboBox)
+    , panelInfo(new QWidget)
+    , labelInfo(new QLabel(panelInfo))
+    , listView(new OwnerDataListView)
+    , splitter(new QSplitter(Qt::Vertical, panelMain))
+    , toolBar(new QToolBar)
+    , tabs(new QTabBar)
+    , browser(new MessageBrowser)
+    , picture(new QLabel)
+    , panelError(new QLabel)
+    , timerDisplay(makeTimer(this, "TimerAnzeigeverzoegerung", DisplayDelayMs))
+    , timerMailRead(makeTimer(this, "TimerMailRead", ReadDelayMs))
+    , timerSwapOut(makeTimer(this, "TimerSwapOut", SwapOutMs))
+{
+    setObjectName(QStringLiteral("FormPreview"));
+    setWindowTitle(QStringLiteral("Mails"));
+    setWindowFlags(Qt::Window);
+    resize(597, 445);
+    setMinimumHeight(200);
+
+    panelMain->setObjectName(QStringLiteral("PanelMain"));
+    panelTop->setObjectName(QStringLiteral("PanelTop"));
+    auto *panelChoose = new QWidget(panelTop);
+    panelChoose->setObjectName(QStringLiteral("PanelChoose"));
+    auto *labelMessages = new QLabel(QStringLiteral("Mails on &server:"), panelChoose);
+    labelMessages->setObjectName(QStringLiteral("LabelMessages"));
+    labelMessages->setBuddy(comboServer);
+    QFont bold = labelMessages->font();
+    bold.setBold(true);
+    labelMessages->setFont(bold);
+    comboServer->setObjectName(QStringLiteral("CBServer"));
+    comboServer->setMaxVisibleItems(20);
+    auto *chooseLayout = new QHBoxLayout(panelChoose);
+    chooseLayout->setContentsMargins(4, 2, 4, 2);
+    chooseLayout->addWidget(labelMessages);
+    chooseLayout->addWidget(comboServer, 1);
+    panelInfo->setObjectName(QStringLiteral("PanelInfo"));
+    labelInfo->setObjectName(QStringLiteral("LabelInfo"));
+    labelInfo->setTextFormat(Qt::PlainText);
+    auto *infoLayout = new QHBoxLayout(panelInfo);
+    infoLayout->setContentsMargins(4, 0, 4, 0);
+    infoLayout->addWidget(labelInfo);
+    listView->setObjectName(QStringLiteral("MailListView"));
+    listView->setMinimumHeight(80);
+    listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listView->setColumns({{QStringLiteral("From"), 157}, {QStringLiteral("To"), 157},
+                          {QStringLiteral("Subject"), 157}, {QStringLiteral("Date created"), 100},
+                          {QStringLiteral("Date received"), 100},
+                          {QStringLiteral("Size"), 80, Qt::AlignRight}});
+    auto *topLayout = new QVBoxLayout(panelTop);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+    topLayout->addWidget(panelChoose);
+    topLayout->addWidget(panelInfo);
+    topLayout->addWidget(listView, 1);
+
+    auto *panelMessage = new QWidget;
+    panelMessage->setObjectName(QStringLiteral("PanelNachricht"));
+    toolBar->setObjectName(QStringLiteral("ToolBar"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tabs->setObjectName(QStringLiteral("TabControl"));
+    browser->setObjectName(QStringLiteral("RichEdit"));
+    picture->setObjectName(QStringLiteral("Image"));
+    picture->setAlignment(Qt::AlignCenter);
+    picture->hide();
+    panelError->setObjectName(QStringLiteral("PanelError"));
+    panelError->setTextFormat(Qt::PlainText);
+    panelError->setWordWrap(true);
+    panelError->setAlignment(Qt::AlignCenter);
+    panelError->hide();
+    auto *messageLayout = new QVBoxLayout(panelMessage);
+    messageLayout->setContentsMargins(0, 0, 0, 0);
+    messageLayout->setSpacing(0);
+    messageLayout->addWidget(toolBar);
+    messageLayout->addWidget(tabs);
+    messageLayout->addWidget(browser, 1);
+    messageLayout->addWidget(picture, 1);
+    messageLayout->addWidget(panelError, 1);
+
+    splitter->setObjectName(QStringLiteral("Splitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(panelTop);
+    splitter->addWidget(panelMessage);
+    auto *mainLayout = new QVBoxLayout(this);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->addWidget(panelMain);
+    auto *panelLayout = new QVBoxLayout(panelMain);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(splitter);
+
+    createActions();
+    createMenus();
+    createToolBar();
+    bindHandlers();
+    if (SettingsDetail *detail = Sections::detail()) {
+        const int top = detail->getSplitter();
+        if (top > 0)
+            splitter->setSizes({top, std::max(50, height() - top)});
+    }
+}
+
+QAction *TFormPreview::addAction(const char *name, const char *caption, const char *hint, const QKeySequence &shortcut,
+                                 int pictureIndex, void (TFormPreview::*handler)())
+{
+    auto *action = new QAction(QString::fromUtf8(caption), this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (hint)
+        action->setToolTip(QString::fromUtf8(hint));
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (pictureIndex >= 0)
+        action->setIcon(Pictures::menu(pictureIndex));
+    if (handler)
+        connect(action, &QAction::triggered, this, handler);
+    QWidget::addAction(action);
+    actions.insert(action->objectName(), action);
+    return action;
+}
+
+void TFormPreview::createActions()
+{
+    addAction("ActionSelectAllText", "Select complete text", "Selects the complete mail text", Qt::CTRL | Qt::Key_T, -1,
+              &TFormPreview::selectAllText);
+    addAction("ActionGelesenStatus", "Toggle read mark", "Toggles the read status of the selected mails",
+              Qt::Key_Space, 20, &TFormPreview::toggleRead);
+    addAction("ActionNachrichtLoeschen", "Delete mail(s)", "Deletes selected mails", Qt::Key_Delete, 1,
+              &TFormPreview::deleteMails);
+    addAction("ActionNachrichtBeantworten", "Reply mail", "Replies to the selected mail", Qt::CTRL | Qt::Key_R, 19,
+              &TFormPreview::reply);
+    addAction("ActionNachrichtNeu", "Write &new mail", "Creates a new mail with default email program of the system",
+              Qt::CTRL | Qt::Key_N, 18, &TFormPreview::newMail);
+    addAction("ActionSchliessen", "Close window", "Closes mail preview window", Qt::Key_Escape, 17,
+              &TFormPreview::closeWindow);
+    addAction("ActionViewHeader", "Mail header", "Toggles between showing and hiding mail header", Qt::ALT | Qt::Key_K,
+              16, nullptr);
+    addAction("ActionEMailProgramm", "E-mail-&program", "Starts the e-mail program", Qt::ALT | Qt::Key_P, 7,
+              &TFormPreview::startMailProgram);
+    addAction("ActionNachrichtSpeichern", "Save mail as...", "Saves the current mail into a file",
+              Qt::CTRL | Qt::Key_S, 14, &TFormPreview::saveMail);
+    addAction("ActionViewHTMLSource", "HTML", "Toggles between showing and hiding HTML source code",
+              Qt::CTRL | Qt::Key_H, 15, nullptr);
+    addAction("ActionSelectAll", "Select all mails", "Selects all mails", Qt::CTRL | Qt::Key_A, 32,
+              &TFormPreview::selectAll);
+    addAction("ActionSelectSpam", "Select spam mails", "Selects all mails marked as spam mails", Qt::CTRL | Qt::Key_M,
+              33, &TFormPreview::selectSpam);
+    addAction("ActionMarkiertenTextKopieren", "Copy selected text", "Copies the selected text to the Windows clipboard",
+              Qt::CTRL | Qt::Key_C, 36, &TFormPreview::copyText);
+    addAction("ActionSelectRead", "Select read mails", "Selects all mails that were already read",
+              Qt::CTRL | Qt::Key_G, 34, &TFormPreview::selectRead);
+    addAction("ActionViewSpamLog", "Spam check log", "Toggles between showing and hiding spam check log",
+              Qt::ALT | Qt::Key_S, 21, nullptr);
+    addAction("ActionSpamMarkierung", "Toggle spam mark", "Toggles the spam marker of the selected mails",
+              Qt::CTRL | Qt::Key_P, 31, &TFormPreview::toggleSpam);
+    addAction("ActionViewSourceText", "Source text", "Toggles between showing and hiding mail source text",
+              Qt::CTRL | Qt::Key_D, 22, nullptr);
+    addAction("ActionToggleShowInfoPanel", "Show server status",
+              "Toggles the visibility of the info panel showing the server status", {}, -1,
+              &TFormPreview::toggleInfoPanel);
+    addAction("ActionSelectUnread", "Select unread mails", "Selects all unread mails", Qt::CTRL | Qt::Key_U, 35,
+              &TFormPreview::selectUnread);
+    addAction("ActionRetrieveFullMail", "Retrieve full mail(s)", "Reads the full mail from the server",
+              Qt::CTRL | Qt::Key_F, 30, &TFormPreview::retrieveFull);
+    addAction("ActionSelectNew", "Select new mails", "Select all mails which are new since last query",
+              Qt::CTRL | Qt::Key_E, 39, &TFormPreview::selectNew);
+    addAction("ActionSelectOld", "Select old mails", "Select all mails which are not new since last query",
+              Qt::CTRL | Qt::Key_O, 40, &TFormPreview::selectOld);
+    addAction("ActionDivideWindow", "Divide window equally",
+              "Divides the window equally for e-mail list and e-mail preview", {}, -1, &TFormPreview::divideWindow);
+    addAction("ActionQueryServerWithDeleteMarks", "Query servers with deleted mails", nullptr, Qt::Key_F4, 43,
+              &TFormPreview::queryDeleted);
+    addAction("ActionAutoQueryOnDelete", "automatic query when deleting mails", nullptr, {}, -1,
+              &TFormPreview::toggleAutoQuery);
+    for (const char *name : {"ActionViewHeader", "ActionViewHTMLSource", "ActionViewSpamLog", "ActionViewSourceText",
+                             "ActionToggleShowInfoPanel", "ActionAutoQueryOnDelete"})
+        actions.value(QString::fromLatin1(name))->setCheckable(true);
+    for (const char *name : {"ActionViewHeader", "ActionViewHTMLSource", "ActionViewSpamLog"})
+        connect(actions.value(QString::fromLatin1(name)), &QAction::triggered, this, &TFormPreview::viewToggled);
+    connect(actions.value(QStringLiteral("ActionViewSourceText")), &QAction::triggered, this,
+            &TFormPreview::viewSourceToggled);
+}
+
+void TFormPreview::createMenus()
+{
+    auto *menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("MainMenu"));
+    layout()->setMenuBar(menuBar);
+    auto add = [this](QMenu *menu, std::initializer_list<const char *> names) {
+        for (const char *name : names) {
+            if (!*name)
+                menu->addSeparator();
+            else if (QAction *a = actions.value(QString::fromLatin1(name)))
+                menu->addAction(a);
+        }
+    };
+    add(menuBar->addMenu(QStringLiteral("File")),
+        {"ActionNachrichtSpeichern", "", "ActionEMailProgramm", "", "ActionSchliessen"});
+    add(menuBar->addMenu(QStringLiteral("Server")), {"ActionAutoQueryOnDelete", "ActionQueryServerWithDeleteMarks"});
+    add(menuBar->addMenu(QStringLiteral("Edit")),
+        {"ActionSelectAll", "", "ActionSelectSpam", "ActionSelectRead", "ActionSelectUnread", "ActionSelectNew",
+         "ActionSelectOld", "", "ActionSelectAllText", "ActionMarkiertenTextKopieren"});
+    add(menuBar->addMenu(QStringLiteral("Mails")),
+        {"ActionGelesenStatus", "ActionSpamMarkierung", "", "ActionNachrichtLoeschen", "ActionNachrichtBeantworten",
+         "ActionNachrichtNeu", "", "ActionRetrieveFullMail"});
+    QMenu *view = menuBar->addMenu(QStringLiteral("View"));
+    add(view, {"ActionToggleShowInfoPanel", "ActionDivideWindow", ""});
+    QMenu *format = view->addMenu(QStringLiteral("E-mail address format"));
+    auto *group = new QActionGroup(format);
+    const char *formats[][2] = {{"MenuItemEMailAddressFormatNameOnly", "Name only"},
+                                {"MenuItemEMailAddressFormatAddressOnly", "Address only"},
+                                {"MenuItemEMailAddressFormatBoth", "Both"}};
+    for (int i = 0; i < 3; ++i) {
+        QAction *item = format->addAction(QString::fromUtf8(formats[i][1]));
+        item->setObjectName(QString::fromLatin1(formats[i][0]));
+        item->setCheckable(true);
+        item->setChecked(i == 0);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, i] { addressFormat(i); });
+    }
+    add(view, {"", "ActionViewHeader", "ActionViewHTMLSource", "ActionViewSpamLog", "ActionViewSourceText"});
+
+    auto popup = [this, add](const char *name, std::initializer_list<const char *> names) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QString::fromLatin1(name));
+        add(menu, names);
+        return menu;
+    };
+    QMenu *listMenu = popup("PopupMenuList", {"ActionSelectAll", "ActionSelectRead", "ActionSelectUnread",
+                                              "ActionSelectSpam", "ActionSelectNew", "ActionSelectOld", "",
+                                              "ActionGelesenStatus", "ActionSpamMarkierung", "", "ActionNachrichtNeu",
+                                              "", "ActionNachrichtBeantworten", "ActionNachrichtLoeschen", "",
+                                              "ActionRetrieveFullMail"});
+    QMenu *previewMenu = popup("PopupMenuPreview", {"ActionSelectAllText", "", "ActionMarkiertenTextKopieren", "",
+                                                    "ActionNachrichtSpeichern"});
+    connect(previewMenu, &QMenu::aboutToShow, this, [this] { controller->updateToolbar(); });
+    listView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(listView, &QWidget::customContextMenuRequested, this,
+            [this, listMenu](const QPoint &at) { listMenu->popup(listView->viewport()->mapToGlobal(at)); });
+    for (QWidget *target : std::initializer_list<QWidget *>{browser, picture, panelError}) {
+        target->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(target, &QWidget::customContextMenuRequested, this,
+                [target, previewMenu](const QPoint &at) { previewMenu->popup(target->mapToGlobal(at)); });
+    }
+}
+
+void TFormPreview::createToolBar()
+{
+    const char *buttons[][2] = {{"ToolButtonClose", "ActionSchliessen"},
+                                {"ToolButtonEMail", "ActionEMailProgramm"},
+                                {"ToolButtonDel", "ActionNachrichtLoeschen"},
+                                {"ToolButtonSaveMail", "ActionNachrichtSpeichern"},
+                                {"ToolButtonRetrieveFull", "ActionRetrieveFullMail"},
+                                {"ToolButtonHeader", "ActionViewHeader"},
+                                {"ToolButtonHTML", "ActionViewHTMLSource"},
+                                {"ToolButtonSpamLog", "ActionViewSpamLog"},
+                                {"ToolButtonSourceText", "ActionViewSourceText"}};
+    for (const auto &button : buttons) {
+        toolBar->addAction(actions.value(QString::fromLatin1(button[1])));
+        if (QWidget *widget = toolBar->widgetForAction(actions.value(QString::fromLatin1(button[1]))))
+            widget->setObjectName(QString::fromLatin1(button[0]));
+    }
+}
+
+void TFormPreview::bindHandlers()
+{
+    connect(tabs, &QTabBar::currentChanged, this, [this](int index) {
+        controller->preview().showMailPart(controller->mailList().getFocusedMail(), index);
+    });
+    connect(browser, &MessageBrowser::linkClicked, this, [this](const QUrl &url) { controller->preview().linkClicked(url); });
+    connect(timerDisplay, &QTimer::timeout, this, &TFormPreview::displayTimerFired);
+    connect(timerMailRead, &QTimer::timeout, this, &TFormPreview::readTimerFired);
+    connect(timerSwapOut, &QTimer::timeout, this, &TFormPreview::swapOutTimerFired);
+    connect(comboServer, &QComboBox::activated, this, [this](int index) {
+        const int count = comboServer->count();
+        SettingsDetail *detail = Sections::detail();
+        if (count == index + 1 && count > 2) {
+            if (detail)
+                detail->setAllServers(true);
+            controller->updateStatus();
+        } else if (index < 0) {
+            if (detail)
+                detail->setAllServers(false);
+            return;
+        } else {
+            if (detail)
+                detail->setAllServers(false);
+            controller->selectServer(controller->serverSelector().getSelectedServer());
+        }
+        controller->mailList().fill(true);
+        controller->preview().clear();
+    });
+    // The list reports its selection to the mail list controller itself; the
+    // focused row starts the display delay.
+    connect(listView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { currentRowChanged(current.isValid() ? current.row() : -1); });
+    connect(listView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!GlobalSettings::isTerminating()) {
+            controller->updateToolbar();
+            currentRowChanged(focusedRow());
+        }
+    });
+}
+
+int TFormPreview::focusedRow() const
+{
+    const QModelIndex current = listView->selectionModel()->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TFormPreview::currentRowChanged(int row)
+{
+    if (GlobalSettings::isTerminating() || row < 0
+        || !listView->selectionModel()->isRowSelected(row, QModelIndex()))
+        return;
+    Mail *mail = controller->mailList().getMail(row);
+    if (!mail || controller->preview().isCurrentMail(mail))
+        return;
+    timerDisplay->stop();
+    displayTag = row;
+    timerDisplay->start();
+}
+
+void TFormPreview::displayTimerFired()
+{
+    if (GlobalSettings::isTerminating())
+        return;
+    timerDisplay->stop();
+    const int row = focusedRow();
+    if (row < 0)
+        return;
+    if (row != displayTag) {
+        displayTag = row;
+        timerDisplay->start();
+        return;
+    }
+    Mail *mail = controller->mailList().getMail(row);
+    if (!mail || !controller->mailList().containsMail(mail))
+        return;
+    controller->preview().showMail(mail);
+    if (mail->isRead())
+        return;
+    timerMailRead->stop();
+    readTag = row;
+    timerMailRead->start();
+}
+
+void TFormPreview::readTimerFired()
+{
+    if (GlobalSettings::isTerminating())
+        return;
+    timerMailRead->stop();
+    if (focusedRow() == readTag)
+        controller->mailList().markCurrentMailRead(readTag);
+}
+
+void TFormPreview::swapOutTimerFired()
+{
+    if (GlobalSettings::isTerminating())
+        return;
+    timerSwapOut->stop();
+    if (GlobalSettings::instance && GlobalSettings::instance->getServers())
+        GlobalSettings::instance->getServers()->swapOut();
+}
+
+void TFormPreview::showEvent(QShowEvent *event)
+{
+    TBaseForm::showEvent(event);
+    if (event->spontaneous())
+        return;
+    BasePropertyServer *selected = controller->getSelectedServer();
+    BasePropertyServer *firstWithMail = nullptr;
+    bool keep = false;
+    if (Servers *all = GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr) {
+        for (int i = 0; i < all->count(); ++i) {
+            BasePropertyServer *account = all->get(i);
+            if (account == selected && account->getMailCount() > 0)
+                keep = true;
+            if (!firstWithMail && account->getMailCount() > 0)
+                firstWithMail = account;
+        }
+    }
+    if (!keep)
+        controller->selectServer(firstWithMail);
+    controller->serverSelector().fill();
+    controller->updateStatus();
+    controller->mailList().fill(true);
+    applyTextSettings();
+    SettingsCommon *common = Sections::common();
+    QAction *del = actions.value(QStringLiteral("ActionNachrichtLoeschen"));
+    const QString caption = del->text();
+    if ((!common || common->getConfirmDeletion()) && !caption.contains(QStringLiteral("...")))
+        del->setText(caption + QStringLiteral("..."));
+    else if (common && !common->getConfirmDeletion() && caption.contains(QStringLiteral("...")))
+        del->setText(caption.left(caption.indexOf(QStringLiteral("..."))));
+    SettingsDetail *detail = Sections::detail();
+    const bool info = !detail || detail->getShowInfoPanel();
+    panelInfo->setVisible(info);
+    actions.value(QStringLiteral("ActionToggleShowInfoPanel"))->setChecked(info);
+    const int format = detail ? detail->getEmailAddressFormat() : 0;
+    const char *items[] = {"MenuItemEMailAddressFormatNameOnly", "MenuItemEMailAddressFormatAddressOnly",
+                           "MenuItemEMailAddressFormatBoth"};
+    if (format >= 0 && format <= 2)
+        if (auto *item = findChild<QAction *>(QString::fromLatin1(items[format])))
+            item->setChecked(true);
+    controller->updateToolbar();
+    listView->setFocus();
+}
+
+void TFormPreview::hideEvent(QHideEvent *event)
+{
+    if (!event->spontaneous()) {
+        timerMailRead->stop();
+        timerDisplay->stop();
+        SettingsCommon *common = Sections::common();
+        if (common && common->getDeactivateNotifyOnClose())
+            common->setMailsRead(true);
+        controller->preview().clear();
+        if (SettingsDetail *detail = Sections::detail())
+            detail->setSplitter(panelTop->height());
+    }
+    TBaseForm::hideEvent(event);
+}
+
+void TFormPreview::applyTextSettings()
+{
+    SettingsCommon *common = Sections::common();
+    SettingsDetail *detail = Sections::detail();
+    bool changed = false;
+    QFont font = browser->font();
+    if (common && !common->getFontName().isEmpty() && common->getFontName() != font.family()) {
+        font.setFamily(common->getFontName());
+        changed = true;
+    }
+    if (common && common->getFontSize() > 0 && common->getFontSize() != font.pointSize()) {
+        font.setPointSize(common->getFontSize());
+        changed = true;
+    }
+    if (changed)
+        browser->setFont(font);
+    const bool links = !detail || detail->getShowClickableLinks();
+    if (links != browser->detectLinks()) {
+        browser->setDetectLinks(links);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    const int row = focusedRow();
+    Mail *mail = row >= 0 ? controller->mailList().getMail(row) : nullptr;
+    if (mail && controller->mailList().containsMail(mail) && controller->preview().isCurrentMail(mail)) {
+        controller->preview().resetMail(mail);
+        controller->preview().showMail(mail);
+    }
+}
+
+void TFormPreview::closeWindow()
+{
+    controller->hide();
+}
+
+void TFormPreview::toggleRead()
+{
+    controller->mailList().invertStatus(true, false);
+}
+
+void TFormPreview::toggleSpam()
+{
+    controller->mailList().invertStatus(false, true);
+}
+
+void TFormPreview::deleteMails()
+{
+    DeleteMailsController &deleter = controller->deleteMails();
+    if (deleter.collectSelectedMails() == 0)
+        return;
+    SettingsCommon *common = Sections::common();
+    if (!common || common->getConfirmDeletion())
+        deleter.show(this);
+    else
+        deleter.deleteMails();
+}
+
+void TFormPreview::reply()
+{
+    controller->mailList().reply();
+}
+
+void TFormPreview::newMail()
+{
+    if (UiHooks::startProgram)
+        UiHooks::startProgram(QStringLiteral("xdg-open"), {QStringLiteral("mailto:")},
+                              _("Cannot start system mail program!"));
+}
+
+void TFormPreview::saveMail()
+{
+    controller->preview().saveMail(controller->mailList().getFocusedMail(),
+                                   actions.value(QStringLiteral("ActionViewSourceText"))->isChecked());
+}
+
+void TFormPreview::copyText()
+{
+    const QString selected = browser->textCursor().selectedText();
+    if (selected.isEmpty()) {
+        MessageController::show(_("You haven't marked any text that could be copied to the clipboard!"),
+                                MessageCodes::Ok, 36, nullptr, this);
+        return;
+    }
+    browser->copy();
+}
+
+void TFormPreview::selectAllText()
+{
+    browser->selectAll();
+}
+
+void TFormPreview::viewToggled()
+{
+    controller->preview().showMailPart(controller->mailList().getFocusedMail(), tabs->currentIndex());
+}
+
+void TFormPreview::viewSourceToggled()
+{
+    Mail *mail = controller->mailList().getFocusedMail();
+    controller->preview().resetMail(mail);
+    controller->preview().showMail(mail);
+}
+
+void TFormPreview::retrieveFull()
+{
+    controller->mailList().retrieveFullMails();
+}
+
+void TFormPreview::selectAll() { controller->mailList().selectMails(true, true, false, false, false, false); }
+void TFormPreview::selectRead() { controller->mailList().selectMails(true, false, false, false, false, false); }
+void TFormPreview::selectUnread() { controller->mailList().selectMails(false, true, false, false, false, false); }
+void TFormPreview::selectSpam() { controller->mailList().selectMails(false, false, true, false, false, false); }
+void TFormPreview::selectNew() { controller->mailList().selectMails(false, false, false, false, true, false); }
+void TFormPreview::selectOld() { controller->mailList().selectMails(false, false, false, false, false, true); }
+
+void TFormPreview::startMailProgram()
+{
+    Mail *mail = controller->mailList().getFocusedMail();
+    BaseServer *account = mail ? BaseServer::fromMail(mail)
+                               : dynamic_cast<BaseServer *>(controller->getSelectedServer());
+    WindowLinks::call(WindowLinks::startMailProgram, account, true);
+}
+
+void TFormPreview::toggleInfoPanel()
+{
+    SettingsDetail *detail = Sections::detail();
+    const bool show = detail ? !detail->getShowInfoPanel() : panelInfo->isHidden();
+    if (detail)
+        detail->setShowInfoPanel(show);
+    panelInfo->setVisible(show);
+    actions.value(QStringLiteral("ActionToggleShowInfoPanel"))->setChecked(show);
+}
+
+void TFormPreview::divideWindow()
+{
+    const int half = (panelMain->height() - toolBar->height()) / 2;
+    splitter->setSizes({half, splitter->height() - half});
+}
+
+void TFormPreview::queryDeleted()
+{
+    controller->queryServersWithDeleteMarks();
+}
+
+void TFormPreview::toggleAutoQuery()
+{
+    if (SettingsCommon *common = Sections::common())
+        common->setAutoQueryOnMessageDelete(!common->getAutoQueryOnMessageDelete());
+    controller->updateToolbar();
+}
+
+void TFormPreview::addressFormat(int format)
+{
+    if (SettingsDetail *detail = Sections::detail())
+        detail->setEmailAddressFormat(format);
+    listView->viewport()->update();
+    Mail *mail = controller->mailList().getFocusedMail();
+    if (mail && controller->preview().isCurrentMail(mail)) {
+        controller->preview().resetMail(mail);
+        controller->preview().showMail(mail);
+    }
+}

@@ -1,0 +1,189 @@
+#include "PreviewRender.h"
+
+#include "Data/Mail.h"
+#include "Data/Server/BasePropertyServer.h"
+#include "Forms/Preview/Mailformatter.h"
+#include "HTMLDecoder.h"
+#include "PlainDecoder.h"
+#include "Platform/DateTime.h"
+#include "Platform/Texts/DatePattern.h"
+#include "Platform/Texts/Gettext.h"
+
+#include <memory>
+
+using Gettext::_;
+
+namespace PreviewRender {
+
+namespace {
+
+const QString textTab = QStringLiteral("Text");
+
+// A decoder for plain text: the line-break flag unless the part is Base64.
+std::unique_ptr<Decoder> plainDecoder(Mail &mail, int part, bool dark)
+{
+    const bool base64 = mail.getAttachments().getEncoding(part) == QLatin1String("base64");
+    return std::make_unique<PlainDecoder>(dark, !base64);
+}
+
+QString fieldLine(const QString &label, const QString &escapedValue)
+{
+    return QStringLiteral("\\cf17\\b ") + label + QStringLiteral(":\\b0  ") + escapedValue + QStringLiteral("\\cf0\\par ");
+}
+
+} // namespace
+
+QStringList tabNames(Mail &mail, bool sourceText)
+{
+    QStringList names;
+    Attachments &parts = mail.getAttachments();
+    const int count = parts.count();
+    for (int i = 0; i < count; ++i)
+        names.append(parts.getFileName(i));
+    if (names.isEmpty() || sourceText)
+        return {textTab};
+    return names;
+}
+
+int chooseTab(const QStringList &tabs, bool keepIndex, int currentIndex, bool preferHtml)
+{
+    int index = keepIndex && currentIndex >= 1 ? currentIndex : 0;
+    if (!tabs.isEmpty() && index >= tabs.size())
+        index = int(tabs.size()) - 1;
+    if (index != 0 || !preferHtml)
+        return index;
+    if (tabs.size() < 2)
+        return 0;
+    const bool htmlPair = tabs[0].compare(QLatin1String("text/plain"), Qt::CaseInsensitive) == 0
+                          && tabs[1].compare(QLatin1String("text/html"), Qt::CaseInsensitive) == 0;
+    return htmlPair ? 1 : 0;
+}
+
+QString formatDate(double when)
+{
+    if (!(when > 0))
+        return {};
+    return DatePattern::format(_("dd'/'mm'/'yyyy hh':'nn':'ss"), DateTime::toQDateTime(when));
+}
+
+void appendHeaderBlock(Mail &mail, Decoder &decoder, const Views &views)
+{
+    if (views.header) {
+        QStringList lines;
+        mail.getHeader().copyTo(lines);
+        for (const QString &line : std::as_const(lines))
+            decoder.appendHeader(QStringLiteral("\\cf7 ") + Decoder::escape(line) + QStringLiteral("\\cf0\\par "));
+        return;
+    }
+    const QString from = mail.getFrom();
+    const QString replyTo = mail.getReplyTo();
+    decoder.appendHeader(fieldLine(_("From"), Decoder::escape(Mailformatter::formatAddressList(from, true))));
+    if (Mailformatter::getEmailAddr(replyTo).compare(Mailformatter::getEmailAddr(from), Qt::CaseInsensitive) != 0)
+        decoder.appendHeader(fieldLine(_("Reply To"), Decoder::escape(Mailformatter::formatAddressList(replyTo, true))));
+    const BasePropertyServer *account = mail.getServer();
+    const QString description = account ? account->getDescription() : QString();
+    decoder.appendHeader(fieldLine(_("To"), Decoder::escape(Mailformatter::formatAddressList(mail.getTo(), true))
+                                                + QStringLiteral("   \\cf12 [") + Decoder::escape(_("Server"))
+                                                + QStringLiteral(" '") + Decoder::escape(description)
+                                                + QStringLiteral("']")));
+    decoder.appendHeader(fieldLine(_("Subject"), Decoder::escape(mail.getDisplaySubject())));
+    decoder.appendHeader(fieldLine(_("Date created"), Decoder::escape(formatDate(mail.getDate()))));
+    decoder.appendHeader(QStringLiteral("\\par "));
+}
+
+void appendSpamLog(Mail &mail, Decoder &decoder, const Views &views)
+{
+    if (!views.spamLog)
+        return;
+    QStringList lines;
+    mail.getSpamCheckLog().copyTo(lines);
+    const QString positive = _("positive");
+    const QString negative = _("negative");
+    for (const QString &line : std::as_const(lines)) {
+        QString colour = QStringLiteral("\\cf7");
+        if (line.contains(positive))
+            colour = QStringLiteral("\\cf17");
+        else if (line.contains(negative))
+            colour = QStringLiteral("\\cf16");
+        // The log is the spam checker's own text, but it quotes server answers:
+        // escaped so that no line can change the document's structure.
+        decoder.appendHeader(colour + QStringLiteral(" ") + Decoder::escape(line) + QStringLiteral("\\cf0\\par "));
+    }
+    decoder.appendHeader(QStringLiteral("\\par "));
+}
+
+void appendSource(Mail &mail, Decoder &decoder)
+{
+    QStringList lines;
+    mail.getSource().copyTo(lines);
+    for (const QString &line : std::as_const(lines))
+        decoder.appendHeader(QStringLiteral("\\cf0 ") + Decoder::escape(line) + QStringLiteral(" \\par "));
+}
+
+void appendPart(Mail &mail, Decoder &decoder, int part, const Views &views)
+{
+    Attachments &parts = mail.getAttachments();
+    if (part >= parts.count()) {
+        appendSource(mail, decoder);
+        return;
+    }
+    const QString type = parts.getType(part);
+    if (!type.startsWith(QLatin1String("text")) && !type.startsWith(QLatin1String("message"))) {
+        decoder.appendHeader(QStringLiteral("\\cf16 ") + Decoder::escape(type) + QStringLiteral("\\cf0\\par\\par "));
+        return;
+    }
+    QStringList lines;
+    mail.getPartLines(lines, part);
+    for (const QString &line : std::as_const(lines)) {
+        if (views.htmlSource)
+            decoder.appendHeader(Decoder::escape(line) + QStringLiteral("\\par "));
+        else
+            decoder.append(line);
+    }
+}
+
+QString partRtf(Mail &mail, int part, bool html, const Views &views)
+{
+    std::unique_ptr<Decoder> decoder;
+    if (html)
+        decoder = std::make_unique<HTMLDecoder>(views.dark);
+    else
+        decoder = plainDecoder(mail, part, views.dark);
+    appendHeaderBlock(mail, *decoder, views);
+    appendSpamLog(mail, *decoder, views);
+    if (mail.getAttachments().count() > 0) {
+        appendPart(mail, *decoder, part, views);
+    } else {
+        QStringList lines;
+        mail.getPartLines(lines, -1);
+        for (const QString &line : std::as_const(lines))
+            decoder->append(line);
+    }
+    return decoder->getRtf();
+}
+
+QString sourceRtf(Mail &mail, int part, const Views &views)
+{
+    const std::unique_ptr<Decoder> decoder = plainDecoder(mail, part, views.dark);
+    appendSource(mail, *decoder);
+    return decoder->getRtf();
+}
+
+QByteArray decodeBase64Part(Mail &mail, int part)
+{
+    QStringList lines;
+    mail.getPartLines(lines, part);
+    QByteArray bytes;
+    QString carry;
+    for (const QString &line : std::as_const(lines)) {
+        if (line.isEmpty())
+            continue;
+        const QString text = carry + line.trimmed();
+        const qsizetype whole = text.size() - text.size() % 4;
+        bytes += QByteArray::fromBase64(text.left(whole).toLatin1());
+        carry = text.mid(whole);
+    }
+    return bytes;
+}
+
+} // namespace PreviewRender

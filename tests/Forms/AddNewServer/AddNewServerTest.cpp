@@ -1,0 +1,400 @@
+#include "WizardFixture.h"
+
+#include "Data/Server/ImapServer.h"
+#include "Data/Server/Pop3Server.h"
+#include "Data/Servers.h"
+#include "Forms/ColorRef.h"
+#include "Settings/SettingsBase.h"
+#include "support/FakeServer.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+const QString address = QStringLiteral("alice@example.test");
+
+QByteArray incoming(const char *type, const char *host, int port, const char *socketType,
+                    const char *authentication = "password-cleartext")
+{
+    return QByteArray("<incomingServer type=\"") + type + "\"><hostname>" + host + "</hostname><port>" +
+           QByteArray::number(port) + "</port><socketType>" + socketType + "</socketType><authentication>" +
+           authentication + "</authentication><username>%EMAILLOCALPART%</username></incomingServer>";
+}
+
+QByteArray document(const QByteArray &entries)
+{
+    return "<?xml version=\"1.0\"?><clientConfig version=\"1.1\"><emailProvider id=\"example.test\">" + entries +
+           "</emailProvider></clientConfig>";
+}
+
+BaseServer *onlyAccount()
+{
+    Servers *servers = GlobalSettings::instance->getServers();
+    return servers->count() == 1 ? dynamic_cast<BaseServer *>(servers->get(0)) : nullptr;
+}
+
+QColor background(const QLabel *label)
+{
+    return label->palette().color(QPalette::Window);
+}
+
+} // namespace
+
+TEST_F(WizardFixture, FromAddressToCreatedAccountWithThePeers)
+{
+    lookupsGoTo(TestPeers::port("HTTP_PORT"));
+    ASSERT_TRUE(open());
+    EXPECT_EQ(form()->EMailAddress->text(), QStringLiteral("new server"));
+    EXPECT_EQ(form()->AssistentText2->text(), QStringLiteral("Step 1 of 4"));
+    EXPECT_FALSE(form()->ActionPrevious->isEnabled());
+
+    lookUp(address);
+    ASSERT_EQ(step(), 2);
+    EXPECT_TRUE(shown.isEmpty());
+    // The peer lists IMAP over TLS, IMAP with STARTTLS, POP3 over TLS, plain POP3.
+    ASSERT_EQ(form()->ComboBoxIspDbType->count(), 4);
+    EXPECT_EQ(form()->ComboBoxIspDbType->itemText(0), QStringLiteral("IMAPS (SSL)"));
+    EXPECT_EQ(form()->ComboBoxIspDbType->itemText(1), QStringLiteral("IMAPS (STARTTLS)"));
+    EXPECT_EQ(form()->ComboBoxIspDbType->itemText(3), QStringLiteral("POP3"));
+    EXPECT_EQ(form()->ComboBoxIspDbType->currentIndex(), 0);
+    EXPECT_EQ(form()->HostName->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(form()->NumberBoxPort->value(), TestPeers::port("IMAPS_PORT"));
+    EXPECT_EQ(form()->ComboBoxType->currentIndex(), 1);
+    EXPECT_TRUE(form()->CheckBoxSSL->isChecked());
+    EXPECT_EQ(form()->UserName->text(), QStringLiteral("alice"));
+    EXPECT_FALSE(form()->GroupIspDb->isHidden());
+    // The server the password will go to is in view before the login.
+    EXPECT_EQ(form()->LabelIncomingServer->text(),
+              QStringLiteral("Incoming mail server: 127.0.0.1:%1").arg(TestPeers::port("IMAPS_PORT")));
+
+    const QString password = TestPeers::value("ALICE_PASS");
+    form()->Password->setText(password);
+    testLogin();
+    ASSERT_EQ(step(), 3);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(form()->LabelServerConnectionResult->text(), QStringLiteral("OK"));
+    EXPECT_EQ(form()->LabelServerLoginResult->text(), QStringLiteral("OK"));
+    EXPECT_EQ(form()->LabelServerHint->text(), QStringLiteral("Everything is fine."));
+    EXPECT_EQ(form()->ActionNext->text(), QStringLiteral("&Finish"));
+    EXPECT_TRUE(form()->ActionHelp->isVisible());
+    ASSERT_TRUE(form()->ActionDetails->isEnabled());
+    form()->ActionDetails->trigger();
+    ASSERT_EQ(detailsShown.size(), 1);
+    EXPECT_FALSE(detailsShown[0].isEmpty());
+    EXPECT_FALSE(detailsShown[0].join(QLatin1Char('\n')).contains(password));
+
+    form()->AutomaticQueryEnabled->setChecked(true);
+    EXPECT_TRUE(form()->NumberBoxQueryInterval->isEnabled());
+    EXPECT_EQ(form()->NumberBoxQueryInterval->value(), 5);
+    form()->NumberBoxQueryInterval->setValue(7);
+    form()->ActionNext->trigger();
+    processReleases();
+
+    EXPECT_FALSE(controller->isVisible());
+    auto *account = dynamic_cast<ImapServer *>(onlyAccount());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->getDescription(), address);
+    EXPECT_EQ(account->getHost(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(account->getPort(), TestPeers::port("IMAPS_PORT"));
+    EXPECT_EQ(account->getUserName(), QStringLiteral("alice"));
+    EXPECT_EQ(account->getPassword(), password);
+    EXPECT_TRUE(account->isImplicitTls());
+    EXPECT_FALSE(account->acceptsAnyCertificate());
+    EXPECT_EQ(account->getMode(), QueryMode::Automatic);
+    EXPECT_EQ(account->getInterval(), 7);
+    EXPECT_EQ(account->getResumeInterval(), 10);
+    EXPECT_EQ(previewRefreshed, 1);
+    EXPECT_TRUE(global.getSection(Settings::ServerSection)->isModified());
+}
+
+TEST_F(WizardFixture, PlainLoginOnlyAfterTheUserAgreesAndWrongPasswordIsShown)
+{
+    ASSERT_TRUE(open());
+    EXPECT_FALSE(form()->ActionHelp->isVisible());
+    // No address: the manual set-up is offered.
+    answer = MessageCodes::ResultYes;
+    form()->ActionNext->trigger();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("The e-mail address is invalid.\n\nWould you like to configure the incoming "
+                                            "mail server by yourself?"));
+    EXPECT_EQ(shown[0].flags, MessageCodes::IconError | MessageCodes::YesNo | MessageCodes::DefaultButton2);
+    ASSERT_EQ(step(), 1);
+
+    form()->HostName->setText(QStringLiteral("127.0.0.1"));
+    form()->NumberBoxPort->setValue(TestPeers::port("POP3_PORT"));
+    form()->ActionNext->trigger();
+    ASSERT_EQ(step(), 2);
+    EXPECT_TRUE(form()->GroupIspDb->isHidden());
+    form()->UserName->setText(QStringLiteral("bob"));
+    form()->Password->setText(QStringLiteral("not-bobs-password"));
+
+    shown.clear();
+    answer = MessageCodes::ResultNo;
+    form()->ActionNext->trigger();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("The connection to 127.0.0.1 is not encrypted")));
+    EXPECT_EQ(shown[0].flags, MessageCodes::IconWarning | MessageCodes::YesNo | MessageCodes::DefaultButton2);
+    EXPECT_EQ(step(), 2);
+    EXPECT_FALSE(waiting()); // nothing was sent
+
+    shown.clear();
+    answer = MessageCodes::ResultYes;
+    testLogin();
+    ASSERT_EQ(shown.size(), 1);
+    ASSERT_EQ(step(), 3);
+    EXPECT_EQ(form()->LabelServerConnectionResult->text(), QStringLiteral("OK"));
+    EXPECT_FALSE(form()->LabelServerLoginResult->text().isEmpty());
+    EXPECT_EQ(background(form()->LabelServerLoginResult), ColorRef::toColor(0x00FFFF));
+    EXPECT_EQ(form()->LabelServerLoginResult->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(form()->LabelServerHint->text(),
+              QStringLiteral("Your user name and password is not accepted by the server and should be corrected."));
+    EXPECT_FALSE(detailsShown.size());
+    form()->ActionDetails->trigger();
+    ASSERT_EQ(detailsShown.size(), 1);
+    EXPECT_FALSE(detailsShown[0].join(QLatin1Char('\n')).contains(QStringLiteral("not-bobs-password")));
+
+    // Back to the user data, without a password: nothing is tried.
+    form()->ActionPrevious->trigger();
+    ASSERT_EQ(step(), 2);
+    form()->Password->clear();
+    shown.clear();
+    testLogin();
+    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_EQ(step(), 3);
+    EXPECT_EQ(form()->LabelServerHint->text(), QStringLiteral("The test was skipped because of missing password."));
+    EXPECT_EQ(background(form()->LabelServerConnectionResult), ColorRef::toColor(0xC0C0C0));
+    EXPECT_FALSE(form()->ActionDetails->isEnabled());
+
+    // "No" stays the answer: a manual account with the address as its label.
+    form()->ActionNext->trigger();
+    auto *account = dynamic_cast<Pop3Server *>(onlyAccount());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->getDescription(), QStringLiteral("new server"));
+    EXPECT_EQ(account->getMode(), QueryMode::Manual);
+    EXPECT_EQ(account->getInterval(), 5);
+    EXPECT_EQ(account->getResumeInterval(), 10);
+    EXPECT_FALSE(account->isImplicitTls() || account->isStartTls());
+}
+
+TEST_F(WizardFixture, LookupAnswersChooseTheEntryAndTheStep)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+        int code;
+        int step;
+        int chosen;      // protocol list item, -1 for an empty list
+        const char *host;
+        int type;        // 0 POP3, 1 IMAP4
+        int port;
+        bool ssl;
+        bool startTls;
+    } cases[] = {
+        {"IMAP over TLS before POP3 over TLS",
+         document(incoming("imap", "imap.example.test", 993, "SSL") + incoming("pop3", "pop.example.test", 995, "SSL")),
+         200, 2, 0, "imap.example.test", 1, 993, true, false},
+        {"POP3 over TLS, then IMAP with STARTTLS",
+         document(incoming("pop3", "pop.example.test", 995, "SSL") + incoming("imap", "imap.example.test", 143, "STARTTLS")),
+         200, 2, 1, "imap.example.test", 1, 143, false, true},
+        {"plain POP3, then POP3 over TLS",
+         document(incoming("pop3", "plain.example.test", 110, "plain") + incoming("pop3", "tls.example.test", 995, "SSL")),
+         200, 2, 0, "tls.example.test", 0, 995, true, false},
+        // TLS entries rank first: the STARTTLS entry wins over the plain one listed before it.
+        {"plain IMAP, then IMAP with STARTTLS",
+         document(incoming("imap", "plain.example.test", 143, "plain") +
+                  incoming("imap", "tls.example.test", 143, "STARTTLS")),
+         200, 2, 0, "tls.example.test", 1, 143, false, true},
+        {"no incoming server", document(""), 200, 1, -1, "", 0, 110, false, false},
+        {"nothing anywhere", "", 404, 1, -1, "", 0, 110, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer server([&c](const FakeHttpServer::Request &) {
+            return c.code == 200 ? FakeHttpServer::reply(200, "OK", c.body) : FakeHttpServer::reply(404, "Not Found");
+        });
+        lookupsGoTo(server.port(), server.port());
+        ASSERT_TRUE(open());
+        lookUp(address);
+        EXPECT_TRUE(shown.isEmpty());
+        EXPECT_EQ(step(), c.step);
+        EXPECT_EQ(form()->ComboBoxIspDbType->currentIndex(), c.chosen);
+        EXPECT_EQ(form()->HostName->text(), QString::fromLatin1(c.host));
+        EXPECT_EQ(form()->ComboBoxType->currentIndex(), c.type);
+        EXPECT_EQ(form()->NumberBoxPort->value(), c.port);
+        EXPECT_EQ(form()->CheckBoxSSL->isChecked(), c.ssl);
+        EXPECT_EQ(form()->CheckBoxSTARTTLS->isChecked(), c.startTls);
+        controller->hide();
+        processReleases();
+    }
+}
+
+TEST_F(WizardFixture, FailedLookupOffersTheManualSetUp)
+{
+    lookupsGoTo(0);
+    ASSERT_TRUE(open());
+    lookUp(address);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Could not query the ISPDB.\n\nError: "))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].plainText);
+    EXPECT_EQ(step(), 0); // No stays
+    EXPECT_TRUE(form()->EMailAddress->isEnabled());
+    EXPECT_TRUE(form()->ISPDBProgress->isHidden());
+
+    answer = MessageCodes::ResultYes;
+    lookUp(QStringLiteral("alice@x@example.test")); // the domain keeps the second at sign: no lookup can succeed
+    EXPECT_EQ(step(), 1);
+}
+
+TEST_F(WizardFixture, PortAndTlsRules)
+{
+    ASSERT_TRUE(open());
+    answer = MessageCodes::ResultYes;
+    form()->ActionNext->trigger(); // "new server" is no address: set up by hand
+    ASSERT_EQ(step(), 1);
+    EXPECT_EQ(form()->NumberBoxPort->value(), 110);
+    EXPECT_FALSE(form()->CheckBoxAcceptAllCertificates->isEnabled());
+
+    const struct
+    {
+        int port;
+        bool ssl;
+        int after;
+    } swaps[] = {{110, true, 995}, {995, false, 110}, {143, true, 993}, {993, false, 143}, {2525, true, 2525},
+                 {2525, false, 2525}};
+    for (const auto &s : swaps) {
+        form()->CheckBoxSSL->setChecked(!s.ssl);
+        form()->NumberBoxPort->setValue(s.port);
+        form()->CheckBoxSSL->setChecked(s.ssl);
+        EXPECT_EQ(form()->NumberBoxPort->value(), s.after) << s.port << (s.ssl ? " with" : " without") << " TLS";
+    }
+
+    form()->CheckBoxSTARTTLS->setChecked(true);
+    form()->CheckBoxSSL->setChecked(false);
+    form()->CheckBoxAcceptAllCertificates->setChecked(true);
+    form()->CheckBoxSTARTTLS->setChecked(false);
+    EXPECT_FALSE(form()->CheckBoxAcceptAllCertificates->isChecked());
+    EXPECT_FALSE(form()->CheckBoxAcceptAllCertificates->isEnabled());
+
+    form()->CheckBoxSSL->setChecked(true);
+    form()->ComboBoxType->setCurrentIndex(1);
+    emit form()->ComboBoxType->activated(1);
+    EXPECT_EQ(form()->NumberBoxPort->value(), 993);
+
+    shown.clear();
+    form()->NumberBoxPort->setValue(70000);
+    form()->ActionNext->trigger();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("The port must be a value between 0 and 65535!"));
+    EXPECT_EQ(step(), 1);
+}
+
+TEST_F(WizardFixture, ClosedWhileTheLookupRunsDropsItsResult)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool arrived = false, released = false;
+    FakeHttpServer slow([&](const FakeHttpServer::Request &) {
+        std::unique_lock guard(lock);
+        arrived = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+        return FakeHttpServer::reply(200, "OK", document(incoming("imap", "late.example.test", 993, "SSL")));
+    });
+    lookupsGoTo(slow.port());
+    const auto release = [&] {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    };
+    const auto hasArrived = [&] {
+        std::lock_guard guard(lock);
+        return arrived;
+    };
+
+    // Closed and opened again: the new form does not get the old answer.
+    ASSERT_TRUE(open());
+    form()->EMailAddress->setText(address);
+    form()->ActionNext->trigger();
+    ASSERT_TRUE(processUntil(hasArrived));
+    EXPECT_TRUE(waiting());
+    controller->hide();
+    processReleases();
+    ASSERT_TRUE(open());
+    int dropped = AddNewServerController::droppedCompletions();
+    release();
+    ASSERT_TRUE(processUntil([&] { return AddNewServerController::droppedCompletions() > dropped; }));
+    EXPECT_EQ(step(), 0);
+    EXPECT_EQ(form()->HostName->text(), QString());
+    EXPECT_EQ(controller->getLookupResult(), nullptr);
+
+    // The controller itself gone: the completion touches nothing of it.
+    {
+        std::lock_guard guard(lock);
+        arrived = released = false;
+    }
+    form()->EMailAddress->setText(address);
+    form()->ActionNext->trigger();
+    ASSERT_TRUE(processUntil(hasArrived));
+    controller.reset();
+    processReleases();
+    dropped = AddNewServerController::droppedCompletions();
+    release();
+    EXPECT_TRUE(processUntil([&] { return AddNewServerController::droppedCompletions() > dropped; }));
+}
+
+TEST_F(WizardFixture, ClosedWhileTheTestLoginRunsDropsItsResult)
+{
+    auto server = std::make_unique<FakeServer>();
+    server->stall();
+    server->start();
+    ASSERT_TRUE(open());
+    answer = MessageCodes::ResultYes;
+    form()->ActionNext->trigger();
+    ASSERT_EQ(step(), 1);
+    form()->HostName->setText(QStringLiteral("127.0.0.1"));
+    form()->NumberBoxPort->setValue(server->port());
+    form()->CheckBoxSTARTTLS->setChecked(true);
+    form()->ActionNext->trigger();
+    form()->UserName->setText(QStringLiteral("alice"));
+    form()->Password->setText(QStringLiteral("secret"));
+    form()->ActionNext->trigger();
+    ASSERT_TRUE(waiting());
+    controller.reset();
+    processReleases();
+    const int dropped = AddNewServerController::droppedCompletions();
+    server.reset(); // the connection ends, and with it the test
+    EXPECT_TRUE(processUntil([&] { return AddNewServerController::droppedCompletions() > dropped; }));
+    EXPECT_EQ(GlobalSettings::instance->getServers()->count(), 0);
+}
+
+TEST_F(WizardFixture, RejectedOAuthLoginAndHelpOfferTheFaq)
+{
+    const QByteArray entry = incoming("imap", "127.0.0.1", TestPeers::port("IMAP_PORT"), "STARTTLS", "OAuth2");
+    FakeHttpServer server([&entry](const FakeHttpServer::Request &) {
+        return FakeHttpServer::reply(200, "OK", document(entry));
+    });
+    lookupsGoTo(server.port());
+    ASSERT_TRUE(open());
+    lookUp(address);
+    ASSERT_EQ(step(), 2);
+    EXPECT_EQ(form()->ComboBoxIspDbType->currentText(), QStringLiteral("IMAPS (STARTTLS) + oauth2"));
+    form()->Password->setText(QStringLiteral("an app password is needed"));
+    testLogin();
+    ASSERT_EQ(step(), 3);
+    EXPECT_EQ(form()->LabelServerConnectionResult->text(), QStringLiteral("OK"));
+    const QString offer = QStringLiteral("Would you like to open Velmorant's FAQ page with your web browser?\n\n") +
+                          GlobalSettings::faqAddress;
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("The e-mail provider requires the creation of special login data. "
+                                            "Velmorant's FAQ page contains information on how to resolve these "
+                                            "issues.\n\n") +
+                                 offer);
+    EXPECT_EQ(shown[0].flags, MessageCodes::IconQuestion | MessageCodes::YesNo);
+
+    ASSERT_TRUE(form()->ActionHelp->isVisible());
+    form()->ActionHelp->trigger();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].text, offer);
+}

@@ -1,0 +1,216 @@
+#include "CoreFixture.h"
+
+#include "Forms/Password/PasswordWindowController.h"
+#include "Forms/Password/TFormPassword.h"
+#include "Platform/Desktop/FullScreenProbe.h"
+#include "Platform/Desktop/HotKeyService.h"
+#include "Platform/Desktop/SoundPlayer.h"
+#include "Settings/SettingsBase.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <map>
+
+namespace {
+
+class RecordingSound : public SoundPlayer
+{
+public:
+    void playFile(const QString &path) override { played.append(path); }
+    QStringList played;
+};
+
+class FixedFullScreen : public FullScreenProbe
+{
+public:
+    bool isFullScreenInFront() override { return fullScreen; }
+    bool fullScreen = false;
+};
+
+// Refuses a combination that is already taken, as another X client's grab does.
+class TakenKeys : public HotKeyService
+{
+public:
+    bool registerHotKey(int id, quint16 shortcut) override
+    {
+        if (shortcut == taken)
+            return false;
+        for (const auto &[other, key] : keys)
+            if (key == shortcut)
+                return false;
+        keys[id] = shortcut;
+        return true;
+    }
+    void unregisterHotKey(int id) override { keys.erase(id); }
+    void setHandler(Handler) override {}
+    std::map<int, quint16> keys;
+    quint16 taken = 0;
+};
+
+using CoreEvents = CoreFixture;
+
+struct ChainCase
+{
+    const char *name;
+    int newMails;
+    int spam;
+    bool spamNoNotification;
+    bool fullScreen;
+    const char *calls; // what the chain did, joined by "|"
+    const char *sounds;
+};
+
+class NewMailChain : public CoreFixture, public ::testing::WithParamInterface<ChainCase>
+{
+};
+
+TEST_P(NewMailChain, RunsTheStepsTheSettingsChoose)
+{
+    const ChainCase &c = GetParam();
+    common()->setPlaySound(true);
+    common()->setSoundName(QStringLiteral("/sounds/common.wav"));
+    common()->setPlaySpeaker(true);
+    common()->setShowDialog(true);
+    common()->setShowBalloonTips(true);
+    common()->setShowVelmorant(false);
+    common()->setRunProgram(false);
+    common()->setSuppressNotifications(true);
+    common()->setSpamNoNotification(c.spamNoNotification);
+    common()->setMailsRead(true);
+    RecordingSound sound;
+    FixedFullScreen screen;
+    screen.fullScreen = c.fullScreen;
+    Pop3Server *account = addAccount(QStringLiteral("Inbox"), QueryMode::Manual);
+    addMails(account, 3, c.newMails, c.spam);
+    MainController &core = makeCore({nullptr, nullptr, &sound, &screen, {}, false});
+
+    core.onServerEvent(account, ServerEvent::QueryFinished);
+    core.onServerEvent(account, ServerEvent::QueryFinished); // a check notifies once
+    EXPECT_EQ(calls.join(QLatin1Char('|')), QString::fromUtf8(c.calls));
+    EXPECT_EQ(sound.played.join(QLatin1Char('|')), QString::fromUtf8(c.sounds));
+    // New mail turns MailsRead off, spam or not.
+    EXPECT_EQ(common()->getMailsRead(), c.newMails == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewMailChain,
+    ::testing::Values(
+        ChainCase{"Full", 2, 0, true, false, "beep|showNotify Inbox|balloon Inbox", "/sounds/common.wav"},
+        ChainCase{"OneOfTwoIsSpam", 2, 1, true, false, "beep|showNotify Inbox|balloon Inbox", "/sounds/common.wav"},
+        ChainCase{"AllNewAreSpam", 2, 2, true, false, "", ""},
+        ChainCase{"SpamNotifiesWhenAllowed", 2, 2, false, false, "beep|showNotify Inbox|balloon Inbox",
+                  "/sounds/common.wav"},
+        ChainCase{"FullScreenKeepsOnlySoundAndMelody", 1, 0, true, true, "beep", "/sounds/common.wav"},
+        ChainCase{"NoNewMail", 0, 0, true, false, "", ""}),
+    [](const ::testing::TestParamInfo<ChainCase> &info) { return std::string(info.param.name); });
+
+TEST_F(CoreEvents, TheAccountsSoundWinsOverTheCommonOne)
+{
+    common()->setPlaySound(true);
+    common()->setSoundName(QStringLiteral("/sounds/common.wav"));
+    RecordingSound sound;
+    Pop3Server *account = addAccount(QStringLiteral("Inbox"), QueryMode::Manual);
+    account->setSoundName(QStringLiteral("/sounds/account.wav"));
+    MainController &core = makeCore({nullptr, nullptr, &sound, nullptr, {}, false});
+    core.notifyNewMail(account);
+    EXPECT_EQ(sound.played, QStringList{QStringLiteral("/sounds/account.wav")});
+}
+
+TEST_F(CoreEvents, EventsOfAnAccountOutsideTheCollectionAreIgnored)
+{
+    common()->setShowDialog(true);
+    Pop3Server stray(0, ServerEventHandler(), MailEventHandler());
+    addMails(&stray, 1, 1);
+    MainController &core = makeCore();
+    core.onServerEvent(&stray, ServerEvent::QueryFinished);
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_FALSE(stray.isNotified());
+}
+
+TEST_F(CoreEvents, AFailedHotKeyKeepsItsSettingAndWarnsOnlyWithAName)
+{
+    TakenKeys keys;
+    keys.taken = 0x4000 | 'M';
+    common()->setHotKey(0, 0x4000 | 'M');
+    common()->setHotKey(1, 0x4000 | 'K');
+    common()->setHotKey(2, 0x4000 | 'K'); // the same combination twice
+    MainController &core = makeCore({&keys, nullptr, nullptr, nullptr, {}, false});
+    for (int id = 0; id < MainController::HotKeyCount; ++id)
+        core.registerHotKey(id, common()->getHotKey(id), QString());
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(common()->getHotKey(0), 0x4000 | 'M');
+    EXPECT_EQ(common()->getHotKey(2), 0x4000 | 'K');
+    EXPECT_EQ(keys.keys.count(0), 0u);
+    EXPECT_EQ(keys.keys.at(1), 0x4000 | 'K');
+    EXPECT_EQ(keys.keys.count(2), 0u);
+
+    EXPECT_FALSE(core.registerHotKey(3, 0x4000 | 'M', QStringLiteral("Query <all>")));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(), QStringLiteral("Cannot register hot key for 'Query <all>'!"));
+    EXPECT_TRUE(core.registerHotKey(1, 0, QStringLiteral("Main window")));
+    EXPECT_EQ(common()->getHotKey(1), 0);
+}
+
+TEST_F(CoreEvents, ThePasswordPromptAsksInTurnAndSkipsADeletedAccount)
+{
+    Pop3Server *first = addAccount(QStringLiteral("First"), QueryMode::Manual, false);
+    Pop3Server *deleted = addAccount(QStringLiteral("Deleted"), QueryMode::Manual, false);
+    Pop3Server *third = addAccount(QStringLiteral("Third"), QueryMode::Manual, false);
+    MainController &core = makeCore();
+    PasswordWindowController &prompt = core.passwords();
+    core.query(first);
+    core.query(deleted);
+    core.query(deleted); // waits once
+    core.query(third);
+    EXPECT_EQ(prompt.waiting(), 2);
+    ASSERT_NE(prompt.passwordForm(), nullptr);
+    EXPECT_TRUE(prompt.passwordForm()->windowTitle().endsWith(QStringLiteral(": First")));
+
+    // The second account is deleted while it waits.
+    Servers *servers = settings->getServers();
+    servers->remove(servers->indexOf(deleted));
+    delete deleted;
+
+    SettingsBase *accountsSection = settings->getSection(Settings::ServerSection);
+    accountsSection->setModified(false);
+    prompt.passwordForm()->findChild<QLineEdit *>(QStringLiteral("ButtonedEditPassword"))->setText(QStringLiteral("pw"));
+    prompt.passwordForm()->findChild<QPushButton *>(QStringLiteral("ButtonOk"))->click();
+    EXPECT_TRUE(first->hasPassword());
+    EXPECT_TRUE(first->isBusy());
+    EXPECT_FALSE(accountsSection->isModified()); // a session password is not saved
+    ASSERT_NE(prompt.passwordForm(), nullptr);
+    EXPECT_TRUE(prompt.passwordForm()->windowTitle().endsWith(QStringLiteral(": Third")));
+    EXPECT_EQ(prompt.waiting(), 0);
+
+    prompt.passwordForm()->findChild<QLineEdit *>(QStringLiteral("ButtonedEditPassword"))->setText(QStringLiteral("kept"));
+    prompt.passwordForm()->findChild<QCheckBox *>(QStringLiteral("CheckBoxSavePassword"))->setChecked(true);
+    prompt.passwordForm()->findChild<QPushButton *>(QStringLiteral("ButtonOk"))->click();
+    EXPECT_TRUE(third->hasPassword());
+    EXPECT_TRUE(accountsSection->isModified());
+    EXPECT_FALSE(prompt.isVisible());
+}
+
+TEST_F(CoreEvents, ClosingThePromptReleasesTheWaitingAccounts)
+{
+    Pop3Server *first = addAccount(QStringLiteral("First"), QueryMode::Automatic, false);
+    Pop3Server *second = addAccount(QStringLiteral("Second"), QueryMode::Automatic, false);
+    first->setIntervals(5, 0);
+    second->setIntervals(7, 0);
+    first->setCountdown(0);
+    second->setCountdown(0);
+    MainController &core = makeCore();
+    core.timer();
+    PasswordWindowController &prompt = core.passwords();
+    ASSERT_TRUE(prompt.isVisible());
+    EXPECT_EQ(prompt.waiting(), 1);
+    prompt.passwordForm()->close();
+    EXPECT_FALSE(prompt.isVisible());
+    EXPECT_EQ(prompt.waiting(), 0);
+    // Both ask again at their next turn.
+    EXPECT_EQ(first->getCountdown(), 5 * 60);
+    EXPECT_EQ(second->getCountdown(), 7 * 60);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "CoreFixture.h"
+
+#include "Forms/Core/TrayIcon.h"
+#include "Forms/Core/TrayMenu.h"
+#include "support/WaitFor.h"
+
+#include <QMenu>
+
+namespace {
+
+class Tray : public CoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        CoreFixture::SetUp();
+        withTray = true;
+        WindowLinks::togglePreview = [this](QWidget *) { calls.append(QStringLiteral("togglePreview")); };
+        WindowLinks::showPreviewNewMailServer = [this] { calls.append(QStringLiteral("previewNewMail")); };
+    }
+    void TearDown() override
+    {
+        WindowLinks::togglePreview = nullptr;
+        WindowLinks::showPreviewNewMailServer = nullptr;
+        CoreFixture::TearDown();
+    }
+};
+
+TEST_F(Tray, TheDefaultMenuItemFollowsTheDoubleClickSetting)
+{
+    struct Case
+    {
+        int doubleClick;
+        bool mails;
+        const char *item;
+    };
+    for (const Case &c : {Case{0, false, "TrayShowVelmorantWindow"}, Case{1, false, "TrayQueryAllServers"},
+                          Case{2, false, "TrayStartEMailProgram"}, Case{3, false, "TrayShowVelmorantWindow"},
+                          Case{3, true, "TrayShowMailPreviewWindow"}, Case{4, false, "TrayQueryAutomaticServers"},
+                          Case{7, false, ""}}) {
+        if (c.mails && settings->getServers()->count() == 0)
+            addMails(addAccount(QStringLiteral("Box"), QueryMode::Manual), 1, 1);
+        common()->setTrayDoubleClick(c.doubleClick);
+        MainController &core = makeCore();
+        core.createTrayIcon();
+        core.timer(); // counts the mails and marks the default item
+        ASSERT_NE(core.getTrayMenu(), nullptr);
+        EXPECT_EQ(TrayMenu::defaultItem(*core.getTrayMenu()), QString::fromLatin1(c.item))
+            << "double click " << c.doubleClick << " mails " << c.mails;
+    }
+}
+
+TEST_F(Tray, ASingleClickActsAfterTheIntervalAndADoubleClickAtOnceInstead)
+{
+    common()->setTrayLeftClick(2);
+    common()->setTrayDoubleClick(1);
+    Pop3Server *account = addAccount(QStringLiteral("Box"), QueryMode::Manual);
+    MainController &core = makeCore();
+    core.createTrayIcon();
+    TrayIcon &tray = *core.getTrayIcon();
+
+    tray.onClick();
+    EXPECT_TRUE(calls.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return calls.contains(QStringLiteral("togglePreview")); }));
+    EXPECT_FALSE(account->isBusy());
+
+    calls.clear();
+    tray.onClick();
+    tray.onDblClick();
+    EXPECT_TRUE(account->isBusy()); // checks all accounts at once
+    tray.onClickTimer();            // the pending single click does nothing
+    EXPECT_FALSE(calls.contains(QStringLiteral("togglePreview")));
+}
+
+TEST_F(Tray, ABalloonClickRunsItsActionAndTheNextClickCountsNormally)
+{
+    common()->setTrayBalloonClick(0);
+    common()->setTrayLeftClick(2);
+    MainController &core = makeCore();
+    core.createTrayIcon();
+    TrayIcon &tray = *core.getTrayIcon();
+    tray.onBalloonClick();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("previewNewMail")});
+    tray.onClick();
+    tray.onClickTimer();
+    EXPECT_TRUE(calls.contains(QStringLiteral("togglePreview")));
+}
+
+TEST_F(Tray, TheTickSetsPictureAndToolTipAsPlainText)
+{
+    Pop3Server *account = addAccount(QStringLiteral("Box"), QueryMode::Manual);
+    account->setErrorState(-1);
+    account->setStatusText(QStringLiteral("<i>refused</i>"));
+    MainController &core = makeCore();
+    core.createTrayIcon();
+    core.timer();
+    TrayIcon &tray = *core.getTrayIcon();
+    EXPECT_EQ(tray.getIconIndex(), 2);
+    EXPECT_EQ(tray.getToolTip(), QStringLiteral("Velmorant: \"Box\": <i>refused</i>"));
+    EXPECT_EQ(tray.systemTrayIcon().toolTip(), QStringLiteral("Velmorant: &quot;Box&quot;: &lt;i&gt;refused&lt;/i&gt;"));
+
+    account->setErrorState(0);
+    addMails(account, 2, 2);
+    core.timer();
+    EXPECT_EQ(tray.getIconIndex(), -1); // animating
+    const QString longText(300, QLatin1Char('x'));
+    tray.setToolTip(longText);
+    EXPECT_EQ(tray.getToolTip().size(), TrayIcon::ToolTipLimit);
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// The tray icon in a real notification area (trayer on Xvfb) and its balloons
+// through a notification server on a private session bus.
+#include "ChildProcess.h"
+#include "FakeNotificationServer.h"
+
+#include "Forms/Core/MainController.h"
+#include "Forms/Core/TrayIcon.h"
+#include "Forms/Core/TrayMenu.h"
+#include "Forms/WindowLinks.h"
+#include "Platform/Desktop/DBusBalloons.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/SettingsCommon.h"
+#include "support/WaitFor.h"
+#include "support/XdgFixture.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QMenu>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+QDBusConnection connectionNamed(const QString &name)
+{
+    return QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")), name);
+}
+
+class TrayHost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        trayer.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top")});
+        ASSERT_TRUE(trayer.waitForStarted());
+        ASSERT_TRUE(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+        settings = std::make_unique<GlobalSettings>(false);
+        WindowLinks::showMainWindow = [this] { ++mainWindowShown; };
+    }
+    void TearDown() override
+    {
+        settings.reset();
+        WindowLinks::showMainWindow = nullptr;
+        trayer.terminate();
+        trayer.waitForFinished();
+    }
+
+    XdgFixture xdg;
+    QProcess trayer;
+    std::unique_ptr<GlobalSettings> settings;
+    int mainWindowShown = 0;
+};
+
+TEST_F(TrayHost, TheIconSitsInTheTrayWithItsMenuAndToolTip)
+{
+    settings->getCommon()->setTrayDoubleClick(1);
+    MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
+    core.createTrayIcon();
+    core.timer();
+    ASSERT_NE(core.getTrayIcon(), nullptr);
+    QSystemTrayIcon &tray = core.getTrayIcon()->systemTrayIcon();
+    ASSERT_TRUE(waitFor([&] { return tray.geometry().width() > 0; })) << "the tray host embedded no icon";
+    EXPECT_EQ(tray.contextMenu(), core.getTrayMenu());
+    EXPECT_EQ(TrayMenu::defaultItem(*core.getTrayMenu()), QStringLiteral("TrayQueryAllServers"));
+    EXPECT_EQ(tray.toolTip(), QStringLiteral("Velmorant: no mail"));
+    EXPECT_EQ(mainWindowShown, 1); // no account: the main window opens on the first tick
+
+    // The tray host goes and comes back: the icon returns.
+    trayer.terminate();
+    trayer.waitForFinished();
+    trayer.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top")});
+    ASSERT_TRUE(trayer.waitForStarted());
+    EXPECT_TRUE(waitFor([&] { return tray.geometry().width() > 0 && tray.isVisible(); }));
+}
+
+TEST_F(TrayHost, ABalloonReachesTheNotificationServerEscapedAndItsClickRunsTheAction)
+{
+    QDBusConnection serverConnection = connectionNamed(QStringLiteral("tray-fake-server"));
+    ASSERT_TRUE(serverConnection.isConnected());
+    FakeNotificationServer server(serverConnection);
+    ASSERT_TRUE(server.registerOnBus());
+    {
+        DBusBalloons balloons(connectionNamed(QStringLiteral("tray-client")), QStringLiteral("Velmorant 2"));
+        settings->getCommon()->setTrayBalloonClick(1);
+        MainController core({nullptr, &balloons, nullptr, nullptr, {}, true});
+        core.createTrayIcon();
+        ASSERT_TRUE(core.showBalloon(QStringLiteral("New mail"), QStringLiteral("<b>Offer</b> & more")));
+        ASSERT_TRUE(waitFor([&] { return server.notifications.size() == 1 && balloons.currentId() != 0; }));
+        const auto &first = server.notifications.front();
+        EXPECT_EQ(first.summary, QStringLiteral("New mail"));
+        EXPECT_EQ(first.body, QStringLiteral("&lt;b&gt;Offer&lt;/b&gt; &amp; more"));
+        EXPECT_TRUE(first.actions.contains(QStringLiteral("default")));
+
+        ASSERT_TRUE(core.showBalloon(QStringLiteral("New mail"), QStringLiteral("second")));
+        ASSERT_TRUE(waitFor([&] { return server.notifications.size() == 2; }));
+        EXPECT_EQ(server.notifications.back().replacesId, balloons.currentId()) << "the new balloon replaces the old";
+
+        server.emitSignal(QStringLiteral("ActionInvoked"),
+                          {QVariant::fromValue(balloons.currentId()), QStringLiteral("default")});
+        EXPECT_TRUE(waitFor([&] { return mainWindowShown == 1; }));
+    }
+    serverConnection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("tray-fake-server"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("tray-client"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    XvfbServer xvfb;
+    PrivateBus bus;
+    if (!startTestServers(bus, &xvfb))
+        return 1;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
