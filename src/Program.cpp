@@ -13,6 +13,7 @@
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Pictures/Pictures.h"
+#include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/Core/MainController.h"
 #include "Forms/UpdateCheck/UpdateCheckLinks.h"
 #include "Helper/InstanceController.h"
@@ -171,6 +172,8 @@ int run(int argc, char **argv)
         return core.getTrayIcon() && core.getTrayIcon()->showTrayMessage(title, text);
     });
     core.installLinks();
+    MainWindowController mainWindow;
+    mainWindow.installLinks();
     ConfigurationWindowController configurationWindow;
     configurationWindow.installLinks();
     EditServerController editServerWindow;
@@ -180,8 +183,8 @@ int run(int argc, char **argv)
     AddNewServerController addNewServerWindow;
     addNewServerWindow.installLinks();
     UpdateCheckLinks::installLinks();
-    MainWindowController mainWindow;
-    mainWindow.installLinks();
+    PreviewWindowController previewWindow;
+    previewWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     NotifyController notifyController;
     notifyController.installLinks();

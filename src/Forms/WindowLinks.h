@@ -38,6 +38,9 @@ struct WindowLinks
     static inline std::function<void(QWidget *panel, QLabel *picture, QLabel *label)> setupVersionHeader;
     // The hidden window's shared command of that name ("ActionQueryAll" ...), null without it.
     static inline std::function<QAction *(const QString &name)> sharedAction;
+    // Starts an update check; `finished` gets the caption text and 0 (running) or 1 (ended).
+    static inline std::function<void(bool manual, std::function<void(const QString &text, int code)> finished)>
+        runUpdateCheck;
 
     // Main window and its account list
     static inline std::function<void()> showMainWindow;
@@ -82,8 +85,6 @@ struct WindowLinks
     static inline std::function<void()> showConfiguration;
     static inline std::function<void()> showEMailProgramPage;
     static inline std::function<void(BaseServer *account)> editServer;
-    // The account editor on its e-mail program page.
-    static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;
     static inline std::function<void(BaseServer *account)> hideEditorIfEditing;
     static inline std::function<void(QWidget *owner)> showAddNewServer;
     static inline std::function<void()> showAbout;

@@ -87,6 +87,7 @@ void MainController::onMailEvent(Mail *mail, MailEvent event)
         return;
     if (event == MailEvent::MailRemoved) {
         WindowLinks::call(WindowLinks::removeMailFromPreview, mail);
+        WindowLinks::call(WindowLinks::removeMailFromNotify, mail);
         SpamScanner::cancelMail(mail);
         mail->deleteFile();
         // Views and workers may still hold the mail until the collector frees it.

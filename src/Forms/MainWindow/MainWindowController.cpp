@@ -11,7 +11,6 @@
 #include "Forms/Sections.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Forms/WindowLinks.h"
-#include "Helper/UpdateCheck.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/TextFormat.h"
 #include "Settings/GlobalSettings.h"
@@ -79,6 +78,9 @@ void MainWindowController::installLinks()
     WindowLinks::selectedServer = [this] { return selectedAccount(); };
     WindowLinks::startUpdateCheck = [this](bool manual) { startUpdateCheck(manual); };
     WindowLinks::showQueryLog = [this](BaseServer *server) { queryLog.showLog(getForm(), server, nullptr); };
+    WindowLinks::showLogLines = [this](QWidget *owner, const QStringList &lines) {
+        queryLog.showLog(owner, nullptr, &lines);
+    };
     UiHooks::setMainWindowCaption = [this](const QString &text) { setCaption(text); };
 }
 
@@ -240,11 +242,8 @@ void MainWindowController::setServerMode(BasePropertyServer *server, QueryMode m
 
 void MainWindowController::startUpdateCheck(bool manual)
 {
-    const auto finished = [this](const QString &text, int code) { onUpdateCheckFinished(text, code); };
-    if (updateStarter)
-        updateStarter(manual, finished);
-    else
-        UpdateCheck::start(manual, finished);
+    WindowLinks::call(WindowLinks::runUpdateCheck, manual,
+        [this](const QString &text, int code) { onUpdateCheckFinished(text, code); });
 }
 
 void MainWindowController::onUpdateCheckFinished(const QString &text, int code)

@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class AccountListMirror;
@@ -41,9 +40,6 @@ public:
     void updateActions();
     void setServerMode(BasePropertyServer *server, QueryMode mode);
     void startUpdateCheck(bool manual);
-    // What starts an update check (the real one unless a test replaces it).
-    using UpdateStarter = std::function<void(bool manual, std::function<void(const QString &text, int code)>)>;
-    void setUpdateStarter(UpdateStarter starter) { updateStarter = std::move(starter); }
     // Code 0: a check runs (the command is disabled); 1: it ended.
     void onUpdateCheckFinished(const QString &text, int code);
     void askOpenMailProgramConfiguration(BaseServer *server);
@@ -82,5 +78,4 @@ private:
     ToolbarController toolbarChoice;
     std::unique_ptr<AccountListMirror> mirror;
     bool newServerWizardOffered = false;
-    UpdateStarter updateStarter;
 };

@@ -59,8 +59,9 @@ private:
 
     BasePropertyServer *selectedServer = nullptr;
     BasePropertyServer *newMailServer = nullptr;
-    PreviewController display;
     std::unique_ptr<ComboBoxController> selector;
     std::unique_ptr<MailListController> list;
     std::unique_ptr<DeleteMailsController> deleter;
+    // Last, so it goes first: its threads ask the mail list whether a mail is listed.
+    PreviewController display;
 };

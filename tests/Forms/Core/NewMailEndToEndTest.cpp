@@ -67,7 +67,9 @@ TEST(NewMailEndToEnd, ADeliveredMailIsAnnouncedAndLeavesTheViewsWhenDeleted)
         calls.append(QStringLiteral("balloon ") + (mail ? mail->getSubject() : QString()));
         return true;
     };
-    WindowLinks::removeMailFromPreview = [&](Mail *mail) { listed.removeAll(mail); };
+    QList<Mail *> removedFromPreview;
+    WindowLinks::removeMailFromPreview = [&](Mail *mail) { removedFromPreview.append(mail); };
+    WindowLinks::removeMailFromNotify = [&](Mail *mail) { listed.removeAll(mail); };
 
     const PeerMailbox box = PeerMailbox::create();
     auto *account = new Pop3Server(0, ServerEventHandler(), MailEventHandler());
@@ -104,6 +106,7 @@ TEST(NewMailEndToEnd, ADeliveredMailIsAnnouncedAndLeavesTheViewsWhenDeleted)
         core.query(account);
         ASSERT_TRUE(waitFor([&] { return listed.isEmpty() && !account->isBusy(); }));
         EXPECT_EQ(account->getMailList().count(), 0);
+        EXPECT_EQ(removedFromPreview.size(), 1) << "the preview drops the removed mail too";
         EXPECT_EQ(calls.count(QStringLiteral("notify")), 1) << "a check without new mail announces nothing";
         QCoreApplication::sendPostedEvents();
     }
@@ -111,6 +114,7 @@ TEST(NewMailEndToEnd, ADeliveredMailIsAnnouncedAndLeavesTheViewsWhenDeleted)
     WindowLinks::showNotify = nullptr;
     WindowLinks::showNewMailBalloon = nullptr;
     WindowLinks::removeMailFromPreview = nullptr;
+    WindowLinks::removeMailFromNotify = nullptr;
 }
 
 } // namespace

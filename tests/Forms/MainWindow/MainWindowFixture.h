@@ -61,6 +61,7 @@ protected:
         WindowLinks::forgetServerInPreview = {};
         WindowLinks::hideEditorIfEditing = {};
         WindowLinks::sharedAction = {};
+        WindowLinks::runUpdateCheck = {};
         UiHooks::showMessage = {};
         UiHooks::startProgram = {};
         UiHooks::setMainWindowCaption = {};

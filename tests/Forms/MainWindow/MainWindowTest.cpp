@@ -329,10 +329,10 @@ TEST_F(MainWindowFixture, CommandStatesFollowTheSelectionTheCheckAndTheToolbar)
 TEST_F(MainWindowFixture, CaptionSurvivesHidingAndFollowsTheUpdateCheck)
 {
     const QString title = QApplication::applicationDisplayName();
-    controller.setUpdateStarter([](bool manual, std::function<void(const QString &, int)> finished) {
+    WindowLinks::runUpdateCheck = [](bool manual, std::function<void(const QString &, int)> finished) {
         EXPECT_TRUE(manual);
         finished(QStringLiteral("Checking for new version"), 0);
-    });
+    };
     UiHooks::setMainWindowCaption(QStringLiteral("Creating portable version"));
     showWindow();
     EXPECT_EQ(controller.getForm()->windowTitle(), title + QStringLiteral(" - Creating portable version"));

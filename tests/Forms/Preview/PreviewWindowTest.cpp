@@ -18,6 +18,22 @@
 
 namespace {
 
+// The entries the preview window installed point at a window that is gone.
+void clearPreviewLinks()
+{
+    for (auto *entry : {&WindowLinks::showPreviewDefault, &WindowLinks::showPreviewNewMailServer,
+                        &WindowLinks::hidePreview, &WindowLinks::refreshPreviewAfterQuery,
+                        &WindowLinks::refreshPreviewServerList, &WindowLinks::applyPreviewSettings})
+        *entry = nullptr;
+    WindowLinks::togglePreview = nullptr;
+    WindowLinks::showPreviewForServer = nullptr;
+    WindowLinks::setPreviewNewMailServer = nullptr;
+    WindowLinks::isPreviewVisible = nullptr;
+    WindowLinks::forgetServerInPreview = nullptr;
+    WindowLinks::removeMailFromPreview = nullptr;
+    WindowLinks::refreshMailInPreview = nullptr;
+}
+
 // The program's settings object with accounts of its own, none loaded or saved.
 class PreviewWindowFixture : public ::testing::Test
 {
@@ -82,10 +98,21 @@ TEST_F(PreviewWindowFixture, TheRoadOfReadingShowsAfterTheDelayThenMarksReadAndW
     EXPECT_TRUE(first->isRead());
     EXPECT_GT(cache.flagUpdates.load(), 0) << "the read flag reaches the mail cache";
 
+    // A whole fetch resets the shown mail; its mail-changed event renders it again.
+    window.installLinks();
+    const quint64 before = window.preview().getGeneration();
+    WindowLinks::call(WindowLinks::refreshMailInPreview, first);
+    EXPECT_EQ(window.preview().getGeneration(), before) << "a mail on screen is not rendered again";
+    window.preview().resetMail(first);
+    WindowLinks::call(WindowLinks::refreshMailInPreview, first);
+    EXPECT_GT(window.preview().getGeneration(), before);
+    processUntil([&] { return window.preview().isCurrentMail(first); });
+
     window.hide();
     processUntil([&] { return window.getPreviewForm() == nullptr; });
     EXPECT_EQ(window.getPreviewForm(), nullptr) << "the form is released on hide";
     EXPECT_FALSE(window.preview().isCurrentMail(first)) << "hiding clears the display";
+    clearPreviewLinks();
 }
 
 TEST_F(PreviewWindowFixture, CommandStatesFollowTheSelectionAndTheDeleteQueues)
@@ -134,17 +161,7 @@ TEST_F(PreviewWindowFixture, TogglingWithoutMailOpensTheMainWindowAndAnInstalled
 
     WindowLinks::showMainWindow = nullptr;
     WindowLinks::hasMails = nullptr;
-    for (auto *entry : {&WindowLinks::showPreviewDefault, &WindowLinks::showPreviewNewMailServer,
-                        &WindowLinks::hidePreview, &WindowLinks::refreshPreviewAfterQuery,
-                        &WindowLinks::refreshPreviewServerList, &WindowLinks::applyPreviewSettings})
-        *entry = nullptr;
-    WindowLinks::togglePreview = nullptr;
-    WindowLinks::showPreviewForServer = nullptr;
-    WindowLinks::setPreviewNewMailServer = nullptr;
-    WindowLinks::isPreviewVisible = nullptr;
-    WindowLinks::forgetServerInPreview = nullptr;
-    WindowLinks::removeMailFromPreview = nullptr;
-    WindowLinks::refreshMailInPreview = nullptr;
+    clearPreviewLinks();
 }
 
 TEST_F(PreviewWindowFixture, TheInfoLineWithoutACheckEndsWithTheCountSentence)

@@ -90,9 +90,25 @@ void PreviewController::renderPart(Mail &mail, int part, const PreviewRender::Vi
     }
 }
 
-PreviewController::PreviewController() : listed(defaultListed), self(std::make_shared<PreviewController *>(this)) {}
+PreviewController::PreviewController()
+    : listed(defaultListed)
+    , self(std::make_shared<PreviewController *>(this))
+    , life(std::make_shared<Life>())
+{
+}
 
-PreviewController::~PreviewController() = default;
+PreviewController::~PreviewController()
+{
+    std::lock_guard guard(life->mutex);
+    life->alive = false;
+}
+
+bool PreviewController::stillListed(const std::shared_ptr<Life> &life, const std::function<bool(Mail *)> &check,
+                                    Mail *mail)
+{
+    std::lock_guard guard(life->mutex);
+    return life->alive && check(mail);
+}
 
 bool PreviewController::hasWidgets() const
 {
@@ -131,8 +147,8 @@ void PreviewController::start(const QString &threadName, std::function<void(Resu
     std::shared_ptr<Pin> held = pin();
     std::weak_ptr<PreviewController *> owner = self;
     std::function<bool(Mail *)> isListed = listed;
-    auto body = [requested, mail, held, owner, isListed, work = std::move(work)]() {
-        if (!isListed(mail))
+    auto body = [requested, mail, held, owner, isListed, alive = life, work = std::move(work)]() {
+        if (!stillListed(alive, isListed, mail))
             return;
         auto result = std::make_shared<Result>();
         result->generation = requested;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class GarbageCollector;
 class Mail;
@@ -82,6 +83,15 @@ public:
 private:
     struct Result;
     struct Pin;
+    // Whether the controller still exists, for the threads' listed check: the
+    // check may reach into its owner, so the controller's end waits for a
+    // running check and later ones are skipped.
+    struct Life
+    {
+        std::mutex mutex;
+        bool alive = true;
+    };
+    static bool stillListed(const std::shared_ptr<Life> &life, const std::function<bool(Mail *)> &check, Mail *mail);
 
     static void renderPart(Mail &mail, int part, const PreviewRender::Views &views, Result &result);
     PreviewRender::Views snapshotViews() const;
@@ -109,4 +119,5 @@ private:
     quint64 generation = 0;
     // Queued results check it: a result for a controller that is gone only releases its pin.
     std::shared_ptr<PreviewController *> self;
+    std::shared_ptr<Life> life;
 };

@@ -50,8 +50,8 @@ void PreviewController::saveMail(Mail *mail, bool wholeSource)
     }
     std::function<bool(Mail *)> isListed = listed;
     std::shared_ptr<Pin> held = pin();
-    auto body = [fileName, mail, part, wholeSource, held, isListed]() {
-        if (!isListed(mail))
+    auto body = [fileName, mail, part, wholeSource, held, isListed, alive = life]() {
+        if (!stillListed(alive, isListed, mail))
             return;
         SaveMail saver;
         if (!saver.save(fileName, mail, part, wholeSource)) {
