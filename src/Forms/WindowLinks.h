@@ -86,6 +86,8 @@ struct WindowLinks
     static inline std::function<void()> showEMailProgramPage;
     static inline std::function<void(BaseServer *account)> editServer;
     static inline std::function<void(BaseServer *account)> hideEditorIfEditing;
+    // The account editor opened on its e-mail program tab (the account's own program failed).
+    static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;
     static inline std::function<void(QWidget *owner)> showAddNewServer;
     static inline std::function<void()> showAbout;
     static inline std::function<void()> showSymbols;
