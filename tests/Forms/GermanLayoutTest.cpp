@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,32 @@ QString describe(const QWidget *widget, const QString &text)
                                            text);
 }
 
+// The caption as shown: "&&" is one ampersand, a single one marks the mnemonic.
+QString shownText(const QString &caption)
+{
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
+// What a button needs for its caption: a check box or radio button its size
+// hint; a push button its text and icon inside its frame (its hint adds
+// margins and the style's minimum width, which cut nothing off).
+int neededWidth(QAbstractButton *button)
+{
+    if (!qobject_cast<QPushButton *>(button))
+        return button->sizeHint().width();
+    int width = button->fontMetrics().horizontalAdvance(shownText(button->text())) +
+                2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    if (!button->icon().isNull())
+        width += button->iconSize().width() + 4;
+    return width;
+}
+
 // The text overflows of the widgets the window shows now.
 QStringList overflows(QWidget *window)
 {
@@ -81,14 +108,15 @@ QStringList overflows(QWidget *window)
         if (!qobject_cast<QPushButton *>(button) && !qobject_cast<QCheckBox *>(button) &&
             !qobject_cast<QRadioButton *>(button))
             continue;
-        if (button->sizeHint().width() > button->width())
+        const int needed = neededWidth(button);
+        if (needed > button->width())
             found << describe(button, button->text()) +
-                         QStringLiteral(" needs %1 px, has %2").arg(button->sizeHint().width()).arg(button->width());
+                         QStringLiteral(" needs %1 px, has %2").arg(needed).arg(button->width());
     }
     for (QGroupBox *group : window->findChildren<QGroupBox *>()) {
         if (!group->isVisibleTo(window) || group->title().isEmpty())
             continue;
-        const int needed = group->fontMetrics().horizontalAdvance(QString(group->title()).remove(u'&')) + 16;
+        const int needed = group->fontMetrics().horizontalAdvance(shownText(group->title())) + 16;
         if (needed > group->width())
             found << describe(group, group->title()) + QStringLiteral(" needs %1 px, has %2").arg(needed).arg(group->width());
     }
@@ -213,6 +241,34 @@ TEST_F(GermanWindows, DialogsOfTheirOwn)
         std::unique_ptr<TBaseForm> form(create());
         expectReadable(form.get(), name);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The checks themselves: a squeezed label and button, two controls on one letter.
+TEST(GermanLayoutChecks, FindCutOffTextsAndSharedMnemonics)
+{
+    QWidget window;
+    auto *label = new QLabel(QStringLiteral("Ein recht langer Beschriftungstext"), &window);
+    label->setGeometry(0, 0, 40, 20);
+    auto *button = new QPushButton(QStringLiteral("&Abbrechen"), &window);
+    button->setGeometry(0, 30, 30, 25);
+    auto *check = new QCheckBox(QStringLiteral("&Automatisch"), &window);
+    check->setGeometry(0, 60, 300, 25);
+    window.show();
+    settle();
+
+    const QStringList cut = overflows(&window);
+    EXPECT_EQ(cut.size(), 2) << cut.join(u'\n').toStdString();
+    EXPECT_EQ(duplicateMnemonics(&window).size(), 1);
+
+    label->resize(label->minimumSizeHint().width(), 20);
+    button->resize(button->sizeHint());
+    check->setText(QStringLiteral("A&utomatisch"));
+    EXPECT_TRUE(overflows(&window).isEmpty()) << overflows(&window).join(u'\n').toStdString();
+    EXPECT_TRUE(duplicateMnemonics(&window).isEmpty());
 }
 
 } // namespace
