@@ -85,6 +85,8 @@ struct WindowLinks
     static inline std::function<void()> showConfiguration;
     static inline std::function<void()> showEMailProgramPage;
     static inline std::function<void(BaseServer *account)> editServer;
+    // The account editor on its e-mail program page.
+    static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;
     static inline std::function<void(BaseServer *account)> hideEditorIfEditing;
     static inline std::function<void(QWidget *owner)> showAddNewServer;
     static inline std::function<void()> showAbout;
