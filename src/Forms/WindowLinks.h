@@ -85,6 +85,8 @@ struct WindowLinks
     static inline std::function<void()> showConfiguration;
     static inline std::function<void()> showEMailProgramPage;
     static inline std::function<void(BaseServer *account)> editServer;
+    // The account editor on its e-mail program page.
+    static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;
     static inline std::function<void(BaseServer *account)> hideEditorIfEditing;
     // The account editor opened on its e-mail program tab (the account's own program failed).
     static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;

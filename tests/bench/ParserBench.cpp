@@ -4,8 +4,9 @@
 // the sender, recipients, subject, date and the decoded text of every text part.
 // Ours splits the bytes into lines as the protocol clients do and fills a Mail.
 //
-// Run each alone for its own peak memory (the 100 MB of input messages included):
-//   ParserBench --benchmark_filter=BytesToMail   (ParseLines, GMime)
+// The memory counters come from a child process per parser (see
+// measureInOwnProcess): the heap one parsed message holds, and how far the peak
+// resident memory rises above the input while every message is parsed once.
 #include <gmime/gmime.h> // before Qt: GLib names a field "signals"
 
 #include "Data/Mail.h"
@@ -15,14 +16,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QStringList>
 
 #include <malloc.h>
-#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -219,29 +223,74 @@ const QList<QByteArray> &messages()
     return list;
 }
 
-double peakRssMB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 size_t heapInUse()
 {
     return mallinfo2().uordblks;
 }
 
-// Peak resident memory before the timed loop (the input messages and their
-// generation) and after it, and the heap one parsed message holds on average
-// (over the first 1000 messages, outside the timing).
-void reportMemory(benchmark::State &state, double peakBefore, const std::function<size_t(const QByteArray &)> &heldBy)
+// One figure of /proc/self/status in KB ("VmRSS", "VmHWM").
+double statusKB(const char *field)
 {
-    size_t held = 0;
-    for (int i = 0; i < 1000; ++i)
-        held += heldBy(messages()[i]);
-    state.counters["heap_per_message_KB"] = double(held) / 1000.0 / 1024.0;
-    state.counters["peak_rss_before_MB"] = peakBefore;
-    state.counters["peak_rss_MB"] = peakRssMB();
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field) && line.size() > qsizetype(strlen(field)) && line[qsizetype(strlen(field))] == ':')
+            return line.mid(qsizetype(strlen(field)) + 1).trimmed().split(' ').value(0).toDouble();
+    return -1;
+}
+
+struct ParserMemory
+{
+    double heapPerMessageKB = -1; // heap one parsed message holds (first 1000 messages)
+    double peakRiseMB = -1;       // rise of the peak RSS over the input while parsing every message once
+};
+
+// The memory of one parser, measured in a child process of its own: the input
+// is built before the fork and the peak-RSS mark reset after it, so the figures
+// hold neither the input nor what the other parser or the timed loop left in
+// the allocator.
+ParserMemory measureInOwnProcess(const std::function<size_t(const QByteArray &)> &heldBy,
+                                 const std::function<void(const QByteArray &)> &parse)
+{
+    const QList<QByteArray> &all = messages();
+    int channel[2];
+    if (pipe(channel) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        ParserMemory memory;
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        const double baseKB = statusKB("VmRSS");
+        for (const QByteArray &message : all)
+            parse(message);
+        if (reset && baseKB >= 0)
+            memory.peakRiseMB = (statusKB("VmHWM") - baseKB) / 1024.0;
+        size_t held = 0;
+        for (int i = 0; i < 1000; ++i)
+            held += heldBy(all[i]);
+        memory.heapPerMessageKB = double(held) / 1000.0 / 1024.0;
+        const ssize_t written = write(channel[1], &memory, sizeof memory);
+        _exit(written == ssize_t(sizeof memory) ? 0 : 1);
+    }
+    close(channel[1]);
+    ParserMemory memory;
+    if (child > 0) {
+        if (read(channel[0], &memory, sizeof memory) != ssize_t(sizeof memory))
+            memory = {};
+        waitpid(child, nullptr, 0);
+    }
+    close(channel[0]);
+    return memory;
+}
+
+void reportMemory(benchmark::State &state, const ParserMemory &memory)
+{
+    state.counters["heap_per_message_KB"] = memory.heapPerMessageKB;
+    state.counters["peak_rise_MB"] = memory.peakRiseMB;
     qsizetype bytes = 0;
     for (const QByteArray &message : messages())
         bytes += message.size();
@@ -265,29 +314,39 @@ size_t heldByMail(const QByteArray &message)
     return heapInUse() - before;
 }
 
+void bytesToMail(const QByteArray &message)
+{
+    std::unique_ptr<Mail> mail;
+    freshMail(mail)->getSource().setText(ByteText::widen(message));
+    MailParser().parse(mail.get());
+    benchmark::DoNotOptimize(mail->getBody().count());
+}
+
+ParserMemory velmorantMemory()
+{
+    static const ParserMemory memory = measureInOwnProcess(heldByMail, bytesToMail);
+    return memory;
+}
+
 // Bytes to a filled Mail: the line split of the protocol clients (Lines::setText
 // of the bytes widened to byte text) and the parse.
 void VelmorantBytesToMail(benchmark::State &state)
 {
     const QList<QByteArray> &all = messages();
-    const double peakBefore = peakRssMB();
+    const ParserMemory memory = velmorantMemory();
     for (auto _ : state) {
-        for (const QByteArray &message : all) {
-            std::unique_ptr<Mail> mail;
-            freshMail(mail)->getSource().setText(ByteText::widen(message));
-            MailParser().parse(mail.get());
-            benchmark::DoNotOptimize(mail->getBody().count());
-        }
+        for (const QByteArray &message : all)
+            bytesToMail(message);
     }
     state.SetItemsProcessed(state.iterations() * all.size());
-    reportMemory(state, peakBefore, heldByMail);
+    reportMemory(state, memory);
 }
 
 // The parse alone, from the source lines a protocol client has filled in.
 void VelmorantParseLines(benchmark::State &state)
 {
     const QList<QByteArray> &all = messages();
-    const double peakBefore = peakRssMB();
+    const ParserMemory memory = velmorantMemory();
     for (auto _ : state) {
         std::chrono::duration<double> parsing{0};
         for (const QByteArray &message : all) {
@@ -301,7 +360,7 @@ void VelmorantParseLines(benchmark::State &state)
         state.SetIterationTime(parsing.count());
     }
     state.SetItemsProcessed(state.iterations() * all.size());
-    reportMemory(state, peakBefore, heldByMail);
+    reportMemory(state, memory);
 }
 
 void decodeTextPart(GMimeObject *, GMimeObject *part, gpointer total)
@@ -358,17 +417,19 @@ void GMimeBytesToMessage(benchmark::State &state)
 {
     g_mime_init();
     const QList<QByteArray> &all = messages();
-    const double peakBefore = peakRssMB();
+    const ParserMemory memory = measureInOwnProcess(
+        [](const QByteArray &message) {
+            size_t held = 0;
+            parseWithGMime(message, &held);
+            return held;
+        },
+        [](const QByteArray &message) { benchmark::DoNotOptimize(parseWithGMime(message)); });
     for (auto _ : state) {
         for (const QByteArray &message : all)
             benchmark::DoNotOptimize(parseWithGMime(message));
     }
     state.SetItemsProcessed(state.iterations() * all.size());
-    reportMemory(state, peakBefore, [](const QByteArray &message) {
-        size_t held = 0;
-        parseWithGMime(message, &held);
-        return held;
-    });
+    reportMemory(state, memory);
 }
 
 } // namespace

@@ -99,13 +99,16 @@ void fullCheck(benchmark::State &state, const char *plainPort, const char *tlsPo
     QFile::copy(peer("CA_FILE"), folder.filePath(QStringLiteral("cacert.pem")));
     AppPaths::setExecutableFolderForTesting(folder.path());
     GlobalSettings settings(false);
-    const QString dataFolder = folder.filePath(QStringLiteral("data/"));
-    QDir().mkpath(dataFolder);
-    MailStore::Cache cache(dataFolder);
-    if (cached)
-        MailCache::install(&cache);
     int mails = 0;
+    int run = 0;
     for (auto _ : state) {
+        // A cache folder of its own per iteration: each check creates its files
+        // instead of overwriting the previous iteration's.
+        const QString dataFolder = folder.filePath(QStringLiteral("data-%1/").arg(++run));
+        QDir().mkpath(dataFolder);
+        MailStore::Cache cache(dataFolder);
+        if (cached)
+            MailCache::install(&cache);
         CheckEnd end;
         auto account = std::make_unique<Account>(-1, end.serverHandler(), end.mailHandler());
         account->setLogin(QStringLiteral("localhost"), QStringLiteral("alice"), peer("ALICE_PASS"));
@@ -118,10 +121,11 @@ void fullCheck(benchmark::State &state, const char *plainPort, const char *tlsPo
         if (account->getErrorState() != 0)
             state.SkipWithError(account->getStatusText().toStdString().c_str());
         mails = account->getMailList().count();
+        account.reset();
+        MailCache::install(nullptr);
     }
     state.counters["mails"] = mails;
     state.counters["peak_MB"] = peakMegabytes();
-    MailCache::install(nullptr);
     AppPaths::setExecutableFolderForTesting(QString());
 }
 

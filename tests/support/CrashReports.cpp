@@ -6,13 +6,16 @@
 
 #include <sys/stat.h>
 
+// The children crash or throw through Qt's event delivery on purpose: our own
+// handlers must see the signals, and what an unwound Qt frame leaves behind is
+// not a leak of ours.
 QProcessEnvironment crashChildEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString asanOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
                        (asanOptions.isEmpty() ? QString() : asanOptions + QLatin1Char(':'))
-                           + QStringLiteral("handle_segv=0:handle_abort=0"));
+                           + QStringLiteral("handle_segv=0:handle_abort=0:detect_leaks=0"));
     return environment;
 }
 

@@ -284,6 +284,7 @@ void MainWindowController::deleteServer(BasePropertyServer *server)
     // No window may keep the account: it is freed once no worker holds it.
     queryLog.forgetServer(server);
     WindowLinks::call(WindowLinks::forgetServerInPreview, account);
+    WindowLinks::call(WindowLinks::forgetServerInNotify, account);
     MailStore::deleteServerFolder(MailStore::getDataFolder(), server);
     if (GarbageCollector *collector = GlobalSettings::instance->getGarbageCollector())
         collector->addServer(server);

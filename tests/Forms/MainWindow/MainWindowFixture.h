@@ -59,6 +59,7 @@ protected:
         WindowLinks::showAddNewServer = {};
         WindowLinks::refreshPreviewServerList = {};
         WindowLinks::forgetServerInPreview = {};
+        WindowLinks::forgetServerInNotify = {};
         WindowLinks::hideEditorIfEditing = {};
         WindowLinks::sharedAction = {};
         WindowLinks::runUpdateCheck = {};

@@ -123,7 +123,9 @@ TEST_F(MainWindowFixture, DeletingAnAccountClosesItsQueryLogAndLeavesNoWindowHol
     doomed->getQueryLog().add(QStringLiteral("! <b>login failed</b>"));
     doomed->setErrorState(1);
     BaseServer *forgotten = nullptr;
+    BaseServer *forgottenByNotify = nullptr;
     WindowLinks::forgetServerInPreview = [&](BaseServer *server) { forgotten = server; };
+    WindowLinks::forgetServerInNotify = [&](BaseServer *server) { forgottenByNotify = server; };
     showWindow();
     QTRY_COMPARE_WITH_TIMEOUT(list()->itemCount(), 2, 5000);
     select(1);
@@ -150,6 +152,7 @@ TEST_F(MainWindowFixture, DeletingAnAccountClosesItsQueryLogAndLeavesNoWindowHol
     EXPECT_FALSE(log.isVisible());
     EXPECT_EQ(log.getServer(), nullptr);
     EXPECT_EQ(forgotten, doomed);
+    EXPECT_EQ(forgottenByNotify, doomed);
     QTRY_COMPARE_WITH_TIMEOUT(labels(), QStringList{QStringLiteral("keep")}, 5000);
     EXPECT_TRUE(global->getSection(Settings::ServerSection)->isModified());
 
