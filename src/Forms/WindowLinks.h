@@ -88,8 +88,6 @@ struct WindowLinks
     // The account editor on its e-mail program page.
     static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;
     static inline std::function<void(BaseServer *account)> hideEditorIfEditing;
-    // The account editor opened on its e-mail program tab (the account's own program failed).
-    static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;
     static inline std::function<void(QWidget *owner)> showAddNewServer;
     static inline std::function<void()> showAbout;
     static inline std::function<void()> showSymbols;
