@@ -5,9 +5,9 @@
 
 Extracts the ids with xgettext and reports ids the catalogue lacks, entries
 no code uses, and untranslated or fuzzy entries. Keywords: _ and _n translate;
-N_ marks an id a window translates later; text (the settings' and the TLS
-texts' look-ups), infoLabel and addAction (the wizard's and the preview's
-builders) take their id as a literal.
+N_ marks an id that is translated later (a window's texts, tables of ids);
+text (the settings' and the wizard's look-ups), infoLabel and addAction (the
+wizard's and the preview's builders) take their id as a literal.
 Run by the build (po/CMakeLists.txt).
 """
 import ast
