@@ -15,6 +15,8 @@
 
 #include <condition_variable>
 
+inline bool waitIdle(GarbageCollector &collector, BasePropertyServer &account, FreeLog &log);
+
 // One account with parsed mails, the preview's widgets and a collector: the
 // mail display as the window drives it, without the window.
 class PreviewFixture : public ::testing::Test
@@ -31,6 +33,14 @@ protected:
             action->setCheckable(true);
         preview.setGarbageCollector(&collector);
         preview.setWidgets({&tabs, &text, &image, &error, &header, &htmlSource, &sourceText, &spamLog});
+    }
+
+    // Threads still running, or their results still queued, hold the collector:
+    // they end before the fixture's members do.
+    ~PreviewFixture() override
+    {
+        waitIdle(collector, account, log);
+        QCoreApplication::sendPostedEvents();
     }
 
     // A mail parsed from its source lines, listed in the account.

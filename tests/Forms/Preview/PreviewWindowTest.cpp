@@ -7,6 +7,7 @@
 #include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/WindowLinks.h"
+#include "PreviewTestSupport.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 
@@ -38,6 +39,15 @@ void clearPreviewLinks()
 class PreviewWindowFixture : public ::testing::Test
 {
 protected:
+    // Render and mark threads still running, or their results still queued,
+    // hold the settings' collector: they end before the settings do.
+    ~PreviewWindowFixture() override
+    {
+        BasePropertyServer idleOwner{99};
+        waitIdle(*settings.getGarbageCollector(), idleOwner, log);
+        QCoreApplication::sendPostedEvents();
+    }
+
     Mail *addMail(BasePropertyServer *account, const QString &uid, const QString &subject, const QString &body)
     {
         Mail *mail = new TrackedMail(account, log, uid);
