@@ -5,6 +5,7 @@
 #include "Data/Servers.h"
 #include "Forms/AddNewServer/TFormNew.h"
 #include "Forms/ColorRef.h"
+#include "Forms/EditServer/EditServerController.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/WindowLinks.h"
@@ -35,27 +36,12 @@ using Gettext::_;
 namespace {
 
 constexpr int image = 3;
-constexpr int imageWarning = 11;
 constexpr int protocolPop3 = 0;
 constexpr int protocolImap = 1;
 constexpr int maxPort = 65535;
 
 constexpr quint32 colorYellow = 0x00FFFF;
 constexpr quint32 colorSilver = 0xC0C0C0;
-
-// True when the password may be used: only ASCII, or the user accepted the
-// warning about other characters.
-bool passwordCharactersAccepted(const QString &password)
-{
-    for (const QChar c : password)
-        if (c.unicode() >= 0x80)
-            return MessageController::show(
-                       _("Some servers have problems with passwords containing non ASCII characters like umlauts "
-                         "when accessed via POP3 or IMAP. If Velmorant can't query your server then you may need to "
-                         "change your password."),
-                       MessageCodes::OkCancel | MessageCodes::IconWarning, imageWarning) == MessageCodes::ResultOk;
-    return true;
-}
 
 void setResult(QLabel *label, const QString &text, const QColor &color)
 {
@@ -411,7 +397,7 @@ void AddNewServerController::nextExecute()
                                     MessageCodes::IconError | MessageCodes::Ok, image, this);
         return;
     case 2:
-        if (passwordCharactersAccepted(form->Password->text()) && confirmUnencryptedLogin())
+        if (checkPasswordCharacters(form->Password->text()) && confirmUnencryptedLogin())
             startServerTest();
         return;
     case 3:
