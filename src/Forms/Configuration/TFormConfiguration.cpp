@@ -665,6 +665,9 @@ void TFormConfiguration::showEvent(QShowEvent *event)
             else if (data == -2)
                 node->setText(0, _("Networking"));
         }
+        // The page list keeps room for its longest (translated) entry.
+        TreeView->resizeColumnToContents(0);
+        TreeView->setMinimumWidth(TreeView->columnWidth(0) + 2 * TreeView->frameWidth() + 4);
         emit shown();
     }
     TBaseForm::showEvent(event);

@@ -91,6 +91,8 @@ TFormEdit::TFormEdit(QWidget *owner)
     resize(560, 480);
     auto *layout = new QVBoxLayout(this);
     PageControl = named(new QTabWidget, "PageControl");
+    // Every page's tab stays in sight, in German too: the window widens instead.
+    PageControl->setUsesScrollButtons(false);
     layout->addWidget(PageControl, 1);
     buildCommon();
     buildQuery();

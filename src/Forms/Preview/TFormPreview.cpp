@@ -102,10 +102,8 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     listView->setObjectName(QStringLiteral("MailListView"));
     listView->setMinimumHeight(80);
     listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listView->setColumns({{QStringLiteral("From"), 157}, {QStringLiteral("To"), 157},
-                          {QStringLiteral("Subject"), 157}, {QStringLiteral("Date created"), 100},
-                          {QString::fromUtf8(N_("Date received")), 100},
-                          {QString::fromUtf8(N_("Size")), 80, Qt::AlignRight}});
+    listView->setColumns({{_("From"), 157}, {_("To"), 157}, {_("Subject"), 157}, {_("Date created"), 130},
+                          {_("Date received"), 130}, {_("Size"), 80, Qt::AlignRight}});
     auto *topLayout = new QVBoxLayout(panelTop);
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->setSpacing(0);
