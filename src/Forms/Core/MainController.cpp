@@ -50,6 +50,7 @@ MainController::MainController(Facilities given)
 
 MainController::~MainController()
 {
+    waitForAbortThreads();
     trayIcon.reset();
     if (theInstance == this)
         theInstance = nullptr;
@@ -122,6 +123,7 @@ void MainController::stop()
     }
     WindowLinks::call(WindowLinks::hideMainWindow);
     trayIcon.reset();
+    waitForAbortThreads();
 }
 
 bool MainController::registerHotKey(int id, int shortcut, const QString &displayName)

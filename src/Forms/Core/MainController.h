@@ -126,6 +126,8 @@ private:
     bool isFullScreenInFront() const;
     bool allNewMailsAreSpam(BaseServer *account) const;
     void startAbortThread(BaseServer *account);
+    // Before the accounts may go: the watchdog's abort threads still use theirs.
+    void waitForAbortThreads();
     void showTickStatus(int flags, bool anyMails, int totalMails, int totalNew, const QString &busyName,
                         const QString &errorName, const QString &errorText);
     void createTrayMenu();
@@ -137,6 +139,9 @@ private:
     std::unique_ptr<TrayIcon> trayIcon;
     std::unique_ptr<QMenu> trayMenu;
     std::unique_ptr<PasswordWindowController> passwordWindow;
+    // Shared with the abort threads, which may outlive a tick.
+    struct AbortThreads;
+    std::shared_ptr<AbortThreads> abortThreads;
     int mailCount = 0;
 
     // Between ticks.

@@ -18,6 +18,8 @@
 #include "Settings/UiHooks.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 using Gettext::_;
 using Gettext::_n;
@@ -45,21 +47,47 @@ QString mailText(int total)
 
 } // namespace
 
+struct MainController::AbortThreads
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
 void MainController::startAbortThread(BaseServer *account)
 {
-    // The account stays alive until the abort has run, even if it is deleted meanwhile.
+    // The account stays alive until the abort has run, even if it is deleted
+    // meanwhile; at shut-down the accounts wait for the abort (see stop()).
     GarbageCollector *collector = GlobalSettings::instance ? GlobalSettings::instance->getGarbageCollector() : nullptr;
     const ThreadRegistry::ThreadId user = ThreadRegistry::currentId();
     if (collector)
         collector->lock(user);
+    if (!abortThreads)
+        abortThreads = std::make_shared<AbortThreads>();
+    {
+        const std::lock_guard<std::mutex> lock(abortThreads->mutex);
+        ++abortThreads->running;
+    }
     ThreadHelper::AnonymousThread::create(
-        [account, collector, user] {
+        [account, collector, user, threads = abortThreads] {
             account->abortQuery(true);
             if (collector)
                 collector->unlock(user);
+            const std::lock_guard<std::mutex> lock(threads->mutex);
+            --threads->running;
+            threads->ended.notify_all();
         },
         QStringLiteral("AbortServerConnectionThread"))
         ->start();
+}
+
+void MainController::waitForAbortThreads()
+{
+    if (!abortThreads)
+        return;
+    // An abort ends within the account's own patience; it never waits for us.
+    std::unique_lock<std::mutex> lock(abortThreads->mutex);
+    abortThreads->ended.wait(lock, [this] { return abortThreads->running == 0; });
 }
 
 void MainController::timer()
