@@ -45,6 +45,14 @@ MainController::MainController(Facilities given)
 {
     if (!facilities.clock)
         facilities.clock = [] { return DateTime::now(); };
+    QObject::connect(&mainTimer, &QTimer::timeout, [this] {
+        if (!GlobalSettings::isTerminating())
+            timer();
+    });
+    QObject::connect(&scrollLockTimer, &QTimer::timeout, [this] {
+        if (!GlobalSettings::isTerminating())
+            blinkScrollLock();
+    });
     theInstance = this;
 }
 
@@ -101,16 +109,7 @@ void MainController::start(MessagePoster &hiddenWindow)
 
 void MainController::startTimers()
 {
-    QObject::connect(&mainTimer, &QTimer::timeout, [this] {
-        if (!GlobalSettings::isTerminating())
-            timer();
-    });
-    QObject::connect(&scrollLockTimer, &QTimer::timeout, [this] {
-        if (!GlobalSettings::isTerminating())
-            blinkScrollLock();
-    });
     mainTimer.start(1000);
-    scrollLockTimer.start(500);
 }
 
 void MainController::stop()
