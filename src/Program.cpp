@@ -160,9 +160,7 @@ int run(int argc, char **argv)
     std::unique_ptr<X11HotKeys> hotKeys = X11HotKeys::forApplication();
     if (hotKeys) {
         app.installNativeEventFilter(hotKeys.get());
-        hotKeys->setHandler([&hiddenWindow](int id) {
-            hiddenWindow.postMessage(WindowMessage::HotKey, static_cast<quintptr>(id), 0);
-        });
+        MessageDispatcher::routeHotKeys(*hotKeys, hiddenWindow);
     }
     std::unique_ptr<X11FullScreenProbe> fullScreen = X11FullScreenProbe::forApplication();
     DBusBalloons balloons(QDBusConnection::sessionBus(), applicationTitle(false));
