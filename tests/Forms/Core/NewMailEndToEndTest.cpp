@@ -1,8 +1,9 @@
 // A mail delivered to the Dovecot peer is announced by the core's next check
 // through the program's own parts: the hidden window's dispatch, the
 // notification window, the balloon client talking to a notification server on
-// a private session bus, the melody thread, and the full-screen test on Xvfb.
-// Mails deleted on the server leave the views with the next check.
+// a private session bus, the melody thread, the e-mail program's start and the
+// full-screen test on Xvfb. Mails deleted on the server leave the views with
+// the next check.
 #include "FakeNotificationServer.h"
 #include "X11Client.h"
 
@@ -30,6 +31,8 @@
 #include <QDBusConnection>
 #include <QDBusPendingCall>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -79,9 +82,9 @@ protected:
         common->setPlaySpeaker(true);
         common->setShowDialog(true);
         common->setShowBalloonTips(true);
-        common->setShowVelmorant(false);
-        common->setShowDetails(false);
-        common->setRunProgram(false);
+        common->setShowVelmorant(true);
+        common->setShowDetails(true);
+        common->setRunProgram(true);
         common->setSuppressNotifications(false);
 
         account = new Pop3Server(0, ServerEventHandler(), MailEventHandler());
@@ -90,9 +93,16 @@ protected:
         account->setLogin(QStringLiteral("localhost"), box.user, box.password);
         account->setPort(TestPeers::port("POP3_PORT"));
         account->setSecurity(false, false, false, false, false);
+        ASSERT_TRUE(folder.isValid());
+        account->setProgramName(writeMailProgram());
+        account->setProgramParameter(QStringLiteral("\"Peer account\""));
         settings.getServers()->append(account);
 
-        // The preview is another window: only what reaches it is recorded.
+        // The main window and the preview are other windows: only what reaches them is recorded.
+        WindowLinks::showMainWindow = [this] { otherWindows.append(QStringLiteral("main window")); };
+        WindowLinks::showPreviewForServer = [this](BaseServer *shown) {
+            otherWindows.append(QStringLiteral("preview of ") + shown->getDescription());
+        };
         WindowLinks::removeMailFromPreview = [this](Mail *mail) { removedFromPreview.append(mail); };
         core.installLinks();
         notify->installLinks();
@@ -103,8 +113,38 @@ protected:
     {
         // Removed mails still queued go to the collector before the accounts go.
         QCoreApplication::sendPostedEvents();
+        WindowLinks::showMainWindow = nullptr;
+        WindowLinks::showPreviewForServer = nullptr;
         WindowLinks::removeMailFromPreview = nullptr;
         serverBus.connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+
+    // The user's e-mail program: notes each start with its argument.
+    QString writeMailProgram()
+    {
+        const QString program = folder.filePath(QStringLiteral("mail-client"));
+        QFile script(program);
+        if (!script.open(QIODevice::WriteOnly))
+            return QString();
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(startLog()).toUtf8());
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return program;
+    }
+
+    QString startLog() const { return folder.filePath(QStringLiteral("starts")); }
+
+    // The arguments of the e-mail program's starts so far.
+    QStringList programStarts() const
+    {
+        QFile log(startLog());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    bool programStartedTimes(int count)
+    {
+        return waitFor([&] { return programStarts().size() >= count; }) && programStarts().size() == count;
     }
 
     // Delivers count mails with the given sender and subject and checks the account.
@@ -162,6 +202,7 @@ protected:
     }
 
     XdgFixture xdg;
+    QTemporaryDir folder;
     FakeMailCache cache;
     GlobalSettings settings{false};
     NamedBusConnection serverBus{QStringLiteral("chain-notification-server")};
@@ -178,6 +219,7 @@ protected:
     PeerMailbox box = PeerMailbox::create();
     Pop3Server *account = nullptr;
     int delivered = 0;
+    QStringList otherWindows;
     QList<Mail *> removedFromPreview;
 };
 
@@ -187,6 +229,7 @@ TEST_F(NewMailChain, ADeliveredMailIsAnnouncedByEveryMeansAndLeavesTheWindowWhen
     EXPECT_TRUE(server.notifications.empty()) << "an empty mailbox announces nothing";
     EXPECT_FALSE(windowShown());
     EXPECT_TRUE(sound.played.isEmpty());
+    EXPECT_TRUE(otherWindows.isEmpty());
 
     // Sender and subject come from outside, with markup in them.
     const QStringList hostile{QStringLiteral("--from"), QStringLiteral("\"Ann & <Bob>\" <ann@example.test>"),
@@ -205,6 +248,9 @@ TEST_F(NewMailChain, ADeliveredMailIsAnnouncedByEveryMeansAndLeavesTheWindowWhen
     EXPECT_EQ(sound.played, QStringList{SoundFile});
     EXPECT_TRUE(melody->waitForMelodies(1));
     EXPECT_FALSE(settings.getCommon()->getMailsRead()) << "the tray animates";
+    EXPECT_EQ(otherWindows, (QStringList{QStringLiteral("main window"), QStringLiteral("preview of Peer")}));
+    EXPECT_TRUE(programStartedTimes(1));
+    EXPECT_EQ(programStarts(), QStringList{QStringLiteral("Peer account")}) << "the account's own e-mail program";
 
     // The window stays open: the next new mail adds to its row, and its
     // balloon replaces the first one, listing only the mail that is new.
@@ -216,6 +262,7 @@ TEST_F(NewMailChain, ADeliveredMailIsAnnouncedByEveryMeansAndLeavesTheWindowWhen
     EXPECT_EQ(second.body, QStringLiteral("Test Sender:  Plain ASCII message #1"));
     EXPECT_EQ(rows(), (std::vector<QStringList>{{QStringLiteral("Peer"), QStringLiteral("2"), QStringLiteral("2")}}));
     EXPECT_TRUE(melody->waitForMelodies(2));
+    EXPECT_TRUE(programStartedTimes(2));
 
     deleteOnServer(box);
     check();
@@ -227,12 +274,14 @@ TEST_F(NewMailChain, ADeliveredMailIsAnnouncedByEveryMeansAndLeavesTheWindowWhen
     EXPECT_EQ(server.notifications.size(), 2u) << "a check without new mail announces nothing";
     EXPECT_EQ(sound.played.size(), 2);
     EXPECT_EQ(melody->melodyCount(), 2u);
+    EXPECT_EQ(otherWindows.size(), 4);
+    EXPECT_EQ(programStarts().size(), 2);
 }
 
 // A program in front in full screen (as a window manager announces it) keeps
-// the windows and the balloon away while the setting asks for it; the sound
-// and the melody come before that test and still play.
-TEST_F(NewMailChain, AFullScreenProgramInFrontKeepsTheVisualSignalsAway)
+// the windows, the balloon and the e-mail program away while the setting asks
+// for it; the sound and the melody come before that test and still play.
+TEST_F(NewMailChain, AFullScreenProgramInFrontKeepsAllButSoundAndMelodyAway)
 {
     X11Client otherProgram;
     ASSERT_TRUE(otherProgram.ok());
@@ -263,14 +312,17 @@ TEST_F(NewMailChain, AFullScreenProgramInFrontKeepsTheVisualSignalsAway)
             ASSERT_TRUE(waitFor([&] { return server.notifications.size() == announced; }));
             EXPECT_TRUE(windowShown());
             EXPECT_EQ(rows().size(), 1u);
+            EXPECT_TRUE(programStartedTimes(int(announced)));
         } else {
             EXPECT_FALSE(windowShown());
             ASSERT_TRUE(serverHasSeenEverything());
             EXPECT_EQ(server.notifications.size(), announced);
         }
+        EXPECT_EQ(size_t(otherWindows.size()), 2 * announced) << "main window and preview";
         closeWindow();
     }
     EXPECT_EQ(sound.played.size(), 3);
+    EXPECT_EQ(programStarts().size(), 2) << "the e-mail program started for the announced checks only";
     otherProgram.clearActiveWindow();
 }
 
