@@ -147,6 +147,7 @@ private:
     struct AbortThreads;
     std::shared_ptr<AbortThreads> abortThreads;
     int mailCount = 0;
+    bool linksInstalled = false;
 
     // Between ticks.
     int trayPhase = 1;
