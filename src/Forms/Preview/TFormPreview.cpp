@@ -11,6 +11,7 @@
 #include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/Sections.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
+#include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
 #include "Settings/GlobalSettings.h"
@@ -123,6 +124,7 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     panelMessage->setObjectName(QStringLiteral("PanelNachricht"));
     toolBar->setObjectName(QStringLiteral("ToolBar"));
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolBar->setIconSize(QSize(ToolbarWidgetView::SmallImage, ToolbarWidgetView::SmallImage));
     tabs->setObjectName(QStringLiteral("TabControl"));
     browser->setObjectName(QStringLiteral("RichEdit"));
     picture->setObjectName(QStringLiteral("Image"));
@@ -147,6 +149,9 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     splitter->addWidget(panelTop);
     splitter->addWidget(panelMessage);
     panelMessage->setMinimumHeight(MessageMinimum);
+    // The list part keeps its height when the window is resized; the message part takes the change.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
     auto *mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->addWidget(panelMain);
@@ -159,8 +164,8 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     createMenus();
     createToolBar();
     bindHandlers();
+    restoreColumns();
     if (SettingsDetail *detail = Sections::detail()) {
-        detail->restoreColumns(listView);
         const int top = detail->getSplitter();
         if (top > 0)
             splitter->setSizes({top, std::max(MessageMinimum, height() - top)});
@@ -360,7 +365,8 @@ void TFormPreview::bindHandlers()
     });
     connect(browser, &MessageBrowser::linkClicked, this, [this](const QUrl &url) { controller->preview().linkClicked(url); });
     connect(listView->header(), &QHeaderView::sectionMoved, this, [this] {
-        if (SettingsDetail *detail = Sections::detail())
+        SettingsDetail *detail = Sections::detail();
+        if (detail && !restoringColumns)
             detail->storeColumns(listView);
     });
     browser->viewport()->installEventFilter(this);
@@ -481,8 +487,7 @@ void TFormPreview::showEvent(QShowEvent *event)
         controller->selectServer(firstWithMail);
     controller->serverSelector().fill();
     controller->updateStatus();
-    if (SettingsDetail *detail = Sections::detail())
-        detail->restoreColumns(listView);
+    restoreColumns();
     controller->mailList().fill(true);
     applyTextSettings();
     SettingsCommon *common = Sections::common();
@@ -523,6 +528,15 @@ void TFormPreview::hideEvent(QHideEvent *event)
         }
     }
     TBaseForm::hideEvent(event);
+}
+
+void TFormPreview::restoreColumns()
+{
+    // Each move of the restore is no drag of the user's to store.
+    restoringColumns = true;
+    if (SettingsDetail *detail = Sections::detail())
+        detail->restoreColumns(listView);
+    restoringColumns = false;
 }
 
 void TFormPreview::resizeEvent(QResizeEvent *event)

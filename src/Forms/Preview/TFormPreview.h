@@ -57,6 +57,7 @@ private:
     void createMenus();
     void createToolBar();
     void addSharedActions();
+    void restoreColumns();
     // The splitter keeps the message part inside the window.
     void limitSplitter();
     // The wheel scrolls the pane under the pointer, which takes the focus.
@@ -118,5 +119,6 @@ private:
     QTimer *timerSwapOut;
     int displayTag = -1;
     int readTag = -1;
+    bool restoringColumns = false;
     QHash<QString, QAction *> actions;
 };
