@@ -14,6 +14,7 @@
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/Preview/PreviewWindowController.h"
+#include "Forms/SharedActions.h"
 #include "Forms/Core/MainController.h"
 #include "Forms/UpdateCheck/UpdateCheckLinks.h"
 #include "Helper/InstanceController.h"
@@ -170,6 +171,8 @@ int run(int argc, char **argv)
         return core.getTrayIcon() && core.getTrayIcon()->showTrayMessage(title, text);
     });
     core.installLinks();
+    SharedActions sharedActions;
+    sharedActions.installLinks();
     MainWindowController mainWindow;
     mainWindow.installLinks();
     ConfigurationWindowController configurationWindow;

@@ -16,6 +16,7 @@
 #include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/QueryLog/TFormQueryLog.h"
+#include "Forms/SharedActions.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Platform/Texts/Gettext.h"
 #include "Settings/GlobalSettings.h"
@@ -205,6 +206,8 @@ TEST_F(GermanWindows, TheCatalogueIsInUse)
 
 TEST_F(GermanWindows, MainWindow)
 {
+    SharedActions shared;
+    shared.installLinks();
     MainWindowController controller;
     controller.show();
     expectReadable(controller.getMainForm(), "main window");
@@ -212,6 +215,8 @@ TEST_F(GermanWindows, MainWindow)
 
 TEST_F(GermanWindows, Preview)
 {
+    SharedActions shared;
+    shared.installLinks();
     PreviewWindowController controller;
     controller.showDefault();
     expectReadable(controller.getPreviewForm(), "preview");

@@ -458,3 +458,28 @@ TEST_F(MainWindowFixture, ToolTipTellsMailsSizeAndLastQuery)
 }
 
 } // namespace
+
+// The menus and tool bar use the hidden window's own commands, which run their
+// hidden-window handlers (the exit command quits and ends the program).
+TEST_F(MainWindowFixture, HiddenWindowCommandsAreTheSharedObjects)
+{
+    std::vector<bool> quits;
+    WindowLinks::quit = [&](bool terminate) { quits.push_back(terminate); };
+    int about = 0;
+    WindowLinks::showAbout = [&] { ++about; };
+    showWindow();
+    for (const char *name : {"ActionToggleMain", "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual",
+             "ActionEMailProgram", "ActionConfiguration", "ActionAbout", "ActionQuit"})
+        EXPECT_EQ(action(name), sharedActions.action(QString::fromLatin1(name))) << name;
+    auto *exitButton = controller.getMainForm()->getToolBar()->findChild<QToolButton *>(QStringLiteral("ToolButtonExit"));
+    ASSERT_NE(exitButton, nullptr);
+    EXPECT_EQ(exitButton->defaultAction(), sharedActions.action(QStringLiteral("ActionQuit")));
+    exitButton->click();
+    EXPECT_EQ(quits, std::vector<bool>{true});
+    action("ActionAbout")->trigger();
+    EXPECT_EQ(about, 1) << "one handler, not one per window";
+    // The main window's caption of the toggle command is the shared command's.
+    EXPECT_EQ(sharedActions.action(QStringLiteral("ActionToggleMain"))->text(), QStringLiteral("Hide Velmorant Window"));
+    WindowLinks::quit = nullptr;
+    WindowLinks::showAbout = nullptr;
+}
