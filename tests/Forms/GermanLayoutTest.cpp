@@ -1,5 +1,6 @@
-// Every window in German: no label or button narrower than its text, no
-// mnemonic twice among the controls a window shows at one time.
+// Every window in German: no label, button or list column narrower than its
+// text, no English column header, no mnemonic twice among the controls a window
+// shows at one time.
 #include "Forms/About/AboutSources.h"
 #include "Forms/About/AboutWindowController.h"
 #include "Forms/About/TFormAbout.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMap>
 #include <QMenuBar>
@@ -34,7 +36,9 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStringList>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +94,52 @@ int neededWidth(QAbstractButton *button)
     if (!button->icon().isNull())
         width += button->iconSize().width() + 4;
     return width;
+}
+
+// What a header section needs for its caption, as the header sizes it to its
+// contents, plus the sort arrow where it shows.
+int neededWidth(QHeaderView *header, int section, const QString &caption)
+{
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.section = section;
+    option.text = caption;
+    option.fontMetrics = header->fontMetrics();
+    int width = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+    if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
+        width += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) +
+                 header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return width;
+}
+
+QString describe(QHeaderView *header, int section, const QString &caption)
+{
+    const QWidget *view = header->parentWidget() ? header->parentWidget() : header;
+    return describe(view, caption) + QStringLiteral(" (column %1)").arg(section);
+}
+
+// Column captions still in English (the catalogue translates them) or cut off.
+QStringList headerProblems(QWidget *window)
+{
+    QStringList found;
+    for (QHeaderView *header : window->findChildren<QHeaderView *>()) {
+        if (!header->isVisibleTo(window) || !header->model() || header->orientation() != Qt::Horizontal)
+            continue;
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section))
+                continue;
+            const QString caption = header->model()->headerData(section, Qt::Horizontal).toString();
+            if (caption.isEmpty())
+                continue;
+            if (Gettext::_(caption.toUtf8().constData()) != caption)
+                found << describe(header, section, caption) + QStringLiteral(" is English");
+            const int needed = neededWidth(header, section, caption);
+            if (needed > header->sectionSize(section))
+                found << describe(header, section, caption) +
+                             QStringLiteral(" needs %1 px, has %2").arg(needed).arg(header->sectionSize(section));
+        }
+    }
+    return found;
 }
 
 // The text overflows of the widgets the window shows now.
@@ -172,6 +222,8 @@ void expectReadable(QWidget *window, const char *name)
         settle();
         for (const QString &problem : overflows(window))
             problems << where + QStringLiteral(": cut off: ") + problem;
+        for (const QString &problem : headerProblems(window))
+            problems << where + QStringLiteral(": column: ") + problem;
         for (const QString &problem : duplicateMnemonics(window))
             problems << where + QStringLiteral(": mnemonic twice: ") + problem;
     };
@@ -274,6 +326,31 @@ TEST(GermanLayoutChecks, FindCutOffTextsAndSharedMnemonics)
     check->setText(QStringLiteral("A&utomatisch"));
     EXPECT_TRUE(overflows(&window).isEmpty()) << overflows(&window).join(u'\n').toStdString();
     EXPECT_TRUE(duplicateMnemonics(&window).isEmpty());
+}
+
+// The column checks: an English caption, a column narrower than its caption.
+TEST_F(GermanWindows, ListHeaderChecksFindEnglishAndCutCaptions)
+{
+    QTreeWidget window;
+    window.setHeaderLabels({QStringLiteral("Subject"), QStringLiteral("Absender mit langem Namen"), QStringLiteral("Größe")});
+    window.setColumnWidth(0, 200);
+    window.setColumnWidth(1, 30);
+    window.setColumnWidth(2, 200);
+    window.resize(600, 200);
+    window.show();
+    settle();
+    const QStringList found = headerProblems(&window);
+    ASSERT_EQ(found.size(), 2) << found.join(u'\n').toStdString();
+    EXPECT_TRUE(found[0].contains(QStringLiteral("\"Subject\" (column 0) is English"))) << found[0].toStdString();
+    EXPECT_TRUE(found[1].contains(QStringLiteral("(column 1) needs"))) << found[1].toStdString();
+
+    window.headerItem()->setText(0, Gettext::_("Subject"));
+    window.setColumnWidth(1, neededWidth(window.header(), 1, window.headerItem()->text(1)));
+    EXPECT_TRUE(headerProblems(&window).isEmpty()) << headerProblems(&window).join(u'\n').toStdString();
+    // A hidden column is not looked at.
+    window.setColumnWidth(1, 30);
+    window.setColumnHidden(1, true);
+    EXPECT_TRUE(headerProblems(&window).isEmpty());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Forms/Base/BaseController.h"
+#include "Forms/Base/FormTranslation.h"
 #include "Forms/Base/TBaseForm.h"
 #include "Settings/LanguageSelection.h"
 #include "TestController.h"
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -166,6 +168,23 @@ TEST(TBaseFormTest, FormsAreTranslatedWhenShownAndRetranslatedAfterALanguageChan
     LanguageSelection::useLanguage(QStringLiteral("en"), noFiles.path());
     controller.hide();
     processReleases();
+}
+
+TEST(TBaseFormTest, TreeWidgetColumnCaptionsAreTranslatedBothWays)
+{
+    QTemporaryDir noFiles;
+    QWidget form;
+    auto *tree = new QTreeWidget(&form);
+    tree->setHeaderLabels({QStringLiteral("Subject"), QStringLiteral("Not a message id"), QString()});
+    LanguageSelection::useLanguage(QStringLiteral("de"), noFiles.path());
+    FormTranslation::translate(&form);
+    EXPECT_EQ(tree->headerItem()->text(0), QStringLiteral("Betreff"));
+    EXPECT_EQ(tree->headerItem()->text(1), QStringLiteral("Not a message id"));
+    EXPECT_EQ(tree->headerItem()->text(2), QString());
+
+    LanguageSelection::useLanguage(QStringLiteral("en"), noFiles.path());
+    FormTranslation::translate(&form);
+    EXPECT_EQ(tree->headerItem()->text(0), QStringLiteral("Subject"));
 }
 
 TEST(TBaseFormTest, TranslationErrorSetting)

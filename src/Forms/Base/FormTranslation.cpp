@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVariant>
 #include <QWidget>
 
@@ -71,6 +72,16 @@ void translateItems(QComboBox *combo)
     }
 }
 
+// Column captions a form gives a tree widget as ids.
+void translateHeader(QTreeWidget *tree)
+{
+    QTreeWidgetItem *header = tree->headerItem();
+    for (int i = 0; i < header->columnCount(); ++i) {
+        if (!header->text(i).isEmpty())
+            header->setText(i, translation(tree, "header" + QByteArray::number(i), header->text(i)));
+    }
+}
+
 } // namespace
 
 bool translate(QWidget *form)
@@ -91,6 +102,8 @@ bool translate(QWidget *form)
             translateTabs(tabs);
         else if (auto *combo = qobject_cast<QComboBox *>(child); combo && !combo->isEditable())
             translateItems(combo);
+        else if (auto *tree = qobject_cast<QTreeWidget *>(child))
+            translateHeader(tree);
     }
     return ok;
 }

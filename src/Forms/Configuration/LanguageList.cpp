@@ -1,5 +1,7 @@
 #include "Forms/Configuration/LanguageList.h"
 
+#include "Platform/Texts/Catalogues.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,11 +10,11 @@
 namespace LanguageList {
 namespace {
 
-void addCatalogues(QStringList &codes, const QString &localeFolder)
+void addCatalogues(QStringList &codes, const QString &localeFolder, const QString &fileName)
 {
     const QDir folder(localeFolder);
     for (const QString &code : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (QFileInfo::exists(folder.filePath(code + QStringLiteral("/LC_MESSAGES/default.mo"))))
+        if (QFileInfo::exists(folder.filePath(code + QStringLiteral("/LC_MESSAGES/") + fileName)))
             codes.append(code);
 }
 
@@ -21,9 +23,12 @@ void addCatalogues(QStringList &codes, const QString &localeFolder)
 QStringList available(const QString &programFolder)
 {
     QStringList codes{QStringLiteral("en")};
-    addCatalogues(codes, QStringLiteral(":/locale"));
-    if (!programFolder.isEmpty())
-        addCatalogues(codes, programFolder + QStringLiteral("/locale"));
+    const QString builtInName = QStringLiteral("default.mo");
+    addCatalogues(codes, QStringLiteral(":/locale"), builtInName);
+    if (!programFolder.isEmpty()) {
+        addCatalogues(codes, programFolder + QStringLiteral("/locale"), builtInName);
+        addCatalogues(codes, Catalogues::installedFolder(programFolder), QLatin1String(Catalogues::installedName));
+    }
     codes.removeDuplicates();
     codes.sort();
     return codes;

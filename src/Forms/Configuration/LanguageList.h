@@ -4,8 +4,8 @@
 #include <QStringList>
 
 // The languages the program can be shown in: English, its own texts, and
-// every language with a catalogue built into the program or lying beside it
-// ("locale/<lang>/LC_MESSAGES/default.mo").
+// every language with a catalogue built into the program, lying beside it
+// ("locale/<lang>/LC_MESSAGES/default.mo") or installed with it.
 namespace LanguageList {
 
 // Sorted codes, "en" among them.

@@ -1,5 +1,6 @@
 #include "Platform/Texts/Catalogues.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtDebug>
 
@@ -45,13 +46,23 @@ std::shared_ptr<const MoCatalog> read(const QString &path)
 
 } // namespace
 
+QString installedFolder(const QString &programFolder)
+{
+    return QDir::cleanPath(programFolder + QStringLiteral("/" VELMORANT_LOCALE_FROM_BINARIES));
+}
+
 std::shared_ptr<const MoCatalog> load(const QString &language, const QString &programFolder)
 {
     for (const QString &name : candidates(language)) {
         const QString relative = QStringLiteral("locale/%1/LC_MESSAGES/default.mo").arg(name);
-        if (!programFolder.isEmpty())
+        if (!programFolder.isEmpty()) {
             if (auto catalogue = read(programFolder + u'/' + relative))
                 return catalogue;
+            const QString installed = QStringLiteral("%1/%2/LC_MESSAGES/%3")
+                                          .arg(installedFolder(programFolder), name, QLatin1String(installedName));
+            if (auto catalogue = read(installed))
+                return catalogue;
+        }
         if (auto catalogue = read(QStringLiteral(":/") + relative))
             return catalogue;
     }

@@ -9,9 +9,17 @@
 #include <mutex>
 
 // Where a language's catalogue comes from: "locale/<lang>/LC_MESSAGES/default.mo"
-// beside the program, else the one built into it (":/locale/..."), for the full
-// language name first ("de_AT") and then the language alone ("de").
+// beside the program, else the installed one ("<prefix>/share/locale/<lang>/
+// LC_MESSAGES/velmorant.mo" for a program in "<prefix>/bin"), else the one built
+// into it (":/locale/..."), for the full language name first ("de_AT") and then
+// the language alone ("de").
 namespace Catalogues {
+
+// The installed catalogues' file name: the shared locale tree holds every
+// program's catalogues, so it carries the program's name.
+inline constexpr char installedName[] = "velmorant.mo";
+// The shared locale tree of the installation the program folder belongs to.
+QString installedFolder(const QString &programFolder);
 
 // "de_AT.UTF-8@euro" -> {"de_AT", "de"}; "C", "POSIX" and "" -> {}.
 QStringList candidates(const QString &language);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,62 @@ TEST(CataloguesTest, FileBesideTheProgramComesBeforeTheBuiltInOne)
     const auto regional = Catalogues::load(QStringLiteral("de_CH.UTF-8"), folder.path());
     ASSERT_NE(regional, nullptr);
     EXPECT_EQ(regional->pluralForms().count(), 3);
+}
+
+// An installed program in "<prefix>/bin" with its catalogues where `cmake --install` puts them.
+TEST(CataloguesTest, InstalledCatalogueServesBetweenTheProgramFolderAndTheBuiltInOne)
+{
+    QTemporaryDir prefix;
+    const QString programFolder = prefix.path() + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(programFolder));
+    EXPECT_EQ(Catalogues::installedFolder(programFolder), prefix.path() + QStringLiteral("/share/locale"));
+    const QString installed = prefix.path() + QStringLiteral("/share/locale/de/LC_MESSAGES");
+    ASSERT_TRUE(QDir().mkpath(installed));
+    {
+        QFile file(installed + QStringLiteral("/velmorant.mo"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(fixture("pl.mo")); // told apart from the built-in one by its three plural forms
+    }
+    const auto fromInstallation = Catalogues::load(QStringLiteral("de_DE.UTF-8"), programFolder);
+    ASSERT_NE(fromInstallation, nullptr);
+    EXPECT_EQ(fromInstallation->pluralForms().count(), 3);
+
+    // Another program's catalogue in the shared tree is not ours.
+    QFile::rename(installed + QStringLiteral("/velmorant.mo"), installed + QStringLiteral("/default.mo"));
+    const auto notOurs = Catalogues::load(QStringLiteral("de"), programFolder);
+    ASSERT_NE(notOurs, nullptr);
+    EXPECT_EQ(notOurs->pluralForms().count(), 2) << "the built-in catalogue serves";
+    QFile::rename(installed + QStringLiteral("/default.mo"), installed + QStringLiteral("/velmorant.mo"));
+
+    // A catalogue beside the program still comes first.
+    QDir().mkpath(programFolder + QStringLiteral("/locale/de/LC_MESSAGES"));
+    QFile::copy(QStringLiteral(TEXT_FIXTURES "/de.mo"), programFolder + QStringLiteral("/locale/de/LC_MESSAGES/default.mo"));
+    const auto beside = Catalogues::load(QStringLiteral("de"), programFolder);
+    ASSERT_NE(beside, nullptr);
+    EXPECT_EQ(beside->find("Cancel"), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(beside->find("Connecting to server..."), std::nullopt) << "the small fixture, not the built-in one";
+}
+
+// `cmake --install` of this build puts the catalogue where the installed program looks.
+TEST(CataloguesTest, InstallPutsTheCatalogueWhereTheInstalledProgramLooks)
+{
+    QTemporaryDir prefix;
+    QProcess install;
+    install.start(QStringLiteral(CMAKE_COMMAND_PATH),
+                  {QStringLiteral("--install"), QStringLiteral(VELMORANT_BUILD_DIR), QStringLiteral("--prefix"), prefix.path()});
+    ASSERT_TRUE(install.waitForFinished(60000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+
+    const QString programFolder = prefix.path() + QStringLiteral("/bin");
+    EXPECT_TRUE(QFile::exists(programFolder + QStringLiteral("/velmorant")));
+    EXPECT_TRUE(QFile::exists(prefix.path() + QStringLiteral("/share/applications/velmorant.desktop")));
+    EXPECT_TRUE(QFile::exists(prefix.path() + QStringLiteral("/share/icons/hicolor/scalable/apps/velmorant.svg")));
+    QFile installed(Catalogues::installedFolder(programFolder) + QStringLiteral("/de/LC_MESSAGES/") +
+                    QLatin1String(Catalogues::installedName));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << installed.fileName().toStdString();
+    QFile builtIn(QStringLiteral(":/locale/de/LC_MESSAGES/default.mo"));
+    ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
+    EXPECT_EQ(installed.readAll(), builtIn.readAll()) << "the installed catalogue is the one built into the program";
 }
 
 TEST(CataloguesTest, BuiltInCatalogueServesWhenNoFileIsThere)
