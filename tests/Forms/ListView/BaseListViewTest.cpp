@@ -1,7 +1,9 @@
 #include "Forms/ListView/BaseListViewController.h"
 #include "Forms/ListView/OwnerDataListView.h"
+#include "Forms/Theme/DarkTheme.h"
 #include "Settings/GlobalSettings.h"
 #include "TableListController.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -144,6 +146,47 @@ TEST_F(ListFixture, DarkRowGetsWhiteText)
             white = white || image.pixelColor(x, y) == QColor(255, 255, 255);
     }
     EXPECT_TRUE(white);
+}
+
+// In the dark theme an uncoloured (white) row takes the list's own background,
+// shaded lighter when selected or under the mouse, with white text; a row
+// with a colour of its own keeps it.
+TEST_F(ListFixture, DarkThemeRowsTakeTheListBackgroundAndStayReadable)
+{
+    const QPalette dark = DarkTheme::darkPalette();
+    view.setPalette(dark);
+    controller.rows[3].color = QColor(255, 255, 128);
+    const QColor base = dark.color(QPalette::Base);
+    ASSERT_EQ(base, QColor(30, 30, 30));
+    const ShadeCase cases[] = {
+        {false, false, base},
+        {true, false, QColor(94, 94, 94)},
+        {false, true, QColor(46, 46, 46)},
+        {true, true, QColor(110, 110, 110)},
+    };
+    for (const ShadeCase &c : cases) {
+        view.selectionModel()->clearSelection();
+        if (c.selected)
+            view.selectionModel()->select(view.model()->index(1, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        moveMouse(c.hot ? cell(1, 1).center() : cell(4, 1).center());
+        const auto shade = [&] { return shot().pixelColor(cell(1, 1).right() - 3, cell(1, 1).center().y()); };
+        waitFor([&] { return shade() == c.expected; }, 5000);
+        EXPECT_EQ(shade(), c.expected) << "selected " << c.selected << " hot " << c.hot;
+        const QImage image = shot();
+        QColor lightest = Qt::black;
+        for (int x = cell(1, 0).left(); x < cell(1, 0).left() + 60; ++x) {
+            for (int y = cell(1, 0).top(); y <= cell(1, 0).bottom(); ++y) {
+                if (image.pixelColor(x, y).lightness() > lightest.lightness())
+                    lightest = image.pixelColor(x, y);
+            }
+        }
+        EXPECT_EQ(lightest, QColor(255, 255, 255)) << "selected " << c.selected << " hot " << c.hot;
+        EXPECT_EQ(shot().pixelColor(cell(3, 1).right() - 3, cell(3, 1).center().y()), QColor(255, 255, 128));
+    }
+    // The light theme keeps white rows white.
+    EXPECT_EQ(BaseListViewController::themedColor(Qt::white, DarkTheme::lightPalette()), QColor(Qt::white));
+    EXPECT_EQ(BaseListViewController::themedColor(QColor(0, 0, 128), dark), QColor(0, 0, 128));
 }
 
 TEST_F(ListFixture, IconComesFirstAndPushesTheText)

@@ -5,12 +5,17 @@
 #include "Forms/QueryLog/TFormQueryLog.h"
 #include "Forms/Toolbar/TFormToolbar.h"
 #include "Forms/Sections.h"
+#include "Forms/Theme/DarkTheme.h"
 #include "Platform/DateTime.h"
 #include "Platform/Texts/DatePattern.h"
+#include "Platform/Texts/Gettext.h"
 #include "Settings/SettingsMain.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QStyle>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -437,6 +442,39 @@ TEST_F(MainWindowFixture, RowTextsAndIcons)
     EXPECT_EQ(rows.getBackgroundColor(99), QColor(Qt::white));
     EXPECT_TRUE(rows.getText(99, 0).isEmpty());
     EXPECT_TRUE(rows.getInfoTip(99).isEmpty());
+}
+
+// The dark theme: an account without a colour of its own is painted in the
+// list's dark background with light text, a coloured one in its colour; the
+// "Pause" column shows every mode text whole.
+TEST_F(MainWindowFixture, AccountRowsInTheDarkThemeAndWholeModeTexts)
+{
+    const QPalette before = QApplication::palette();
+    const QString style = QApplication::style()->name();
+    DarkTheme::setSpecificThemeMode(true, DarkTheme::darkStyleName, DarkTheme::lightStyleName);
+    addAccount(QStringLiteral("plain"), QueryMode::Deactivated);
+    addAccount(QStringLiteral("yellow"))->setColor(0x80FFFF);
+    showWindow();
+    const QColor base = list()->palette().color(QPalette::Base);
+    EXPECT_LT(base.lightness(), 64);
+    const auto shade = [&](int row) {
+        const QRect cell = list()->visualRect(list()->model()->index(row, 1));
+        return list()->viewport()->grab().toImage().pixelColor(cell.right() - 3, cell.center().y());
+    };
+    waitFor([&] { return shade(0) == base; }, 5000);
+    EXPECT_EQ(shade(0), base);
+    EXPECT_EQ(shade(1), QColor(255, 255, 128));
+    EXPECT_EQ(controller.getListController().getTextColor(0, base), QColor(Qt::white));
+
+    QFont italic = list()->font();
+    italic.setItalic(true);
+    for (const char *text : {"manual", "deactivated", "active"}) {
+        const QString shown = QLatin1Char(' ') + Gettext::_(text) + QLatin1Char(' ');
+        EXPECT_LE(QFontMetrics(italic).horizontalAdvance(shown), list()->header()->sectionSize(2)) << text;
+    }
+    controller.hide();
+    QApplication::setStyle(style);
+    QApplication::setPalette(before);
 }
 
 TEST_F(MainWindowFixture, ToolTipTellsMailsSizeAndLastQuery)
