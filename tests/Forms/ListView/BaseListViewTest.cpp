@@ -25,6 +25,13 @@ QIcon solidIcon(const QColor &color)
     return QIcon(pixmap);
 }
 
+struct ShadeCase
+{
+    bool selected;
+    bool hot;
+    QColor expected;
+};
+
 // A shown list of three wide columns over the table controller.
 class ListFixture : public ::testing::Test
 {
@@ -50,7 +57,7 @@ protected:
     // Lets every pending repaint happen, then forgets what was painted.
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(paintedAll(), 5000);
+        EXPECT_SOON(paintedAll(), 5000);
         flush();
         controller.painted.clear();
     }
@@ -63,6 +70,16 @@ protected:
         }
     }
     QImage shot() { return view.viewport()->grab().toImage(); }
+    // Selects row 1 or not, puts the mouse on it or on row 4, and checks its shade.
+    void expectRowOneShade(const ShadeCase &c)
+    {
+        view.selectionModel()->clearSelection();
+        if (c.selected)
+            view.selectionModel()->select(view.model()->index(1, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        moveMouse(c.hot ? cell(1, 1).center() : cell(4, 1).center());
+        EXPECT_SOON_EQ(shot().pixelColor(cell(1, 1).right() - 3, cell(1, 1).center().y()), c.expected, 5000);
+    }
     QRect cell(int row, int column)
     {
         return view.visualRect(view.model()->index(row, column));
@@ -96,13 +113,6 @@ protected:
     TableListController controller;
 };
 
-struct ShadeCase
-{
-    bool selected;
-    bool hot;
-    QColor expected;
-};
-
 TEST_F(ListFixture, WhiteRowShadesWhenSelectedAndUnderTheMouse)
 {
     const ShadeCase cases[] = {
@@ -112,13 +122,7 @@ TEST_F(ListFixture, WhiteRowShadesWhenSelectedAndUnderTheMouse)
         {true, true, QColor(175, 175, 175)},
     };
     for (const ShadeCase &c : cases) {
-        view.selectionModel()->clearSelection();
-        if (c.selected)
-            view.selectionModel()->select(view.model()->index(1, 0),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        moveMouse(c.hot ? cell(1, 1).center() : cell(4, 1).center());
-        QTRY_COMPARE_WITH_TIMEOUT(shot().pixelColor(cell(1, 1).right() - 3, cell(1, 1).center().y()), c.expected,
-            5000);
+        expectRowOneShade(c);
         // The text stays black on every shade; its darkest pixel is pure black.
         const QImage image = shot();
         QColor darkest = Qt::white;
@@ -137,7 +141,7 @@ TEST_F(ListFixture, DarkRowGetsWhiteText)
 {
     controller.rows[2].color = QColor(0, 0, 128);
     controller.invalidateRow(&view, 2);
-    QTRY_COMPARE_WITH_TIMEOUT(shot().pixelColor(cell(2, 1).right() - 3, cell(2, 1).center().y()), QColor(0, 0, 128),
+    EXPECT_SOON_EQ(shot().pixelColor(cell(2, 1).right() - 3, cell(2, 1).center().y()), QColor(0, 0, 128),
         5000);
     const QImage image = shot();
     bool white = false;
@@ -165,14 +169,7 @@ TEST_F(ListFixture, DarkThemeRowsTakeTheListBackgroundAndStayReadable)
         {true, true, QColor(110, 110, 110)},
     };
     for (const ShadeCase &c : cases) {
-        view.selectionModel()->clearSelection();
-        if (c.selected)
-            view.selectionModel()->select(view.model()->index(1, 0),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        moveMouse(c.hot ? cell(1, 1).center() : cell(4, 1).center());
-        const auto shade = [&] { return shot().pixelColor(cell(1, 1).right() - 3, cell(1, 1).center().y()); };
-        waitFor([&] { return shade() == c.expected; }, 5000);
-        EXPECT_EQ(shade(), c.expected) << "selected " << c.selected << " hot " << c.hot;
+        expectRowOneShade(c);
         const QImage image = shot();
         QColor lightest = Qt::black;
         for (int x = cell(1, 0).left(); x < cell(1, 0).left() + 60; ++x) {
@@ -193,7 +190,7 @@ TEST_F(ListFixture, IconComesFirstAndPushesTheText)
 {
     controller.rows[2].images = {0, -1, -1};
     controller.invalidateRow(&view, 2);
-    QTRY_COMPARE_WITH_TIMEOUT(shot().pixelColor(cell(2, 0).left() + 2, cell(2, 0).center().y()), QColor(Qt::red),
+    EXPECT_SOON_EQ(shot().pixelColor(cell(2, 0).left() + 2, cell(2, 0).center().y()), QColor(Qt::red),
         5000);
     const QImage image = shot();
     const QRect withIcon = cell(2, 0).adjusted(16, 0, 0, 0);
@@ -222,7 +219,7 @@ TEST_F(ListFixture, LongTextEndsInAnEllipsisInsideItsColumn)
     controller.rows[3].texts[0] = QString(200, QLatin1Char('W'));
     EXPECT_EQ(view.model()->data(view.model()->index(3, 0)).toString(), QString(200, QLatin1Char('W')));
     controller.invalidateRow(&view, 3);
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedCell(3, 0), 5000);
+    EXPECT_SOON(controller.paintedCell(3, 0), 5000);
     flush();
     // Nothing of column 0 runs into column 1.
     const auto ink = inkRange(shot(), cell(3, 1), Qt::white);
@@ -233,7 +230,7 @@ TEST_F(ListFixture, LongTextEndsInAnEllipsisInsideItsColumn)
 TEST_F(ListFixture, HotRowRepaintsOnlyWhenTheRowChanges)
 {
     moveMouse(cell(1, 0).center());
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedRow(1), 5000);
+    EXPECT_SOON(controller.paintedRow(1), 5000);
     EXPECT_EQ(controller.getHotRow(), 1);
     flush();
     controller.painted.clear();
@@ -243,7 +240,7 @@ TEST_F(ListFixture, HotRowRepaintsOnlyWhenTheRowChanges)
     EXPECT_TRUE(controller.painted.isEmpty());
 
     moveMouse(cell(2, 0).center());
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedRow(1) && controller.paintedRow(2), 5000);
+    EXPECT_SOON(controller.paintedRow(1) && controller.paintedRow(2), 5000);
     EXPECT_EQ(controller.getHotRow(), 2);
     flush();
     EXPECT_FALSE(controller.paintedRow(0));
@@ -253,7 +250,7 @@ TEST_F(ListFixture, HotRowRepaintsOnlyWhenTheRowChanges)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view.viewport(), &leave);
     EXPECT_EQ(controller.getHotRow(), -1);
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedRow(2), 5000);
+    EXPECT_SOON(controller.paintedRow(2), 5000);
     flush();
     EXPECT_FALSE(controller.paintedRow(1));
 }
@@ -261,7 +258,7 @@ TEST_F(ListFixture, HotRowRepaintsOnlyWhenTheRowChanges)
 TEST_F(ListFixture, CellAndImageInvalidationRepaintOnlyThatCell)
 {
     controller.invalidateCell(&view, 4, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedCell(4, 2), 5000);
+    EXPECT_SOON(controller.paintedCell(4, 2), 5000);
     flush();
     EXPECT_FALSE(controller.paintedCell(4, 0));
     EXPECT_FALSE(controller.paintedCell(4, 1));
@@ -272,7 +269,7 @@ TEST_F(ListFixture, CellAndImageInvalidationRepaintOnlyThatCell)
     view.moveColumn(1, 0);
     settle();
     controller.invalidateCellImage(&view, 5, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedCell(5, 0), 5000);
+    EXPECT_SOON(controller.paintedCell(5, 0), 5000);
     flush();
     EXPECT_FALSE(controller.paintedCell(5, 1));
     EXPECT_FALSE(controller.paintedCell(5, 2));
@@ -288,7 +285,7 @@ TEST_F(ListFixture, UserSelectionSurvivesRepaintsWhenTheModelLeavesIt)
     view.selectionModel()->select(view.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     for (int row = 0; row < 6; ++row)
         controller.invalidateRow(&view, row);
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedRow(5), 5000);
+    EXPECT_SOON(controller.paintedRow(5), 5000);
     flush();
     EXPECT_TRUE(view.selectionModel()->isRowSelected(2, QModelIndex()));
     EXPECT_FALSE(view.selectionModel()->isRowSelected(3, QModelIndex()));
@@ -302,7 +299,7 @@ TEST_F(ListFixture, ModelSelectionIsAppliedOnRequest)
     controller.rows[3].selected = 1;
     view.model()->data(view.model()->index(0, 0));
     view.model()->data(view.model()->index(3, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(view.selectionModel()->isRowSelected(3, QModelIndex()), 5000);
+    EXPECT_SOON(view.selectionModel()->isRowSelected(3, QModelIndex()), 5000);
     EXPECT_FALSE(view.selectionModel()->isRowSelected(0, QModelIndex()));
 }
 
