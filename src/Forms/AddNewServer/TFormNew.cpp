@@ -110,11 +110,11 @@ int TFormNew::activeStep() const
 QWidget *TFormNew::buildHeader()
 {
     auto *header = named(new QWidget, "PanelHeader");
+    // The bright band of a wizard: the theme's field colours (white in the
+    // light theme), so that it follows a dark theme too.
     header->setAutoFillBackground(true);
-    QPalette palette = header->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::WindowText, Qt::black);
-    header->setPalette(palette);
+    header->setBackgroundRole(QPalette::Base);
+    header->setForegroundRole(QPalette::Text);
 
     ImageHeader = named(new QLabel, "ImageHeader");
     ImageHeader->setFixedSize(48, 48);

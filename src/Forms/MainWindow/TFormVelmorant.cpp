@@ -31,6 +31,7 @@ namespace {
 constexpr int LogoHeight = 48;
 constexpr int ListMinimumHeight = 47;
 constexpr int ButtonWidth = 155;
+constexpr int PauseWidth = 50;
 constexpr int AnimationMs = 200;
 constexpr int NewServerWizardMs = 2000;
 
@@ -46,6 +47,18 @@ QList<QIcon> stateIcons()
     for (int frame = 0; frame < Listviewitems::AnimationFrames; ++frame)
         icons << Pictures::menu(animation[frame < 7 ? frame : Listviewitems::AnimationFrames - frame]);
     return icons;
+}
+// At least as wide as the widest mode text in the list's font (italic, as a
+// deactivated account is drawn), blanks on both sides included: none is cut.
+int pauseColumnWidth(const QFont &font)
+{
+    QFont italic(font);
+    italic.setItalic(true);
+    const QFontMetrics metrics(italic);
+    int widest = 0;
+    for (const QString &text : {_("manual"), _("deactivated"), _("active")})
+        widest = qMax(widest, metrics.horizontalAdvance(QLatin1Char(' ') + text + QLatin1Char(' ')));
+    return qMax(PauseWidth, widest + 1);
 }
 } // namespace
 
@@ -88,7 +101,7 @@ TFormVelmorant::TFormVelmorant(ListViewController *rows, QWidget *owner)
     listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listView->header()->setSectionsClickable(false);
     listView->setColumns({{QStringLiteral("Label"), 150, Qt::AlignLeft}, {QStringLiteral("Status"), 150, Qt::AlignLeft},
-        {QStringLiteral("Pause"), 50, Qt::AlignRight}});
+        {QStringLiteral("Pause"), pauseColumnWidth(listView->font()), Qt::AlignRight}});
     listView->setSmallImages(stateIcons(), QSize(16, 16));
     listView->setContextMenuPolicy(Qt::CustomContextMenu);
 

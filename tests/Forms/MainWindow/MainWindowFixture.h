@@ -12,6 +12,7 @@
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/UiHooks.h"
+#include "support/WaitFor.h"
 #include "support/XdgFixture.h"
 
 #include <QAbstractItemModel>

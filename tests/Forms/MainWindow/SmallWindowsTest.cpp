@@ -147,7 +147,7 @@ TEST_F(MainWindowFixture, DoubleClickFollowsTheSetting)
     };
     WindowLinks::hasMails = [&] { return mails; };
     showWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(list()->itemCount(), 1, 5000);
+    EXPECT_SOON_EQ(list()->itemCount(), 1, 5000);
 
     struct Case
     {
