@@ -147,7 +147,7 @@ protected:
         return waitFor([&] { return programStarts().size() >= count; }) && programStarts().size() == count;
     }
 
-    // Delivers count mails with the given sender and subject and checks the account.
+    // Delivers count more mails (options as deliver-mail.py takes them) and checks the account.
     void deliverAndCheck(int count, const QStringList &options = {})
     {
         box.deliver(count, QStringList{QStringLiteral("--start"), QString::number(delivered)} + options);
@@ -225,7 +225,7 @@ protected:
 
 TEST_F(NewMailChain, ADeliveredMailIsAnnouncedByEveryMeansAndLeavesTheWindowWhenDeleted)
 {
-    check();
+    ASSERT_NO_FATAL_FAILURE(check());
     EXPECT_TRUE(server.notifications.empty()) << "an empty mailbox announces nothing";
     EXPECT_FALSE(windowShown());
     EXPECT_TRUE(sound.played.isEmpty());
@@ -234,7 +234,7 @@ TEST_F(NewMailChain, ADeliveredMailIsAnnouncedByEveryMeansAndLeavesTheWindowWhen
     // Sender and subject come from outside, with markup in them.
     const QStringList hostile{QStringLiteral("--from"), QStringLiteral("\"Ann & <Bob>\" <ann@example.test>"),
                               QStringLiteral("--subject"), QStringLiteral("Offer <b>50%</b> & more")};
-    deliverAndCheck(1, hostile);
+    ASSERT_NO_FATAL_FAILURE(deliverAndCheck(1, hostile));
     ASSERT_TRUE(waitFor([&] { return server.notifications.size() == 1 && balloons.currentId() != 0; }));
     const FakeNotificationServer::Notification first = server.notifications.front();
     EXPECT_EQ(first.appName, QStringLiteral("Velmorant 2"));
@@ -254,7 +254,8 @@ TEST_F(NewMailChain, ADeliveredMailIsAnnouncedByEveryMeansAndLeavesTheWindowWhen
 
     // The window stays open: the next new mail adds to its row, and its
     // balloon replaces the first one, listing only the mail that is new.
-    deliverAndCheck(1, {QStringLiteral("--only"), QStringLiteral("0")});
+    const QStringList plain{QStringLiteral("--only"), QStringLiteral("0")};
+    ASSERT_NO_FATAL_FAILURE(deliverAndCheck(1, plain));
     ASSERT_TRUE(waitFor([&] { return server.notifications.size() == 2; }));
     const FakeNotificationServer::Notification &second = server.notifications.back();
     EXPECT_EQ(second.replacesId, first.answeredId);
@@ -265,7 +266,7 @@ TEST_F(NewMailChain, ADeliveredMailIsAnnouncedByEveryMeansAndLeavesTheWindowWhen
     EXPECT_TRUE(programStartedTimes(2));
 
     deleteOnServer(box);
-    check();
+    ASSERT_NO_FATAL_FAILURE(check());
     EXPECT_EQ(account->getMailList().count(), 0);
     EXPECT_TRUE(waitFor([&] { return removedFromPreview.size() == 2; })) << "the preview drops the removed mails too";
     EXPECT_EQ(rows(), (std::vector<QStringList>{{QStringLiteral("Peer"), QStringLiteral("0"), QStringLiteral("0")}}))
@@ -305,7 +306,7 @@ TEST_F(NewMailChain, AFullScreenProgramInFrontKeepsAllButSoundAndMelodyAway)
         SCOPED_TRACE(step.what);
         settings.getCommon()->setSuppressNotifications(step.suppress);
         otherProgram.setActiveWindow(step.inFront);
-        deliverAndCheck(1);
+        ASSERT_NO_FATAL_FAILURE(deliverAndCheck(1));
         EXPECT_TRUE(melody->waitForMelodies(size_t(sound.played.size()))) << "the melody plays in every case";
         if (step.announced) {
             ++announced;
