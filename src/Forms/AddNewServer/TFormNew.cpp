@@ -13,7 +13,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -204,9 +203,7 @@ QWidget *TFormNew::buildAccountCard()
     UserName = named(new QLineEdit, "UserName");
     Password = named(new QLineEdit, "Password");
     Password->setEchoMode(QLineEdit::Password);
-    PasswordRightButton = Password->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                              QLineEdit::TrailingPosition);
-    PasswordRightButton->setObjectName(QStringLiteral("PasswordRightButton"));
+    PasswordRightButton = addRevealButton(Password, QStringLiteral("PasswordRightButton"));
     auto *userLabel = new QLabel(text("Account &name"));
     userLabel->setBuddy(UserName);
     auto *passwordLabel = new QLabel(text("&Password"));
