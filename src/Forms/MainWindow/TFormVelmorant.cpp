@@ -224,20 +224,21 @@ void TFormVelmorant::createActions()
     addAction("ActionFAQ", _("FAQ..."), _("Opens the FAQ page"), {}, 15);
     addAction("ActionDonate", _("Donate..."), _("Shows information how to support the Velmorant development"), {}, 16);
 
-    sharedAction("ActionToggleMain", "&Show Velmorant window", "Shows or hides the main window",
+    sharedAction("ActionToggleMain", N_("&Show Velmorant window"), N_("Shows or hides the main window"),
         QKeySequence(Qt::Key_Escape), 9);
-    sharedAction("ActionQueryAll", "Query all &servers", "Starts querying all servers", QKeySequence(Qt::Key_F6), 10);
-    sharedAction("ActionQueryAutomatic", "Query automatic servers",
-        "Starts querying all servers configured for automatic query", QKeySequence(Qt::Key_F5), 12);
-    sharedAction("ActionQueryManual", "Query manual servers", "Starts querying all servers configured for manual query",
-        QKeySequence(Qt::Key_F7), 37);
-    sharedAction("ActionEMailProgram", "E-mail program", N_("Starts the e-mail program"),
+    sharedAction("ActionQueryAll", N_("Query all &servers"), N_("Starts querying all servers"),
+        QKeySequence(Qt::Key_F6), 10);
+    sharedAction("ActionQueryAutomatic", N_("Query automatic servers"),
+        N_("Starts querying all servers configured for automatic query"), QKeySequence(Qt::Key_F5), 12);
+    sharedAction("ActionQueryManual", N_("Query manual servers"),
+        N_("Starts querying all servers configured for manual query"), QKeySequence(Qt::Key_F7), 37);
+    sharedAction("ActionEMailProgram", N_("E-mail program"), N_("Starts the e-mail program"),
         QKeySequence(Qt::CTRL | Qt::Key_P), 7);
-    sharedAction("ActionConfiguration", "Basic configuration...", "Opens the common configuration options",
+    sharedAction("ActionConfiguration", N_("Basic configuration..."), N_("Opens the common configuration options"),
         QKeySequence(Qt::CTRL | Qt::Key_K), 0);
-    sharedAction("ActionAbout", "About the program...", "Shows information about this application",
+    sharedAction("ActionAbout", N_("About the program..."), N_("Shows information about this application"),
         QKeySequence(Qt::ALT | Qt::Key_I), 11);
-    sharedAction("ActionQuit", "Exit", "Exits this application", QKeySequence(Qt::ALT | Qt::Key_F4), 5);
+    sharedAction("ActionQuit", N_("Exit"), N_("Exits this application"), QKeySequence(Qt::ALT | Qt::Key_F4), 5);
 }
 
 void TFormVelmorant::createMenus(QMenuBar *menuBar)
