@@ -432,3 +432,16 @@ TEST(WizardHeader, FollowsTheTheme)
         }
     }
 }
+
+// The fixed dialog keeps its minimum of 520 x 430 on every step.
+TEST(WizardWindow, IsAtLeastItsMinimumSize)
+{
+    TFormNew form(nullptr);
+    form.show();
+    for (int step = 0; step < form.CardPanel->count(); ++step) {
+        form.CardPanel->setCurrentIndex(step);
+        QCoreApplication::processEvents();
+        EXPECT_GE(form.width(), 520) << step;
+        EXPECT_GE(form.height(), 430) << step;
+    }
+}

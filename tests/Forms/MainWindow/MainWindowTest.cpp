@@ -9,6 +9,7 @@
 #include "Platform/DateTime.h"
 #include "Platform/Texts/DatePattern.h"
 #include "Platform/Texts/Gettext.h"
+#include "Settings/LanguageSelection.h"
 #include "Settings/SettingsMain.h"
 #include "support/WaitFor.h"
 
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QListWidget>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -475,6 +477,37 @@ TEST_F(MainWindowFixture, AccountRowsInTheDarkThemeAndWholeModeTexts)
     controller.hide();
     QApplication::setStyle(style);
     QApplication::setPalette(before);
+}
+
+// In German every command of the main window has a German caption and hint
+// (the window carries the hidden window's commands itself when it stands alone).
+TEST_F(MainWindowFixture, EveryCommandSpeaksGerman)
+{
+    const auto texts = [this] {
+        QMap<QString, QStringList> found;
+        for (QAction *command : controller.getMainForm()->findChildren<QAction *>())
+            if (command->objectName().startsWith(QStringLiteral("Action")))
+                found[command->objectName()] = {command->text(), command->statusTip()};
+        return found;
+    };
+    showWindow();
+    const QMap<QString, QStringList> english = texts();
+    controller.hide();
+    settle();
+    ASSERT_TRUE(LanguageSelection::useLanguage(QStringLiteral("de"), QString()));
+    showWindow();
+    const QMap<QString, QStringList> german = texts();
+    LanguageSelection::useLanguage(QStringLiteral("C"), QString());
+    ASSERT_GT(english.size(), 20);
+    // The same word in both languages.
+    const QStringList alike{QStringLiteral("FAQ...")};
+    for (auto it = english.cbegin(); it != english.cend(); ++it) {
+        for (int i = 0; i < 2; ++i) {
+            const QString text = it.value().at(i);
+            if (!text.isEmpty() && !alike.contains(text))
+                EXPECT_NE(german.value(it.key()).value(i), text) << it.key().toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowFixture, ToolTipTellsMailsSizeAndLastQuery)
