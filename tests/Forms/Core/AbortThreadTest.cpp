@@ -18,14 +18,18 @@
 
 namespace {
 
-// An account that tells when a forced abort from another thread reaches its
-// connection (held there until the test lets it go, when asked) and when it
-// is freed.
+// An account that tells when the watchdog's forced abort, on its own thread,
+// reports the connection as aborted (held there until the test lets it go,
+// when asked: the check's worker has left by then, only the abort thread
+// still runs in the account), and when it is freed.
 class WatchedAccount : public Pop3Server
 {
 public:
     WatchedAccount(std::atomic<bool> &freed, bool holdAbort)
-        : Pop3Server(0, ServerEventHandler(), MailEventHandler()), m_freed(freed), m_released(!holdAbort)
+        : Pop3Server(
+              0, [this](BasePropertyServer *, ServerEvent event) { return onServerEvent(event); },
+              MailEventHandler()),
+          m_freed(freed), m_released(!holdAbort)
     {
     }
     ~WatchedAccount() override { m_freed = true; }
@@ -47,21 +51,22 @@ public:
         m_changed.notify_all();
     }
 
-protected:
-    void abortConnection() override
+private:
+    bool onServerEvent(ServerEvent event)
     {
+        if (event != ServerEvent::ServerChanged || MainThreadCall::isMainThread() ||
+            getStatusText() != QStringLiteral("Connection Forcefully Aborted"))
+            return true;
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_entered && !MainThreadCall::isMainThread()) {
-            m_entered = true;
-            m_changed.notify_all();
-            // Bounded, so that a fault shows as a failed test rather than a hang.
-            m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
-        }
-        lock.unlock();
-        Pop3Server::abortConnection();
+        if (m_entered)
+            return true;
+        m_entered = true;
+        m_changed.notify_all();
+        // Bounded, so that a fault shows as a failed test rather than a hang.
+        m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_released; });
+        return true;
     }
 
-private:
     std::atomic<bool> &m_freed;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -83,9 +88,12 @@ protected:
         ASSERT_TRUE(
             waitFor([&] { return account.getStatusText() != QStringLiteral("Connecting to server..."); }, 5000))
             << account.getStatusText().toStdString();
-        for (int tick = 0; tick < 3 * BasePropertyServer::watchdogSeconds && !account.abortEntered(); ++tick)
+        // The worker restarts the watchdog while it gets going: ticks give it time.
+        for (int tick = 0; tick < 5 * BasePropertyServer::watchdogSeconds && !account.abortEntered(); ++tick) {
             core.timer();
-        ASSERT_TRUE(account.waitUntilAbortEntered()) << "the watchdog started no abort";
+            waitFor([&] { return account.abortEntered(); }, 20);
+        }
+        ASSERT_TRUE(account.waitUntilAbortEntered()) << account.getStatusText().toStdString();
     }
 
     void deleteAccount(WatchedAccount *account)
@@ -106,7 +114,8 @@ TEST_F(AbortThread, KeepsItsDeletedAccountAliveUntilTheAbortHasRun)
     tickUntilAbortEntered(core, *account);
 
     deleteAccount(account);
-    // Another user of the collector leaves: pending objects go unless someone still holds them.
+    // Another user of the collector leaves: pending objects go unless someone
+    // still holds them. The check's worker has left; the abort thread has not.
     const GarbageCollector::UserId otherUser = 4242;
     collector().lock(otherUser);
     collector().unlock(otherUser);
