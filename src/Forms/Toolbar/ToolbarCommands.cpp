@@ -12,6 +12,8 @@ namespace ToolbarCommands {
 void addButtons(QToolBar *toolbar, std::initializer_list<Button> buttons)
 {
     for (const Button &entry : buttons) {
+        if (!entry.command)
+            continue; // a shared command of a window shown on its own
         auto *button = new QToolButton(toolbar);
         button->setObjectName(QString::fromLatin1(entry.name));
         button->setDefaultAction(entry.command);

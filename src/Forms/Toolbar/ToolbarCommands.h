@@ -19,7 +19,7 @@ struct Button
 };
 
 // One tool button per command, so that hiding a button leaves its command in
-// the menus.
+// the menus; a missing (null) command gets no button.
 void addButtons(QToolBar *toolbar, std::initializer_list<Button> buttons);
 // The stored image size, captions and hidden buttons; the two toggles' marks.
 void apply(SettingsWindow *settings, QToolBar *toolbar, QAction *captions, QAction *largeIcons);

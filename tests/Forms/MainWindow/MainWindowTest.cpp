@@ -504,8 +504,9 @@ TEST_F(MainWindowFixture, EveryCommandSpeaksGerman)
     for (auto it = english.cbegin(); it != english.cend(); ++it) {
         for (int i = 0; i < 2; ++i) {
             const QString text = it.value().at(i);
-            if (!text.isEmpty() && !alike.contains(text))
+            if (!text.isEmpty() && !alike.contains(text)) {
                 EXPECT_NE(german.value(it.key()).value(i), text) << it.key().toStdString();
+            }
         }
     }
 }
