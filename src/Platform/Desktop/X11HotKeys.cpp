@@ -108,7 +108,7 @@ void X11HotKeys::unregisterHotKey(int id)
     if (found == m_entries.end())
         return;
     ungrab(found->second);
-    xcb_flush(m_connection);
+    releaseNow();
     m_entries.erase(found);
 }
 
@@ -141,10 +141,17 @@ bool X11HotKeys::grab(Entry &entry)
     if (refused) {
         // Ungrabbing releases only our own grabs, so the other program keeps its key.
         ungrab(entry);
-        xcb_flush(m_connection);
+        releaseNow();
         return false;
     }
     return true;
+}
+
+void X11HotKeys::releaseNow()
+{
+    // A round trip: the server has handled the ungrabs before we return, so a
+    // key given up is free for the next program at once, not some time later.
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
 void X11HotKeys::ungrab(Entry &entry)

@@ -50,6 +50,7 @@ private:
 
     bool grab(Entry &entry);
     void ungrab(Entry &entry);
+    void releaseNow();
     std::vector<uint16_t> lockVariants() const;
     uint16_t findNumLockMask();
     bool isMappingChange(const xcb_generic_event_t *event) const;
