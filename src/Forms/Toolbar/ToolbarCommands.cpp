@@ -17,8 +17,13 @@ void addButtons(QToolBar *toolbar, std::initializer_list<Button> buttons)
         auto *button = new QToolButton(toolbar);
         button->setObjectName(QString::fromLatin1(entry.name));
         button->setDefaultAction(entry.command);
-        button->setToolButtonStyle(Qt::ToolButtonFollowStyle);
         button->setAutoRaise(true);
+        // A tool bar styles only the buttons it makes itself: ours follow its
+        // caption and icon settings by hand.
+        button->setToolButtonStyle(toolbar->toolButtonStyle());
+        button->setIconSize(toolbar->iconSize());
+        QObject::connect(toolbar, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
+        QObject::connect(toolbar, &QToolBar::iconSizeChanged, button, &QToolButton::setIconSize);
         toolbar->addWidget(button);
     }
 }

@@ -197,6 +197,22 @@ TEST_F(MainWindowFixture, ClearingTheLogResetsTheErrorAndTheCommands)
     EXPECT_FALSE(action("ActionShowError")->isEnabled());
 }
 
+namespace {
+
+// Whether the tool bar offers the button: in the bar or, when it does not fit
+// the window, in the bar's extension menu.
+bool offers(QToolBar *toolbar, const char *name)
+{
+    auto *button = toolbar->findChild<QToolButton *>(QString::fromLatin1(name));
+    for (QAction *entry : toolbar->actions()) {
+        if (button && toolbar->widgetForAction(entry) == button)
+            return entry->isVisible();
+    }
+    return false;
+}
+
+} // namespace
+
 TEST_F(MainWindowFixture, HiddenToolButtonsArePersistedByNameAndRestored)
 {
     showWindow();
@@ -213,9 +229,9 @@ TEST_F(MainWindowFixture, HiddenToolButtonsArePersistedByNameAndRestored)
 
     // Cancel puts the button back.
     listBox->item(6)->setCheckState(Qt::Unchecked);
-    EXPECT_SOON(!newButton->isVisibleTo(toolbar), 5000);
+    EXPECT_SOON(!offers(toolbar, "ToolButtonNew"), 5000);
     choice.getForm()->findChild<QAction *>(QStringLiteral("ActionCancel"))->trigger();
-    EXPECT_SOON(newButton->isVisibleTo(toolbar), 5000);
+    EXPECT_SOON(offers(toolbar, "ToolButtonNew"), 5000);
     EXPECT_TRUE(Sections::main()->getHiddenButtons().isEmpty());
 
     // Ticking off and on again stores nothing.
@@ -238,9 +254,8 @@ TEST_F(MainWindowFixture, HiddenToolButtonsArePersistedByNameAndRestored)
     settle();
     showWindow();
     toolbar = controller.getMainForm()->getToolBar();
-    EXPECT_SOON(
-        !toolbar->findChild<QToolButton *>(QStringLiteral("ToolButtonNew"))->isVisibleTo(toolbar), 5000);
-    EXPECT_TRUE(toolbar->findChild<QToolButton *>(QStringLiteral("ToolButtonEdit"))->isVisibleTo(toolbar));
+    EXPECT_SOON(!offers(toolbar, "ToolButtonNew"), 5000);
+    EXPECT_TRUE(offers(toolbar, "ToolButtonEdit"));
 }
 
 TEST_F(MainWindowFixture, ExportThenImportThroughTheDialogs)
