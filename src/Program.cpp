@@ -14,6 +14,7 @@
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/Preview/PreviewWindowController.h"
+#include "Forms/SharedActions.h"
 #include "Forms/Core/MainController.h"
 #include "Forms/UpdateCheck/UpdateCheckLinks.h"
 #include "Helper/InstanceController.h"
@@ -160,9 +161,7 @@ int run(int argc, char **argv)
     std::unique_ptr<X11HotKeys> hotKeys = X11HotKeys::forApplication();
     if (hotKeys) {
         app.installNativeEventFilter(hotKeys.get());
-        hotKeys->setHandler([&hiddenWindow](int id) {
-            hiddenWindow.postMessage(WindowMessage::HotKey, static_cast<quintptr>(id), 0);
-        });
+        MessageDispatcher::routeHotKeys(*hotKeys, hiddenWindow);
     }
     std::unique_ptr<X11FullScreenProbe> fullScreen = X11FullScreenProbe::forApplication();
     DBusBalloons balloons(QDBusConnection::sessionBus(), applicationTitle(false));
@@ -172,6 +171,8 @@ int run(int argc, char **argv)
         return core.getTrayIcon() && core.getTrayIcon()->showTrayMessage(title, text);
     });
     core.installLinks();
+    SharedActions sharedActions;
+    sharedActions.installLinks();
     MainWindowController mainWindow;
     mainWindow.installLinks();
     ConfigurationWindowController configurationWindow;

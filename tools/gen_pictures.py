@@ -197,6 +197,13 @@ def program():
             + envelope(5, 9, 22, 15, '#ffffff', DARK) + badge(25, 8, 5, YELLOW))
 
 
+def eye():
+    # The right button of a password field: shows the typed text.
+    return ('<path d="M2 16 Q16 3 30 16 Q16 29 2 16 Z" fill="#ffffff" stroke="' + GREY + '" stroke-width="2" '
+            'stroke-linejoin="round"/>'
+            f'<circle cx="16" cy="16" r="5.5" fill="{BLUE}"/><circle cx="16" cy="16" r="2.2" fill="{DARK}"/>')
+
+
 def tray(overlay, stroke=DARK):
     return envelope(1, 6, 30, 20, '#ffffff', stroke) + overlay
 
@@ -229,6 +236,7 @@ def write(name, body):
 def main():
     os.makedirs(OUT, exist_ok=True)
     write('program', program())
+    write('reveal-password', eye())
     for name, body in TRAY_STATIC.items():
         write(name, body)
     for step in range(7):

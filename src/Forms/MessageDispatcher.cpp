@@ -4,6 +4,7 @@
 #include "Data/Mail.h"
 #include "Forms/ApplicationCore.h"
 #include "Helper/InstanceController.h"
+#include "Platform/Desktop/HotKeyService.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 
@@ -95,6 +96,12 @@ void MessageDispatcher::onMailEvent(quintptr wParam, qintptr lParam)
         return;
     }
     m_core.onMailEvent(mail, event);
+}
+
+void MessageDispatcher::routeHotKeys(HotKeyService &hotKeys, MainThreadReceiver &receiver)
+{
+    hotKeys.setHandler(
+        [&receiver](int id) { receiver.postMessage(WindowMessage::HotKey, static_cast<quintptr>(id), 0); });
 }
 
 void MessageDispatcher::onHotKey(quintptr wParam, qintptr)

@@ -5,6 +5,7 @@
 #include "Data/Server/SpamMessageDispatcher.h"
 
 class ApplicationCore;
+class HotKeyService;
 class MainThreadReceiver;
 
 // The hidden main window's message handling on the main-thread receiver:
@@ -27,6 +28,8 @@ public:
     // garbage collector.
     static bool postServerEvent(BasePropertyServer *account, ServerEvent event);
     static bool postMailEvent(Mail *mail, MailEvent event);
+    // A pressed hot key arrives as the hot-key message with its id.
+    static void routeHotKeys(HotKeyService &hotKeys, MainThreadReceiver &receiver);
 
     void onInstanceCommand(quintptr wParam, qintptr lParam);
     void onServerEvent(quintptr wParam, qintptr lParam);

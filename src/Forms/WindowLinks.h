@@ -11,6 +11,8 @@ class BaseServer;
 class Mail;
 class QAction;
 class QLabel;
+class QToolBar;
+class SettingsWindow;
 class QWidget;
 
 // The calls the windows make into each other, gathered in one place.
@@ -54,6 +56,8 @@ struct WindowLinks
     static inline std::function<void(bool manual)> startUpdateCheck;
     // The query-log window showing these lines instead of an account's log (the wizard's test log).
     static inline std::function<void(QWidget *owner, const QStringList &lines)> showLogLines;
+    // The one tool-bar dialog, for the tool bar of the window `owner` and that window's section.
+    static inline std::function<void(QWidget *owner, QToolBar *toolbar, SettingsWindow *settings)> configureToolbar;
 
     // Preview window, its mail list and the delete dialog
     static inline std::function<void(QWidget *owner)> togglePreview;

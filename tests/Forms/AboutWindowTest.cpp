@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QRegularExpression>
 #include <QTreeWidget>
+#include <QScreen>
+#include <QScrollBar>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,16 @@ TEST_F(AboutWindowTest, ListsTheGivenSystemLibrariesStatisticsAndProducts)
     };
     EXPECT_EQ(rowsOf(*form->ListView), expected);
     EXPECT_EQ(form->PageControl->currentWidget(), form->TabAllgemein);
+
+    // The long system line is not cut: the list is as wide as its rows, up to
+    // three quarters of the screen.
+    QTreeWidget &list = *form->ListView;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const QAbstractItemView &rows = list;
+    const int content = rows.sizeHintForColumn(0) + rows.sizeHintForColumn(1);
+    const int room = form->screen()->availableGeometry().width() * 3 / 4 - 2 * list.frameWidth() -
+                     list.verticalScrollBar()->sizeHint().width();
+    EXPECT_GE(list.viewport()->width(), std::min(content, room));
 }
 
 TEST_F(AboutWindowTest, WithoutProductsTheSecurityRowStaysEmpty)

@@ -17,6 +17,7 @@
 #include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/QueryLog/TFormQueryLog.h"
+#include "Forms/SharedActions.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Platform/Texts/Gettext.h"
 #include "Settings/GlobalSettings.h"
@@ -257,6 +258,8 @@ TEST_F(GermanWindows, TheCatalogueIsInUse)
 
 TEST_F(GermanWindows, MainWindow)
 {
+    SharedActions shared;
+    shared.installLinks();
     MainWindowController controller;
     controller.show();
     expectReadable(controller.getMainForm(), "main window");
@@ -264,6 +267,8 @@ TEST_F(GermanWindows, MainWindow)
 
 TEST_F(GermanWindows, Preview)
 {
+    SharedActions shared;
+    shared.installLinks();
     PreviewWindowController controller;
     controller.showDefault();
     expectReadable(controller.getPreviewForm(), "preview");

@@ -32,6 +32,7 @@ TEST(PicturesTest, EveryNumberHasAPictureAtBothSizes)
         for (int i = 0; i < Pictures::TrayAnimationCount; ++i)
             EXPECT_TRUE(paintsSomething(Pictures::trayAnimation(i), size)) << "frame " << i << " at " << size;
         EXPECT_TRUE(paintsSomething(Pictures::program(), size));
+        EXPECT_TRUE(paintsSomething(Pictures::revealPassword(), size));
     }
 }
 

@@ -1,10 +1,19 @@
 #include "Forms/Base/BaseController.h"
 #include "Forms/Base/FormTranslation.h"
+#include "Forms/AddNewServer/TFormNew.h"
 #include "Forms/Base/TBaseForm.h"
+#include "Forms/Configuration/TFormConfiguration.h"
+#include "Forms/EditServer/TFormEdit.h"
+#include "Forms/Password/TFormPassword.h"
+#include "Forms/Pictures/Pictures.h"
+#include "Settings/GlobalSettings.h"
 #include "Settings/LanguageSelection.h"
 #include "TestController.h"
+#include "support/XdgFixture.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +22,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -58,6 +70,42 @@ TEST(TBaseFormTest, TogglePasswordCharTwiceRestoresTheField)
     TBaseForm::togglePasswordChar(&edit);
     EXPECT_EQ(edit.echoMode(), QLineEdit::Normal);
     TBaseForm::togglePasswordChar(nullptr);
+}
+
+// Every password field of the windows has the same eye on its right, and one
+// click shows the characters, the next hides them again.
+TEST(TBaseFormTest, EveryPasswordFieldRevealsWithTheSameEye)
+{
+    XdgFixture xdg;
+    GlobalSettings settings(false);
+    struct Field
+    {
+        const char *window;
+        std::function<QWidget *()> create;
+        const char *edit;
+        const char *button;
+    };
+    const Field fields[] = {
+        {"account editor", [] { return new TFormEdit(); }, "ButtonedEditPassword", "ButtonedEditPasswordRightButton"},
+        {"password prompt", [] { return new TFormPassword(); }, "ButtonedEditPassword",
+            "ButtonedEditPasswordRightButton"},
+        {"wizard", [] { return new TFormNew(nullptr); }, "Password", "PasswordRightButton"},
+        {"settings", [] { return new TFormConfiguration(); }, "ProxyPassword", "ProxyPasswordRightButton"},
+        {"settings", [] { return new TFormConfiguration(); }, "SocksPassword", "SocksPasswordRightButton"},
+    };
+    const QImage eye = Pictures::revealPassword().pixmap(16, 16).toImage();
+    for (const Field &field : fields) {
+        std::unique_ptr<QWidget> window(field.create());
+        auto *edit = window->findChild<QLineEdit *>(QString::fromLatin1(field.edit));
+        auto *button = window->findChild<QAction *>(QString::fromLatin1(field.button));
+        ASSERT_TRUE(edit && button) << field.window << " " << field.edit;
+        EXPECT_EQ(button->icon().pixmap(16, 16).toImage(), eye) << field.window;
+        ASSERT_EQ(edit->echoMode(), QLineEdit::Password) << field.window;
+        button->trigger();
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Normal) << field.window;
+        button->trigger();
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password) << field.window;
+    }
 }
 
 TEST(TBaseFormTest, ImageFromListSizesAndClears)

@@ -1,16 +1,28 @@
-// The preview's mail list with 10,000 mails of one account: filling the list,
-// sorting it by each of the six keys through the column clicks, and scrolling
-// through every row with the painting. The floor is a plain QStandardItemModel
-// holding the same texts in a QTreeView doing the same. The counter addedMB is
-// the resident memory the list (or the floor's model) added.
+// The preview's mail list with 10,000 mails of one account, written to the
+// mail cache once and loaded from it as the program starts (MailStore::loadAll:
+// read, check, parse, swap out). Each run fills the list, sorts it by each of
+// the six keys through the column clicks and scrolls through every row with the
+// painting:
+//
+//   PreviewWindow               the preview window opened and closed around it
+//                               (PreviewWindowController, as the program drives it)
+//   MailList                    the list controller on a bare list view
+//   StandardItemModelFloor      the floor: a plain QStandardItemModel holding the
+//                               same texts in a QTreeView doing the same
+//
+// The counter addedMB is the resident memory the window or list (or the
+// floor's model) added over what the loaded mails already took.
 #include "Data/Mail.h"
-#include "Data/Server/Pop3Server.h"
+#include "Data/MailStore.h"
+#include "Data/Server/BasePropertyServer.h"
 #include "Data/Servers.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/Preview/PreviewParts.h"
+#include "Forms/Preview/PreviewWindowController.h"
+#include "Forms/Preview/TFormPreview.h"
 #include "Forms/Preview/controller/ComboBoxController.h"
 #include "Forms/Preview/controller/MailListController.h"
-#include "Platform/DateTime.h"
+#include "Platform/ByteText.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 
@@ -22,6 +34,8 @@
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -45,23 +59,60 @@ void flushPaints()
     QCoreApplication::processEvents();
 }
 
-void fillAccount(BasePropertyServer *account)
+constexpr qint32 AccountId = 1;
+
+// A message as a check leaves it in the cache: header and the first lines.
+QByteArray cachedMessage(int i)
 {
-    const double start = DateTime::fromQDateTime(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int k = (i * 7919) % MailCount; // a fixed shuffle
+    QByteArray m;
+    m += "Return-Path: <sender" + QByteArray::number(k % 500) + "@example.org>\r\n";
+    m += "Received: from mx.example.org by mail.example.net; Tue, 1 Aug 2023 10:00:00 +0200\r\n";
+    m += "Message-ID: <" + QByteArray::number(k) + "@example.org>\r\n";
+    m += "Date: " + QByteArray::number(1 + k % 28) + " " + months[k % 12] + " 2025 " +
+         QByteArray::number(k % 24).rightJustified(2, '0') + ":" + QByteArray::number(k % 60).rightJustified(2, '0') +
+         ":00 +0100\r\n";
+    m += "From: \"Sender " + QByteArray::number(k % 500) + "\" <sender" + QByteArray::number(k % 500) + "@example.org>\r\n";
+    m += "To: Recipient " + QByteArray::number(k % 37) + " <to" + QByteArray::number(k % 37) + "@example.org>\r\n";
+    m += "Subject: Subject number " + QByteArray::number(k) + " about things\r\n";
+    m += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
+    for (int line = 0; line < 20; ++line)
+        m += "Some words of the body, line " + QByteArray::number(line) + ", of the mail about things.\r\n";
+    return m;
+}
+
+// The mail cache of one account, written once into the data folder.
+void writeCache()
+{
+    BasePropertyServer account(AccountId);
+    const double received = 45000.0;
     for (int i = 0; i < MailCount; ++i) {
-        Mail *mail = account->getMailList().createMail();
-        const int k = (i * 7919) % MailCount; // a fixed shuffle
+        std::unique_ptr<Mail> mail(account.getMailList().createMail());
         mail->setUid(QStringLiteral("uid%1").arg(i));
-        mail->setFrom(QStringLiteral("\"Sender %1\" <sender%1@example.org>").arg(k % 500));
-        mail->setTo(QStringLiteral("Recipient %1 <to%1@example.org>").arg(k % 37));
-        mail->setSubject(QStringLiteral("Subject number %1 about things").arg(k));
-        mail->setDate(start + k / 1440.0);
-        mail->setReceivedDate(start + k / 1440.0 + 1.0 / 86400);
-        mail->setSize(1000 + (k * 31) % 100000);
+        const QByteArray message = cachedMessage(i);
+        mail->setSize(message.size() + (i * 31) % 100000);
+        mail->setReceivedDate(received + ((i * 7919) % MailCount) / 1440.0);
         mail->setRead(i % 3 == 0);
-        account->getMailList().append(mail);
+        mail->getSource().setText(ByteText::widen(message));
+        if (!MailStore::save(MailStore::getDataFolder(), mail.get()))
+            throw std::runtime_error("cannot write the mail cache");
     }
 }
+
+// The program's settings object with the account, its mails loaded from the
+// cache as at start-up.
+struct LoadedAccount
+{
+    LoadedAccount()
+    {
+        global.getServers()->append(account);
+        MailStore::loadAll(MailStore::getDataFolder(), *global.getServers());
+    }
+    GlobalSettings global{false};
+    BasePropertyServer *account = new BasePropertyServer(AccountId);
+};
 
 void scrollThrough(QTreeView *view)
 {
@@ -72,12 +123,38 @@ void scrollThrough(QTreeView *view)
     }
 }
 
+void BM_PreviewWindow(benchmark::State &state)
+{
+    LoadedAccount loaded;
+    if (loaded.account->getMailList().count() != MailCount)
+        state.SkipWithError("not every mail loaded from the cache");
+    PreviewWindowController window;
+    const double before = residentMB();
+    int rows = 0;
+    for (auto _ : state) {
+        window.showForServer(loaded.account);
+        TFormPreview *form = window.getPreviewForm();
+        form->resize(900, 700);
+        flushPaints();
+        for (int c = 0; c < ColumnCount; ++c)
+            window.mailList().sortByColumn(c);
+        flushPaints();
+        scrollThrough(form->mailListView());
+        state.PauseTiming();
+        state.counters["addedMB"] = residentMB() - before;
+        rows = window.mailList().count();
+        state.ResumeTiming();
+        window.hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_PreviewWindow)->Unit(benchmark::kMillisecond);
+
 void BM_MailList(benchmark::State &state)
 {
-    GlobalSettings global(false);
-    auto *account = new Pop3Server(-1, {}, {});
-    global.getServers()->append(account);
-    fillAccount(account);
+    LoadedAccount loaded;
+    (void)loaded;
     QWidget form;
     form.resize(900, 700);
     auto *view = new OwnerDataListView(&form);
@@ -109,10 +186,8 @@ BENCHMARK(BM_MailList)->Unit(benchmark::kMillisecond);
 
 void BM_StandardItemModelFloor(benchmark::State &state)
 {
-    GlobalSettings global(false);
-    auto *account = new Pop3Server(-1, {}, {});
-    global.getServers()->append(account);
-    fillAccount(account);
+    LoadedAccount loaded;
+    BasePropertyServer *account = loaded.account;
     // The texts the list shows, made once (the list makes them at paint time).
     PreviewParts parts;
     ComboBoxController combo(parts);
@@ -156,6 +231,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    writeCache();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,15 +1,22 @@
-// The notification window: the memory its rows hold with 1,000 accounts
-// listed (glibc mallinfo2, accounts made before the measurement), and the time
-// the new-mail signals take for 100 new mails in 5 accounts: the balloon text
-// and the window's rows.
+// The new-mail chain after a check: the time from an account's QueryFinished
+// event reaching the application core (posted to the hidden window and
+// dispatched) to the balloon call and to the notification window shown, for
+// 100 new mails in 5 accounts; and the memory the notification window holds
+// with 1,000 listed mails, one new mail in each of 1,000 accounts (glibc
+// mallinfo2, accounts made before the measurement).
 #include "Data/Mail.h"
 #include "Data/Server/ImapServer.h"
 #include "Data/Servers.h"
+#include "Forms/Core/MainController.h"
+#include "Forms/MessageDispatcher.h"
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Notify/TFormNotify.h"
 #include "Forms/WindowLinks.h"
+#include "Platform/Desktop/BalloonService.h"
 #include "Platform/Desktop/MelodyOutput.h"
+#include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
+#include "Settings/SettingsCommon.h"
 
 #include <QApplication>
 #include <QTreeWidget>
@@ -18,12 +25,34 @@
 
 #include <malloc.h>
 
+#include <chrono>
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 class SilentOutput final : public MelodyOutput
 {
 public:
     void play(const std::vector<qint16> &, int) override {}
+};
+
+// The balloon service as the core calls it, noting when.
+class TimedBalloons final : public BalloonService
+{
+public:
+    bool showBalloon(const QString &title, const QString &text, const QImage &icon) override
+    {
+        calledAt = Clock::now();
+        ++calls;
+        benchmark::DoNotOptimize(title.size() + text.size() + icon.width());
+        return true;
+    }
+    void hideBalloon() override {}
+    void setClickHandler(ClickHandler) override {}
+
+    Clock::time_point calledAt;
+    int calls = 0;
 };
 
 size_t heapInUse()
@@ -51,7 +80,13 @@ std::vector<ImapServer *> makeAccounts(GlobalSettings &settings, int count, int 
     return accounts;
 }
 
-void BM_WindowWith1000Rows(benchmark::State &state)
+void closeWindow(NotifyController &controller)
+{
+    controller.hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_WindowWith1000ListedMails(benchmark::State &state)
 {
     GlobalSettings settings(false);
     const std::vector<ImapServer *> accounts = makeAccounts(settings, 1000, 1);
@@ -65,39 +100,76 @@ void BM_WindowWith1000Rows(benchmark::State &state)
         heldKB = double(heapInUse() - before) / 1024.0;
         if (controller.getNotifyForm()->getListView()->topLevelItemCount() != 1000)
             state.SkipWithError("rows missing");
-        controller.hide();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeWindow(controller);
         state.ResumeTiming();
     }
     state.counters["heldKB"] = heldKB;
-    state.counters["bytesPerRow"] = heldKB * 1024.0 / 1000.0;
+    state.counters["bytesPerMail"] = heldKB * 1024.0 / 1000.0;
 }
-BENCHMARK(BM_WindowWith1000Rows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WindowWith1000ListedMails)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_SignalsFor100NewMailsIn5Accounts(benchmark::State &state)
+// Each iteration: the five accounts' checks end one after the other with 20
+// new mails each; the first opens the window, the others add their rows.
+// Between iterations the user closes the window.
+void BM_QueryFinishedToBalloonAndWindow(benchmark::State &state)
 {
     GlobalSettings settings(false);
+    SettingsCommon *common = settings.getCommon();
+    common->setShowDialog(true);
+    common->setShowBalloonTips(true);
+    common->setPlaySound(false);
+    common->setPlaySpeaker(true);
     const std::vector<ImapServer *> accounts = makeAccounts(settings, 5, 20);
-    NotifyController controller(std::make_unique<SilentOutput>(), nullptr);
-    size_t balloonCharacters = 0;
-    WindowLinks::showBalloon = [&](const QString &title, const QString &text) {
-        balloonCharacters += size_t(title.size() + text.size());
-        return true;
+
+    MainThreadReceiver hiddenWindow;
+    TimedBalloons balloons;
+    MainController core({nullptr, &balloons, nullptr, nullptr, {}, true});
+    core.installLinks();
+    MessageDispatcher dispatcher(hiddenWindow, core);
+    core.createTrayIcon();
+    NotifyController notify(std::make_unique<SilentOutput>(), nullptr);
+    notify.installLinks();
+    Clock::time_point windowShownAt;
+    const auto showNotify = WindowLinks::showNotify;
+    WindowLinks::showNotify = [&](BaseServer *account) {
+        showNotify(account);
+        if (notify.isVisible())
+            windowShownAt = Clock::now();
     };
+
+    using Micro = std::chrono::duration<double, std::micro>;
+    Micro toBalloon{0}, toWindow{0}, toFirstWindow{0};
+    long checks = 0, iterations = 0;
     for (auto _ : state) {
-        for (ImapServer *account : accounts) {
-            controller.showBalloon(account);
-            controller.showNotify(account);
+        for (size_t i = 0; i < accounts.size(); ++i) {
+            accounts[i]->setNotified(false);
+            const int callsBefore = balloons.calls;
+            const Clock::time_point finished = Clock::now();
+            MessageDispatcher::postServerEvent(accounts[i], ServerEvent::QueryFinished);
+            QCoreApplication::sendPostedEvents(&hiddenWindow);
+            if (balloons.calls != callsBefore + 1 || windowShownAt < finished) {
+                state.SkipWithError("the chain gave no balloon or no window");
+                break;
+            }
+            toBalloon += balloons.calledAt - finished;
+            toWindow += windowShownAt - finished;
+            if (i == 0)
+                toFirstWindow += windowShownAt - finished;
+            ++checks;
         }
+        ++iterations;
         state.PauseTiming();
-        controller.hide();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeWindow(notify);
         state.ResumeTiming();
     }
-    WindowLinks::showBalloon = nullptr;
-    benchmark::DoNotOptimize(balloonCharacters);
+    WindowLinks::showNotify = nullptr;
+    if (checks > 0) {
+        state.counters["toBalloonUs"] = toBalloon.count() / double(checks);
+        state.counters["toWindowUs"] = toWindow.count() / double(checks);
+        state.counters["toNewWindowUs"] = toFirstWindow.count() / double(iterations);
+    }
 }
-BENCHMARK(BM_SignalsFor100NewMailsIn5Accounts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryFinishedToBalloonAndWindow)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

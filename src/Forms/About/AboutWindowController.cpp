@@ -116,6 +116,7 @@ void AboutWindowController::fillCommon(TFormAbout &form)
         addRow(*form.ListView, {row.label, QString()});
     for (int i = statisticsFirstRow; i < fixed.size(); ++i)
         addRow(*form.ListView, fixed[i]);
+    form.fitListWidth();
 }
 
 void AboutWindowController::fillInfos(TFormAbout &form)

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -190,4 +192,14 @@ bool TFormAbout::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return TBaseForm::eventFilter(watched, event);
+}
+
+void TFormAbout::fitListWidth()
+{
+    const QAbstractItemView *rows = ListView;
+    const int needed = rows->sizeHintForColumn(0) + rows->sizeHintForColumn(1) + 2 * ListView->frameWidth() +
+                       ListView->verticalScrollBar()->sizeHint().width();
+    const QScreen *display = screen();
+    const int limit = display ? display->availableGeometry().width() * 3 / 4 : needed;
+    ListView->setMinimumWidth(qMin(needed, limit));
 }

@@ -19,6 +19,10 @@ class TFormAbout : public TBaseForm
 public:
     TFormAbout(AboutWindowController &controller, QWidget *owner);
 
+    // Widens the information list (and so the window) until its rows fit, up
+    // to most of the screen: a long system name is shown whole, not cut.
+    void fitListWidth();
+
     QWidget *PanelLogo;
     QLabel *ImageVelmorant;
     QLabel *LabelLogo;

@@ -111,8 +111,6 @@ void AddNewServerController::connectForm(TFormNew *form)
             if (checked)
                 automaticQueryEnabledClick();
         });
-    QObject::connect(form->PasswordRightButton, &QAction::triggered, form,
-                     [form] { TBaseForm::togglePasswordChar(form->Password); });
     QObject::connect(form->HostName, &QLineEdit::textChanged, form, [this] { showIncomingServer(); });
     QObject::connect(form->NumberBoxPort, &QSpinBox::valueChanged, form, [this] { showIncomingServer(); });
 }

@@ -13,12 +13,14 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int headerImage = 3;
+constexpr int DialogWidth = 520;
+constexpr int BodyMargin = 12;
+constexpr int CardHeight = 300;
 
 // Texts are set in English; the form's translation pass turns them into the
 // user's language and keeps the English ids.
@@ -92,13 +94,14 @@ TFormNew::TFormNew(QWidget *owner) : TBaseForm(owner)
     layout->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(buildHeader());
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(12, 8, 12, 0);
+    body->setContentsMargins(BodyMargin, 8, BodyMargin, 0);
     body->addWidget(CardPanel, 1);
     layout->addLayout(body, 1);
     layout->addWidget(buildButtonRow());
 
-    // A fixed dialog.
-    setMinimumSize(520, 430);
+    // A fixed dialog of at least 520 x 430: a fixed size follows the layout's
+    // hint alone, so the steps carry the minimum.
+    CardPanel->setMinimumSize(DialogWidth - 2 * BodyMargin, CardHeight);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -110,11 +113,11 @@ int TFormNew::activeStep() const
 QWidget *TFormNew::buildHeader()
 {
     auto *header = named(new QWidget, "PanelHeader");
+    // The bright band of a wizard: the theme's field colours (white in the
+    // light theme), so that it follows a dark theme too.
     header->setAutoFillBackground(true);
-    QPalette palette = header->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::WindowText, Qt::black);
-    header->setPalette(palette);
+    header->setBackgroundRole(QPalette::Base);
+    header->setForegroundRole(QPalette::Text);
 
     ImageHeader = named(new QLabel, "ImageHeader");
     ImageHeader->setFixedSize(48, 48);
@@ -204,9 +207,7 @@ QWidget *TFormNew::buildAccountCard()
     UserName = named(new QLineEdit, "UserName");
     Password = named(new QLineEdit, "Password");
     Password->setEchoMode(QLineEdit::Password);
-    PasswordRightButton = Password->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                              QLineEdit::TrailingPosition);
-    PasswordRightButton->setObjectName(QStringLiteral("PasswordRightButton"));
+    PasswordRightButton = addRevealButton(Password, QStringLiteral("PasswordRightButton"));
     auto *userLabel = new QLabel(text("Account &name"));
     userLabel->setBuddy(UserName);
     auto *passwordLabel = new QLabel(text("&Password"));

@@ -89,6 +89,10 @@ bool translate(QWidget *form)
     if (!form)
         return true;
     bool ok = translateProperties(form);
+    // Commands the window uses without owning them (the hidden window's) too.
+    for (QAction *action : form->actions())
+        if (action->parent() != form)
+            ok = translateProperties(action) && ok;
     const QList<QObject *> children = form->findChildren<QObject *>();
     for (QObject *child : children) {
         if (!child->isWidgetType() && !qobject_cast<QAction *>(child))

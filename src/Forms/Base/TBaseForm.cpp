@@ -6,6 +6,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 
+#include <QAction>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -228,6 +229,14 @@ void TBaseForm::setImageFromList(QLabel *image, int index)
     if (size.width() <= 0 || size.height() <= 0)
         size = QSize(32, 32);
     image->setPixmap(icon.pixmap(size));
+}
+
+QAction *TBaseForm::addRevealButton(QLineEdit *edit, const QString &name)
+{
+    QAction *reveal = edit->addAction(Pictures::revealPassword(), QLineEdit::TrailingPosition);
+    reveal->setObjectName(name);
+    QObject::connect(reveal, &QAction::triggered, edit, [edit] { togglePasswordChar(edit); });
+    return reveal;
 }
 
 void TBaseForm::togglePasswordChar(QLineEdit *edit)

@@ -73,6 +73,8 @@ public:
     static void setImageFromList(QLabel *image, int index);
     // Shows or hides the characters of a password field.
     static void togglePasswordChar(QLineEdit *edit);
+    // The password field's right button (named so), which shows or hides the characters.
+    static QAction *addRevealButton(QLineEdit *edit, const QString &name);
 
 signals:
     // The form was hidden by the program or closed; emitted before it is released.

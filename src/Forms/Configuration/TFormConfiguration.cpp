@@ -94,9 +94,7 @@ QLineEdit *passwordEdit(const char *name)
 {
     auto *edit = named(new QLineEdit, name);
     edit->setEchoMode(QLineEdit::Password);
-    QAction *reveal = edit->addAction(Pictures::menu(40), QLineEdit::TrailingPosition);
-    reveal->setObjectName(QString::fromLatin1(name) + QStringLiteral("RightButton"));
-    QObject::connect(reveal, &QAction::triggered, edit, [edit] { TBaseForm::togglePasswordChar(edit); });
+    TBaseForm::addRevealButton(edit, QString::fromLatin1(name) + QStringLiteral("RightButton"));
     return edit;
 }
 

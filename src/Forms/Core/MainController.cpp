@@ -45,6 +45,14 @@ MainController::MainController(Facilities given)
 {
     if (!facilities.clock)
         facilities.clock = [] { return DateTime::now(); };
+    QObject::connect(&mainTimer, &QTimer::timeout, [this] {
+        if (!GlobalSettings::isTerminating())
+            timer();
+    });
+    QObject::connect(&scrollLockTimer, &QTimer::timeout, [this] {
+        if (!GlobalSettings::isTerminating())
+            blinkScrollLock();
+    });
     theInstance = this;
 }
 
@@ -52,6 +60,22 @@ MainController::~MainController()
 {
     waitForAbortThreads();
     trayIcon.reset();
+    // Calls that come later reach no core rather than a freed one.
+    if (linksInstalled) {
+        WindowLinks::query = nullptr;
+        WindowLinks::queryAll = nullptr;
+        WindowLinks::queryAutomatic = nullptr;
+        WindowLinks::queryManual = nullptr;
+        WindowLinks::quit = nullptr;
+        WindowLinks::hasMails = nullptr;
+        WindowLinks::startMailProgram = nullptr;
+        WindowLinks::checkMailProgramPath = nullptr;
+        WindowLinks::registerHotKey = nullptr;
+        WindowLinks::updateTrayMenuDefault = nullptr;
+        WindowLinks::refreshTrayIconSet = nullptr;
+        WindowLinks::showBalloon = nullptr;
+        WindowLinks::setupVersionHeader = nullptr;
+    }
     if (theInstance == this)
         theInstance = nullptr;
 }
@@ -63,6 +87,7 @@ MainController *MainController::instance()
 
 void MainController::installLinks()
 {
+    linksInstalled = true;
     WindowLinks::query = [this](BaseServer *account) { query(account); };
     WindowLinks::queryAll = [this] { return queryAll(); };
     WindowLinks::queryAutomatic = [this] { return queryAutomatic(); };
@@ -101,16 +126,7 @@ void MainController::start(MessagePoster &hiddenWindow)
 
 void MainController::startTimers()
 {
-    QObject::connect(&mainTimer, &QTimer::timeout, [this] {
-        if (!GlobalSettings::isTerminating())
-            timer();
-    });
-    QObject::connect(&scrollLockTimer, &QTimer::timeout, [this] {
-        if (!GlobalSettings::isTerminating())
-            blinkScrollLock();
-    });
     mainTimer.start(1000);
-    scrollLockTimer.start(500);
 }
 
 void MainController::stop()

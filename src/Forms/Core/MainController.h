@@ -78,7 +78,8 @@ public:
     void installLinks();
 
     void start(MessagePoster &hiddenWindow);
-    // The hidden window's timers: the tick every second, the LED every 500 ms.
+    // The hidden window's timers: the tick every second; the tick runs the
+    // LED's 500 ms timer only while the LED has something to do.
     void startTimers();
     void stop();
 
@@ -104,8 +105,9 @@ public:
     void timer();
     void checkUpdateDue();
     void saveSettingsIfDirty();
-    // Every 500 ms.
+    // Every 500 ms while the LED blinks or is still to be switched off.
     void blinkScrollLock();
+    bool isScrollLockTimerActive() const { return scrollLockTimer.isActive(); }
 
     void notifyNewMail(BaseServer *account);
     bool startMailProgram(BaseServer *account, bool interactive);
@@ -131,6 +133,8 @@ private:
     void showTickStatus(int flags, bool anyMails, int totalMails, int totalNew, const QString &busyName,
                         const QString &errorName, const QString &errorText);
     void createTrayMenu();
+    // An idle program wakes once a second, for the tick alone.
+    void updateScrollLockTimer();
 
     Facilities facilities;
     ShellCore shell;
@@ -143,6 +147,7 @@ private:
     struct AbortThreads;
     std::shared_ptr<AbortThreads> abortThreads;
     int mailCount = 0;
+    bool linksInstalled = false;
 
     // Between ticks.
     int trayPhase = 1;

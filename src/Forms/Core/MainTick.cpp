@@ -145,6 +145,7 @@ void MainController::timer()
     if (anyBusy && common && common->getTrayIconShowQuerySymbol())
         flags |= BusyFlag;
     showTickStatus(flags, anyMails, totalMails, totalNew, busyName, errorName, errorText);
+    updateScrollLockTimer();
 
     if (!firstTickDone) {
         firstTickDone = true;

@@ -204,6 +204,16 @@ bool MainController::checkMailProgramPath(const QString &path, bool showError)
     return false;
 }
 
+void MainController::updateScrollLockTimer()
+{
+    SettingsCommon *common = Sections::common();
+    const bool needed = common && common->getFlashLED() && ((!common->getMailsRead() && mailCount > 0) || !ledOff);
+    if (needed && !scrollLockTimer.isActive())
+        scrollLockTimer.start(500);
+    else if (!needed && scrollLockTimer.isActive())
+        scrollLockTimer.stop();
+}
+
 void MainController::blinkScrollLock()
 {
     SettingsCommon *common = Sections::common();

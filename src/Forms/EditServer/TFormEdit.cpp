@@ -150,9 +150,7 @@ void TFormEdit::buildCommon()
     Name = named(new QLineEdit, "Name");
     ButtonedEditPassword = named(new QLineEdit, "ButtonedEditPassword");
     ButtonedEditPassword->setEchoMode(QLineEdit::Password);
-    QAction *reveal = ButtonedEditPassword->addAction(Pictures::menu(40), QLineEdit::TrailingPosition);
-    reveal->setObjectName(QStringLiteral("ButtonedEditPasswordRightButton"));
-    connect(reveal, &QAction::triggered, this, [this] { togglePasswordChar(ButtonedEditPassword); });
+    addRevealButton(ButtonedEditPassword, QStringLiteral("ButtonedEditPasswordRightButton"));
     auto *nameLabel = new QLabel(text(N_("&Name")));
     nameLabel->setBuddy(Name);
     auto *passwordLabel = new QLabel(text(N_("&Password")));

@@ -124,6 +124,20 @@ QVariant BaseListViewController::onData(OwnerDataListView *view, const QModelInd
     }
 }
 
+QColor BaseListViewController::themedColor(const QColor &color, const QPalette &palette)
+{
+    // White is what a row has when nobody chose a colour for it; in a dark
+    // theme it takes the list's own background instead of glaring out of it.
+    if (color.toRgb() == QColor(Qt::white) && isDarkPalette(palette))
+        return palette.color(QPalette::Base);
+    return color;
+}
+
+QColor BaseListViewController::paintedColor(const QPalette &palette, int row, bool selected)
+{
+    return rowColor(themedColor(getBackgroundColor(row), palette), selected, row == hotRow);
+}
+
 QColor BaseListViewController::rowColor(const QColor &background, bool selected, bool hot)
 {
     QColor color = background;
@@ -144,7 +158,7 @@ void BaseListViewController::onDrawItem(OwnerDataListView *view, QPainter *paint
     const int wanted = getSelected(row);
     if (wanted != -1)
         selected = wanted != 0;
-    const QColor background = rowColor(getBackgroundColor(row), selected, row == hotRow);
+    const QColor background = paintedColor(view->palette(), row, selected);
     const QColor textColor = getTextColor(row, background);
     const FontStyles style = getFontStyle(row);
 
@@ -179,11 +193,12 @@ void BaseListViewController::onDrawItem(OwnerDataListView *view, QPainter *paint
     painter->restore();
 }
 
-void BaseListViewController::onDrawFocus(QPainter *painter, const QRect &rowRect, int row, bool selected)
+void BaseListViewController::onDrawFocus(const OwnerDataListView *view, QPainter *painter, const QRect &rowRect,
+    int row, bool selected)
 {
-    if (!painter || rowRect.isEmpty())
+    if (!view || !painter || rowRect.isEmpty())
         return;
-    const QColor background = rowColor(getBackgroundColor(row), selected, row == hotRow);
+    const QColor background = paintedColor(view->palette(), row, selected);
     painter->save();
     painter->setPen(QPen(getTextColor(row, background), 1, Qt::DotLine));
     painter->setBrush(Qt::NoBrush);

@@ -9,6 +9,7 @@
 class OwnerDataListView;
 class QModelIndex;
 class QPainter;
+class QPalette;
 class QRect;
 
 enum class FontStyle { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
@@ -54,7 +55,7 @@ public:
     void onDrawItem(OwnerDataListView *view, QPainter *painter, const QRect &rect, const QModelIndex &index,
         bool selected);
     // The focus frame around the current row.
-    void onDrawFocus(QPainter *painter, const QRect &rowRect, int row, bool selected);
+    void onDrawFocus(const OwnerDataListView *view, QPainter *painter, const QRect &rowRect, int row, bool selected);
     void onMouseMove(OwnerDataListView *view, int x, int y);
     void onMouseLeave(OwnerDataListView *view);
 
@@ -62,9 +63,13 @@ public:
 
     // The shade a row is painted in.
     static QColor rowColor(const QColor &background, bool selected, bool hot);
+    // The model's colour as the list shows it in the palette's theme: white,
+    // the colour of a row nobody coloured, is the list's background when dark.
+    static QColor themedColor(const QColor &color, const QPalette &palette);
 
 private:
     void applySelection(OwnerDataListView *view, int row, int selected);
+    QColor paintedColor(const QPalette &palette, int row, bool selected);
 
     int hotRow = -1;
 };

@@ -175,6 +175,6 @@ void OwnerDataListView::drawRow(QPainter *painter, const QStyleOptionViewItem &o
 {
     QTreeView::drawRow(painter, option, index);
     if (owner && hasFocus() && currentIndex().row() == index.row())
-        owner->onDrawFocus(painter, rowBounds(index.row()), index.row(),
+        owner->onDrawFocus(this, painter, rowBounds(index.row()), index.row(),
             selectionModel()->isRowSelected(index.row(), QModelIndex()));
 }

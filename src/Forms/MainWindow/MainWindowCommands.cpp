@@ -7,7 +7,7 @@
 #include "Data/Servers.h"
 #include "Forms/FileChooser.h"
 #include "Forms/Sections.h"
-#include "Forms/Toolbar/ToolbarWidgetView.h"
+#include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/WindowLinks.h"
 #include "Helper/ShellExecutor.h"
 #include "Platform/Texts/Gettext.h"
@@ -83,19 +83,6 @@ void MainWindowController::bindCommands(TFormVelmorant *form)
     on("ActionToggleToolbarLargeIcons", [this] { toggleToolbarLargeIconsCommand(); });
     on("ActionToggleToolbarPosition", [this] { toggleToolbarPositionCommand(); });
     on("ActionConfigToolbar", [this] { configToolbarCommand(); });
-
-    // The hidden window's commands, when the form carries them itself.
-    if (!WindowLinks::sharedAction) {
-        on("ActionToggleMain", [this] { toggle(); });
-        on("ActionQueryAll", [] { WindowLinks::call(WindowLinks::queryAll); });
-        on("ActionQueryAutomatic", [] { WindowLinks::call(WindowLinks::queryAutomatic); });
-        on("ActionQueryManual", [] { WindowLinks::call(WindowLinks::queryManual); });
-        on("ActionEMailProgram",
-            [this] { WindowLinks::call(WindowLinks::startMailProgram, selectedAccount(), true); });
-        on("ActionConfiguration", [] { WindowLinks::call(WindowLinks::showConfiguration); });
-        on("ActionAbout", [] { WindowLinks::call(WindowLinks::showAbout); });
-        on("ActionQuit", [] { WindowLinks::call(WindowLinks::quit, false); });
-    }
 
     AccountListView *list = form->getListView();
     list->setInfoTip([this](int row) { return rows.getInfoTip(row); });
@@ -205,20 +192,16 @@ void MainWindowController::toggleToolbarCommand()
 
 void MainWindowController::toggleToolbarCaptionCommand()
 {
-    withLayout(getMainForm(), [&](SettingsMain *settings, TFormVelmorant *form) {
-        ToolbarWidgetView toolbar(form->getToolBar());
-        ActionCheck check(form->action(QStringLiteral("ActionToggleToolbarCaption")));
-        settings->toggleToolbarCaptions(toolbar, &check);
-    });
+    if (TFormVelmorant *form = getMainForm())
+        ToolbarCommands::toggleCaptions(Sections::main(), form->getToolBar(),
+            form->action(QStringLiteral("ActionToggleToolbarCaption")));
 }
 
 void MainWindowController::toggleToolbarLargeIconsCommand()
 {
-    withLayout(getMainForm(), [&](SettingsMain *settings, TFormVelmorant *form) {
-        ToolbarWidgetView toolbar(form->getToolBar());
-        ActionCheck check(form->action(QStringLiteral("ActionToggleToolbarLargeIcons")));
-        settings->toggleToolbarLargeIcons(toolbar, &check);
-    });
+    if (TFormVelmorant *form = getMainForm())
+        ToolbarCommands::toggleLargeIcons(Sections::main(), form->getToolBar(),
+            form->action(QStringLiteral("ActionToggleToolbarLargeIcons")));
 }
 
 void MainWindowController::toggleToolbarPositionCommand()

@@ -9,6 +9,7 @@
 #include "Forms/MainWindow/TFormVelmorant.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Sections.h"
+#include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
@@ -82,6 +83,9 @@ void MainWindowController::installLinks()
         queryLog.showLog(owner, nullptr, &lines);
     };
     UiHooks::setMainWindowCaption = [this](const QString &text) { setCaption(text); };
+    WindowLinks::configureToolbar = [this](QWidget *owner, QToolBar *toolbar, SettingsWindow *settings) {
+        toolbarChoice.show(owner, toolbar, settings);
+    };
 }
 
 TFormVelmorant *MainWindowController::getMainForm() const
@@ -131,17 +135,15 @@ void MainWindowController::onFormShow()
         collection->listview(mirror.get());
 
     SettingsMain *settings = Sections::main();
-    ToolbarWidgetView toolbar(form->getToolBar());
     if (settings) {
         settings->restoreColumns(form->getListView());
         form->getPanelLogo()->setVisible(settings->getLogo());
-        settings->applyToolbar(toolbar);
+        ToolbarCommands::apply(settings, form->getToolBar(), form->action(QStringLiteral("ActionToggleToolbarCaption")),
+            form->action(QStringLiteral("ActionToggleToolbarLargeIcons")));
         form->getToolBar()->setVisible(settings->getShowToolbar());
         form->placeToolbar(settings->getToolbarAbove());
         form->action(QStringLiteral("ActionToggleLogo"))->setChecked(settings->getLogo());
         form->action(QStringLiteral("ActionToggleToolbar"))->setChecked(settings->getShowToolbar());
-        form->action(QStringLiteral("ActionToggleToolbarCaption"))->setChecked(settings->getShowToolbarCaptions());
-        form->action(QStringLiteral("ActionToggleToolbarLargeIcons"))->setChecked(settings->getToolbarLargeIcons());
     }
     const bool portable = Settings::isPortable();
     for (const char *name : {"ActionEinstellungenImport", "ActionEinstellungenExport", "ActionPortable"})

@@ -4,6 +4,7 @@
 #include "Forms/MainWindow/ListViewController.h"
 #include "Forms/MainWindow/Listviewitems.h"
 #include "Forms/Pictures/Pictures.h"
+#include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
 
@@ -30,6 +31,7 @@ namespace {
 constexpr int LogoHeight = 48;
 constexpr int ListMinimumHeight = 47;
 constexpr int ButtonWidth = 155;
+constexpr int PauseWidth = 50;
 constexpr int AnimationMs = 200;
 constexpr int NewServerWizardMs = 2000;
 
@@ -45,6 +47,18 @@ QList<QIcon> stateIcons()
     for (int frame = 0; frame < Listviewitems::AnimationFrames; ++frame)
         icons << Pictures::menu(animation[frame < 7 ? frame : Listviewitems::AnimationFrames - frame]);
     return icons;
+}
+// At least as wide as the widest mode text in the list's font (italic, as a
+// deactivated account is drawn), blanks on both sides included: none is cut.
+int pauseColumnWidth(const QFont &font)
+{
+    QFont italic(font);
+    italic.setItalic(true);
+    const QFontMetrics metrics(italic);
+    int widest = 0;
+    for (const QString &text : {_("manual"), _("deactivated"), _("active")})
+        widest = qMax(widest, metrics.horizontalAdvance(QLatin1Char(' ') + text + QLatin1Char(' ')));
+    return qMax(PauseWidth, widest + 1);
 }
 } // namespace
 
@@ -87,7 +101,7 @@ TFormVelmorant::TFormVelmorant(ListViewController *rows, QWidget *owner)
     listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listView->header()->setSectionsClickable(false);
     listView->setColumns({{QStringLiteral("Label"), 150, Qt::AlignLeft}, {QStringLiteral("Status"), 150, Qt::AlignLeft},
-        {QStringLiteral("Pause"), 50, Qt::AlignRight}});
+        {QStringLiteral("Pause"), pauseColumnWidth(listView->font()), Qt::AlignRight}});
     listView->setSmallImages(stateIcons(), QSize(16, 16));
     listView->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -152,16 +166,13 @@ QAction *TFormVelmorant::addAction(const char *name, const QString &caption, con
     return created;
 }
 
-QAction *TFormVelmorant::sharedAction(const char *name, const char *caption, const char *hint,
-    const QKeySequence &key, int image)
+void TFormVelmorant::addSharedActions()
 {
-    if (QAction *shared = WindowLinks::call(WindowLinks::sharedAction, QString::fromLatin1(name))) {
-        QWidget::addAction(shared);
-        return shared;
+    for (const char *name : {"ActionToggleMain", "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual",
+             "ActionEMailProgram", "ActionConfiguration", "ActionAbout", "ActionQuit"}) {
+        if (QAction *shared = WindowLinks::call(WindowLinks::sharedAction, QString::fromLatin1(name)))
+            QWidget::addAction(shared);
     }
-    // Without the hidden window (a window on its own) the form carries the command
-    // itself, with the hidden window's texts.
-    return addAction(name, _(caption), _(hint), key, image);
 }
 
 void TFormVelmorant::createActions()
@@ -211,20 +222,7 @@ void TFormVelmorant::createActions()
     addAction("ActionFAQ", _("FAQ..."), _("Opens the FAQ page"), {}, 15);
     addAction("ActionDonate", _("Donate..."), _("Shows information how to support the Velmorant development"), {}, 16);
 
-    sharedAction("ActionToggleMain", "&Show Velmorant window", "Shows or hides the main window",
-        QKeySequence(Qt::Key_Escape), 9);
-    sharedAction("ActionQueryAll", "Query all &servers", "Starts querying all servers", QKeySequence(Qt::Key_F6), 10);
-    sharedAction("ActionQueryAutomatic", "Query automatic servers",
-        "Starts querying all servers configured for automatic query", QKeySequence(Qt::Key_F5), 12);
-    sharedAction("ActionQueryManual", "Query manual servers", "Starts querying all servers configured for manual query",
-        QKeySequence(Qt::Key_F7), 37);
-    sharedAction("ActionEMailProgram", "E-mail program", N_("Starts the e-mail program"),
-        QKeySequence(Qt::CTRL | Qt::Key_P), 7);
-    sharedAction("ActionConfiguration", "Basic configuration...", "Opens the common configuration options",
-        QKeySequence(Qt::CTRL | Qt::Key_K), 0);
-    sharedAction("ActionAbout", "About the program...", "Shows information about this application",
-        QKeySequence(Qt::ALT | Qt::Key_I), 11);
-    sharedAction("ActionQuit", "Exit", "Exits this application", QKeySequence(Qt::ALT | Qt::Key_F4), 5);
+    addSharedActions();
 }
 
 void TFormVelmorant::createMenus(QMenuBar *menuBar)
@@ -292,31 +290,20 @@ QMenu *TFormVelmorant::toolbarMenu()
 
 void TFormVelmorant::createToolbar()
 {
-    const struct
-    {
-        const char *button;
-        const char *command;
-    } buttons[] = {
-        {"ToolButtonQuery", "ActionAbfragen"},
-        {"ToolButtonQueryAutomatic", "ActionQueryAutomatic"},
-        {"ToolButtonQueryAll", "ActionQueryAll"},
-        {"ToolButtonQueryManualServers", "ActionQueryManual"},
-        {"ToolButtonShowMails", "ActionShowVorschau"},
-        {"ToolButtonEmailProgram", "ActionEMailProgram"},
-        {"ToolButtonNew", "ActionNeu"},
-        {"ToolButtonEdit", "ActionBearbeiten"},
-        {"ToolButtonRemove", "ActionLoeschen"},
-        {"ToolButtonBasicConfiguration", "ActionConfiguration"},
-        {"ToolButtonExit", "ActionQuit"},
-    };
-    for (const auto &entry : buttons) {
-        auto *button = new QToolButton(toolBar);
-        button->setObjectName(QString::fromLatin1(entry.button));
-        button->setDefaultAction(action(QString::fromLatin1(entry.command)));
-        button->setToolButtonStyle(Qt::ToolButtonFollowStyle);
-        button->setAutoRaise(true);
-        toolBar->addWidget(button);
-    }
+    const auto command = [this](const char *name) { return action(QString::fromLatin1(name)); };
+    ToolbarCommands::addButtons(toolBar, {
+        {"ToolButtonQuery", command("ActionAbfragen")},
+        {"ToolButtonQueryAutomatic", command("ActionQueryAutomatic")},
+        {"ToolButtonQueryAll", command("ActionQueryAll")},
+        {"ToolButtonQueryManualServers", command("ActionQueryManual")},
+        {"ToolButtonShowMails", command("ActionShowVorschau")},
+        {"ToolButtonEmailProgram", command("ActionEMailProgram")},
+        {"ToolButtonNew", command("ActionNeu")},
+        {"ToolButtonEdit", command("ActionBearbeiten")},
+        {"ToolButtonRemove", command("ActionLoeschen")},
+        {"ToolButtonBasicConfiguration", command("ActionConfiguration")},
+        {"ToolButtonExit", command("ActionQuit")},
+    });
 }
 
 void TFormVelmorant::placeToolbar(bool above)

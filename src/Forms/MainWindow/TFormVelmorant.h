@@ -53,7 +53,8 @@ protected:
 
 private:
     void createActions();
-    QAction *sharedAction(const char *name, const char *caption, const char *hint, const QKeySequence &key, int image);
+    // The hidden window's commands this window's menus and tool bar use.
+    void addSharedActions();
     QAction *addAction(const char *name, const QString &caption, const QString &hint, const QKeySequence &key, int image);
     void createMenus(QMenuBar *menuBar);
     void createToolbar();

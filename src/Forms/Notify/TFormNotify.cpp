@@ -203,8 +203,16 @@ void TFormNotify::addServer(BasePropertyServer *account)
 void TFormNotify::refreshServer(const BasePropertyServer *account)
 {
     // A row is found only for an account that still lives.
-    if (QTreeWidgetItem *row = findRow(account))
-        row->setText(MailsColumn, QString::number(account->getMailCount()));
+    QTreeWidgetItem *row = findRow(account);
+    if (!row)
+        return;
+    const qint64 mails = account->getMailCount();
+    row->setText(MailsColumn, QString::number(mails));
+    // More new mails than the account still holds have left the server.
+    bool number = false;
+    const qint64 newMails = row->text(NewMailsColumn).toLongLong(&number);
+    if (number && newMails > mails)
+        row->setText(NewMailsColumn, QString::number(mails));
 }
 
 void TFormNotify::removeServer(const BasePropertyServer *account)

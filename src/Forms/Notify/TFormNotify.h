@@ -27,7 +27,8 @@ public:
 
     // Adds the account's row, or adds the new mails of its last check to it.
     void addServer(BasePropertyServer *account);
-    // A mail of the account was removed: its row shows the count it has now.
+    // A mail of the account was removed: its row shows the count it has now,
+    // and no more new mails than that.
     void refreshServer(const BasePropertyServer *account);
     // The account is being deleted: its row leaves the window.
     void removeServer(const BasePropertyServer *account);

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -38,10 +37,7 @@ TFormPassword::TFormPassword(QWidget *owner) : TBaseForm(owner)
     editPassword = new QLineEdit(groupBox);
     editPassword->setObjectName(QStringLiteral("ButtonedEditPassword"));
     editPassword->setEchoMode(QLineEdit::Password);
-    QAction *reveal = editPassword->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                              QLineEdit::TrailingPosition);
-    reveal->setObjectName(QStringLiteral("ButtonedEditPasswordRightButton"));
-    connect(reveal, &QAction::triggered, this, [this] { togglePasswordChar(editPassword); });
+    addRevealButton(editPassword, QStringLiteral("ButtonedEditPasswordRightButton"));
     auto *nameLabel = new QLabel(QStringLiteral("&Name"), groupBox);
     nameLabel->setBuddy(editName);
     auto *passwordLabel = new QLabel(QStringLiteral("&Password"), groupBox);

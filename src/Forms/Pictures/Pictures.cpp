@@ -49,4 +49,9 @@ QIcon program()
     return bundled(QStringLiteral("program"));
 }
 
+QIcon revealPassword()
+{
+    return QIcon::fromTheme(QStringLiteral("view-reveal-symbolic"), bundled(QStringLiteral("reveal-password")));
+}
+
 } // namespace Pictures

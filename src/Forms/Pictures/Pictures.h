@@ -16,5 +16,7 @@ QIcon menu(int index);
 QIcon trayStatic(int index);
 QIcon trayAnimation(int frame);
 QIcon program();
+// The eye on the right of a password field.
+QIcon revealPassword();
 
 } // namespace Pictures

@@ -10,6 +10,8 @@
 #include "Forms/Preview/MessageBrowser.h"
 #include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/Sections.h"
+#include "Forms/Toolbar/ToolbarCommands.h"
+#include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
 #include "Settings/GlobalSettings.h"
@@ -20,6 +22,8 @@
 #include <QAction>
 #include <QShowEvent>
 #include <QHideEvent>
+#include <QHeaderView>
+#include <QResizeEvent>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
@@ -42,6 +46,11 @@ namespace {
 constexpr int DisplayDelayMs = 300;
 constexpr int ReadDelayMs = 2000;
 constexpr int SwapOutMs = 10000;
+// The message part below the splitter never gets smaller than this.
+constexpr int MessageMinimum = 50;
+// The caret goes to this point of the message view before it takes the focus,
+// so that the focus does not scroll the text back to an old caret.
+constexpr QPoint CaretPoint{0, 16};
 
 QTimer *makeTimer(QObject *parent, const char *name, int interval)
 {
@@ -115,6 +124,7 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     panelMessage->setObjectName(QStringLiteral("PanelNachricht"));
     toolBar->setObjectName(QStringLiteral("ToolBar"));
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolBar->setIconSize(QSize(ToolbarWidgetView::SmallImage, ToolbarWidgetView::SmallImage));
     tabs->setObjectName(QStringLiteral("TabControl"));
     browser->setObjectName(QStringLiteral("RichEdit"));
     picture->setObjectName(QStringLiteral("Image"));
@@ -138,6 +148,10 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(panelTop);
     splitter->addWidget(panelMessage);
+    panelMessage->setMinimumHeight(MessageMinimum);
+    // The list part keeps its height when the window is resized; the message part takes the change.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
     auto *mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->addWidget(panelMain);
@@ -146,13 +160,15 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     panelLayout->addWidget(splitter);
 
     createActions();
+    addSharedActions();
     createMenus();
     createToolBar();
     bindHandlers();
+    restoreColumns();
     if (SettingsDetail *detail = Sections::detail()) {
         const int top = detail->getSplitter();
         if (top > 0)
-            splitter->setSizes({top, std::max(50, height() - top)});
+            splitter->setSizes({top, std::max(MessageMinimum, height() - top)});
     }
 }
 
@@ -176,7 +192,7 @@ QAction *TFormPreview::addAction(const char *name, const char *caption, const ch
 
 void TFormPreview::createActions()
 {
-    addAction("ActionSelectAllText", "Select complete text", N_("Selects the complete mail text"), Qt::CTRL | Qt::Key_T, -1,
+    addAction("ActionSelectAllText", "Select complete text", N_("Selects the complete mail text"), Qt::CTRL | Qt::Key_T, 46,
               &TFormPreview::selectAllText);
     addAction("ActionGelesenStatus", "Toggle read mark", N_("Toggles the read status of the selected mails"),
               Qt::Key_Space, 20, &TFormPreview::toggleRead);
@@ -222,13 +238,22 @@ void TFormPreview::createActions()
     addAction("ActionSelectOld", "Select old mails", N_("Select all mails which are not new since last query"),
               Qt::CTRL | Qt::Key_O, 40, &TFormPreview::selectOld);
     addAction("ActionDivideWindow", "Divide window equally",
-              N_("Divides the window equally for e-mail list and e-mail preview"), {}, -1, &TFormPreview::divideWindow);
+              N_("Divides the window equally for e-mail list and e-mail preview"), {}, 44, &TFormPreview::divideWindow);
+    addAction("ActionToggleToolbarCaption", "Show caption of tool bar items",
+              N_("Toggles the visibility of the captions of the tool bar buttons"), {}, -1,
+              &TFormPreview::toggleToolbarCaptions);
+    addAction("ActionToggleToolbarLargeIcons", "Use large icons for tool bar",
+              N_("Toggles between small and large icons for the tool bar buttons"), {}, -1,
+              &TFormPreview::toggleToolbarLargeIcons);
+    addAction("ActionConfigToolbar", "Configure toolbar buttons...",
+              N_("Allows choosing which tool bar buttons should be visible"), {}, 29, &TFormPreview::configureToolbar);
     addAction("ActionQueryServerWithDeleteMarks", "Query servers with deleted mails", nullptr, Qt::Key_F4, 43,
               &TFormPreview::queryDeleted);
     addAction("ActionAutoQueryOnDelete", "automatic query when deleting mails", nullptr, {}, -1,
               &TFormPreview::toggleAutoQuery);
     for (const char *name : {"ActionViewHeader", "ActionViewHTMLSource", "ActionViewSpamLog", "ActionViewSourceText",
-                             "ActionToggleShowInfoPanel", "ActionAutoQueryOnDelete"})
+                             "ActionToggleShowInfoPanel", "ActionAutoQueryOnDelete", "ActionToggleToolbarCaption",
+                             "ActionToggleToolbarLargeIcons"})
         actions.value(QString::fromLatin1(name))->setCheckable(true);
     for (const char *name : {"ActionViewHeader", "ActionViewHTMLSource", "ActionViewSpamLog"})
         connect(actions.value(QString::fromLatin1(name)), &QAction::triggered, this, &TFormPreview::viewToggled);
@@ -250,8 +275,9 @@ void TFormPreview::createMenus()
         }
     };
     add(menuBar->addMenu(QStringLiteral("File")),
-        {"ActionNachrichtSpeichern", "", "ActionEMailProgramm", "", "ActionSchliessen"});
-    add(menuBar->addMenu(QStringLiteral("Server")), {"ActionAutoQueryOnDelete", "ActionQueryServerWithDeleteMarks"});
+        {"ActionNachrichtSpeichern", "", "ActionEMailProgramm", "", "ActionConfiguration", "", "ActionSchliessen"});
+    add(menuBar->addMenu(QStringLiteral("Server")), {"ActionQueryAutomatic", "ActionQueryAll", "ActionQueryManual", "",
+                                                     "ActionAutoQueryOnDelete", "ActionQueryServerWithDeleteMarks"});
     add(menuBar->addMenu(QString::fromUtf8(N_("Edit"))),
         {"ActionSelectAll", "", "ActionSelectSpam", "ActionSelectRead", "ActionSelectUnread", "ActionSelectNew",
          "ActionSelectOld", "", "ActionSelectAllText", "ActionMarkiertenTextKopieren"});
@@ -259,7 +285,8 @@ void TFormPreview::createMenus()
         {"ActionGelesenStatus", "ActionSpamMarkierung", "", "ActionNachrichtLoeschen", "ActionNachrichtBeantworten",
          "ActionNachrichtNeu", "", "ActionRetrieveFullMail"});
     QMenu *view = menuBar->addMenu(QStringLiteral("View"));
-    add(view, {"ActionToggleShowInfoPanel", "ActionDivideWindow", ""});
+    add(view, {"ActionToggleToolbarCaption", "ActionToggleToolbarLargeIcons", "ActionConfigToolbar", "",
+               "ActionToggleShowInfoPanel", "ActionDivideWindow", ""});
     QMenu *format = view->addMenu(QString::fromUtf8(N_("E-mail address format")));
     auto *group = new QActionGroup(format);
     const char *formats[][2] = {{"MenuItemEMailAddressFormatNameOnly", N_("Name only")},
@@ -289,6 +316,12 @@ void TFormPreview::createMenus()
     QMenu *previewMenu = popup("PopupMenuPreview", {"ActionSelectAllText", "", "ActionMarkiertenTextKopieren", "",
                                                     "ActionNachrichtSpeichern"});
     connect(previewMenu, &QMenu::aboutToShow, this, [this] { controller->updateToolbar(); });
+    QMenu *toolbarMenu = popup("PopupMenuToolbar", {"ActionToggleToolbarCaption", "ActionToggleToolbarLargeIcons",
+                                                    "ActionConfigToolbar"});
+    toolbarMenu->setDefaultAction(actions.value(QStringLiteral("ActionConfigToolbar")));
+    toolBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(toolBar, &QWidget::customContextMenuRequested, this,
+            [this, toolbarMenu](const QPoint &at) { toolbarMenu->popup(toolBar->mapToGlobal(at)); });
     listView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(listView, &QWidget::customContextMenuRequested, this,
             [this, listMenu](const QPoint &at) { listMenu->popup(listView->viewport()->mapToGlobal(at)); });
@@ -301,19 +334,27 @@ void TFormPreview::createMenus()
 
 void TFormPreview::createToolBar()
 {
-    const char *buttons[][2] = {{"ToolButtonClose", "ActionSchliessen"},
-                                {"ToolButtonEMail", "ActionEMailProgramm"},
-                                {"ToolButtonDel", "ActionNachrichtLoeschen"},
-                                {"ToolButtonSaveMail", "ActionNachrichtSpeichern"},
-                                {"ToolButtonRetrieveFull", "ActionRetrieveFullMail"},
-                                {"ToolButtonHeader", "ActionViewHeader"},
-                                {"ToolButtonHTML", "ActionViewHTMLSource"},
-                                {"ToolButtonSpamLog", "ActionViewSpamLog"},
-                                {"ToolButtonSourceText", "ActionViewSourceText"}};
-    for (const auto &button : buttons) {
-        toolBar->addAction(actions.value(QString::fromLatin1(button[1])));
-        if (QWidget *widget = toolBar->widgetForAction(actions.value(QString::fromLatin1(button[1]))))
-            widget->setObjectName(QString::fromLatin1(button[0]));
+    const auto command = [this](const char *name) { return actions.value(QString::fromLatin1(name)); };
+    ToolbarCommands::addButtons(toolBar, {{"ToolButtonClose", command("ActionSchliessen")},
+                                          {"ToolButtonEMail", command("ActionEMailProgramm")},
+                                          {"ToolButtonDel", command("ActionNachrichtLoeschen")},
+                                          {"ToolButtonSaveMail", command("ActionNachrichtSpeichern")},
+                                          {"ToolButtonRetrieveFull", command("ActionRetrieveFullMail")},
+                                          {"ToolButtonHeader", command("ActionViewHeader")},
+                                          {"ToolButtonHTML", command("ActionViewHTMLSource")},
+                                          {"ToolButtonSpamLog", command("ActionViewSpamLog")},
+                                          {"ToolButtonSourceText", command("ActionViewSourceText")}});
+    toolBar->installEventFilter(this);
+}
+
+void TFormPreview::addSharedActions()
+{
+    // The hidden window's commands this window's menus offer; none without it.
+    for (const char *name : {"ActionConfiguration", "ActionQueryAutomatic", "ActionQueryAll", "ActionQueryManual"}) {
+        if (QAction *shared = WindowLinks::call(WindowLinks::sharedAction, QString::fromLatin1(name))) {
+            QWidget::addAction(shared);
+            actions.insert(shared->objectName(), shared);
+        }
     }
 }
 
@@ -323,6 +364,13 @@ void TFormPreview::bindHandlers()
         controller->preview().showMailPart(controller->mailList().getFocusedMail(), index);
     });
     connect(browser, &MessageBrowser::linkClicked, this, [this](const QUrl &url) { controller->preview().linkClicked(url); });
+    connect(listView->header(), &QHeaderView::sectionMoved, this, [this] {
+        SettingsDetail *detail = Sections::detail();
+        if (detail && !restoringColumns)
+            detail->storeColumns(listView);
+    });
+    browser->viewport()->installEventFilter(this);
+    listView->viewport()->installEventFilter(this);
     connect(timerDisplay, &QTimer::timeout, this, &TFormPreview::displayTimerFired);
     connect(timerMailRead, &QTimer::timeout, this, &TFormPreview::readTimerFired);
     connect(timerSwapOut, &QTimer::timeout, this, &TFormPreview::swapOutTimerFired);
@@ -439,6 +487,7 @@ void TFormPreview::showEvent(QShowEvent *event)
         controller->selectServer(firstWithMail);
     controller->serverSelector().fill();
     controller->updateStatus();
+    restoreColumns();
     controller->mailList().fill(true);
     applyTextSettings();
     SettingsCommon *common = Sections::common();
@@ -449,6 +498,8 @@ void TFormPreview::showEvent(QShowEvent *event)
     else if (common && !common->getConfirmDeletion() && caption.contains(QStringLiteral("...")))
         del->setText(caption.left(caption.indexOf(QStringLiteral("..."))));
     SettingsDetail *detail = Sections::detail();
+    ToolbarCommands::apply(detail, toolBar, actions.value(QStringLiteral("ActionToggleToolbarCaption")),
+                           actions.value(QStringLiteral("ActionToggleToolbarLargeIcons")));
     const bool info = !detail || detail->getShowInfoPanel();
     panelInfo->setVisible(info);
     actions.value(QStringLiteral("ActionToggleShowInfoPanel"))->setChecked(info);
@@ -471,10 +522,59 @@ void TFormPreview::hideEvent(QHideEvent *event)
         if (common && common->getDeactivateNotifyOnClose())
             common->setMailsRead(true);
         controller->preview().clear();
-        if (SettingsDetail *detail = Sections::detail())
+        if (SettingsDetail *detail = Sections::detail()) {
+            detail->storeColumns(listView);
             detail->setSplitter(panelTop->height());
+        }
     }
     TBaseForm::hideEvent(event);
+}
+
+void TFormPreview::restoreColumns()
+{
+    // Each move of the restore is no drag of the user's to store.
+    restoringColumns = true;
+    if (SettingsDetail *detail = Sections::detail())
+        detail->restoreColumns(listView);
+    restoringColumns = false;
+}
+
+void TFormPreview::resizeEvent(QResizeEvent *event)
+{
+    TBaseForm::resizeEvent(event);
+    limitSplitter();
+}
+
+void TFormPreview::limitSplitter()
+{
+    const int limit = splitter->height() - splitter->handleWidth() - MessageMinimum;
+    if (limit > 0 && panelTop->height() > limit)
+        splitter->setSizes({limit, splitter->height() - splitter->handleWidth() - limit});
+}
+
+bool TFormPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel) {
+        if (watched == browser->viewport())
+            wheelOver(browser);
+        else if (watched == listView->viewport())
+            wheelOver(listView);
+    } else if (event->type() == QEvent::MouseButtonDblClick && watched == toolBar) {
+        configureToolbar();
+        return true;
+    }
+    return TBaseForm::eventFilter(watched, event);
+}
+
+void TFormPreview::wheelOver(QWidget *pane)
+{
+    // Qt hands the wheel to the pane under the pointer already; it also takes
+    // the focus, as a click would.
+    if (QApplication::activeModalWidget() || !pane->isVisible() || pane->hasFocus())
+        return;
+    if (pane == browser)
+        browser->setTextCursor(browser->cursorForPosition(CaretPoint));
+    pane->setFocus(Qt::MouseFocusReason);
 }
 
 void TFormPreview::applyTextSettings()
@@ -609,6 +709,22 @@ void TFormPreview::toggleInfoPanel()
         detail->setShowInfoPanel(show);
     panelInfo->setVisible(show);
     actions.value(QStringLiteral("ActionToggleShowInfoPanel"))->setChecked(show);
+}
+
+void TFormPreview::toggleToolbarCaptions()
+{
+    ToolbarCommands::toggleCaptions(Sections::detail(), toolBar, actions.value(QStringLiteral("ActionToggleToolbarCaption")));
+}
+
+void TFormPreview::toggleToolbarLargeIcons()
+{
+    ToolbarCommands::toggleLargeIcons(Sections::detail(), toolBar,
+                                      actions.value(QStringLiteral("ActionToggleToolbarLargeIcons")));
+}
+
+void TFormPreview::configureToolbar()
+{
+    WindowLinks::call(WindowLinks::configureToolbar, this, toolBar, Sections::detail());
 }
 
 void TFormPreview::divideWindow()

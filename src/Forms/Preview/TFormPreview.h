@@ -42,14 +42,26 @@ public:
     // when any of them changed.
     void applyTextSettings();
 
+    QToolBar *toolbar() const { return toolBar; }
+    QSplitter *splitterControl() const { return splitter; }
+    QWidget *listPanel() const { return panelTop; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createActions();
     void createMenus();
     void createToolBar();
+    void addSharedActions();
+    void restoreColumns();
+    // The splitter keeps the message part inside the window.
+    void limitSplitter();
+    // The wheel scrolls the pane under the pointer, which takes the focus.
+    void wheelOver(QWidget *pane);
     void bindHandlers();
     QAction *addAction(const char *name, const char *caption, const char *hint, const QKeySequence &shortcut,
                        int picture, void (TFormPreview::*handler)());
@@ -81,6 +93,9 @@ private:
     void selectOld();
     void startMailProgram();
     void toggleInfoPanel();
+    void toggleToolbarCaptions();
+    void toggleToolbarLargeIcons();
+    void configureToolbar();
     void divideWindow();
     void queryDeleted();
     void toggleAutoQuery();
@@ -104,5 +119,6 @@ private:
     QTimer *timerSwapOut;
     int displayTag = -1;
     int readTag = -1;
+    bool restoringColumns = false;
     QHash<QString, QAction *> actions;
 };

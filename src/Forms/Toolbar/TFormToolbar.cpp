@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 using Gettext::_;
@@ -67,6 +68,16 @@ TFormToolbar::TFormToolbar(QWidget *owner) : TBaseForm(owner), checkListBox(new 
     layout->addWidget(panelTop);
     layout->addWidget(checkListBox, 1);
     layout->addLayout(buttons);
+}
+
+void TFormToolbar::fitRows()
+{
+    const QAbstractItemView *rows = checkListBox;
+    const int rowHeight = checkListBox->count() > 0 ? qMax(ItemHeight, rows->sizeHintForRow(0)) : ItemHeight;
+    const int needed = checkListBox->count() * rowHeight + 2 * checkListBox->frameWidth();
+    const QScreen *display = screen();
+    const int limit = display ? display->availableGeometry().height() * 3 / 4 : needed;
+    checkListBox->setMinimumHeight(qMin(needed, limit));
 }
 
 void TFormToolbar::reject()

@@ -14,6 +14,9 @@ public:
     explicit TFormToolbar(QWidget *owner);
 
     QListWidget *getCheckListBox() const { return checkListBox; }
+    // Makes the list (and so the window) tall enough for all its rows, up to
+    // most of the screen, so that no button has to be scrolled to.
+    void fitRows();
 
 signals:
     void itemTicked(int itemIndex);

@@ -100,5 +100,7 @@ void ToolbarController::fill()
         item->setData(Qt::UserRole, i);
         item->setCheckState(view.isButtonVisible(i) ? Qt::Checked : Qt::Unchecked);
     }
+    if (auto *window = qobject_cast<TFormToolbar *>(getForm()))
+        window->fitRows();
     filling = false;
 }

@@ -4,9 +4,13 @@
 #include "Data/Server/Pop3Server.h"
 #include "Data/Servers.h"
 #include "Forms/ColorRef.h"
+#include "Forms/Theme/DarkTheme.h"
 #include "Settings/SettingsBase.h"
 #include "support/FakeServer.h"
 
+#include <QLabel>
+
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
@@ -408,4 +412,36 @@ TEST_F(WizardFixture, RejectedOAuthLoginAndHelpOfferTheFaq)
     form()->ActionHelp->trigger();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[1].text, offer);
+}
+
+// The header band is the theme's field colour with its text colour: white with
+// black text in the light theme, dark with light text in the dark one.
+TEST(WizardHeader, FollowsTheTheme)
+{
+    for (const QPalette &palette : {DarkTheme::lightPalette(), DarkTheme::darkPalette()}) {
+        TFormNew form(nullptr);
+        form.setPalette(palette);
+        auto *header = form.findChild<QWidget *>(QStringLiteral("PanelHeader"));
+        ASSERT_NE(header, nullptr);
+        const QColor band = palette.color(QPalette::Base);
+        EXPECT_EQ(header->grab().toImage().pixelColor(1, 1), band);
+        for (QLabel *label : {form.AssistentText1, form.AssistentText2}) {
+            const QColor text = label->palette().color(label->foregroundRole());
+            EXPECT_EQ(text, palette.color(QPalette::Text)) << label->objectName().toStdString();
+            EXPECT_GT(std::abs(text.lightness() - band.lightness()), 128);
+        }
+    }
+}
+
+// The fixed dialog keeps its minimum of 520 x 430 on every step.
+TEST(WizardWindow, IsAtLeastItsMinimumSize)
+{
+    TFormNew form(nullptr);
+    form.show();
+    for (int step = 0; step < form.CardPanel->count(); ++step) {
+        form.CardPanel->setCurrentIndex(step);
+        QCoreApplication::processEvents();
+        EXPECT_GE(form.width(), 520) << step;
+        EXPECT_GE(form.height(), 430) << step;
+    }
 }

@@ -1,10 +1,10 @@
 #include "CoreFixture.h"
 
+#include "Forms/NewMailRecorders.h"
 #include "Forms/Password/PasswordWindowController.h"
 #include "Forms/Password/TFormPassword.h"
 #include "Platform/Desktop/FullScreenProbe.h"
 #include "Platform/Desktop/HotKeyService.h"
-#include "Platform/Desktop/SoundPlayer.h"
 #include "Settings/SettingsBase.h"
 #include "support/WaitFor.h"
 
@@ -17,13 +17,6 @@
 #include <map>
 
 namespace {
-
-class RecordingSound : public SoundPlayer
-{
-public:
-    void playFile(const QString &path) override { played.append(path); }
-    QStringList played;
-};
 
 class FixedFullScreen : public FullScreenProbe
 {

@@ -78,7 +78,12 @@ protected:
     // An account whose started check waits for a greeting that never comes.
     Pop3Server *addAccount(const QString &name, QueryMode mode, bool withPassword = true)
     {
-        auto *account = new Pop3Server(0, ServerEventHandler(), MailEventHandler());
+        return addAccount(new Pop3Server(0, ServerEventHandler(), MailEventHandler()), name, mode, withPassword);
+    }
+
+    template <class Account>
+    Account *addAccount(Account *account, const QString &name, QueryMode mode, bool withPassword = true)
+    {
         account->setDescription(name);
         account->setMode(mode);
         account->setLogin(QStringLiteral("127.0.0.1"), QStringLiteral("user"),

@@ -190,3 +190,37 @@ TEST_F(MainTick, AHangingCheckIsAbortedWhenItsWatchdogRunsOut)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainTick, TheLedTimerRunsOnlyWhileTheLedHasSomethingToDo)
+{
+    QList<bool> led;
+    WindowLinks::setScrollLockLed = [&led](bool on) {
+        led.append(on);
+        return true;
+    };
+    common()->setFlashLED(true);
+    addMails(addAccount(QStringLiteral("Box"), QueryMode::Manual), 2, 2);
+    MainController &core = makeCore();
+    core.timer();
+    EXPECT_TRUE(core.isScrollLockTimerActive());
+    EXPECT_TRUE(waitFor([&] { return led.size() >= 3; }, 5000));
+    EXPECT_NE(led[0], led[1]) << "the LED blinks";
+
+    // The user has seen the mail: the LED goes off, then its timer stops.
+    common()->setMailsRead(true);
+    core.timer();
+    ASSERT_TRUE(waitFor([&] { return !led.last(); }, 5000));
+    core.timer();
+    EXPECT_FALSE(core.isScrollLockTimerActive());
+
+    // Without the LED setting nothing runs, mail or not.
+    common()->setMailsRead(false);
+    common()->setFlashLED(false);
+    core.timer();
+    EXPECT_FALSE(core.isScrollLockTimerActive());
+    WindowLinks::setScrollLockLed = nullptr;
+}
+
+} // namespace

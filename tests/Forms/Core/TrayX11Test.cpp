@@ -1,6 +1,5 @@
 // The tray icon in a real notification area (trayer on Xvfb) and its balloons
 // through a notification server on a private session bus.
-#include "ChildProcess.h"
 #include "FakeNotificationServer.h"
 
 #include "Forms/Core/MainController.h"
@@ -13,14 +12,11 @@
 #include "support/WaitFor.h"
 #include "support/XdgFixture.h"
 
-#include <QApplication>
 #include <QDBusConnection>
 #include <QMenu>
 #include <QProcess>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -108,15 +104,3 @@ TEST_F(TrayHost, ABalloonReachesTheNotificationServerEscapedAndItsClickRunsTheAc
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    XvfbServer xvfb;
-    PrivateBus bus;
-    if (!startTestServers(bus, &xvfb))
-        return 1;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

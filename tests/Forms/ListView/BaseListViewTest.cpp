@@ -1,7 +1,9 @@
 #include "Forms/ListView/BaseListViewController.h"
 #include "Forms/ListView/OwnerDataListView.h"
+#include "Forms/Theme/DarkTheme.h"
 #include "Settings/GlobalSettings.h"
 #include "TableListController.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -22,6 +24,13 @@ QIcon solidIcon(const QColor &color)
     pixmap.fill(color);
     return QIcon(pixmap);
 }
+
+struct ShadeCase
+{
+    bool selected;
+    bool hot;
+    QColor expected;
+};
 
 // A shown list of three wide columns over the table controller.
 class ListFixture : public ::testing::Test
@@ -48,7 +57,7 @@ protected:
     // Lets every pending repaint happen, then forgets what was painted.
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(paintedAll(), 5000);
+        EXPECT_SOON(paintedAll(), 5000);
         flush();
         controller.painted.clear();
     }
@@ -61,6 +70,16 @@ protected:
         }
     }
     QImage shot() { return view.viewport()->grab().toImage(); }
+    // Selects row 1 or not, puts the mouse on it or on row 4, and checks its shade.
+    void expectRowOneShade(const ShadeCase &c)
+    {
+        view.selectionModel()->clearSelection();
+        if (c.selected)
+            view.selectionModel()->select(view.model()->index(1, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        moveMouse(c.hot ? cell(1, 1).center() : cell(4, 1).center());
+        EXPECT_SOON_EQ(shot().pixelColor(cell(1, 1).right() - 3, cell(1, 1).center().y()), c.expected, 5000);
+    }
     QRect cell(int row, int column)
     {
         return view.visualRect(view.model()->index(row, column));
@@ -94,13 +113,6 @@ protected:
     TableListController controller;
 };
 
-struct ShadeCase
-{
-    bool selected;
-    bool hot;
-    QColor expected;
-};
-
 TEST_F(ListFixture, WhiteRowShadesWhenSelectedAndUnderTheMouse)
 {
     const ShadeCase cases[] = {
@@ -110,13 +122,7 @@ TEST_F(ListFixture, WhiteRowShadesWhenSelectedAndUnderTheMouse)
         {true, true, QColor(175, 175, 175)},
     };
     for (const ShadeCase &c : cases) {
-        view.selectionModel()->clearSelection();
-        if (c.selected)
-            view.selectionModel()->select(view.model()->index(1, 0),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        moveMouse(c.hot ? cell(1, 1).center() : cell(4, 1).center());
-        QTRY_COMPARE_WITH_TIMEOUT(shot().pixelColor(cell(1, 1).right() - 3, cell(1, 1).center().y()), c.expected,
-            5000);
+        expectRowOneShade(c);
         // The text stays black on every shade; its darkest pixel is pure black.
         const QImage image = shot();
         QColor darkest = Qt::white;
@@ -135,7 +141,7 @@ TEST_F(ListFixture, DarkRowGetsWhiteText)
 {
     controller.rows[2].color = QColor(0, 0, 128);
     controller.invalidateRow(&view, 2);
-    QTRY_COMPARE_WITH_TIMEOUT(shot().pixelColor(cell(2, 1).right() - 3, cell(2, 1).center().y()), QColor(0, 0, 128),
+    EXPECT_SOON_EQ(shot().pixelColor(cell(2, 1).right() - 3, cell(2, 1).center().y()), QColor(0, 0, 128),
         5000);
     const QImage image = shot();
     bool white = false;
@@ -146,11 +152,45 @@ TEST_F(ListFixture, DarkRowGetsWhiteText)
     EXPECT_TRUE(white);
 }
 
+// In the dark theme an uncoloured (white) row takes the list's own background,
+// shaded lighter when selected or under the mouse, with white text; a row
+// with a colour of its own keeps it.
+TEST_F(ListFixture, DarkThemeRowsTakeTheListBackgroundAndStayReadable)
+{
+    const QPalette dark = DarkTheme::darkPalette();
+    view.setPalette(dark);
+    controller.rows[3].color = QColor(255, 255, 128);
+    const QColor base = dark.color(QPalette::Base);
+    ASSERT_EQ(base, QColor(30, 30, 30));
+    const ShadeCase cases[] = {
+        {false, false, base},
+        {true, false, QColor(94, 94, 94)},
+        {false, true, QColor(46, 46, 46)},
+        {true, true, QColor(110, 110, 110)},
+    };
+    for (const ShadeCase &c : cases) {
+        expectRowOneShade(c);
+        const QImage image = shot();
+        QColor lightest = Qt::black;
+        for (int x = cell(1, 0).left(); x < cell(1, 0).left() + 60; ++x) {
+            for (int y = cell(1, 0).top(); y <= cell(1, 0).bottom(); ++y) {
+                if (image.pixelColor(x, y).lightness() > lightest.lightness())
+                    lightest = image.pixelColor(x, y);
+            }
+        }
+        EXPECT_EQ(lightest, QColor(255, 255, 255)) << "selected " << c.selected << " hot " << c.hot;
+        EXPECT_EQ(shot().pixelColor(cell(3, 1).right() - 3, cell(3, 1).center().y()), QColor(255, 255, 128));
+    }
+    // The light theme keeps white rows white.
+    EXPECT_EQ(BaseListViewController::themedColor(Qt::white, DarkTheme::lightPalette()), QColor(Qt::white));
+    EXPECT_EQ(BaseListViewController::themedColor(QColor(0, 0, 128), dark), QColor(0, 0, 128));
+}
+
 TEST_F(ListFixture, IconComesFirstAndPushesTheText)
 {
     controller.rows[2].images = {0, -1, -1};
     controller.invalidateRow(&view, 2);
-    QTRY_COMPARE_WITH_TIMEOUT(shot().pixelColor(cell(2, 0).left() + 2, cell(2, 0).center().y()), QColor(Qt::red),
+    EXPECT_SOON_EQ(shot().pixelColor(cell(2, 0).left() + 2, cell(2, 0).center().y()), QColor(Qt::red),
         5000);
     const QImage image = shot();
     const QRect withIcon = cell(2, 0).adjusted(16, 0, 0, 0);
@@ -179,7 +219,7 @@ TEST_F(ListFixture, LongTextEndsInAnEllipsisInsideItsColumn)
     controller.rows[3].texts[0] = QString(200, QLatin1Char('W'));
     EXPECT_EQ(view.model()->data(view.model()->index(3, 0)).toString(), QString(200, QLatin1Char('W')));
     controller.invalidateRow(&view, 3);
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedCell(3, 0), 5000);
+    EXPECT_SOON(controller.paintedCell(3, 0), 5000);
     flush();
     // Nothing of column 0 runs into column 1.
     const auto ink = inkRange(shot(), cell(3, 1), Qt::white);
@@ -190,7 +230,7 @@ TEST_F(ListFixture, LongTextEndsInAnEllipsisInsideItsColumn)
 TEST_F(ListFixture, HotRowRepaintsOnlyWhenTheRowChanges)
 {
     moveMouse(cell(1, 0).center());
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedRow(1), 5000);
+    EXPECT_SOON(controller.paintedRow(1), 5000);
     EXPECT_EQ(controller.getHotRow(), 1);
     flush();
     controller.painted.clear();
@@ -200,7 +240,7 @@ TEST_F(ListFixture, HotRowRepaintsOnlyWhenTheRowChanges)
     EXPECT_TRUE(controller.painted.isEmpty());
 
     moveMouse(cell(2, 0).center());
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedRow(1) && controller.paintedRow(2), 5000);
+    EXPECT_SOON(controller.paintedRow(1) && controller.paintedRow(2), 5000);
     EXPECT_EQ(controller.getHotRow(), 2);
     flush();
     EXPECT_FALSE(controller.paintedRow(0));
@@ -210,7 +250,7 @@ TEST_F(ListFixture, HotRowRepaintsOnlyWhenTheRowChanges)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view.viewport(), &leave);
     EXPECT_EQ(controller.getHotRow(), -1);
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedRow(2), 5000);
+    EXPECT_SOON(controller.paintedRow(2), 5000);
     flush();
     EXPECT_FALSE(controller.paintedRow(1));
 }
@@ -218,7 +258,7 @@ TEST_F(ListFixture, HotRowRepaintsOnlyWhenTheRowChanges)
 TEST_F(ListFixture, CellAndImageInvalidationRepaintOnlyThatCell)
 {
     controller.invalidateCell(&view, 4, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedCell(4, 2), 5000);
+    EXPECT_SOON(controller.paintedCell(4, 2), 5000);
     flush();
     EXPECT_FALSE(controller.paintedCell(4, 0));
     EXPECT_FALSE(controller.paintedCell(4, 1));
@@ -229,7 +269,7 @@ TEST_F(ListFixture, CellAndImageInvalidationRepaintOnlyThatCell)
     view.moveColumn(1, 0);
     settle();
     controller.invalidateCellImage(&view, 5, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedCell(5, 0), 5000);
+    EXPECT_SOON(controller.paintedCell(5, 0), 5000);
     flush();
     EXPECT_FALSE(controller.paintedCell(5, 1));
     EXPECT_FALSE(controller.paintedCell(5, 2));
@@ -245,7 +285,7 @@ TEST_F(ListFixture, UserSelectionSurvivesRepaintsWhenTheModelLeavesIt)
     view.selectionModel()->select(view.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     for (int row = 0; row < 6; ++row)
         controller.invalidateRow(&view, row);
-    QTRY_VERIFY_WITH_TIMEOUT(controller.paintedRow(5), 5000);
+    EXPECT_SOON(controller.paintedRow(5), 5000);
     flush();
     EXPECT_TRUE(view.selectionModel()->isRowSelected(2, QModelIndex()));
     EXPECT_FALSE(view.selectionModel()->isRowSelected(3, QModelIndex()));
@@ -259,7 +299,7 @@ TEST_F(ListFixture, ModelSelectionIsAppliedOnRequest)
     controller.rows[3].selected = 1;
     view.model()->data(view.model()->index(0, 0));
     view.model()->data(view.model()->index(3, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(view.selectionModel()->isRowSelected(3, QModelIndex()), 5000);
+    EXPECT_SOON(view.selectionModel()->isRowSelected(3, QModelIndex()), 5000);
     EXPECT_FALSE(view.selectionModel()->isRowSelected(0, QModelIndex()));
 }
 

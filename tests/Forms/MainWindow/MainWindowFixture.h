@@ -7,10 +7,12 @@
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/MainWindow/MainWindowController.h"
 #include "Forms/MainWindow/TFormVelmorant.h"
+#include "Forms/SharedActions.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/UiHooks.h"
+#include "support/WaitFor.h"
 #include "support/XdgFixture.h"
 
 #include <QAbstractItemModel>
@@ -43,6 +45,7 @@ protected:
     void SetUp() override
     {
         resetLinks();
+        sharedActions.installLinks();
         controller.installLinks();
     }
     void TearDown() override
@@ -62,6 +65,7 @@ protected:
         WindowLinks::forgetServerInNotify = {};
         WindowLinks::hideEditorIfEditing = {};
         WindowLinks::sharedAction = {};
+        WindowLinks::configureToolbar = {};
         WindowLinks::runUpdateCheck = {};
         UiHooks::showMessage = {};
         UiHooks::startProgram = {};
@@ -118,5 +122,6 @@ protected:
     XdgFixture xdg;
     MainThreadReceiver receiver;
     std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(false);
+    SharedActions sharedActions;
     MainWindowController controller;
 };

@@ -5,13 +5,20 @@
 #include "Forms/QueryLog/TFormQueryLog.h"
 #include "Forms/Toolbar/TFormToolbar.h"
 #include "Forms/Sections.h"
+#include "Forms/Theme/DarkTheme.h"
 #include "Platform/DateTime.h"
 #include "Platform/Texts/DatePattern.h"
+#include "Platform/Texts/Gettext.h"
+#include "Settings/LanguageSelection.h"
 #include "Settings/SettingsMain.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QStyle>
 #include <QListWidget>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -28,7 +35,7 @@ TEST_F(MainWindowFixture, ListMirrorsTheCollectionThroughAddsRemovalsMovesAndWor
     addAccount(QStringLiteral("one"));
     addAccount(QStringLiteral("two"));
     showWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(labels(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}), 5000);
+    EXPECT_SOON_EQ(labels(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}), 5000);
 
     // Appended on a worker thread: the row arrives through the main thread.
     std::thread worker([this] {
@@ -37,17 +44,17 @@ TEST_F(MainWindowFixture, ListMirrorsTheCollectionThroughAddsRemovalsMovesAndWor
         global->getServers()->append(account);
     });
     worker.join();
-    QTRY_COMPARE_WITH_TIMEOUT(list()->itemCount(), 3, 5000);
+    EXPECT_SOON_EQ(list()->itemCount(), 3, 5000);
     EXPECT_EQ(cell(2, 0), QStringLiteral("three"));
 
     ASSERT_TRUE(global->getServers()->move(2, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(labels(),
+    EXPECT_SOON_EQ(labels(),
         (QStringList{QStringLiteral("three"), QStringLiteral("one"), QStringLiteral("two")}), 5000);
 
     BasePropertyServer *removed = global->getServers()->get(1);
     ASSERT_TRUE(global->getServers()->remove(1));
     delete removed;
-    QTRY_COMPARE_WITH_TIMEOUT(labels(), (QStringList{QStringLiteral("three"), QStringLiteral("two")}), 5000);
+    EXPECT_SOON_EQ(labels(), (QStringList{QStringLiteral("three"), QStringLiteral("two")}), 5000);
 
     // Status changes on a worker thread show at the next paint, read afresh.
     BasePropertyServer *two = global->getServers()->get(1);
@@ -62,7 +69,7 @@ TEST_F(MainWindowFixture, ListMirrorsTheCollectionThroughAddsRemovalsMovesAndWor
     addAccount(QStringLiteral("four"));
     settle();
     showWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(list()->itemCount(), 3, 5000);
+    EXPECT_SOON_EQ(list()->itemCount(), 3, 5000);
     EXPECT_EQ(cell(2, 0), QStringLiteral("four"));
 }
 
@@ -73,7 +80,7 @@ TEST_F(MainWindowFixture, ServerErrorTextShowsLiterallyInTheStatusCellAndToolTip
     account->setStatusText(hostile);
     account->setErrorState(1);
     showWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(list()->itemCount(), 1, 5000);
+    EXPECT_SOON_EQ(list()->itemCount(), 1, 5000);
     EXPECT_EQ(cell(0, 1), hostile);
     EXPECT_EQ(cell(0, 0), QStringLiteral("<i>label</i>"));
     EXPECT_EQ(controller.getListController().getInfoTip(0), hostile);
@@ -94,7 +101,7 @@ TEST_F(MainWindowFixture, DragFunctionsReorderTheAccountsAndKeepTheSelection)
     int refreshed = 0;
     WindowLinks::refreshPreviewServerList = [&] { ++refreshed; };
     showWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(list()->itemCount(), 4, 5000);
+    EXPECT_SOON_EQ(list()->itemCount(), 4, 5000);
     ListViewController &rows = controller.getListController();
 
     // Nothing selected: the drop does nothing.
@@ -109,7 +116,7 @@ TEST_F(MainWindowFixture, DragFunctionsReorderTheAccountsAndKeepTheSelection)
     EXPECT_FALSE(rows.canDropAt(rowPoint(0).x(), list()->viewport()->height() - 2));
     EXPECT_TRUE(rows.canDropAt(rowPoint(2).x(), rowPoint(2).y()));
     rows.moveDraggedServer(rowPoint(2).x(), rowPoint(2).y());
-    QTRY_COMPARE_WITH_TIMEOUT(labels(), (QStringList{"b", "c", "a", "d"}), 5000);
+    EXPECT_SOON_EQ(labels(), (QStringList{"b", "c", "a", "d"}), 5000);
     EXPECT_EQ(rows.getSelectedServer()->getDescription(), QStringLiteral("a"));
     EXPECT_EQ(list()->currentIndex().row(), 2);
     EXPECT_TRUE(global->getSection(Settings::ServerSection)->isModified());
@@ -127,7 +134,7 @@ TEST_F(MainWindowFixture, DeletingAnAccountClosesItsQueryLogAndLeavesNoWindowHol
     WindowLinks::forgetServerInPreview = [&](BaseServer *server) { forgotten = server; };
     WindowLinks::forgetServerInNotify = [&](BaseServer *server) { forgottenByNotify = server; };
     showWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(list()->itemCount(), 2, 5000);
+    EXPECT_SOON_EQ(list()->itemCount(), 2, 5000);
     select(1);
     EXPECT_TRUE(action("ActionShowError")->isEnabled());
     action("ActionShowError")->trigger();
@@ -153,7 +160,7 @@ TEST_F(MainWindowFixture, DeletingAnAccountClosesItsQueryLogAndLeavesNoWindowHol
     EXPECT_EQ(log.getServer(), nullptr);
     EXPECT_EQ(forgotten, doomed);
     EXPECT_EQ(forgottenByNotify, doomed);
-    QTRY_COMPARE_WITH_TIMEOUT(labels(), QStringList{QStringLiteral("keep")}, 5000);
+    EXPECT_SOON_EQ(labels(), QStringList{QStringLiteral("keep")}, 5000);
     EXPECT_TRUE(global->getSection(Settings::ServerSection)->isModified());
 
     // The wizard's lines open without an account and without the clear command.
@@ -173,7 +180,7 @@ TEST_F(MainWindowFixture, ClearingTheLogResetsTheErrorAndTheCommands)
     account->setErrorState(1);
     account->setStatusText(QStringLiteral("refused"));
     showWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(list()->itemCount(), 1, 5000);
+    EXPECT_SOON_EQ(list()->itemCount(), 1, 5000);
     select(0);
     EXPECT_EQ(controller.getListController().getImageIndex(0, 0), Listviewitems::IconError);
     action("ActionShowError")->trigger();
@@ -206,9 +213,9 @@ TEST_F(MainWindowFixture, HiddenToolButtonsArePersistedByNameAndRestored)
 
     // Cancel puts the button back.
     listBox->item(6)->setCheckState(Qt::Unchecked);
-    QTRY_VERIFY_WITH_TIMEOUT(!newButton->isVisibleTo(toolbar), 5000);
+    EXPECT_SOON(!newButton->isVisibleTo(toolbar), 5000);
     choice.getForm()->findChild<QAction *>(QStringLiteral("ActionCancel"))->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(newButton->isVisibleTo(toolbar), 5000);
+    EXPECT_SOON(newButton->isVisibleTo(toolbar), 5000);
     EXPECT_TRUE(Sections::main()->getHiddenButtons().isEmpty());
 
     // Ticking off and on again stores nothing.
@@ -231,7 +238,7 @@ TEST_F(MainWindowFixture, HiddenToolButtonsArePersistedByNameAndRestored)
     settle();
     showWindow();
     toolbar = controller.getMainForm()->getToolBar();
-    QTRY_VERIFY_WITH_TIMEOUT(
+    EXPECT_SOON(
         !toolbar->findChild<QToolButton *>(QStringLiteral("ToolButtonNew"))->isVisibleTo(toolbar), 5000);
     EXPECT_TRUE(toolbar->findChild<QToolButton *>(QStringLiteral("ToolButtonEdit"))->isVisibleTo(toolbar));
 }
@@ -293,7 +300,7 @@ TEST_F(MainWindowFixture, CommandStatesFollowTheSelectionTheCheckAndTheToolbar)
     addAccount(QStringLiteral("idle"), QueryMode::Manual);
     busy->setQueryRunning(true);
     showWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(list()->itemCount(), 2, 5000);
+    EXPECT_SOON_EQ(list()->itemCount(), 2, 5000);
     for (const char *name : {"ActionAbfragen", "ActionBearbeiten", "ActionLoeschen", "ActionSetManual"})
         EXPECT_FALSE(action(name)->isEnabled()) << name;
 
@@ -357,7 +364,7 @@ TEST_F(MainWindowFixture, TheCloseBoxHidesTheWindowAndTheWizardComesOncePerRun)
     int wizards = 0;
     WindowLinks::showAddNewServer = [&](QWidget *) { ++wizards; };
     showWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(wizards, 1, 10000);
+    EXPECT_SOON_EQ(wizards, 1, 10000);
     EXPECT_FALSE(controller.getMainForm()->getTimerNewServerWizard()->isActive());
 
     QCloseEvent close;
@@ -366,7 +373,7 @@ TEST_F(MainWindowFixture, TheCloseBoxHidesTheWindowAndTheWizardComesOncePerRun)
     EXPECT_FALSE(controller.isVisible());
     settle();
     showWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(!controller.getMainForm()->getTimerNewServerWizard()->isActive(), 10000);
+    EXPECT_SOON(!controller.getMainForm()->getTimerNewServerWizard()->isActive(), 10000);
     EXPECT_EQ(wizards, 1);
 }
 
@@ -439,6 +446,71 @@ TEST_F(MainWindowFixture, RowTextsAndIcons)
     EXPECT_TRUE(rows.getInfoTip(99).isEmpty());
 }
 
+// The dark theme: an account without a colour of its own is painted in the
+// list's dark background with light text, a coloured one in its colour; the
+// "Pause" column shows every mode text whole.
+TEST_F(MainWindowFixture, AccountRowsInTheDarkThemeAndWholeModeTexts)
+{
+    const QPalette before = QApplication::palette();
+    const QString style = QApplication::style()->name();
+    DarkTheme::setSpecificThemeMode(true, DarkTheme::darkStyleName, DarkTheme::lightStyleName);
+    addAccount(QStringLiteral("plain"), QueryMode::Deactivated);
+    addAccount(QStringLiteral("yellow"))->setColor(0x80FFFF);
+    showWindow();
+    const QColor base = list()->palette().color(QPalette::Base);
+    EXPECT_LT(base.lightness(), 64);
+    const auto shade = [&](int row) {
+        const QRect cell = list()->visualRect(list()->model()->index(row, 1));
+        return list()->viewport()->grab().toImage().pixelColor(cell.right() - 3, cell.center().y());
+    };
+    waitFor([&] { return shade(0) == base; }, 5000);
+    EXPECT_EQ(shade(0), base);
+    EXPECT_EQ(shade(1), QColor(255, 255, 128));
+    EXPECT_EQ(controller.getListController().getTextColor(0, base), QColor(Qt::white));
+
+    QFont italic = list()->font();
+    italic.setItalic(true);
+    for (const char *text : {"manual", "deactivated", "active"}) {
+        const QString shown = QLatin1Char(' ') + Gettext::_(text) + QLatin1Char(' ');
+        EXPECT_LE(QFontMetrics(italic).horizontalAdvance(shown), list()->header()->sectionSize(2)) << text;
+    }
+    controller.hide();
+    QApplication::setStyle(style);
+    QApplication::setPalette(before);
+}
+
+// In German every command of the main window has a German caption and hint
+// (the window carries the hidden window's commands itself when it stands alone).
+TEST_F(MainWindowFixture, EveryCommandSpeaksGerman)
+{
+    const auto texts = [this] {
+        QMap<QString, QStringList> found;
+        for (QAction *command : controller.getMainForm()->findChildren<QAction *>())
+            if (command->objectName().startsWith(QStringLiteral("Action")))
+                found[command->objectName()] = {command->text(), command->statusTip()};
+        return found;
+    };
+    showWindow();
+    const QMap<QString, QStringList> english = texts();
+    controller.hide();
+    settle();
+    ASSERT_TRUE(LanguageSelection::useLanguage(QStringLiteral("de"), QString()));
+    showWindow();
+    const QMap<QString, QStringList> german = texts();
+    LanguageSelection::useLanguage(QStringLiteral("C"), QString());
+    ASSERT_GT(english.size(), 20);
+    // The same word in both languages.
+    const QStringList alike{QStringLiteral("FAQ...")};
+    for (auto it = english.cbegin(); it != english.cend(); ++it) {
+        for (int i = 0; i < 2; ++i) {
+            const QString text = it.value().at(i);
+            if (!text.isEmpty() && !alike.contains(text)) {
+                EXPECT_NE(german.value(it.key()).value(i), text) << it.key().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(MainWindowFixture, ToolTipTellsMailsSizeAndLastQuery)
 {
     Pop3Server *account = addAccount(QStringLiteral("home"));
@@ -458,3 +530,28 @@ TEST_F(MainWindowFixture, ToolTipTellsMailsSizeAndLastQuery)
 }
 
 } // namespace
+
+// The menus and tool bar use the hidden window's own commands, which run their
+// hidden-window handlers (the exit command quits and ends the program).
+TEST_F(MainWindowFixture, HiddenWindowCommandsAreTheSharedObjects)
+{
+    std::vector<bool> quits;
+    WindowLinks::quit = [&](bool terminate) { quits.push_back(terminate); };
+    int about = 0;
+    WindowLinks::showAbout = [&] { ++about; };
+    showWindow();
+    for (const char *name : {"ActionToggleMain", "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual",
+             "ActionEMailProgram", "ActionConfiguration", "ActionAbout", "ActionQuit"})
+        EXPECT_EQ(action(name), sharedActions.action(QString::fromLatin1(name))) << name;
+    auto *exitButton = controller.getMainForm()->getToolBar()->findChild<QToolButton *>(QStringLiteral("ToolButtonExit"));
+    ASSERT_NE(exitButton, nullptr);
+    EXPECT_EQ(exitButton->defaultAction(), sharedActions.action(QStringLiteral("ActionQuit")));
+    exitButton->click();
+    EXPECT_EQ(quits, std::vector<bool>{true});
+    action("ActionAbout")->trigger();
+    EXPECT_EQ(about, 1) << "one handler, not one per window";
+    // The main window's caption of the toggle command is the shared command's.
+    EXPECT_EQ(sharedActions.action(QStringLiteral("ActionToggleMain"))->text(), QStringLiteral("Hide Velmorant Window"));
+    WindowLinks::quit = nullptr;
+    WindowLinks::showAbout = nullptr;
+}

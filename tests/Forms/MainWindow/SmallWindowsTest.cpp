@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -39,6 +40,21 @@ QToolBar *previewToolbar(QWidget *parent)
 QListWidget *checkList(ToolbarController &choice)
 {
     return choice.getForm() ? choice.getForm()->findChild<QListWidget *>(QStringLiteral("CheckListBox")) : nullptr;
+}
+
+// Every button of the main tool bar is in sight without scrolling.
+TEST_F(MainWindowFixture, ToolbarChoiceShowsEveryButton)
+{
+    showWindow();
+    ToolbarController &choice = controller.getToolbarController();
+    action("ActionConfigToolbar")->trigger();
+    QListWidget *list = checkList(choice);
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 8);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(choice.getForm()));
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    EXPECT_LE(last.bottom(), list->viewport()->height()) << list->count() << " rows";
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainWindowFixture, ToolbarChoiceForAnotherToolbarFirstPutsTheFirstBack)
@@ -147,7 +163,7 @@ TEST_F(MainWindowFixture, DoubleClickFollowsTheSetting)
     };
     WindowLinks::hasMails = [&] { return mails; };
     showWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(list()->itemCount(), 1, 5000);
+    EXPECT_SOON_EQ(list()->itemCount(), 1, 5000);
 
     struct Case
     {

@@ -6,8 +6,8 @@
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Notify/TFormNotify.h"
 #include "Forms/WindowLinks.h"
+#include "Forms/NewMailRecorders.h"
 #include "Platform/Desktop/KeyboardLed.h"
-#include "Platform/Desktop/MelodyOutput.h"
 #include "Settings/GlobalSettings.h"
 
 #include <QAction>
@@ -15,33 +15,6 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <mutex>
-
-// Records each melody the melody thread plays.
-class RecordingMelodyOutput final : public MelodyOutput
-{
-public:
-    void play(const std::vector<qint16> &samples, int sampleRate) override
-    {
-        std::lock_guard guard(lock);
-        melodies.push_back(samples);
-        rate = sampleRate;
-        played.notify_all();
-    }
-    // Waits (bounded) until that many melodies were played.
-    bool waitForMelodies(size_t count)
-    {
-        std::unique_lock guard(lock);
-        return played.wait_for(guard, std::chrono::seconds(10), [&] { return melodies.size() >= count; });
-    }
-
-    std::mutex lock;
-    std::condition_variable played;
-    std::vector<std::vector<qint16>> melodies;
-    int rate = 0;
-};
 
 class ScriptedLed final : public KeyboardLed
 {

@@ -63,25 +63,28 @@ TEST_F(NotifyFixture, HostileDescriptionsAreShownLiterally)
     EXPECT_EQ(rows(), (Rows{{markup, "1", "1"}, {"Work Fake row 2", "1", "1"}}));
 }
 
-TEST_F(NotifyFixture, ARemovedMailLowersItsAccountsMailCount)
+TEST_F(NotifyFixture, ARemovedMailLowersItsAccountsMailCountAndNoMoreNewMailsThanThat)
 {
     ImapServer *work = addAccount(QStringLiteral("Work"), 3, 3);
-    ImapServer *home = addAccount(QStringLiteral("Home"), 2, 2);
-    controller->showNotify(work);
-    controller->showNotify(home);
+    ImapServer *home = addAccount(QStringLiteral("Home"), 3, 1);
+    ImapServer *other = addAccount(QStringLiteral("Other"), 2, 2);
+    for (ImapServer *account : {work, home, other})
+        controller->showNotify(account);
     controller->installLinks();
 
     // As the core hands a removed mail on, then frees it.
-    work->getMailList().setEventHandler([](Mail *mail, MailEvent event) {
-        if (event == MailEvent::MailRemoved) {
-            WindowLinks::call(WindowLinks::removeMailFromNotify, mail);
-            delete mail;
-        }
-        return true;
-    });
-    work->getMailList().get(1)->setState(MailState::Deleted);
-    work->getMailList().removeDeleted();
-    EXPECT_EQ(rows(), (Rows{{"Work", "2", "3"}, {"Home", "2", "2"}}));
+    for (ImapServer *account : {work, home}) {
+        account->getMailList().setEventHandler([](Mail *mail, MailEvent event) {
+            if (event == MailEvent::MailRemoved) {
+                WindowLinks::call(WindowLinks::removeMailFromNotify, mail);
+                delete mail;
+            }
+            return true;
+        });
+        account->getMailList().get(1)->setState(MailState::Deleted);
+        account->getMailList().removeDeleted();
+    }
+    EXPECT_EQ(rows(), (Rows{{"Work", "2", "2"}, {"Home", "2", "1"}, {"Other", "2", "2"}}));
 }
 
 TEST_F(NotifyFixture, ADeletedAccountLeavesTheWindow)

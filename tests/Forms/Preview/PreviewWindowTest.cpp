@@ -3,6 +3,9 @@
 #include "Data/Mailparser.h"
 #include "Data/Servers.h"
 #include "Forms/ListView/OwnerDataListView.h"
+#include "Forms/Sections.h"
+#include "Forms/SharedActions.h"
+#include "Forms/Toolbar/ToolbarController.h"
 #include "Forms/Preview/MessageBrowser.h"
 #include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/Preview/TFormPreview.h"
@@ -10,10 +13,25 @@
 #include "PreviewTestSupport.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
+#include "Settings/SettingsDetail.h"
+#include "Settings/SettingsMain.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -185,4 +203,270 @@ TEST_F(PreviewWindowFixture, TheInfoLineWithoutACheckEndsWithTheCountSentence)
     EXPECT_TRUE(text.startsWith(QStringLiteral("All servers contain 2 mails occupying "))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QLatin1Char('.')));
     EXPECT_FALSE(text.contains(QStringLiteral("Last query")));
+}
+
+namespace {
+
+// The preview window shown over one account with `mails` mails.
+class PreviewLayoutFixture : public PreviewWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        account = addAccount(1);
+        for (int i = 0; i < mails; ++i)
+            addMail(account, QStringLiteral("u%1").arg(i), QStringLiteral("Mail %1").arg(i), QStringLiteral("body"));
+    }
+    void TearDown() override
+    {
+        window.hide();
+        settle();
+        WindowLinks::configureToolbar = nullptr;
+    }
+
+    TFormPreview *open()
+    {
+        window.showForServer(account);
+        TFormPreview *form = window.getPreviewForm();
+        if (form)
+            form->resize(700, 600);
+        QCoreApplication::processEvents();
+        return form;
+    }
+    void reopen()
+    {
+        window.hide();
+        settle();
+        open();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    TFormPreview *form() const { return window.getPreviewForm(); }
+    QAction *action(const char *name) const { return form()->action(QString::fromLatin1(name)); }
+    QToolButton *button(const char *name) const
+    {
+        return form()->toolbar()->findChild<QToolButton *>(QString::fromLatin1(name));
+    }
+
+    int mails = 3;
+    BasePropertyServer *account = nullptr;
+    PreviewWindowController window;
+};
+
+QListWidget *checkList(ToolbarController &choice)
+{
+    return choice.getForm() ? choice.getForm()->findChild<QListWidget *>(QStringLiteral("CheckListBox")) : nullptr;
+}
+
+void sendWheel(QWidget *target, const QPoint &at, int delta)
+{
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+} // namespace
+
+TEST_F(PreviewLayoutFixture, ToolbarCaptionsAndIconSizeAreStoredAndComeBackWithTheNextWindow)
+{
+    ASSERT_NE(open(), nullptr);
+    QToolBar *toolbar = form()->toolbar();
+    EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(toolbar->iconSize(), QSize(16, 16));
+    EXPECT_TRUE(action("ActionToggleToolbarCaption")->isChecked());
+    EXPECT_FALSE(action("ActionToggleToolbarLargeIcons")->isChecked());
+
+    action("ActionToggleToolbarCaption")->trigger();
+    action("ActionToggleToolbarLargeIcons")->trigger();
+    EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(toolbar->iconSize(), QSize(32, 32));
+    EXPECT_FALSE(Sections::detail()->getShowToolbarCaptions());
+    EXPECT_TRUE(Sections::detail()->getToolbarLargeIcons());
+    EXPECT_FALSE(action("ActionToggleToolbarCaption")->isChecked());
+    EXPECT_TRUE(action("ActionToggleToolbarLargeIcons")->isChecked());
+
+    reopen();
+    ASSERT_NE(form(), nullptr);
+    EXPECT_EQ(form()->toolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly) << "a new form applies the settings";
+    EXPECT_EQ(form()->toolbar()->iconSize(), QSize(32, 32));
+    EXPECT_FALSE(action("ActionToggleToolbarCaption")->isChecked());
+    EXPECT_TRUE(action("ActionToggleToolbarLargeIcons")->isChecked());
+    // The main window's section is not the preview's.
+    EXPECT_TRUE(Sections::main()->getShowToolbarCaptions());
+}
+
+TEST_F(PreviewLayoutFixture, TheToolbarDialogHidesAButtonButNotItsCommand)
+{
+    ToolbarController choice;
+    WindowLinks::configureToolbar = [&](QWidget *owner, QToolBar *toolbar, SettingsWindow *settings) {
+        choice.show(owner, toolbar, settings);
+    };
+    ASSERT_NE(open(), nullptr);
+    action("ActionConfigToolbar")->trigger();
+    ASSERT_TRUE(choice.isVisible());
+    EXPECT_EQ(choice.getToolbar(), form()->toolbar());
+    QListWidget *list = checkList(choice);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 9);
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("Delete mail(s)"));
+    list->item(2)->setCheckState(Qt::Unchecked);
+    processUntil([&] { return !button("ToolButtonDel")->isVisibleTo(form()->toolbar()); });
+    EXPECT_FALSE(button("ToolButtonDel")->isVisibleTo(form()->toolbar()));
+    EXPECT_TRUE(action("ActionNachrichtLoeschen")->isVisible()) << "the menus keep the command";
+    choice.getForm()->findChild<QAction *>(QStringLiteral("ActionOk"))->trigger();
+    EXPECT_EQ(Sections::detail()->getHiddenButtons(), QStringList{QStringLiteral("ToolButtonDel")});
+    EXPECT_TRUE(Sections::main()->getHiddenButtons().isEmpty());
+
+    reopen();
+    processUntil([&] { return !button("ToolButtonDel")->isVisibleTo(form()->toolbar()); });
+    EXPECT_FALSE(button("ToolButtonDel")->isVisibleTo(form()->toolbar()));
+    EXPECT_TRUE(button("ToolButtonSaveMail")->isVisibleTo(form()->toolbar()));
+
+    // A double click on the tool bar opens the dialog too.
+    choice.hide();
+    settle();
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), form()->toolbar()->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form()->toolbar(), &click);
+    EXPECT_TRUE(choice.isVisible());
+    choice.hide();
+}
+
+TEST_F(PreviewLayoutFixture, ColumnLayoutIsStoredOnDragAndOnHideAndRestoredByTheNextWindow)
+{
+    ASSERT_NE(open(), nullptr);
+    OwnerDataListView *list = form()->mailListView();
+    // A drag stores the order at once.
+    list->header()->moveSection(list->header()->visualIndex(0), 3);
+    OwnerDataListView probe;
+    probe.setColumns({{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}, {QStringLiteral("d")},
+                      {QStringLiteral("e")}, {QStringLiteral("f")}});
+    Sections::detail()->restoreColumns(&probe);
+    EXPECT_EQ(probe.columnPosition(0), 3);
+    EXPECT_EQ(probe.columnAt(0), 1);
+
+    // Widths reach the settings when the window is hidden.
+    list->setColumnWidth(2, 311);
+    list->setColumnWidth(5, 77);
+    reopen();
+    list = form()->mailListView();
+    EXPECT_EQ(list->columnWidth(2), 311);
+    EXPECT_EQ(list->columnWidth(5), 77);
+    EXPECT_EQ(list->columnPosition(0), 3);
+    EXPECT_EQ(list->columnAt(0), 1);
+}
+
+TEST_F(PreviewLayoutFixture, TheSplitterKeepsTheMessagePartInsideAndComesBackOnReopen)
+{
+    Sections::detail()->setSplitter(5000);
+    ASSERT_NE(open(), nullptr);
+    QSplitter *splitter = form()->splitterControl();
+    QWidget *top = form()->listPanel();
+    EXPECT_LE(top->height(), splitter->height() - splitter->handleWidth() - 50)
+        << "a stored position beyond the window leaves the message part its minimum";
+    EXPECT_GT(top->height(), 0);
+
+    splitter->setSizes({150, splitter->height() - splitter->handleWidth() - 150});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(top->height(), 150);
+    reopen();
+    EXPECT_EQ(Sections::detail()->getSplitter(), 150);
+    EXPECT_EQ(form()->listPanel()->height(), 150) << "the list part keeps its height through the placement";
+    // A taller window gives the message part the room; the list part keeps its height.
+    form()->resize(700, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form()->listPanel()->height(), 150);
+    // A smaller window still leaves the message part its minimum.
+    form()->resize(700, 240);
+    QCoreApplication::processEvents();
+    splitter = form()->splitterControl();
+    EXPECT_LE(form()->listPanel()->height(), splitter->height() - splitter->handleWidth() - 50);
+}
+
+class PreviewWheelFixture : public PreviewLayoutFixture
+{
+protected:
+    PreviewWheelFixture() { mails = 80; }
+};
+
+TEST_F(PreviewWheelFixture, TheWheelScrollsAndFocusesThePaneUnderThePointer)
+{
+    ASSERT_NE(open(), nullptr);
+    QApplication::setActiveWindow(form());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form()));
+    OwnerDataListView *list = form()->mailListView();
+    MessageBrowser *text = form()->richEdit();
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    text->setPlainText(lines.join(u'\n'));
+    QCoreApplication::processEvents();
+    // The focus starts on a tool button (the selector is disabled with one account).
+    QWidget *elsewhere = button("ToolButtonClose");
+    elsewhere->setFocus();
+    ASSERT_EQ(form()->focusWidget(), elsewhere);
+
+    // Over the list: it scrolls and takes the focus.
+    const int listBefore = list->verticalScrollBar()->value();
+    sendWheel(list->viewport(), list->viewport()->rect().center(), -120);
+    EXPECT_GT(list->verticalScrollBar()->value(), listBefore);
+    EXPECT_EQ(form()->focusWidget(), list);
+
+    // Over the message: the caret moves to the top of what is shown before the focus.
+    text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum() / 2);
+    const int textBefore = text->verticalScrollBar()->value();
+    sendWheel(text->viewport(), text->viewport()->rect().center(), -120);
+    EXPECT_EQ(form()->focusWidget(), text);
+    EXPECT_GT(text->verticalScrollBar()->value(), textBefore) << "the focus did not scroll back to an old caret";
+    EXPECT_GT(text->textCursor().blockNumber(), 0);
+
+    // While a modal dialog is open the wheel is left alone.
+    elsewhere->setFocus();
+    QDialog dialog(form());
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+    sendWheel(list->viewport(), list->viewport()->rect().center(), -120);
+    EXPECT_NE(form()->focusWidget(), list);
+    dialog.hide();
+}
+
+TEST_F(PreviewLayoutFixture, TheHiddenWindowsCommandsAreTheSharedOnesInTheMenus)
+{
+    // Without the hidden window the menus have no copies of its commands.
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(action("ActionQueryAll"), nullptr);
+    EXPECT_EQ(form()->findChild<QAction *>(QStringLiteral("ActionConfiguration")), nullptr);
+    window.hide();
+    settle();
+
+    SharedActions shared;
+    shared.installLinks();
+    int queries = 0;
+    WindowLinks::queryAll = [&] { return ++queries; };
+    ASSERT_NE(open(), nullptr);
+    auto *menuBar = form()->findChild<QMenuBar *>(QStringLiteral("MainMenu"));
+    ASSERT_NE(menuBar, nullptr);
+    const QList<QAction *> menus = menuBar->actions();
+    ASSERT_GE(menus.size(), 2);
+    QList<QAction *> file = menus[0]->menu()->actions();
+    QList<QAction *> server = menus[1]->menu()->actions();
+    EXPECT_TRUE(file.contains(shared.action(QStringLiteral("ActionConfiguration"))));
+    for (const char *name : {"ActionQueryAutomatic", "ActionQueryAll", "ActionQueryManual"})
+        EXPECT_TRUE(server.contains(shared.action(QString::fromLatin1(name)))) << name;
+    EXPECT_EQ(server.indexOf(shared.action(QStringLiteral("ActionQueryAutomatic"))), 0);
+    EXPECT_TRUE(server[3]->isSeparator());
+    action("ActionQueryAll")->trigger();
+    EXPECT_EQ(queries, 1);
+    // One command object: disabling it anywhere disables it here.
+    shared.action(QStringLiteral("ActionQueryAll"))->setEnabled(false);
+    EXPECT_FALSE(action("ActionQueryAll")->isEnabled());
+    window.hide();
+    settle();
+    WindowLinks::queryAll = nullptr;
 }

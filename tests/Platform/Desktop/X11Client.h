@@ -10,7 +10,7 @@
 #include <vector>
 
 // Another X client beside the program: it types through XTEST, grabs keys,
-// sets properties and reads the keyboard state.
+// sets properties, creates windows and reads the keyboard state.
 class X11Client
 {
 public:
@@ -78,6 +78,36 @@ public:
         const xcb_atom_t result = reply->atom;
         std::free(reply);
         return result;
+    }
+
+    // A top-level window with these _NET_WM_STATE and _NET_WM_WINDOW_TYPE atoms.
+    xcb_window_t createWindow(const std::vector<xcb_atom_t> &states, const std::vector<xcb_atom_t> &types = {})
+    {
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 800, 600, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (!states.empty())
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                                uint32_t(states.size()), states.data());
+        if (!types.empty())
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"),
+                                XCB_ATOM_ATOM, 32, uint32_t(types.size()), types.data());
+        sync();
+        return window;
+    }
+
+    // What a window manager announces when a window comes to the front.
+    void setActiveWindow(xcb_window_t window)
+    {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32,
+                            1, &window);
+        sync();
+    }
+
+    void clearActiveWindow()
+    {
+        xcb_delete_property(connection, root, atom("_NET_ACTIVE_WINDOW"));
+        sync();
     }
 
     void sync()

@@ -58,45 +58,23 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(client.ok());
-        activeWindow = client.atom("_NET_ACTIVE_WINDOW");
-        state = client.atom("_NET_WM_STATE");
         fullScreen = client.atom("_NET_WM_STATE_FULLSCREEN");
         maximized = client.atom("_NET_WM_STATE_MAXIMIZED_VERT");
-        windowType = client.atom("_NET_WM_WINDOW_TYPE");
         desktopType = client.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
     }
-    void TearDown() override
-    {
-        xcb_delete_property(client.connection, client.root, activeWindow);
-        client.sync();
-    }
+    void TearDown() override { client.clearActiveWindow(); }
 
     xcb_window_t createWindow(std::vector<xcb_atom_t> states, std::vector<xcb_atom_t> types = {})
     {
-        const xcb_window_t window = xcb_generate_id(client.connection);
-        xcb_create_window(client.connection, XCB_COPY_FROM_PARENT, window, client.root, 0, 0, 800, 600, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        if (!states.empty())
-            xcb_change_property(client.connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
-                                uint32_t(states.size()), states.data());
-        if (!types.empty())
-            xcb_change_property(client.connection, XCB_PROP_MODE_REPLACE, window, windowType, XCB_ATOM_ATOM, 32,
-                                uint32_t(types.size()), types.data());
-        client.sync();
-        return window;
+        return client.createWindow(states, types);
     }
 
-    void makeActive(xcb_window_t window)
-    {
-        xcb_change_property(client.connection, XCB_PROP_MODE_REPLACE, client.root, activeWindow, XCB_ATOM_WINDOW, 32,
-                            1, &window);
-        client.sync();
-    }
+    void makeActive(xcb_window_t window) { client.setActiveWindow(window); }
 
     bool probe() { return X11FullScreenProbe(client.connection, client.root).isFullScreenInFront(); }
 
     X11Client client;
-    xcb_atom_t activeWindow = 0, state = 0, fullScreen = 0, maximized = 0, windowType = 0, desktopType = 0;
+    xcb_atom_t fullScreen = 0, maximized = 0, desktopType = 0;
 };
 
 TEST_F(FullScreenProbeTest, ActiveFullScreenWindowHolds)

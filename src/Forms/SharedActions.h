@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+
+// The hidden window's commands, which the main and preview windows put into
+// their menus and tool bars themselves (one object each, so a caption or
+// enabled state set anywhere shows everywhere). Created once at start-up,
+// before any window; main thread only.
+class SharedActions
+{
+public:
+    SharedActions();
+    ~SharedActions();
+    SharedActions(const SharedActions &) = delete;
+    SharedActions &operator=(const SharedActions &) = delete;
+
+    // The command of that name ("ActionQueryAll" ...), null for another name.
+    QAction *action(const QString &name) const;
+
+    // Answers WindowLinks::sharedAction.
+    void installLinks();
+
+private:
+    QObject owner;
+};

@@ -1,0 +1,156 @@
+// The core's hot keys on a real X server: grabbed by the X11 grabber from the
+// settings at start, typed by another X client through XTEST, and run by the
+// core after the hidden window's message.
+#include "X11Client.h"
+
+#include "Data/Server/Pop3Server.h"
+#include "Data/Servers.h"
+#include "Forms/Core/MainController.h"
+#include "Forms/MessageDispatcher.h"
+#include "Forms/WindowLinks.h"
+#include "Platform/Desktop/HotKeyWord.h"
+#include "Platform/Desktop/X11HotKeys.h"
+#include "Platform/MainThreadReceiver.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/SettingsCommon.h"
+#include "support/WaitFor.h"
+#include "support/XdgFixture.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr xcb_keysym_t ControlL = 0xffe3;
+constexpr xcb_keysym_t AltL = 0xffe9;
+constexpr xcb_keysym_t ShiftL = 0xffe1;
+constexpr xcb_keysym_t KeysymK = 0x6b, KeysymJ = 0x6a, KeysymM = 0x6d;
+constexpr quint16 CtrlAlt = HotKeyWord::CtrlFlag | HotKeyWord::AltFlag;
+constexpr quint16 VkK = 0x4B, VkJ = 0x4A, VkM = 0x4D;
+
+int idOf(HotKeyAction action)
+{
+    return static_cast<int>(action);
+}
+
+class CoreHotKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(client.ok());
+        ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost));
+        settings = std::make_unique<GlobalSettings>(false);
+        WindowLinks::showMainWindow = [this] { ++mainWindowShown; };
+        hotKeys = X11HotKeys::forApplication();
+        ASSERT_TRUE(hotKeys);
+        QCoreApplication::instance()->installNativeEventFilter(hotKeys.get());
+        MessageDispatcher::routeHotKeys(*hotKeys, hiddenWindow);
+    }
+    void TearDown() override
+    {
+        if (core)
+            core->stop();
+        dispatcher.reset();
+        core.reset();
+        QCoreApplication::instance()->removeNativeEventFilter(hotKeys.get());
+        hotKeys.reset();
+        settings.reset();
+        WindowLinks::showMainWindow = nullptr;
+    }
+
+    // Starts the core as the program does: it grabs the configured keys.
+    MainController &startCore()
+    {
+        core = std::make_unique<MainController>(
+            MainController::Facilities{hotKeys.get(), nullptr, nullptr, nullptr, {}, false});
+        dispatcher = std::make_unique<MessageDispatcher>(hiddenWindow, *core);
+        core->start(hiddenWindow);
+        return *core;
+    }
+
+    Pop3Server *addManualAccount()
+    {
+        auto *account = new Pop3Server(0, ServerEventHandler(), MailEventHandler());
+        account->setDescription(QStringLiteral("Manual"));
+        account->setMode(QueryMode::Manual);
+        account->setLogin(QStringLiteral("127.0.0.1"), QStringLiteral("user"), QStringLiteral("secret"));
+        account->setPort(silentServer.serverPort());
+        settings->getServers()->append(account);
+        return account;
+    }
+
+    // Once the grab is in place, another client cannot grab the combination.
+    bool waitUntilGrabbed(xcb_keysym_t keysym, uint16_t modifiers)
+    {
+        const xcb_keycode_t code = client.keycode(keysym);
+        return waitFor(
+            [&] {
+                const bool free = client.grabKey(code, modifiers);
+                if (free)
+                    client.ungrabKey(code, modifiers);
+                return !free;
+            },
+            5000);
+    }
+
+    XdgFixture xdg;
+    X11Client client;
+    QTcpServer silentServer;
+    std::unique_ptr<GlobalSettings> settings;
+    std::unique_ptr<X11HotKeys> hotKeys;
+    MainThreadReceiver hiddenWindow;
+    std::unique_ptr<MainController> core;
+    std::unique_ptr<MessageDispatcher> dispatcher;
+    int mainWindowShown = 0;
+};
+
+TEST_F(CoreHotKeys, TypedKeysRunTheirActions)
+{
+    SettingsCommon *common = settings->getCommon();
+    common->setHotKey(idOf(HotKeyAction::QueryAll), CtrlAlt | VkK);
+    common->setHotKey(idOf(HotKeyAction::ShowMainWindow), CtrlAlt | VkJ);
+    Pop3Server *account = addManualAccount();
+    startCore();
+    ASSERT_TRUE(waitUntilGrabbed(KeysymK, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+    ASSERT_TRUE(waitUntilGrabbed(KeysymJ, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+    const int shownAtStart = mainWindowShown;
+    ASSERT_FALSE(account->isBusy());
+
+    client.type({ControlL, AltL}, client.keycode(KeysymK));
+    EXPECT_TRUE(waitFor([&] { return account->isBusy(); }, 5000)) << "query all did not start the check";
+    EXPECT_EQ(mainWindowShown, shownAtStart);
+
+    client.type({ControlL, AltL}, client.keycode(KeysymJ));
+    EXPECT_TRUE(waitFor([&] { return mainWindowShown == shownAtStart + 1; }, 5000));
+    account->abortQuery(true);
+}
+
+TEST_F(CoreHotKeys, AKeyHeldByAnotherProgramStaysConfiguredAndDoesNothing)
+{
+    const xcb_keycode_t code = client.keycode(KeysymM);
+    const uint16_t modifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL;
+    ASSERT_TRUE(client.grabKey(code, modifiers));
+    SettingsCommon *common = settings->getCommon();
+    const quint16 taken = HotKeyWord::ShiftFlag | HotKeyWord::CtrlFlag | VkM;
+    common->setHotKey(idOf(HotKeyAction::ShowMainWindow), taken);
+    common->setHotKey(idOf(HotKeyAction::QueryAll), CtrlAlt | VkK);
+    Pop3Server *account = addManualAccount();
+    startCore();
+    ASSERT_TRUE(waitUntilGrabbed(KeysymK, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+    EXPECT_EQ(common->getHotKey(idOf(HotKeyAction::ShowMainWindow)), taken);
+    const int shownAtStart = mainWindowShown;
+
+    ASSERT_FALSE(account->isBusy());
+    // The other program gets the key; the next key the core owns still works.
+    client.type({ShiftL, ControlL}, code);
+    client.type({ControlL, AltL}, client.keycode(KeysymK));
+    ASSERT_TRUE(waitFor([&] { return account->isBusy(); }, 5000));
+    EXPECT_EQ(mainWindowShown, shownAtStart);
+    client.ungrabKey(code, modifiers);
+    account->abortQuery(true);
+}
+
+} // namespace
