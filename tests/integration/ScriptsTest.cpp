@@ -85,6 +85,15 @@ TEST_F(ScriptsTest, TheTestScriptInstallsTheTestToolsToo)
         EXPECT_TRUE(installed.contains(package)) << package.toStdString();
 }
 
+TEST_F(ScriptsTest, TheScreenshotSetAddsAScreenTheMailPeersAndTheOptimisersButNoTestTools)
+{
+    const QStringList installed = run("install-deps", {"screenshots"});
+    for (const QString &package : programPackages + QStringList{"xvfb", "trayer", "dovecot-imapd", "pngquant", "optipng"})
+        EXPECT_TRUE(installed.contains(package)) << package.toStdString();
+    for (const char *package : {"libgtest-dev", "clang", "libgmime-3.0-dev"})
+        EXPECT_FALSE(installed.contains(QString::fromLatin1(package))) << package;
+}
+
 TEST_F(ScriptsTest, InstallDepsRefusesAnUnknownUse)
 {
     QProcess process;

@@ -1,16 +1,18 @@
 // velmorant-screenshots: the program itself, started with a script that opens
 // its windows one after the other and saves each as a PNG picture.
 //
-//   velmorant-screenshots prepare DARK LANGUAGE IMAP_HOST:PORT POP3_HOST:PORT
+//   velmorant-screenshots prepare DARK LANGUAGE IMAPS_HOST:PORT POP3S_HOST:PORT IMAP_HOST:PORT
 //       adds the screenshot accounts (IMAPS alice, POP3S bob, a manual IMAP
-//       account) and the theme and language to the settings, saves, ends
-//   velmorant-screenshots capture OUT_FOLDER SUFFIX [window...]
+//       account with STARTTLS for carol) and the theme and language to the
+//       settings, saves, ends
+//   velmorant-screenshots capture OUT_FOLDER SUFFIX [picture...]
 //       checks every account, waits for the mail, then saves the windows as
-//       OUT_FOLDER/<window>-<SUFFIX>.png; the window names are those of
-//       `captureSteps` below (all when none is named)
+//       OUT_FOLDER/<picture>-<SUFFIX>.png; only the pictures whose names start
+//       with one given, when any is given
 //
-// Passwords come from the environment (ALICE_PASS, BOB_PASS, CAROL_PASS), as
-// scripts/screenshots hands them over from the test peers.
+// Passwords come from the environment (ALICE_PASS, BOB_PASS, CAROL_PASS), and
+// the wizard's server from SCREENSHOT_IMAPS, as scripts/screenshots hands them
+// over from the test peers.
 #include "Data/Servers.h"
 #include "Data/Server/ImapServer.h"
 #include "Data/Server/Pop3Server.h"
