@@ -4,6 +4,7 @@
 #include "Data/Servers.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/Sections.h"
+#include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/Desktop/BalloonText.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -113,10 +113,10 @@ TFormNotify::TFormNotify(QWidget *owner)
         toggle->setCheckable(true);
         popupMenuToolbar->addAction(toggle);
     }
-    addToolButton(actionOK, "ToolButtonOK");
-    addToolButton(actionEMailProgram, "ToolButtonEMailProgram");
-    addToolButton(actionMailWindowOpen, "ToolButtonDetailOpen");
-    addToolButton(actionMailWindowSelected, "ToolButtonDetailSelected");
+    ToolbarCommands::addButtons(toolBar, {{"ToolButtonOK", actionOK},
+                                          {"ToolButtonEMailProgram", actionEMailProgram},
+                                          {"ToolButtonDetailOpen", actionMailWindowOpen},
+                                          {"ToolButtonDetailSelected", actionMailWindowSelected}});
     actionMailWindowSelected->setEnabled(false);
 
     connect(actionOK, &QAction::triggered, this, [this] { hide(); });
@@ -145,15 +145,6 @@ QAction *TFormNotify::addAction(const char *name, const QString &caption, const 
     action->setShortcutContext(Qt::WindowShortcut);
     QWidget::addAction(action);
     return action;
-}
-
-void TFormNotify::addToolButton(QAction *action, const char *name)
-{
-    auto *button = new QToolButton(toolBar);
-    button->setObjectName(QLatin1String(name));
-    button->setDefaultAction(action);
-    button->setToolButtonStyle(Qt::ToolButtonFollowStyle);
-    toolBar->addWidget(button);
 }
 
 QTreeWidgetItem *TFormNotify::findRow(const BasePropertyServer *account) const

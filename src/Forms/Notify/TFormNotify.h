@@ -44,7 +44,6 @@ protected:
 private:
     QAction *addAction(const char *name, const QString &caption, const QString &hint, const QKeySequence &key,
                        int image);
-    void addToolButton(QAction *action, const char *name);
     QTreeWidgetItem *findRow(const BasePropertyServer *account) const;
     void fillRow(QTreeWidgetItem *row, const BasePropertyServer &account, int previousNewMails);
     void updateSelectedAction();

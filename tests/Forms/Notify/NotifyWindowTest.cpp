@@ -250,6 +250,14 @@ TEST_F(NotifyFixture, ToolBarFollowsAndTogglesItsStoredSettings)
     EXPECT_EQ(Sections::notify()->getToolbarLargeIcons(), !large);
     EXPECT_EQ(bar->iconSize().width(), large ? 16 : 32);
     EXPECT_EQ(action("ActionToggleToolbarLargeIcons")->isChecked(), !large);
+
+    // The buttons themselves show what the bar says.
+    for (const char *name : {"ToolButtonOK", "ToolButtonEMailProgram", "ToolButtonDetailOpen", "ToolButtonDetailSelected"}) {
+        auto *button = bar->findChild<QToolButton *>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->toolButtonStyle(), bar->toolButtonStyle()) << name;
+        EXPECT_EQ(button->iconSize(), bar->iconSize()) << name;
+    }
 }
 
 TEST_F(NotifyFixture, StaysOnTopWithoutTakingTheFocusWhenAsked)
