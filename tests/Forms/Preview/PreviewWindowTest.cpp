@@ -577,4 +577,6 @@ TEST_F(PreviewLayoutFixture, TheHeaderBlockIsReadableOnADarkBackground)
         const QColor colour = colourOf(document, QString::fromLatin1(needle), palette.color(QPalette::Text));
         EXPECT_GE(contrast(colour, background), 4.5) << needle << " in " << colour.name().toStdString();
     }
+    // The document was built for a dark background: its default text is white.
+    EXPECT_EQ(colourOf(document, QStringLiteral("body"), Qt::transparent), QColor(Qt::white));
 }

@@ -92,7 +92,8 @@ public:
             option.state |= QStyle::State_On;
         QStylePainter painter(box);
         painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
         const int height = std::min(field.height(), box->fontMetrics().height() + 1);
         const QRect entry(field.left(), field.top() + (field.height() - height) / 2, field.width(), height);
         painter.setPen(box->palette().color(QPalette::ButtonText));
