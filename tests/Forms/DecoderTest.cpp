@@ -24,9 +24,11 @@ QString colorTableOf(const QString &rtf)
 TEST(Decoder, PrologueForLightAndDarkBackgrounds)
 {
     const QString tail = QStringLiteral("\\red255\\green0\\blue0;\n\\red0\\green128\\blue0;}\n\\cf0\\i0\\b0\\ulnone\\uc1 }");
+    const QString darkTail =
+        QStringLiteral("\\red255\\green102\\blue102;\n\\red102\\green204\\blue102;}\n\\cf0\\i0\\b0\\ulnone\\uc1 }");
     EXPECT_EQ(plainRtf(QString()), QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\colortbl;") + greys + tail);
     EXPECT_EQ(plainRtf(QString(), true),
-              QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\colortbl\\red255\\green255\\blue255;") + greys + tail);
+              QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\colortbl\\red255\\green255\\blue255;") + greys + darkTail);
     EXPECT_EQ(htmlRtf(QString()), plainRtf(QString()));
 }
 
@@ -46,8 +48,11 @@ TEST(Decoder, ColourTableHoldsEighteenEntriesReadAsTheProgramsColours)
         EXPECT_EQ(formatOf(*document, QStringLiteral("b")).foreground().color(), QColor(112, 112, 112));
         EXPECT_EQ(formatOf(*document, QStringLiteral("c")).foreground().color(), QColor(192, 192, 192));
         EXPECT_EQ(formatOf(*document, QStringLiteral("d")).foreground().color(), QColor(240, 240, 240));
-        EXPECT_EQ(formatOf(*document, QStringLiteral("e")).foreground().color(), QColor(255, 0, 0));
-        EXPECT_EQ(formatOf(*document, QStringLiteral("f")).foreground().color(), QColor(0, 128, 0));
+        // Red and green in their light tones on a dark background, where the full ones are hard to read.
+        EXPECT_EQ(formatOf(*document, QStringLiteral("e")).foreground().color(),
+                  dark ? QColor(255, 102, 102) : QColor(255, 0, 0));
+        EXPECT_EQ(formatOf(*document, QStringLiteral("f")).foreground().color(),
+                  dark ? QColor(102, 204, 102) : QColor(0, 128, 0));
     }
 }
 

@@ -13,6 +13,8 @@
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Forms/WindowLinks.h"
+#include "Forms/Preview/controller/MailListController.h"
+#include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
@@ -27,6 +29,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -39,6 +42,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using Gettext::_;
 using Gettext::N_;
 
@@ -48,6 +53,9 @@ constexpr int ReadDelayMs = 2000;
 constexpr int SwapOutMs = 10000;
 // The message part below the splitter never gets smaller than this.
 constexpr int MessageMinimum = 50;
+// Pixels beyond the text's own width, so that rounding never elides it.
+constexpr int ColumnSlack = 4;
+constexpr int SubjectChars = 32;
 // The caret goes to this point of the message view before it takes the focus,
 // so that the focus does not scroll the text back to an old caret.
 constexpr QPoint CaretPoint{0, 16};
@@ -59,6 +67,38 @@ QTimer *makeTimer(QObject *parent, const char *name, int interval)
     timer->setInterval(interval);
     return timer;
 }
+
+// Rows of unread mails are bold: a default width holds a cell in bold.
+QFontMetrics rowMetrics(QFont font)
+{
+    font.setBold(true);
+    return QFontMetrics(font);
+}
+
+// A full date and time in the current date pattern and the list's font, each
+// digit as wide as the font's widest, with the blank the list writes on each
+// side of a cell's text.
+int dateColumnWidth(const QFont &font)
+{
+    const QFontMetrics metrics = rowMetrics(font);
+    QChar widest = u'0';
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    const QDateTime moment(QDate(2000, 12, 28), QTime(20, 58, 58));
+    QString sample = MailListController::formatDate(DateTime::fromQDateTime(moment));
+    for (QChar &c : sample)
+        if (c.isDigit())
+            c = widest;
+    return metrics.horizontalAdvance(QLatin1Char(' ') + sample + QLatin1Char(' ')) + ColumnSlack;
+}
+
+// Room for a subject of everyday length.
+int subjectColumnWidth(const QFont &font)
+{
+    return std::max(157, rowMetrics(font).averageCharWidth() * SubjectChars + ColumnSlack);
+}
+
 } // namespace
 
 TFormPreview::TFormPreview(PreviewWindowController *controller)
@@ -111,8 +151,10 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     listView->setObjectName(QStringLiteral("MailListView"));
     listView->setMinimumHeight(80);
     listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listView->setColumns({{_("From"), 157}, {_("To"), 157}, {_("Subject"), 157}, {_("Date created"), 130},
-                          {_("Date received"), 130}, {_("Size"), 80, Qt::AlignRight}});
+    const int dateWidth = dateColumnWidth(listView->font());
+    listView->setColumns({{_("From"), 157}, {_("To"), 157}, {_("Subject"), subjectColumnWidth(listView->font())},
+                          {_("Date created"), dateWidth}, {_("Date received"), dateWidth},
+                          {_("Size"), 80, Qt::AlignRight}});
     auto *topLayout = new QVBoxLayout(panelTop);
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->setSpacing(0);

@@ -118,3 +118,47 @@ TEST_F(ComboBoxTest, EntriesAreDrawnInTheAccountColourWithTheNewCount)
     EXPECT_EQ(all.pixelColor(299, 19), QColor(Qt::green));
     EXPECT_NE(all, image);
 }
+
+// The closed box shows the chosen entry as the list draws it: an account in its
+// colour, and "All servers" (an entry without text) as words, not blank.
+TEST_F(ComboBoxTest, TheClosedBoxShowsTheChosenAccountOrAllServers)
+{
+    Pop3Server *first = addAccount(QStringLiteral("first"), 0x0000C0); // red
+    Pop3Server *second = addAccount(QStringLiteral("second"), 0xC00000); // blue
+    addMail(first, QStringLiteral("a"));
+    current = first;
+    // A twin of the box with nothing chosen: what a blank entry looks like.
+    auto *blank = new QComboBox(&form);
+    form.layout()->addWidget(blank);
+    showForm();
+    const QRect field = box->rect().adjusted(4, 4, -box->height(), -4);
+    auto countOf = [&](const QColor &colour) {
+        const QImage picture = box->grab(field).toImage();
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                n += picture.pixelColor(x, y) == colour;
+        return n;
+    };
+
+    combo.fill();
+    ASSERT_EQ(combo.getSelectedServer(), first);
+    EXPECT_GT(countOf(QColor(192, 0, 0)), field.width()) << "one account, drawn in its colour";
+
+    addMail(second, QStringLiteral("b"));
+    detail->setAllServers(false);
+    current = second;
+    combo.fill();
+    ASSERT_EQ(combo.getSelectedServer(), second);
+    EXPECT_EQ(countOf(QColor(192, 0, 0)), 0);
+    EXPECT_GT(countOf(QColor(0, 0, 192)), field.width()) << "the chosen one of two";
+
+    detail->setAllServers(true);
+    combo.fill();
+    ASSERT_EQ(box->currentIndex(), 2);
+    ASSERT_EQ(box->itemText(2), QString());
+    blank->resize(box->size());
+    box->clearFocus();
+    EXPECT_TRUE(box->grab(field).toImage() != blank->grab(field).toImage()) << "All servers is written, not blank";
+    EXPECT_EQ(countOf(QColor(0, 0, 192)), 0);
+}

@@ -9,6 +9,9 @@
 #include "Forms/Preview/MessageBrowser.h"
 #include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/Preview/TFormPreview.h"
+#include "Forms/Theme/DarkTheme.h"
+#include "../RenderTestSupport.h"
+#include "Platform/DateTime.h"
 #include "Forms/WindowLinks.h"
 #include "PreviewTestSupport.h"
 #include "Platform/MainThreadReceiver.h"
@@ -26,6 +29,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QToolBar>
@@ -34,6 +38,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -485,4 +491,92 @@ TEST_F(PreviewLayoutFixture, TheHiddenWindowsCommandsAreTheSharedOnesInTheMenus)
     window.hide();
     settle();
     WindowLinks::queryAll = nullptr;
+}
+
+namespace {
+
+// Contrast of two colours as the accessibility guidelines measure it (1 to 21).
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a.toRgb());
+    const double lb = luminance(b.toRgb());
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor colourOf(const QTextDocument &document, const QString &needle, const QColor &unset)
+{
+    const QTextCharFormat format = RenderTest::formatOf(document, needle);
+    return format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color() : unset;
+}
+
+// A fresh window, in the application font at the given size (0: as it is).
+class PreviewColumnFonts : public PreviewLayoutFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+} // namespace
+
+// Unless the user stored widths, the date columns hold a whole date and time in
+// the bold of an unread row, whatever the font's size.
+TEST_P(PreviewColumnFonts, DefaultDateColumnsHoldAFullDateTimeInTheListsFont)
+{
+    const QList<QDateTime> moments{QDateTime(QDate(2026, 12, 17), QTime(13, 1, 10)),
+                                   QDateTime(QDate(2088, 8, 28), QTime(18, 48, 58)),
+                                   QDateTime(QDate(2000, 10, 10), QTime(10, 10, 10))};
+    QFont font = QApplication::font();
+    if (GetParam() > 0)
+        font.setPointSize(GetParam());
+    const QFont savedFont = QApplication::font();
+    QApplication::setFont(font);
+    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(savedFont); });
+    ASSERT_NE(open(), nullptr);
+    OwnerDataListView *list = form()->mailListView();
+    QFont bold = list->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (const QDateTime &moment : moments) {
+        const QString cell =
+            QLatin1Char(' ') + MailListController::formatDate(DateTime::fromQDateTime(moment)) + QLatin1Char(' ');
+        for (const int column : {3, 4})
+            EXPECT_GE(list->columnWidth(column), metrics.horizontalAdvance(cell))
+                << "column " << column << ": " << cell.toStdString();
+    }
+    EXPECT_GE(list->columnWidth(2), metrics.horizontalAdvance(QStringLiteral(" Invoice 2026-117 for December ")))
+        << "the subject column holds an everyday subject";
+    window.hide();
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, PreviewColumnFonts, ::testing::Values(0, 14));
+
+// On a dark background every part of the header block reads as well as the
+// guidelines ask of normal text.
+TEST_F(PreviewLayoutFixture, TheHeaderBlockIsReadableOnADarkBackground)
+{
+    const QPalette savedPalette = QApplication::palette();
+    QApplication::setPalette(DarkTheme::darkPalette());
+    const auto restorePalette = qScopeGuard([&] { QApplication::setPalette(savedPalette); });
+    ASSERT_NE(open(), nullptr);
+    OwnerDataListView *list = form()->mailListView();
+    processUntil([&] { return list->itemCount() == mails; });
+    ASSERT_EQ(list->itemCount(), mails);
+    Mail *mail = window.mailList().getMail(0);
+    list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    processUntil([&] { return window.preview().isCurrentMail(mail); });
+    ASSERT_TRUE(window.preview().isCurrentMail(mail));
+    const QPalette palette = form()->richEdit()->palette();
+    const QColor background = palette.color(QPalette::Base);
+    ASSERT_LT(background.lightness(), 64);
+    const QTextDocument &document = *form()->richEdit()->document();
+    for (const char *needle : {"From:", "To:", "Subject:", "Date created:", "ann@example.invalid", "Mail ", "body"}) {
+        const QColor colour = colourOf(document, QString::fromLatin1(needle), palette.color(QPalette::Text));
+        EXPECT_GE(contrast(colour, background), 4.5) << needle << " in " << colour.name().toStdString();
+    }
+    // The document was built for a dark background: its default text is white.
+    EXPECT_EQ(colourOf(document, QStringLiteral("body"), Qt::transparent), QColor(Qt::white));
 }

@@ -11,8 +11,12 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QPainter>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 using Gettext::_;
 using Gettext::_n;
@@ -64,6 +68,44 @@ private:
     QComboBox *const box;
 };
 
+// Draws the closed box's chosen entry the way the list draws it: the style
+// would write only the entry's text, and "All servers" has none.
+class ClosedBoxPainter : public QObject
+{
+public:
+    ClosedBoxPainter(ComboBoxController *controller, QComboBox *box)
+        : QObject(box)
+        , controller(controller)
+        , box(box)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != box || event->type() != QEvent::Paint || box->isEditable())
+            return false;
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.frame = box->hasFrame();
+        option.subControls = QStyle::SC_All;
+        if (box->view() && box->view()->isVisible())
+            option.state |= QStyle::State_On;
+        QStylePainter painter(box);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        const int height = std::min(field.height(), box->fontMetrics().height() + 1);
+        const QRect entry(field.left(), field.top() + (field.height() - height) / 2, field.width(), height);
+        painter.setPen(box->palette().color(QPalette::ButtonText));
+        controller->drawItem(&painter, box->currentIndex(), entry, false);
+        return true;
+    }
+
+private:
+    ComboBoxController *const controller;
+    QComboBox *const box;
+};
+
 } // namespace
 
 ComboBoxController::ComboBoxController(PreviewParts parts)
@@ -74,8 +116,10 @@ ComboBoxController::ComboBoxController(PreviewParts parts)
 void ComboBoxController::attachBox()
 {
     QComboBox *box = parts.serverBox ? parts.serverBox() : nullptr;
-    if (box)
-        box->setItemDelegate(new ServerItemDelegate(this, box));
+    if (!box)
+        return;
+    box->setItemDelegate(new ServerItemDelegate(this, box));
+    box->installEventFilter(new ClosedBoxPainter(this, box));
 }
 
 void ComboBoxController::fill()

@@ -13,8 +13,15 @@ Decoder::Decoder(bool darkBackground)
         prologue += QStringLiteral("\\red") + value + QStringLiteral("\\green") + value + QStringLiteral("\\blue") +
                     value + u';';
     }
-    prologue += QStringLiteral("\\red255\\green0\\blue0;\n");
-    prologue += QStringLiteral("\\red0\\green128\\blue0;}\n");
+    // Full red and half green are too dark to read on a dark background: there
+    // the same two colours are taken in their light tones.
+    if (darkBackground) {
+        prologue += QStringLiteral("\\red255\\green102\\blue102;\n");
+        prologue += QStringLiteral("\\red102\\green204\\blue102;}\n");
+    } else {
+        prologue += QStringLiteral("\\red255\\green0\\blue0;\n");
+        prologue += QStringLiteral("\\red0\\green128\\blue0;}\n");
+    }
     prologue += QStringLiteral("\\cf0\\i0\\b0\\ulnone\\uc1 ");
     epilogue = QStringLiteral("}");
 }
