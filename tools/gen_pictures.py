@@ -91,9 +91,15 @@ def server(color=GREY):
                    f'<circle cx="10" cy="{y+3.5}" r="1.3" fill="{GREEN}"/>' for y in (4, 12.5, 21))
 
 
-def speaker(color=DARK):
-    return (f'<path d="M5 12 H10 L17 6 V26 L10 20 H5 Z" fill="{color}"/>'
-            f'<path d="M21 11 Q24 16 21 21 M24 8 Q29 16 24 24" fill="none" stroke="{color}" stroke-width="2" stroke-linecap="round"/>')
+def tube(d, color, width=3.4):
+    # A light line edged in colour: it reads on light and on dark backgrounds.
+    return (f'<path d="{d}" fill="none" stroke="{color}" stroke-width="{width}" stroke-linecap="round" stroke-linejoin="round"/>'
+            f'<path d="{d}" fill="none" stroke="{LIGHT}" stroke-width="{width - 2}" stroke-linecap="round" stroke-linejoin="round"/>')
+
+
+def speaker(color=BLUE):
+    return (f'<path d="M5 12 H10 L17 6 V26 L10 20 H5 Z" fill="{LIGHT}" stroke="{color}" stroke-width="2" stroke-linejoin="round"/>'
+            + tube('M21 11 Q24 16 21 21 M24.5 8 Q29.5 16 24.5 24', color))
 
 
 def keyboard(color=GREY):
@@ -103,8 +109,9 @@ def keyboard(color=GREY):
 
 
 def network(color=BLUE):
-    return (f'<path d="M16 9 L7 23 M16 9 L25 23 M7 23 H25" stroke="{GREY}" stroke-width="2"/>'
-            + ''.join(f'<rect x="{x-4}" y="{y-3.5}" width="8" height="7" rx="1.2" fill="{color}"/>' for x, y in ((16, 8), (7, 24), (25, 24))))
+    return (tube('M16 9 L7 23 M16 9 L25 23 M7 23 H25', color)
+            + ''.join(f'<rect x="{x-4}" y="{y-3.5}" width="8" height="7" rx="1.2" fill="{LIGHT}" stroke="{color}" stroke-width="2"/>'
+                      for x, y in ((16, 8), (7, 24), (25, 24))))
 
 
 def toolbar():

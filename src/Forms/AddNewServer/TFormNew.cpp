@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,6 +22,7 @@ constexpr int headerImage = 3;
 constexpr int DialogWidth = 520;
 constexpr int BodyMargin = 12;
 constexpr int CardHeight = 300;
+constexpr int PasswordVisibleChars = 20;
 
 // Texts are set in English; the form's translation pass turns them into the
 // user's language and keeps the English ids.
@@ -208,6 +210,12 @@ QWidget *TFormNew::buildAccountCard()
     Password = named(new QLineEdit, "Password");
     Password->setEchoMode(QLineEdit::Password);
     PasswordRightButton = addRevealButton(Password, QStringLiteral("PasswordRightButton"));
+    // Room for a usual password's mask characters beside the reveal button,
+    // whatever the style's metrics; the margin keeps the first one off the frame.
+    Password->setTextMargins(2, 0, 0, 0);
+    const QChar mask(Password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, Password));
+    Password->setMinimumWidth(Password->fontMetrics().horizontalAdvance(QString(PasswordVisibleChars, mask))
+                              + 2 * Password->fontMetrics().height() + 8);
     auto *userLabel = new QLabel(text("Account &name"));
     userLabel->setBuddy(UserName);
     auto *passwordLabel = new QLabel(text("&Password"));

@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -62,6 +63,19 @@ QString executablePath()
     return seams().executablePath ? seams().executablePath() : QCoreApplication::applicationFilePath();
 }
 
+// A stored font this system lacks falls back to the system's fixed-width font,
+// which suits mail text; the first entry only when even that is not listed.
+int fallbackFontIndex(const QComboBox *combo)
+{
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (const QString &family : {QFontInfo(fixed).family(), fixed.family()}) {
+        const int index = combo->findText(family, Qt::MatchFixedString);
+        if (index >= 0)
+            return index;
+    }
+    return 0;
+}
+
 // The font families a form can show, each drawn in its own font in the list.
 void fillFontList(QComboBox *combo, const QString &selected)
 {
@@ -70,13 +84,16 @@ void fillFontList(QComboBox *combo, const QString &selected)
     families.sort(Qt::CaseInsensitive);
     families.removeDuplicates();
     auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+    int selectedIndex = -1;
     for (const QString &family : families) {
         combo->addItem(family);
         if (model)
             model->item(combo->count() - 1)->setData(QFont(family), Qt::FontRole);
         if (family == selected)
-            combo->setCurrentIndex(combo->count() - 1);
+            selectedIndex = combo->count() - 1;
     }
+    if (combo->count() > 0)
+        combo->setCurrentIndex(selectedIndex >= 0 ? selectedIndex : fallbackFontIndex(combo));
 }
 
 QString lastCheckText(double lastCheck)
@@ -143,7 +160,7 @@ void ConfigurationWindowController::onShown()
     if (SettingsCommon::getSystemProxy(host, port))
         form->LabelSystemProxy->setText(host + QStringLiteral(" : ") + QString::number(port));
     else
-        form->LabelSystemProxy->setText(QStringLiteral("n/a"));
+        form->LabelSystemProxy->setText(_("n/a"));
 }
 
 void ConfigurationWindowController::loadSettings()
@@ -196,8 +213,6 @@ void ConfigurationWindowController::loadSettings()
     form->NumberBoxLines->setValue(common->getMessageLines());
     form->NumberBoxKb->setValue(common->getMessageKB());
 
-    if (form->CBFontName->currentIndex() < 0 && form->CBFontName->count() > 0)
-        form->CBFontName->setCurrentIndex(0);
     form->cbFontNameChange(form->CBFontName);
     const int fontSize = common->getFontSize();
     form->CBFontSize->setCurrentText(QString::number(fontSize == 0 ? defaultFontSize : fontSize));

@@ -11,7 +11,7 @@ namespace LanguageList {
 // Sorted codes, "en" among them.
 QStringList available(const QString &programFolder);
 QStringList available();
-// The language's name for a code ("de" -> "German"); the code when unknown.
+// The language's name for a code ("de" -> "German", translated); the code when unknown.
 QString name(const QString &code);
 
 } // namespace LanguageList

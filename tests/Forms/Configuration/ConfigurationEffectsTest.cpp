@@ -54,6 +54,35 @@ TEST_F(ConfigurationEffectsTest, ChangingTheLanguageRetranslatesOpenWindows)
     other.hide();
 }
 
+// The language names and the missing system proxy are shown in the chosen language.
+TEST_F(ConfigurationEffectsTest, GermanNamesTheLanguagesAndTheMissingSystemProxy)
+{
+    const QByteArray savedNoProxy = qgetenv("no_proxy");
+    qputenv("no_proxy", "*"); // no system proxy whatever the machine sets
+    const struct
+    {
+        const char *language, *german, *english, *noProxy;
+    } cases[] = {{"en", "German", "English", "n/a"}, {"de", "Deutsch", "Englisch", "k. A."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        common()->setLanguage(c.language);
+        LanguageSelection::useLanguage(c.language);
+        open();
+        QTreeWidget *languages = control<QTreeWidget>("ListViewLanguages");
+        ASSERT_NE(languageRow(languages, "de"), nullptr);
+        ASSERT_NE(languageRow(languages, "en"), nullptr);
+        EXPECT_EQ(languageRow(languages, "de")->text(1), c.german);
+        EXPECT_EQ(languageRow(languages, "en")->text(1), c.english);
+        EXPECT_EQ(control<QLabel>("LabelSystemProxy")->text(), c.noProxy);
+        controller.hide();
+        processReleases();
+    }
+    if (savedNoProxy.isNull())
+        qunsetenv("no_proxy");
+    else
+        qputenv("no_proxy", savedNoProxy);
+}
+
 TEST_F(ConfigurationEffectsTest, SelectingTheCurrentLanguageRetranslatesNothing)
 {
     common()->setLanguage("en");

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -198,6 +200,30 @@ TEST_F(ConfigurationPagesTest, UpdateQueryOffShowsOneDisabledDayAndStoresZero)
     control<QSpinBox>("NumberBoxUpdateDays")->setValue(9);
     pressOk();
     EXPECT_EQ(common()->getUpdateAutoCheck(), 0);
+}
+
+// A stored font this system lacks (the default names a font of another
+// system) shows a fixed-width font; a listed one is kept.
+TEST_F(ConfigurationPagesTest, AnUnknownFontFallsBackToAFixedWidthOne)
+{
+    common()->setFontName(QStringLiteral("No Such Font Family"));
+    open();
+    QComboBox *fonts = control<QComboBox>("CBFontName");
+    ASSERT_GT(fonts->count(), 1);
+    const QString fallback = fonts->currentText();
+    EXPECT_TRUE(QFontDatabase::isFixedPitch(fallback)) << qPrintable(fallback);
+    const QFontInfo fixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    if (fonts->findText(fixed.family(), Qt::MatchFixedString) >= 0) {
+        EXPECT_EQ(fallback.toLower(), fixed.family().toLower());
+    }
+    EXPECT_EQ(control<QLabel>("LabelFontVorschau")->font().family(), fallback);
+
+    const QString other = fonts->itemText(fonts->currentIndex() == 0 ? 1 : 0);
+    controller.hide();
+    processReleases();
+    common()->setFontName(other);
+    open();
+    EXPECT_EQ(control<QComboBox>("CBFontName")->currentText(), other);
 }
 
 TEST_F(ConfigurationPagesTest, ProxyTypeEnablesItsFields)
