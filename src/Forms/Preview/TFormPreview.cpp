@@ -55,7 +55,7 @@ constexpr int SwapOutMs = 10000;
 constexpr int MessageMinimum = 50;
 // Pixels beyond the text's own width, so that rounding never elides it.
 constexpr int ColumnSlack = 4;
-constexpr int SubjectChars = 32;
+constexpr int SubjectChars = 24;
 // The caret goes to this point of the message view before it takes the focus,
 // so that the focus does not scroll the text back to an old caret.
 constexpr QPoint CaretPoint{0, 16};

@@ -545,7 +545,7 @@ TEST_P(PreviewColumnFonts, DefaultDateColumnsHoldAFullDateTimeInTheListsFont)
             EXPECT_GE(list->columnWidth(column), metrics.horizontalAdvance(cell))
                 << "column " << column << ": " << cell.toStdString();
     }
-    EXPECT_GE(list->columnWidth(2), metrics.horizontalAdvance(QStringLiteral(" Invoice 2026-117 for December ")))
+    EXPECT_GE(list->columnWidth(2), metrics.horizontalAdvance(QStringLiteral(" Meeting on Thursday ")))
         << "the subject column holds an everyday subject";
     window.hide();
     settle();
