@@ -4,13 +4,42 @@
 #include "Settings/SettingsWindow.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace ToolbarCommands {
 
+namespace {
+
+// A tool bar outside a main window puts what does not fit into the menu of its
+// extension button, but it has no entry for a button of ours: the commands of
+// the buttons it had to leave out are offered there instead.
+void offerLeftOutCommands(QToolBar *toolbar)
+{
+    auto *extension = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"),
+                                                        Qt::FindDirectChildrenOnly);
+    QMenu *menu = extension ? extension->menu() : nullptr;
+    if (!menu || menu->property("offersLeftOutCommands").toBool())
+        return;
+    menu->setProperty("offersLeftOutCommands", true);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [toolbar, menu] {
+        for (QAction *entry : toolbar->actions()) {
+            auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(entry));
+            if (!button || !button->defaultAction())
+                continue;
+            menu->removeAction(button->defaultAction());
+            if (entry->isVisible() && !button->isVisible())
+                menu->addAction(button->defaultAction());
+        }
+    });
+}
+
+} // namespace
+
 void addButtons(QToolBar *toolbar, std::initializer_list<Button> buttons)
 {
+    offerLeftOutCommands(toolbar);
     for (const Button &entry : buttons) {
         if (!entry.command)
             continue; // a shared command of a window shown on its own

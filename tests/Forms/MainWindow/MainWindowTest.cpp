@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QListWidget>
 #include <QMap>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -212,6 +213,32 @@ bool offers(QToolBar *toolbar, const char *name)
 }
 
 } // namespace
+
+TEST_F(MainWindowFixture, ButtonsThatDoNotFitAreOfferedInTheToolbarsExtensionMenu)
+{
+    showWindow();
+    QToolBar *toolbar = controller.getMainForm()->getToolBar();
+    ASSERT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    auto *extension = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(extension, nullptr);
+    // Eleven buttons with captions do not fit the window's usual width.
+    EXPECT_SOON(extension->isVisible(), 5000);
+    ASSERT_NE(extension->menu(), nullptr);
+    emit extension->menu()->aboutToShow();
+    const QList<QAction *> offered = extension->menu()->actions();
+    int leftOut = 0;
+    for (QToolButton *button : toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        if (!button->objectName().startsWith(QStringLiteral("ToolButton")))
+            continue;
+        const bool shown = button->isVisible();
+        leftOut += shown ? 0 : 1;
+        EXPECT_EQ(offered.contains(button->defaultAction()), !shown) << button->objectName().toStdString();
+    }
+    EXPECT_GT(leftOut, 0);
+    // Shown again, the menu holds each command once.
+    emit extension->menu()->aboutToShow();
+    EXPECT_EQ(extension->menu()->actions().size(), offered.size());
+}
 
 TEST_F(MainWindowFixture, HiddenToolButtonsArePersistedByNameAndRestored)
 {
