@@ -12,6 +12,8 @@
 //
 // The counter addedMB is the resident memory the window or list (or the
 // floor's model) added over what the loaded mails already took.
+#include "OffscreenWindowBench.h"
+
 #include "Data/Mail.h"
 #include "Data/MailStore.h"
 #include "Data/Server/BasePropertyServer.h"
@@ -23,14 +25,12 @@
 #include "Forms/Preview/controller/ComboBoxController.h"
 #include "Forms/Preview/controller/MailListController.h"
 #include "Platform/ByteText.h"
-#include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QScrollBar>
 #include <QStandardItemModel>
-#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -51,12 +51,6 @@ double residentMB()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
-void flushPaints()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
 }
 
 constexpr qint32 AccountId = 1;
@@ -225,15 +219,5 @@ BENCHMARK(BM_StandardItemModelFloor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    MainThreadReceiver receiver;
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    writeCache();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenWindowBenchmarks(argc, argv, writeCache);
 }

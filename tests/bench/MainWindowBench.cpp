@@ -1,16 +1,16 @@
 // The main window with 200 accounts whose checks end every second on worker
 // threads: the main thread's time per tick for the account list's repaints
 // (a countdown cell per row, the rows whose status changed) and the painting.
+#include "OffscreenWindowBench.h"
+
 #include "Data/Server/Pop3Server.h"
 #include "Data/Servers.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/MainWindow/MainWindowController.h"
 #include "Forms/MainWindow/TFormVelmorant.h"
-#include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -20,12 +20,6 @@
 namespace {
 
 constexpr int AccountCount = 200;
-
-void flushPaints()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
 
 void BM_MainWindowTick(benchmark::State &state)
 {
@@ -75,14 +69,5 @@ BENCHMARK(BM_MainWindowTick)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    MainThreadReceiver receiver;
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenWindowBenchmarks(argc, argv);
 }
