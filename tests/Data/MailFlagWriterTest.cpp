@@ -3,6 +3,7 @@
 #include "Data/MailFlagWriter.h"
 #include "MailModelTestSupport.h"
 #include "Platform/MainThreadReceiver.h"
+#include "support/WaitFor.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ TEST(MailFlagWriter, TheMailsLiveUntilTheWriterHasLeftTheCollector)
     collector.unlock(12345); // on the main thread this frees at once, unless a user is registered
     EXPECT_EQ(freed.mails, 0);
     cache.openGate();
-    processUntil([&] { return freed.mails == 2; });
+    waitFor([&] { return freed.mails == 2; });
     EXPECT_EQ(freed.mails, 2);
     EXPECT_EQ(cache.writes(), (QStringList{"first:read", "second:unread"}));
     EXPECT_FALSE(cache.wroteOnMainThread());
@@ -98,7 +99,7 @@ TEST(MailFlagWriter, NoMailsStillRunsAndLeavesTheCollector)
     collector.add(new TrackedMail(nullptr, freed, QStringLiteral("pending")));
     collector.lock(777);
     collector.unlock(777);
-    processUntil([&] { return freed.mails == 1; });
+    waitFor([&] { return freed.mails == 1; });
     EXPECT_EQ(freed.mails, 1);
     EXPECT_TRUE(cache.writes().isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "MailModelTestSupport.h"
 #include "Platform/MainThreadReceiver.h"
 #include "RecordingListView.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST(MailModelConcurrency, WorkerFillsTheListWhileTheMainThreadReadsAndRemoves)
     worker.join();
 
     const int remaining = list.count();
-    processUntil([&] { return removedEvents == created - remaining && finishedEvents == rounds && changedEvents == notified;
+    waitFor([&] { return removedEvents == created - remaining && finishedEvents == rounds && changedEvents == notified;
     });
     EXPECT_EQ(removedEvents, created - remaining);
     EXPECT_FALSE(removedMailStillListed);
@@ -209,7 +210,7 @@ TEST(MailModelConcurrency, AnUnlockOnAWorkerFreesLaterOnTheMainThreadMailsFirst)
     });
     worker.join();
     EXPECT_EQ(freed.mails + freed.servers, 0) << "nothing is freed on the worker";
-    processUntil([&] { return freed.servers == 1; });
+    waitFor([&] { return freed.servers == 1; });
     EXPECT_EQ(freed.order, (QStringList{QStringLiteral("mail:a"), QStringLiteral("mail:b"), accountEntry}));
     EXPECT_FALSE(freed.offMainThread);
 }
@@ -228,7 +229,7 @@ TEST(MailModelConcurrency, ChangesFromAnotherThreadReachTheViewOnTheMainThreadOn
         servers.append(&b);
     }).join();
     EXPECT_TRUE(view.calls.isEmpty()) << "queued for the main thread";
-    processUntil([&] { return view.calls.size() == 4; });
+    waitFor([&] { return view.calls.size() == 4; });
     // Each procedure reads the row count when it runs.
     EXPECT_EQ(view.takeCalls(), (QStringList{QStringLiteral("count 2"), QStringLiteral("redraw 0-0"),
                                              QStringLiteral("count 2"), QStringLiteral("redraw 1-1")}));

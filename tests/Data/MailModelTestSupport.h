@@ -3,6 +3,7 @@
 #include "Data/Mail.h"
 #include "Data/MailCache.h"
 #include "Data/Server/BasePropertyServer.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,14 +24,6 @@ inline void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
-// Runs the main thread's event loop until done() holds or five seconds pass.
-inline void processUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // Counts destructions and remembers whether any ran off the main thread.
 struct FreeLog

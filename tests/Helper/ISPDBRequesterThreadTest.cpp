@@ -6,6 +6,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/FakeServer.h"
 #include "support/TestPeers.h"
+#include "support/WaitFor.h"
 
 #include <QThread>
 
@@ -60,7 +61,7 @@ protected:
             outcome = Outcome{thread.getResult(), thread.getResultCode(), thread.getResultText(), thread.getBody(),
                               QThread::currentThread() == receiver.thread()};
         });
-        processUntil([&] { return outcome.has_value(); });
+        waitFor([&] { return outcome.has_value(); });
         return outcome;
     }
 

@@ -4,6 +4,7 @@
 #include "Platform/MainThreadReceiver.h"
 #include "support/FakeServer.h"
 #include "support/TestPeers.h"
+#include "support/WaitFor.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,7 +56,7 @@ protected:
             outcome = Outcome{thread.getResult(), thread.getServerResponse(), thread.getErrorText(), thread.getLog(),
                               QThread::currentThread() == receiver.thread()};
         });
-        processUntil([&] { return outcome.has_value(); });
+        waitFor([&] { return outcome.has_value(); });
         return outcome;
     }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/MainThreadReceiver.h"
 #include "Platform/ThreadNames.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -156,14 +157,6 @@ private:
     TerminationRecord &m_record;
 };
 
-bool processUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 } // namespace
 
@@ -172,7 +165,7 @@ TEST(Thread, TerminationHandlerRunsOnTheMainThreadAfterTheBodyThenTheObjectIsFre
     MainThreadReceiver receiver;
     TerminationRecord record;
     (new ReportingThread(record))->start();
-    ASSERT_TRUE(processUntil([&] { return record.destroyed.load(); }));
+    ASSERT_TRUE(waitFor([&] { return record.destroyed.load(); }));
     EXPECT_TRUE(record.handlerRan.load());
     EXPECT_TRUE(record.handlerSawBodyDone.load());
     EXPECT_TRUE(record.handlerOnMainThread.load());
@@ -182,7 +175,7 @@ TEST(Thread, WithoutAMainThreadReceiverTheHandlerIsDroppedAndTheObjectStillFreed
 {
     TerminationRecord record;
     (new ReportingThread(record))->start();
-    ASSERT_TRUE(processUntil([&] { return record.destroyed.load(); }));
+    ASSERT_TRUE(waitFor([&] { return record.destroyed.load(); }));
     EXPECT_TRUE(record.bodyDone.load());
     EXPECT_FALSE(record.handlerRan.load());
 }

@@ -7,6 +7,7 @@
 #include "Settings/UiHooks.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestPeers.h"
+#include "support/WaitFor.h"
 
 #include <QDate>
 #include <QThread>
@@ -71,7 +72,7 @@ protected:
             EXPECT_EQ(text, state == 0 ? QStringLiteral("Checking for new version") : QString());
             states << state;
         });
-        EXPECT_TRUE(processUntil([&] { return states.contains(1); }));
+        EXPECT_TRUE(waitFor([&] { return states.contains(1); }));
         EXPECT_TRUE(onMain);
         return states;
     }
@@ -244,7 +245,7 @@ TEST_F(UpdateCheckTest, CheckStartedWhileAMessageIsOpenEndsSilently)
     onMessage = [&] {
         if (shown.size() == 1) {
             UpdateCheck::start(true, [&](const QString &, int state) { secondStates << state; });
-            EXPECT_TRUE(processUntil([&] { return secondStates.contains(1); }));
+            EXPECT_TRUE(waitFor([&] { return secondStates.contains(1); }));
         }
         return int(MessageCodes::ResultNo);
     };

@@ -4,6 +4,7 @@
 #include "Platform/AppPaths.h"
 #include "Platform/Http/HttpSend.h"
 #include "support/TestCertificates.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,15 +32,6 @@ protected:
     void execute() override {}
 };
 
-// Lets the main thread's queued calls run until the condition holds (or 20 s pass).
-inline bool processUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 inline QString localUrl(quint16 port, const QString &path)
 {

@@ -2,6 +2,7 @@
 
 #include "Platform/MainThreadReceiver.h"
 #include "support/TestPeers.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -44,12 +45,6 @@ public:
     std::vector<Posted> posted;
 };
 
-void processUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-}
 
 QStringList dotted(const QList<quint32> &addresses)
 {
@@ -117,7 +112,7 @@ TEST_F(AsyncResolverTest, EachNameGetsItsAnswerOrError)
     for (const Case &c : cases) {
         const Handle handle = resolver.lookup(QString::fromLatin1(c.name));
         ASSERT_NE(handle, 0u) << c.name;
-        processUntil([&] { return poster.find(handle) != nullptr; });
+        waitFor([&] { return poster.find(handle) != nullptr; });
         expectAnswered(c, handle);
     }
     EXPECT_EQ(poster.posted.size(), cases.size());
@@ -132,7 +127,7 @@ TEST_F(AsyncResolverTest, ManyLookupsAtOnceAreAnsweredUnderTheirOwnHandles)
             ASSERT_NE(handle, 0u);
             ASSERT_TRUE(started.emplace(handle, &c).second) << "handle reused";
         }
-    processUntil([&] { return poster.posted.size() >= started.size(); });
+    waitFor([&] { return poster.posted.size() >= started.size(); });
 
     ASSERT_EQ(poster.posted.size(), started.size());
     for (const auto &[handle, c] : started)
@@ -145,7 +140,7 @@ TEST_F(AsyncResolverTest, AnUnansweredNameTimesOutByItself)
     QElapsedTimer elapsed;
     elapsed.start();
     const Handle handle = resolver.lookup(QStringLiteral("2.0.0.127.timeout.test"));
-    processUntil([&] { return poster.find(handle) != nullptr; });
+    waitFor([&] { return poster.find(handle) != nullptr; });
 
     expectAnswered({"2.0.0.127.timeout.test", AsyncResolver::TimedOut, {}}, handle);
     EXPECT_GE(elapsed.elapsed(), 140);
@@ -163,7 +158,7 @@ TEST_F(AsyncResolverTest, CancelledLookupsPostNothingAndDropTheirAnswer)
     // answered, the cancelled ones have ended too.
     const Handle listedLater = resolver.lookup(QStringLiteral("2.0.0.127.bl.test"));
     const Handle silentLater = resolver.lookup(QStringLiteral("1.2.3.4.timeout.test"));
-    processUntil([&] { return poster.find(listedLater) != nullptr && poster.find(silentLater) != nullptr; });
+    waitFor([&] { return poster.find(listedLater) != nullptr && poster.find(silentLater) != nullptr; });
 
     EXPECT_EQ(poster.posted.size(), 2u);
     EXPECT_EQ(poster.find(listed), nullptr);
@@ -187,7 +182,7 @@ TEST_F(AsyncResolverTest, TheReceiverTakesTheAnswerWhenTheMessageArrives)
     });
 
     const Handle handle = mainResolver.lookup(QStringLiteral("5.2.0.192.bl.test"));
-    processUntil([&] { return !handled.empty(); });
+    waitFor([&] { return !handled.empty(); });
 
     ASSERT_EQ(handled.size(), 1u);
     EXPECT_EQ(handled[0].first, handle);
@@ -206,7 +201,7 @@ TEST_F(AsyncResolverTest, RefusedSettingsAndNamesChangeNothing)
     const Handle handle = resolver.lookup(QStringLiteral("2.0.0.127.bl.test"));
     EXPECT_FALSE(resolver.setServers(QStringLiteral("127.0.0.1:9")));
     EXPECT_FALSE(resolver.setTimeout(100, 1));
-    processUntil([&] { return poster.find(handle) != nullptr; });
+    waitFor([&] { return poster.find(handle) != nullptr; });
     // The refused changes left the working server in place.
     expectAnswered(cases[0], handle);
 }

@@ -1,4 +1,5 @@
 #include "Platform/MainThreadReceiver.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,18 +9,6 @@
 
 #include <thread>
 #include <vector>
-
-namespace {
-
-void processUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-} // namespace
 
 TEST(MainThreadReceiver, MessagesFromManyThreadsArriveOnTheMainThreadInOrderPerSender)
 {
@@ -43,7 +32,7 @@ TEST(MainThreadReceiver, MessagesFromManyThreadsArriveOnTheMainThreadInOrderPerS
         });
     for (auto &t : threads)
         t.join();
-    processUntil([&] { return total == senders * perSender; });
+    waitFor([&] { return total == senders * perSender; });
 
     ASSERT_EQ(total, senders * perSender);
     EXPECT_TRUE(allOnMainThread);
@@ -59,7 +48,7 @@ TEST(MainThreadReceiver, MessagesWithoutHandlerAreDropped)
     receiver.setHandler(WindowMessage::ServerEvent, [&](quintptr, qintptr) { ++calls; });
     receiver.postMessage(WindowMessage::SpamSession, 1, 2);
     receiver.postMessage(WindowMessage::ServerEvent, 0, 0);
-    processUntil([&] { return calls == 1; });
+    waitFor([&] { return calls == 1; });
     EXPECT_EQ(calls, 1);
 }
 
@@ -74,7 +63,7 @@ TEST(MainThreadReceiver, SynchronizeWaitsForTheMainThreadAndQueueDoesNot)
         value += 1;
         receiver.queue([&] { queuedRan = true; });
     });
-    processUntil([&] { return queuedRan; });
+    waitFor([&] { return queuedRan; });
     worker.join();
     EXPECT_EQ(value, 43);
     EXPECT_TRUE(queuedRan);

@@ -7,6 +7,7 @@
 #include "Data/Server/SpamScanner.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/SettingsCommon.h"
+#include "support/WaitFor.h"
 
 #include <atomic>
 
@@ -487,7 +488,7 @@ TEST_F(CheckCycleTest, WithTheScannersMessagesDeliveredQueryFinishedComesOnceFro
 
     for (int round = 1; round <= 2; ++round) {
         account->startQuery();
-        processUntil([&] { return events.finished() == round && !account->isInCheck(); });
+        waitFor([&] { return events.finished() == round && !account->isInCheck(); });
         processEventsFor(50); // late messages would arrive now
         EXPECT_EQ(events.finished(), round);
         EXPECT_FALSE(account->isSpamCheckRunning()) << "the session is closed again";
@@ -496,7 +497,7 @@ TEST_F(CheckCycleTest, WithTheScannersMessagesDeliveredQueryFinishedComesOnceFro
 
     account->script(Op::Connect, Outcome::Refuse); // no session was begun
     account->startQuery();
-    processUntil([&] { return events.finished() == 3 && !account->isInCheck(); });
+    waitFor([&] { return events.finished() == 3 && !account->isInCheck(); });
     processEventsFor(50);
     EXPECT_EQ(events.finished(), 3);
 

@@ -1,4 +1,5 @@
 #include "SpamScannerTestSupport.h"
+#include "support/WaitFor.h"
 
 #include <QElapsedTimer>
 
@@ -285,7 +286,7 @@ TEST_F(SpamScannerTest, CancelAllFromAnotherThreadRunsOnTheMainThread)
     std::thread aborter([scanner] { scanner->cancelAll(); });
     aborter.join();
     EXPECT_TRUE(account.isSpamCheckRunning()) << "handed to the main thread, not run on the aborting one";
-    ASSERT_TRUE(processUntil([&] { return !account.isSpamCheckRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return !account.isSpamCheckRunning(); }));
 
     const QStringList log = logOf(mail);
     EXPECT_EQ(log.count("ongoing spam check for 203.0.113.7 timeout.test aborted"), 10);

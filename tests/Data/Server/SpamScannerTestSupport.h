@@ -11,6 +11,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsSpamList.h"
 #include "support/TestPeers.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,18 +32,9 @@ inline void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
-// Runs the main thread's event loop until done() holds or the time is up.
-inline bool processUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    return done();
-}
-
 inline void processFor(int ms)
 {
-    processUntil([] { return false; }, ms);
+    waitFor([] { return false; }, ms);
 }
 
 // Counts the spam flags written to the cache.
@@ -192,7 +184,7 @@ protected:
 
     bool waitForQueryFinished(RecordedAccount &account, int count = 1, int ms = 5000)
     {
-        return processUntil([&] { return account.queryFinishedCount() >= count; }, ms);
+        return waitFor([&] { return account.queryFinishedCount() >= count; }, ms);
     }
 
     FlagCountingCache cache;

@@ -7,6 +7,7 @@
 #include "Forms/Theme/DarkTheme.h"
 #include "Settings/SettingsBase.h"
 #include "support/FakeServer.h"
+#include "support/WaitFor.h"
 
 #include <QLabel>
 
@@ -332,14 +333,14 @@ TEST_F(WizardFixture, ClosedWhileTheLookupRunsDropsItsResult)
     ASSERT_TRUE(open());
     form()->EMailAddress->setText(address);
     form()->ActionNext->trigger();
-    ASSERT_TRUE(processUntil(hasArrived));
+    ASSERT_TRUE(waitFor(hasArrived));
     EXPECT_TRUE(waiting());
     controller->hide();
     processReleases();
     ASSERT_TRUE(open());
     int dropped = AddNewServerController::droppedCompletions();
     release();
-    ASSERT_TRUE(processUntil([&] { return AddNewServerController::droppedCompletions() > dropped; }));
+    ASSERT_TRUE(waitFor([&] { return AddNewServerController::droppedCompletions() > dropped; }));
     EXPECT_EQ(step(), 0);
     EXPECT_EQ(form()->HostName->text(), QString());
     EXPECT_EQ(controller->getLookupResult(), nullptr);
@@ -351,12 +352,12 @@ TEST_F(WizardFixture, ClosedWhileTheLookupRunsDropsItsResult)
     }
     form()->EMailAddress->setText(address);
     form()->ActionNext->trigger();
-    ASSERT_TRUE(processUntil(hasArrived));
+    ASSERT_TRUE(waitFor(hasArrived));
     controller.reset();
     processReleases();
     dropped = AddNewServerController::droppedCompletions();
     release();
-    EXPECT_TRUE(processUntil([&] { return AddNewServerController::droppedCompletions() > dropped; }));
+    EXPECT_TRUE(waitFor([&] { return AddNewServerController::droppedCompletions() > dropped; }));
 }
 
 TEST_F(WizardFixture, ClosedWhileTheTestLoginRunsDropsItsResult)
@@ -380,7 +381,7 @@ TEST_F(WizardFixture, ClosedWhileTheTestLoginRunsDropsItsResult)
     processReleases();
     const int dropped = AddNewServerController::droppedCompletions();
     server.reset(); // the connection ends, and with it the test
-    EXPECT_TRUE(processUntil([&] { return AddNewServerController::droppedCompletions() > dropped; }));
+    EXPECT_TRUE(waitFor([&] { return AddNewServerController::droppedCompletions() > dropped; }));
     EXPECT_EQ(GlobalSettings::instance->getServers()->count(), 0);
 }
 

@@ -14,6 +14,7 @@
 
 #include "../ScriptedPresenter.h"
 #include "../TestController.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -40,15 +41,6 @@ inline void PrintTo(const QString &text, std::ostream *out)
     *out << '"' << text.toStdString() << '"';
 }
 
-// Lets the main thread's queued calls run until the condition holds (or 20 s pass).
-inline bool processUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // A message box the test saw, and the answer it gave.
 struct ShownMessage
@@ -120,14 +112,14 @@ protected:
     {
         form()->EMailAddress->setText(address);
         form()->ActionNext->trigger();
-        EXPECT_TRUE(processUntil([this] { return !form() || !waiting(); }));
+        EXPECT_TRUE(waitFor([this] { return !form() || !waiting(); }));
     }
 
     // Next on the user data step, then waits for the test's end.
     void testLogin()
     {
         form()->ActionNext->trigger();
-        EXPECT_TRUE(processUntil([this] { return !form() || !waiting(); }));
+        EXPECT_TRUE(waitFor([this] { return !form() || !waiting(); }));
     }
 
     inline static quint16 closed = [] {

@@ -2,6 +2,7 @@
 
 #include "Forms/Preview/controller/PreviewImage.h"
 #include "Forms/Preview/controller/PreviewRender.h"
+#include "support/WaitFor.h"
 
 #include <QBuffer>
 #include <QTextDocument>
@@ -88,7 +89,7 @@ TEST_F(PreviewFixture, TheNewestRequestWinsOverASlowerOlderOne)
     Mail *fast = addMail(plainMail(QStringLiteral("Fast"), QStringLiteral("fast body")));
 
     preview.showMail(slow);
-    processUntil([&] { return gate.hasWaiter(); });
+    waitFor([&] { return gate.hasWaiter(); });
     ASSERT_TRUE(gate.hasWaiter());
     preview.showMail(fast);
     waitShown(fast);
@@ -113,7 +114,7 @@ TEST_F(PreviewFixture, AMailRemovedWhileItsDisplayRunsIsFreedOnlyAfterwardsOnThe
     cache.onLoad = [&gate] { gate.pass(); };
 
     preview.showMail(mail);
-    processUntil([&] { return gate.hasWaiter(); });
+    waitFor([&] { return gate.hasWaiter(); });
     ASSERT_TRUE(gate.hasWaiter());
     // A check removes it; the list tells the preview, which forgets what it showed.
     mail->setState(MailState::Deleted);
@@ -123,7 +124,7 @@ TEST_F(PreviewFixture, AMailRemovedWhileItsDisplayRunsIsFreedOnlyAfterwardsOnThe
     QCoreApplication::processEvents();
     EXPECT_EQ(log.mails.load(), 0) << "freed while the display thread reads it";
     gate.open();
-    processUntil([&] { return log.mails.load() >= 1; });
+    waitFor([&] { return log.mails.load() >= 1; });
     EXPECT_EQ(log.mails.load(), 1);
     EXPECT_FALSE(log.offMainThread.load());
     EXPECT_FALSE(preview.isCurrentMail(mail));
@@ -147,7 +148,7 @@ TEST_F(PreviewFixture, SourceTextViewShowsEveryRawLineAndOneTab)
                                     QStringLiteral("Content-Type: text/html\n\n<b>second</b>")}));
     sourceText.setChecked(true);
     preview.showMail(mail);
-    processUntil([&] { return text.toPlainText().contains(QStringLiteral("--b1--")); });
+    waitFor([&] { return text.toPlainText().contains(QStringLiteral("--b1--")); });
     ASSERT_EQ(tabs.count(), 1);
     EXPECT_EQ(tabs.tabText(0), QStringLiteral("Text"));
     const QString shown = text.toPlainText();
@@ -171,7 +172,7 @@ TEST_F(PreviewFixture, APlainHtmlPairOpensOnItsHtmlPartAndAPdfShowsItsTypeInRed)
     EXPECT_TRUE(text.toPlainText().contains(QStringLiteral("html text")));
 
     preview.showMailPart(mail, 2);
-    processUntil([&] { return text.toPlainText().contains(QStringLiteral("application/pdf")); });
+    waitFor([&] { return text.toPlainText().contains(QStringLiteral("application/pdf")); });
     EXPECT_TRUE(text.toPlainText().contains(QStringLiteral("application/pdf")));
     EXPECT_FALSE(text.toPlainText().contains(QStringLiteral("JVBERg")));
     EXPECT_TRUE(waitIdle(collector, account, log));
@@ -188,13 +189,13 @@ TEST_F(PreviewFixture, PicturesComeFromTheMailsOwnPartsOrShowTheErrorPanel)
     preview.showMail(mail);
     waitShown(mail);
     preview.showMailPart(mail, 1);
-    processUntil([&] { return !image.isHidden(); });
+    waitFor([&] { return !image.isHidden(); });
     ASSERT_FALSE(image.pixmap().isNull());
     EXPECT_EQ(image.pixmap().size(), QSize(3, 2));
     EXPECT_TRUE(text.isHidden());
 
     preview.showMailPart(mail, 2);
-    processUntil([&] { return !error.isHidden(); });
+    waitFor([&] { return !error.isHidden(); });
     EXPECT_TRUE(image.isHidden());
     EXPECT_EQ(error.text(), QStringLiteral("The image could not be shown, most probably because you need to "
                                            "download the whole e-mail first."));

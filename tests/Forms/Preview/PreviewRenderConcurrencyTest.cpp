@@ -5,6 +5,7 @@
 #include "Forms/Preview/controller/PreviewRender.h"
 #include "Helper/Threadhelper.h"
 #include "Platform/MainThreadReceiver.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(PreviewRenderConcurrency, AMailRemovedAndSwappedOutWhileItRendersStaysAlive
         mail->setState(MailState::Deleted);
         account.getMailList().removeDeleted();
     }
-    processUntil([&] { return landed.load() == rounds && log.mails.load() == rounds; });
+    waitFor([&] { return landed.load() == rounds && log.mails.load() == rounds; });
     EXPECT_EQ(landed.load(), rounds);
     EXPECT_EQ(log.mails.load(), rounds);
     EXPECT_EQ(rendered.load(), rounds) << "a swapped-out mail is read back for its render";

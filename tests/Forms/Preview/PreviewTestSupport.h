@@ -6,6 +6,7 @@
 #include "Forms/Preview/MessageBrowser.h"
 #include "Forms/Preview/controller/PreviewController.h"
 #include "Platform/MainThreadReceiver.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QLabel>
@@ -55,7 +56,7 @@ protected:
 
     void waitShown(Mail *mail)
     {
-        processUntil([&] { return preview.isCurrentMail(mail); });
+        waitFor([&] { return preview.isCurrentMail(mail); });
         ASSERT_TRUE(preview.isCurrentMail(mail));
     }
 
@@ -122,7 +123,7 @@ inline bool waitIdle(GarbageCollector &collector, BasePropertyServer &account, F
         std::lock_guard guard(log.orderMutex);
         return log.order.contains(freed);
     };
-    processUntil(done);
+    waitFor(done);
     return done();
 }
 

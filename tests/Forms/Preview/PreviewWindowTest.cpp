@@ -18,6 +18,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsDetail.h"
 #include "Settings/SettingsMain.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,7 +111,7 @@ TEST_F(PreviewWindowFixture, TheRoadOfReadingShowsAfterTheDelayThenMarksReadAndW
     TFormPreview *form = window.getPreviewForm();
     ASSERT_NE(form, nullptr);
     OwnerDataListView *list = form->mailListView();
-    processUntil([&] { return list->itemCount() == 2; });
+    waitFor([&] { return list->itemCount() == 2; });
     ASSERT_EQ(list->itemCount(), 2);
     // "AllServers" is on by default: the line sums every account.
     EXPECT_TRUE(form->infoLabel()->text().startsWith(QStringLiteral("All servers contain 2 mails occupying")))
@@ -121,14 +122,14 @@ TEST_F(PreviewWindowFixture, TheRoadOfReadingShowsAfterTheDelayThenMarksReadAndW
     list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_FALSE(window.preview().isCurrentMail(first)) << "shown only after the display delay";
-    processUntil([&] { return window.preview().isCurrentMail(first); });
+    waitFor([&] { return window.preview().isCurrentMail(first); });
     ASSERT_TRUE(window.preview().isCurrentMail(first));
     EXPECT_TRUE(form->richEdit()->toPlainText().contains(QStringLiteral("first body")));
     EXPECT_FALSE(first->isRead()) << "marked read only after the read delay";
     EXPECT_TRUE(form->action(QStringLiteral("ActionNachrichtBeantworten"))->isEnabled());
     EXPECT_TRUE(form->action(QStringLiteral("ActionNachrichtSpeichern"))->isEnabled());
 
-    processUntil([&] { return first->isRead() && cache.flagUpdates.load() > 0; });
+    waitFor([&] { return first->isRead() && cache.flagUpdates.load() > 0; });
     EXPECT_TRUE(first->isRead());
     EXPECT_GT(cache.flagUpdates.load(), 0) << "the read flag reaches the mail cache";
 
@@ -140,10 +141,10 @@ TEST_F(PreviewWindowFixture, TheRoadOfReadingShowsAfterTheDelayThenMarksReadAndW
     window.preview().resetMail(first);
     WindowLinks::call(WindowLinks::refreshMailInPreview, first);
     EXPECT_GT(window.preview().getGeneration(), before);
-    processUntil([&] { return window.preview().isCurrentMail(first); });
+    waitFor([&] { return window.preview().isCurrentMail(first); });
 
     window.hide();
-    processUntil([&] { return window.getPreviewForm() == nullptr; });
+    waitFor([&] { return window.getPreviewForm() == nullptr; });
     EXPECT_EQ(window.getPreviewForm(), nullptr) << "the form is released on hide";
     EXPECT_FALSE(window.preview().isCurrentMail(first)) << "hiding clears the display";
     clearPreviewLinks();
@@ -337,7 +338,7 @@ TEST_F(PreviewLayoutFixture, TheToolbarDialogHidesAButtonButNotItsCommand)
     ASSERT_EQ(list->count(), 9);
     EXPECT_EQ(list->item(2)->text(), QStringLiteral("Delete mail(s)"));
     list->item(2)->setCheckState(Qt::Unchecked);
-    processUntil([&] { return !button("ToolButtonDel")->isVisibleTo(form()->toolbar()); });
+    waitFor([&] { return !button("ToolButtonDel")->isVisibleTo(form()->toolbar()); });
     EXPECT_FALSE(button("ToolButtonDel")->isVisibleTo(form()->toolbar()));
     EXPECT_TRUE(action("ActionNachrichtLoeschen")->isVisible()) << "the menus keep the command";
     choice.getForm()->findChild<QAction *>(QStringLiteral("ActionOk"))->trigger();
@@ -345,7 +346,7 @@ TEST_F(PreviewLayoutFixture, TheToolbarDialogHidesAButtonButNotItsCommand)
     EXPECT_TRUE(Sections::main()->getHiddenButtons().isEmpty());
 
     reopen();
-    processUntil([&] { return !button("ToolButtonDel")->isVisibleTo(form()->toolbar()); });
+    waitFor([&] { return !button("ToolButtonDel")->isVisibleTo(form()->toolbar()); });
     EXPECT_FALSE(button("ToolButtonDel")->isVisibleTo(form()->toolbar()));
     EXPECT_TRUE(button("ToolButtonSaveMail")->isVisibleTo(form()->toolbar()));
 
@@ -562,12 +563,12 @@ TEST_F(PreviewLayoutFixture, TheHeaderBlockIsReadableOnADarkBackground)
     const auto restorePalette = qScopeGuard([&] { QApplication::setPalette(savedPalette); });
     ASSERT_NE(open(), nullptr);
     OwnerDataListView *list = form()->mailListView();
-    processUntil([&] { return list->itemCount() == mails; });
+    waitFor([&] { return list->itemCount() == mails; });
     ASSERT_EQ(list->itemCount(), mails);
     Mail *mail = window.mailList().getMail(0);
     list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    processUntil([&] { return window.preview().isCurrentMail(mail); });
+    waitFor([&] { return window.preview().isCurrentMail(mail); });
     ASSERT_TRUE(window.preview().isCurrentMail(mail));
     const QPalette palette = form()->richEdit()->palette();
     const QColor background = palette.color(QPalette::Base);

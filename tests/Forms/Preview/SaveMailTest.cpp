@@ -4,6 +4,7 @@
 #include "Forms/Preview/SaveDialog.h"
 #include "Forms/Preview/Savemail.h"
 #include "Platform/DateTime.h"
+#include "support/WaitFor.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -136,7 +137,7 @@ TEST_F(SaveFixture, AMailWithoutPartsIsSavedWholeByteForByte)
     for (const QString &line : headerOnlyMail(QStringLiteral("Whole caf\u00e9")))
         expected += line.toLatin1() + "\r\n";
     QByteArray written;
-    processUntil([&] {
+    waitFor([&] {
         QFile file(target);
         written = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         return written == expected;
@@ -153,7 +154,7 @@ TEST_F(SaveFixture, APartIsDecodedAndAFailedWriteIsReported)
     preview.showMail(mail);
     waitShown(mail);
     preview.showMailPart(mail, 1);
-    processUntil([&] { return text.toPlainText().contains(QStringLiteral("application/pdf")); });
+    waitFor([&] { return text.toPlainText().contains(QStringLiteral("application/pdf")); });
 
     QString target = folder.filePath(QStringLiteral("report.pdf"));
     preview.setSaveChooser([&](QString &fileName, int &, const QString &) {
@@ -163,7 +164,7 @@ TEST_F(SaveFixture, APartIsDecodedAndAFailedWriteIsReported)
     });
     preview.saveMail(mail, false);
     QByteArray written;
-    processUntil([&] {
+    waitFor([&] {
         QFile file(target);
         written = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         return !written.isEmpty();
@@ -177,7 +178,7 @@ TEST_F(SaveFixture, APartIsDecodedAndAFailedWriteIsReported)
     });
     target = folder.filePath(QStringLiteral("missing/report.pdf"));
     preview.saveMail(mail, false);
-    processUntil([&] { return presenter.calls > 0; });
+    waitFor([&] { return presenter.calls > 0; });
     EXPECT_TRUE(reported.startsWith(QStringLiteral("Error while saving message!\n\n"))) << reported.toStdString();
     EXPECT_TRUE(waitIdle(collector, account, log));
 }

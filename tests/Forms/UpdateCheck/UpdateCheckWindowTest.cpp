@@ -9,6 +9,7 @@
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"
 #include "support/FakeHttpServer.h"
+#include "support/WaitFor.h"
 
 #include "../ScriptedPresenter.h"
 
@@ -22,14 +23,6 @@
 
 namespace {
 
-bool processUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 struct Seen
 {
@@ -73,7 +66,7 @@ protected:
             EXPECT_EQ(text, code == 0 ? QStringLiteral("Checking for new version") : QString());
             codes << code;
         });
-        EXPECT_TRUE(processUntil([&] { return codes.contains(1); }));
+        EXPECT_TRUE(waitFor([&] { return codes.contains(1); }));
         return codes;
     }
 
