@@ -1,4 +1,5 @@
 #include "NotifyFixture.h"
+#include "../ToolbarButtons.h"
 
 #include "Forms/Sections.h"
 #include "Settings/SettingsCommon.h"
@@ -252,12 +253,7 @@ TEST_F(NotifyFixture, ToolBarFollowsAndTogglesItsStoredSettings)
     EXPECT_EQ(action("ActionToggleToolbarLargeIcons")->isChecked(), !large);
 
     // The buttons themselves show what the bar says.
-    for (const char *name : {"ToolButtonOK", "ToolButtonEMailProgram", "ToolButtonDetailOpen", "ToolButtonDetailSelected"}) {
-        auto *button = bar->findChild<QToolButton *>(QLatin1String(name));
-        ASSERT_NE(button, nullptr) << name;
-        EXPECT_EQ(button->toolButtonStyle(), bar->toolButtonStyle()) << name;
-        EXPECT_EQ(button->iconSize(), bar->iconSize()) << name;
-    }
+    expectButtonsLike(bar, bar->toolButtonStyle(), bar->iconSize(), 4);
 }
 
 TEST_F(NotifyFixture, StaysOnTopWithoutTakingTheFocusWhenAsked)

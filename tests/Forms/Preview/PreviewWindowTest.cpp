@@ -19,6 +19,7 @@
 #include "Settings/SettingsDetail.h"
 #include "Settings/SettingsMain.h"
 #include "support/WaitFor.h"
+#include "../ToolbarButtons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -277,19 +278,6 @@ void sendWheel(QWidget *target, const QPoint &at, int delta)
     QApplication::sendEvent(target, &wheel);
 }
 
-// What the user sees: every button of the tool bar drawn as the tool bar says.
-void expectButtonsLike(QToolBar *toolbar, Qt::ToolButtonStyle style, QSize iconSize)
-{
-    const QList<QToolButton *> buttons = toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
-    ASSERT_GE(buttons.size(), 9);
-    for (QToolButton *button : buttons) {
-        if (!button->objectName().startsWith(QStringLiteral("ToolButton")))
-            continue; // the tool bar's own extension button
-        EXPECT_EQ(button->toolButtonStyle(), style) << button->objectName().toStdString();
-        EXPECT_EQ(button->iconSize(), iconSize) << button->objectName().toStdString();
-    }
-}
-
 } // namespace
 
 TEST_F(PreviewLayoutFixture, ToolbarCaptionsAndIconSizeAreStoredAndComeBackWithTheNextWindow)
@@ -298,7 +286,7 @@ TEST_F(PreviewLayoutFixture, ToolbarCaptionsAndIconSizeAreStoredAndComeBackWithT
     QToolBar *toolbar = form()->toolbar();
     EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     EXPECT_EQ(toolbar->iconSize(), QSize(16, 16));
-    expectButtonsLike(toolbar, Qt::ToolButtonTextBesideIcon, QSize(16, 16));
+    expectButtonsLike(toolbar, Qt::ToolButtonTextBesideIcon, QSize(16, 16), 9);
     EXPECT_TRUE(action("ActionToggleToolbarCaption")->isChecked());
     EXPECT_FALSE(action("ActionToggleToolbarLargeIcons")->isChecked());
 
@@ -306,7 +294,7 @@ TEST_F(PreviewLayoutFixture, ToolbarCaptionsAndIconSizeAreStoredAndComeBackWithT
     action("ActionToggleToolbarLargeIcons")->trigger();
     EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_EQ(toolbar->iconSize(), QSize(32, 32));
-    expectButtonsLike(toolbar, Qt::ToolButtonIconOnly, QSize(32, 32));
+    expectButtonsLike(toolbar, Qt::ToolButtonIconOnly, QSize(32, 32), 9);
     EXPECT_FALSE(Sections::detail()->getShowToolbarCaptions());
     EXPECT_TRUE(Sections::detail()->getToolbarLargeIcons());
     EXPECT_FALSE(action("ActionToggleToolbarCaption")->isChecked());
@@ -316,7 +304,7 @@ TEST_F(PreviewLayoutFixture, ToolbarCaptionsAndIconSizeAreStoredAndComeBackWithT
     ASSERT_NE(form(), nullptr);
     EXPECT_EQ(form()->toolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly) << "a new form applies the settings";
     EXPECT_EQ(form()->toolbar()->iconSize(), QSize(32, 32));
-    expectButtonsLike(form()->toolbar(), Qt::ToolButtonIconOnly, QSize(32, 32));
+    expectButtonsLike(form()->toolbar(), Qt::ToolButtonIconOnly, QSize(32, 32), 9);
     EXPECT_FALSE(action("ActionToggleToolbarCaption")->isChecked());
     EXPECT_TRUE(action("ActionToggleToolbarLargeIcons")->isChecked());
     // The main window's section is not the preview's.
