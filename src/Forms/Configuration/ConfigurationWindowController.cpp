@@ -208,6 +208,7 @@ void ConfigurationWindowController::loadSettings()
     loadRadio(form->doubleClick, common->getDoubleClick());
     loadRadio(form->trayDoubleClick, common->getTrayDoubleClick());
     loadRadio(form->trayLeftClick, common->getTrayLeftClick());
+    form->LabelTrayDoubleClickMissing->setVisible(WindowLinks::call(WindowLinks::trayMissesDoubleClick));
     form->CheckBoxNotificationIconsHighRes->setChecked(common->getTrayIconHighRes());
     form->CheckBoxTrayIconShowQuerySymbol->setChecked(common->getTrayIconShowQuerySymbol());
     form->NumberBoxLines->setValue(common->getMessageLines());
@@ -271,6 +272,7 @@ void ConfigurationWindowController::loadSettings()
 
     for (int i = 0; i < form->hotKeys.size(); ++i)
         form->hotKeys[i]->setHotKey(common->getHotKey(i));
+    form->LabelHotKeysInactive->setVisible(WindowLinks::call(WindowLinks::hotKeysInactive));
 
     loadAutostart();
 

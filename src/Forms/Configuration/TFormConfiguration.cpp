@@ -510,6 +510,11 @@ void TFormConfiguration::buildCards()
          {"RadioDetailsSystemTray", N_("&show mail window")},
          {"RadioTrayAutomatische", N_("Query all servers that are configured to be queried automatically")}});
     trayDoubleClick.setItemIndex(0);
+    LabelTrayDoubleClickMissing =
+        addText(boxLayout(trayDoubleClick.box),
+                N_("The notification area of this desktop reports no double click: use the menu or the left click."));
+    LabelTrayDoubleClickMissing->setObjectName(QStringLiteral("LabelTrayDoubleClickMissing"));
+    LabelTrayDoubleClickMissing->setVisible(false);
     trayLeftClick = addRadioGroup(layout, "GBLinksklickSymbol", N_("Left click"),
                                   {{"RadioLeftClickIgnorieren", N_("&ignore")},
                                    {"RadioLeftClickFenster", N_("Show / Hide Velmorant window")},
@@ -566,6 +571,10 @@ void TFormConfiguration::buildCards()
     }
     layout->addLayout(grid);
     addText(layout, N_("These hot keys are available even when Velmorant runs in the background."));
+    LabelHotKeysInactive = addText(layout, N_("System-wide hot keys need an X11 session; this desktop offers none, so "
+                                              "the hot keys are kept but do nothing."));
+    LabelHotKeysInactive->setObjectName(QStringLiteral("LabelHotKeysInactive"));
+    LabelHotKeysInactive->setVisible(false);
     layout->addStretch(1);
 
     // 11: autostart
