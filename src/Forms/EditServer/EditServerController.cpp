@@ -177,7 +177,8 @@ void EditServerController::okExecute()
         showEMailProgramPage(nullptr, nullptr);
         return;
     }
-    if (QString::localeAwareCompare(form->ButtonedEditPassword->text(), account->getPassword()) != 0 &&
+    // Exactly: a password is its code points, whatever a collation calls equal.
+    if (form->ButtonedEditPassword->text() != account->getPassword() &&
         !checkPasswordCharacters(form->ButtonedEditPassword->text())) {
         form->selectTab(TFormEdit::CommonTab);
         return;

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -313,6 +314,27 @@ TEST_F(EditServerTest, AChangedPasswordWithUmlautsAsksFirst)
     edit(pop3.get());
     pressOk();
     EXPECT_TRUE(shownTexts.isEmpty());
+}
+
+TEST_F(EditServerTest, APasswordThatDiffersOnlyInInvisibleOrComposedCharactersIsChanged)
+{
+    // Each differs from the stored "gr\u00fcn pw" in its code points alone: a
+    // collating comparison (in a German locale here) calls them equal and
+    // would skip the warning.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const QString typed : {QStringLiteral("gru\u0308n pw"), QStringLiteral("gr\u00fcn\u00ad pw"),
+                                QStringLiteral("gr\u00fcn\u200b pw"), QStringLiteral("GR\u00dcN PW")}) {
+        SCOPED_TRACE(typed.toStdString());
+        pop3->setLogin("pop.example.org", "bob", "gr\u00fcn pw");
+        shownTexts.clear();
+        TFormEdit *form = edit(pop3.get());
+        form->ButtonedEditPassword->setText(typed);
+        pressOk();
+        EXPECT_EQ(shownTexts.size(), 1) << "the changed password was not checked";
+        EXPECT_EQ(pop3->getPassword(), typed);
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(EditServerTest, DeactivatingAfterAnErrorShowsThirtyAndKeepsMinusOne)
