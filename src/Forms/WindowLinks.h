@@ -39,6 +39,8 @@ struct WindowLinks
     // The notification area takes the icon but reports no double click.
     static inline std::function<bool()> trayMissesDoubleClick;
     static inline std::function<void()> updateTrayMenuDefault;
+    // Builds the tray menu again in the language now in use.
+    static inline std::function<void()> retranslateTrayMenu;
     static inline std::function<void()> refreshTrayIconSet;
     static inline std::function<bool(const QString &title, const QString &text)> showBalloon;
     static inline std::function<void(QWidget *panel, QLabel *picture, QLabel *label)> setupVersionHeader;

@@ -463,6 +463,7 @@ void ConfigurationWindowController::storeLanguage()
     common->setLanguage(row->text(0));
     LanguageSelection::useLanguage(row->text(0));
     BaseController::retranslateAll();
+    WindowLinks::call(WindowLinks::retranslateTrayMenu);
 }
 
 void ConfigurationWindowController::storeAutostart()

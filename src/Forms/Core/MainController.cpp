@@ -75,6 +75,7 @@ MainController::~MainController()
         WindowLinks::hotKeysInactive = nullptr;
         WindowLinks::trayMissesDoubleClick = nullptr;
         WindowLinks::updateTrayMenuDefault = nullptr;
+        WindowLinks::retranslateTrayMenu = nullptr;
         WindowLinks::refreshTrayIconSet = nullptr;
         WindowLinks::showBalloon = nullptr;
         WindowLinks::setupVersionHeader = nullptr;
@@ -109,6 +110,7 @@ void MainController::installLinks()
     WindowLinks::hotKeysInactive = [this] { return hotKeysInactive(); };
     WindowLinks::trayMissesDoubleClick = [this] { return trayIcon && trayIcon->onStatusNotifierHost(); };
     WindowLinks::updateTrayMenuDefault = [this] { updateTrayMenuDefault(); };
+    WindowLinks::retranslateTrayMenu = [this] { retranslateTrayMenu(); };
     WindowLinks::refreshTrayIconSet = [this] { refreshTrayIconSet(); };
     WindowLinks::showBalloon = [this](const QString &title, const QString &text) { return showBalloon(title, text); };
     WindowLinks::setupVersionHeader = [this](QWidget *panel, QLabel *picture, QLabel *label) {
@@ -231,6 +233,18 @@ void MainController::createTrayMenu()
         trayMenu = TrayMenu::create(*this);
         QObject::connect(trayMenu.get(), &QMenu::aboutToShow, [this] { updateTrayMenuDefault(); });
     }
+}
+
+void MainController::retranslateTrayMenu()
+{
+    if (!trayMenu)
+        return;
+    // The menu's captions are composed at its creation: a new one takes the new language.
+    std::unique_ptr<QMenu> old = std::move(trayMenu);
+    createTrayMenu();
+    if (trayIcon)
+        trayIcon->setPopupMenu(trayMenu.get());
+    updateTrayMenuDefault();
 }
 
 void MainController::refreshTrayIconSet()

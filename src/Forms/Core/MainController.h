@@ -97,6 +97,7 @@ public:
     void createTrayIcon();
     void refreshTrayIconSet();
     void updateTrayMenuDefault();
+    void retranslateTrayMenu();
     bool showBalloon(const QString &title, const QString &text);
     void setupVersionHeader(QWidget *panel, QLabel *picture, QLabel *label);
     TrayIcon *getTrayIcon() const { return trayIcon.get(); }
