@@ -4,7 +4,9 @@
 #include "Data/Server/Pop3Server.h"
 #include "Data/Servers.h"
 #include "Forms/Configuration/ConfigurationWindowController.h"
+#include "Forms/AddNewServer/TFormNew.h"
 #include "Forms/Configuration/TFormConfiguration.h"
+#include "Forms/EditServer/TFormEdit.h"
 #include "Forms/Core/MainController.h"
 #include "Forms/FormHooks.h"
 #include "Forms/MainWindow/MainWindowController.h"
@@ -27,10 +29,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -129,6 +135,56 @@ TEST_F(LiveLanguage, GermanChosenInTheSettingsReachesEveryOpenWindowAtOnce)
     const QString shownStatus = preview.getPreviewForm()->infoLabel()->text();
     EXPECT_EQ(shownStatus, preview.statusText()) << "the info line still shows " << shownStatus.toStdString();
     core.stop();
+}
+
+} // namespace
+
+namespace {
+
+// Every caption of the window, shown or on another page.
+QStringList allTexts(QWidget *window)
+{
+    QStringList texts;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            texts << label->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            texts << button->text();
+        if (auto *group = qobject_cast<QGroupBox *>(widget))
+            texts << group->title();
+        texts << widget->toolTip();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// Windows words of another system and doubled words ("the the").
+QStringList wordingFaults(const QStringList &texts)
+{
+    static const QRegularExpression doubled(QStringLiteral("\\b(\\w+) \\1\\b"), QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    for (const QString &text : texts)
+        if (text.contains(QStringLiteral("Windows")) || doubled.match(text).hasMatch() ||
+            text.contains(QStringLiteral("STARTTLS if available")) || text.contains(QStringLiteral("STLS if available")))
+            found << text;
+    return found;
+}
+
+TEST_F(LiveLanguage, TheWindowsSpeakOfThisSystemWithoutDoubledWords)
+{
+    LanguageSelection::useLanguage(QStringLiteral("C"), QString());
+    EXPECT_EQ(wordingFaults({QStringLiteral("in the the dialog"), QStringLiteral("use Windows settings"),
+                             QStringLiteral("one two")}).size(), 2) << "the check itself";
+    const std::pair<const char *, std::function<QWidget *()>> windows[] = {
+        {"settings", [] { return new TFormConfiguration(); }},
+        {"account editor", [] { return new TFormEdit(); }},
+        {"wizard", [] { return new TFormNew(nullptr); }},
+    };
+    for (const auto &[name, create] : windows) {
+        std::unique_ptr<QWidget> window(create());
+        const QStringList found = wordingFaults(allTexts(window.get()));
+        EXPECT_TRUE(found.isEmpty()) << name << ": " << found.join(u'\n').toStdString();
+    }
 }
 
 } // namespace

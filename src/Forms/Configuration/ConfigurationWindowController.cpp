@@ -634,9 +634,9 @@ void ConfigurationWindowController::testBalloon()
 void ConfigurationWindowController::flashLedWarning()
 {
     MessageController::show(
-        _("The LED flashing is done by simulated key presses of the scroll lock key. There are known problems with "
-          "certain applications using this key for their own purposes. If you encounter problems you may need to "
-          "deactivate this option again."),
+        _("The LED flashing switches the keyboard's Scroll Lock light directly; the Scroll Lock state itself does "
+          "not change. It needs an X11 session: if the light does not flash, you may need to deactivate this option "
+          "again."),
         MessageCodes::Ok | MessageCodes::IconWarning, 0);
 }
 

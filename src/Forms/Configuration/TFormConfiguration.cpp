@@ -598,7 +598,7 @@ void TFormConfiguration::buildCards()
     layout = static_cast<QBoxLayout *>(card->layout());
     group = addGroup(layout, N_("Start delay"));
     addText(boxLayout(group), N_("The start delay can resolve various problems which may occur directly after booting "
-                                 "and the automatic start of Velmorant, e.g. if the the internet connection is not yet "
+                                 "and the automatic start of Velmorant, e.g. if the internet connection is not yet "
                                  "established."));
     row = new QHBoxLayout;
     NumberBoxStartDelay = numberBox("NumberBoxStartDelay", 0, 99999);
@@ -616,7 +616,7 @@ void TFormConfiguration::buildCards()
     darkMode = addRadioGroup(layout, "RadioGroupDarkMode", N_("Dark Mode"),
                              {{"RadioDarkModeOff", N_("Off")},
                               {"RadioDarkModeOn", N_("On")},
-                              {"RadioDarkModeAutomatic", N_("Automatic (use Windows settings)")}});
+                              {"RadioDarkModeAutomatic", N_("Automatic (use the desktop's setting)")}});
     layout->addStretch(1);
 }
 

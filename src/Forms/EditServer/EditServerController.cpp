@@ -153,7 +153,7 @@ void EditServerController::editServer(QWidget *owner, BaseServer *account)
 
     // Setting the box runs its reaction: the port just loaded follows the TLS choice.
     form->CheckBoxTLS->setChecked(account->isImplicitTls());
-    form->CheckBoxStartTLS->setText(imap ? _("Use &STARTTLS if available") : _("Use &STLS if available"));
+    form->CheckBoxStartTLS->setText(imap ? _("Use &STARTTLS") : _("Use &STLS"));
     form->CheckBoxStartTLS->setChecked(account->isStartTls());
     form->CheckBoxEnforceTLS12->setChecked(account->isTls12());
     form->CheckBoxEnforceTLS13->setChecked(account->isTls13());

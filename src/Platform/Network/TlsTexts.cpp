@@ -40,7 +40,14 @@ QString certificateText(long verifyCode, const Translate &translate)
 
 QString certificateText(const BlockSocket &socket, const Translate &translate)
 {
-    return certificateText(socket.verifyResult(), translate);
+    const long code = socket.verifyResult();
+    const QString reason = socket.verifyResultText();
+    if (code == 0 || code == 1 || reason.isEmpty())
+        return certificateText(code, translate);
+    // The code alone tells a user nothing: the verification's own words follow it.
+    QString text = certificateText(code, translate);
+    text.insert(text.size() - 1, QStringLiteral(": ") + reason);
+    return text;
 }
 
 QString tlsInfo(bool tlsInUse, const BlockSocket *socket, const Translate &translate)

@@ -421,6 +421,18 @@ TEST_F(ConfigurationPagesTest, WithoutAnyHotKeysOneNoticeAndThePageSaysWhy)
                   HotKeyEdit::wordFor(Qt::Key_A + id, Qt::ControlModifier | Qt::AltModifier));
 }
 
+TEST_F(ConfigurationPagesTest, TheLedWarningDescribesTheLightThisProgramSwitches)
+{
+    common()->setFlashLED(false);
+    TFormConfiguration *form = open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    control<QCheckBox>("FlashLED")->click();
+    ASSERT_EQ(shownTexts.size(), 1);
+    EXPECT_FALSE(shownTexts.first().contains(QStringLiteral("simulated"))) << shownTexts.first().toStdString();
+    EXPECT_TRUE(shownTexts.first().contains(QStringLiteral("Scroll Lock light"))) << shownTexts.first().toStdString();
+}
+
 TEST_F(ConfigurationPagesTest, TheDoubleClickChoiceSaysWhenTheTrayReportsNone)
 {
     open();

@@ -91,7 +91,7 @@ TEST_F(EditServerTest, ShowsTheAccountAndStoresItBackOnOk)
     EXPECT_EQ(form->EditServerType->text(), "IMAP4");
     EXPECT_TRUE(form->PageControl->isTabVisible(TFormEdit::ImapTab));
     EXPECT_FALSE(form->PageControl->isTabVisible(TFormEdit::Pop3Tab));
-    EXPECT_EQ(form->CheckBoxStartTLS->text(), "Use &STARTTLS if available");
+    EXPECT_EQ(form->CheckBoxStartTLS->text(), "Use &STARTTLS"); // the login is never sent without it
     EXPECT_EQ(form->color(), 0xC0C0FFu);
     EXPECT_EQ(form->PageControl->currentIndex(), int(TFormEdit::CommonTab));
 
@@ -120,7 +120,7 @@ TEST_F(EditServerTest, CancelLeavesTheAccountUntouched)
 {
     TFormEdit *form = edit(pop3.get());
     EXPECT_EQ(form->EditServerType->text(), "POP3");
-    EXPECT_EQ(form->CheckBoxStartTLS->text(), "Use &STLS if available");
+    EXPECT_EQ(form->CheckBoxStartTLS->text(), "Use &STLS");
     EXPECT_FALSE(form->PageControl->isTabVisible(TFormEdit::ImapTab));
     form->Bezeichnung->setText("Changed");
     form->ActionCancel->trigger();
