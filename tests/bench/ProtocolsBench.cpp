@@ -6,8 +6,8 @@
 // is its own.
 //
 // ImapRecheck is the routine check of an account whose 10,000 mails are all
-// listed and cached already: one untimed check fills the list, then each
-// iteration checks again and nothing is new. cpu_ms is the process's CPU time
+// listed and cached already: two untimed checks fill the list, then each
+// iteration checks again and nothing is new or changes. cpu_ms is the process's CPU time
 // per check (all threads); ImaplibState sends the same commands (LIST, SELECT,
 // STATUS, the state fetch of every message) and reports the script's own CPU.
 #include "Data/Mail.h"
@@ -173,8 +173,12 @@ void BM_ImapRecheck(benchmark::State &state)
         account->setLogin(QStringLiteral("localhost"), QStringLiteral("alice"), peer("ALICE_PASS"));
         account->setPort(peer(tls ? "IMAPS_PORT" : "IMAP_PORT").toInt());
         account->setSecurity(tls, false, false, false, false);
-        account->startQuery(); // fills the list and the cache, untimed
-        end.wait();
+        // Untimed: the first check fills the list and the cache, the second
+        // clears the new marks of the mails the first one listed.
+        for (int i = 0; i < 2; ++i) {
+            account->startQuery();
+            end.wait();
+        }
         double cpu = 0;
         for (auto _ : state) {
             const double cpuBefore = cpuSeconds();
