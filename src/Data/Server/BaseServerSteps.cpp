@@ -75,6 +75,11 @@ void BaseServer::fetchNewMails()
             throw ServerException(_("Cannot fetch mail!"));
         setCheckStatus(withNumber(_("Fetching mail %s"), mail->getNumber()));
         MailParser().parse(mail);
+        // A stored mail's text comes back from its file when it is shown; it
+        // is dropped before any other thread can see the mail. The spam check
+        // reads the header it holds now.
+        if (!spamCheckSetting())
+            mail->swapOut();
         mails.append(entry.release());
         GlobalSettings::countQueriedMail();
         postSpamCheck(mail);
