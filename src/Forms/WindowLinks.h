@@ -34,7 +34,13 @@ struct WindowLinks
     static inline std::function<bool(BaseServer *account, bool interactive)> startMailProgram;
     static inline std::function<bool(const QString &path, bool showError)> checkMailProgramPath;
     static inline std::function<bool(int id, int shortcut, const QString &displayName)> registerHotKey;
+    // No system-wide hot key can work here (no X connection).
+    static inline std::function<bool()> hotKeysInactive;
+    // The notification area takes the icon but reports no double click.
+    static inline std::function<bool()> trayMissesDoubleClick;
     static inline std::function<void()> updateTrayMenuDefault;
+    // Builds the tray menu again in the language now in use.
+    static inline std::function<void()> retranslateTrayMenu;
     static inline std::function<void()> refreshTrayIconSet;
     static inline std::function<bool(const QString &title, const QString &text)> showBalloon;
     static inline std::function<void(QWidget *panel, QLabel *picture, QLabel *label)> setupVersionHeader;

@@ -7,6 +7,8 @@
 #include "Settings/UiHooks.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <atomic>
@@ -109,6 +111,16 @@ void startThread(const QString &program, const QStringList &arguments, const QSt
 }
 
 } // namespace
+
+QString findProgram(const QString &program)
+{
+    if (program.isEmpty())
+        return {};
+    if (!program.contains(u'/'))
+        return QStandardPaths::findExecutable(program);
+    // A file that may not be run is still found: its start names the reason.
+    return QFileInfo(program).isFile() ? program : QString();
+}
 
 QString reasonText(int error)
 {

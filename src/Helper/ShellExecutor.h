@@ -26,6 +26,11 @@ bool isSafeMailUrl(const QString &url);
 // then even without a headline.
 bool runAndWait(const QString &program, const QStringList &arguments, const QString &errorText);
 
+// The program a start would run: a name without a slash is looked up on PATH
+// (as posix_spawnp does), any other path must name a file. Empty
+// when there is none.
+QString findProgram(const QString &program);
+
 // The translated reason for a start failure (an errno value).
 QString reasonText(int error);
 // The message of a failed start, as the box shows it.

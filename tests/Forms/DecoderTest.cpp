@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace RenderTest;
 
 namespace {
@@ -10,6 +12,13 @@ const QString greys = [] {
     QString s;
     for (int n = 16; n <= 240; n += 16)
         s += QStringLiteral("\\red%1\\green%1\\blue%1;").arg(n);
+    return s;
+}();
+// On a dark background no grey is darker than 144 (4.5:1 on the dark field colour).
+const QString darkGreys = [] {
+    QString s;
+    for (int n = 16; n <= 240; n += 16)
+        s += QStringLiteral("\\red%1\\green%1\\blue%1;").arg(std::max(n, 144));
     return s;
 }();
 
@@ -28,7 +37,7 @@ TEST(Decoder, PrologueForLightAndDarkBackgrounds)
         QStringLiteral("\\red255\\green102\\blue102;\n\\red102\\green204\\blue102;}\n\\cf0\\i0\\b0\\ulnone\\uc1 }");
     EXPECT_EQ(plainRtf(QString()), QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\colortbl;") + greys + tail);
     EXPECT_EQ(plainRtf(QString(), true),
-              QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\colortbl\\red255\\green255\\blue255;") + greys + darkTail);
+              QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\colortbl\\red255\\green255\\blue255;") + darkGreys + darkTail);
     EXPECT_EQ(htmlRtf(QString()), plainRtf(QString()));
 }
 
@@ -45,7 +54,8 @@ TEST(Decoder, ColourTableHoldsEighteenEntriesReadAsTheProgramsColours)
         if (dark) {
             EXPECT_EQ(zero.foreground().color(), QColor(255, 255, 255));
         }
-        EXPECT_EQ(formatOf(*document, QStringLiteral("b")).foreground().color(), QColor(112, 112, 112));
+        EXPECT_EQ(formatOf(*document, QStringLiteral("b")).foreground().color(),
+                  dark ? QColor(144, 144, 144) : QColor(112, 112, 112));
         EXPECT_EQ(formatOf(*document, QStringLiteral("c")).foreground().color(), QColor(192, 192, 192));
         EXPECT_EQ(formatOf(*document, QStringLiteral("d")).foreground().color(), QColor(240, 240, 240));
         // Red and green in their light tones on a dark background, where the full ones are hard to read.

@@ -7,6 +7,7 @@
 #include "Platform/Network/ProtocolClient.h"
 #include "Platform/Network/SocketError.h"
 #include "Platform/Network/TlsTexts.h"
+#include "Platform/Texts/TextFormat.h"
 
 #include <array>
 
@@ -96,8 +97,13 @@ QString SynaBaseServer::formatErrorText(const std::exception &exception, const B
                                         const QString &serverResponse)
 {
     QString message = QString::fromUtf8(exception.what());
-    if (message.contains(certificateVerifyFailed))
-        return socket ? formatCertificateText(*socket) : TlsTexts::certificateText(1, ServerTexts::_);
+    if (message.contains(certificateVerifyFailed)) {
+        // Where the user can accept the certificate of a server he trusts.
+        const QString hint = TextFormat::format(_("If you trust this server, switch on '%s' in the account's settings."),
+                                                {_("Always accept SSL certificate")});
+        return (socket ? formatCertificateText(*socket) : TlsTexts::certificateText(1, ServerTexts::_)) +
+               QLatin1Char(' ') + hint;
+    }
     if (!serverResponse.isEmpty() && !message.contains(serverResponse)) {
         if (!message.isEmpty())
             message += QLatin1Char(' ');

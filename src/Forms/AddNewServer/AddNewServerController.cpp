@@ -257,8 +257,13 @@ void AddNewServerController::onIspdbQueryFinished(ISPDBRequesterThread &thread)
         return;
     case 2: {
         form->ComboBoxIspDbType->clear();
-        const QString text = _("Could not query the ISPDB.") + QStringLiteral("\n\n") + _("Error") +
-                             QStringLiteral(": ") + thread.getResultText() + QStringLiteral("\n\n") +
+        // The request's own text may already say "Error: ".
+        const QString errorLabel = _("Error") + QStringLiteral(": ");
+        QString reason = thread.getResultText();
+        if (!reason.startsWith(errorLabel))
+            reason.prepend(errorLabel);
+        const QString text = _("Could not query the ISPDB.") + QStringLiteral("\n\n") + reason +
+                             QStringLiteral("\n\n") +
                              _("Would you like to configure the incoming mail server by yourself?");
         if (MessageController::show(text, MessageCodes::IconError | MessageCodes::YesNo, image, this) ==
             MessageCodes::ResultYes)

@@ -185,7 +185,7 @@ QWidget *TFormNew::buildServerCard()
     auto *ssl = named(new QGroupBox(text("SSL")), "GroupSSL");
     auto *sslLayout = new QVBoxLayout(ssl);
     CheckBoxSSL = named(new QCheckBox(text("Use &SSL/TLS")), "CheckBoxSSL");
-    CheckBoxSTARTTLS = named(new QCheckBox(text("Use &STARTTLS if available")), "CheckBoxSTARTTLS");
+    CheckBoxSTARTTLS = named(new QCheckBox(text("Use &STARTTLS")), "CheckBoxSTARTTLS");
     CheckBoxAcceptAllCertificates =
         named(new QCheckBox(text("Always accept SSL certificate")), "CheckBoxAcceptAllCertificates");
     sslLayout->addWidget(CheckBoxSSL);
@@ -286,11 +286,10 @@ QWidget *TFormNew::buildQueryCard()
     interval->addWidget(LabelMinutes);
     interval->addStretch(1);
     layout->addLayout(interval);
-    layout->addWidget(infoLabel("If you answer 'Yes', it can happen that Windows establishes with each automatic "
-                                "query an Internet connection."));
+    layout->addWidget(infoLabel("If you answer 'Yes', each automatic query may open an Internet connection."));
     layout->addStretch(1);
     layout->addWidget(
-        infoLabel("Further adjustments can be found after pressing 'Finish' in the the dialog 'Edit server'."));
+        infoLabel("Further adjustments can be found after pressing 'Finish' in the dialog 'Edit server'."));
     return Card4QueryOptions;
 }
 

@@ -226,6 +226,8 @@ bool BaseController::bringModalToFront()
 void BaseController::retranslateAll()
 {
     for (int i = registryCount - 1; i >= 0; --i)
-        if (registry[i]->form)
+        if (registry[i]->form) {
             TBaseForm::retranslate(registry[i]->form);
+            registry[i]->languageChanged();
+        }
 }

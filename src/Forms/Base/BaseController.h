@@ -57,11 +57,15 @@ public:
     static BaseController *findActive();
     // Raises the visible modal-style prompt, if any; true when there was one.
     static bool bringModalToFront();
+    // Translates every open window again, then lets each controller redo the
+    // texts it composes itself.
     static void retranslateAll();
     // Registered controllers in registry order.
     static std::vector<BaseController *> registered();
 
 protected:
+    // After a language change, with the form's own texts translated again.
+    virtual void languageChanged() {}
     // Creates the form when there is none (stores it with setForm); may set
     // window settings, centring and focus on every call.
     virtual void createForm() = 0;

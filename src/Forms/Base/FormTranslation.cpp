@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVariant>
@@ -82,6 +83,23 @@ void translateHeader(QTreeWidget *tree)
     }
 }
 
+// Column captions of a list over a model of the program's own (a tree widget's
+// are done above); the model takes them back through setHeaderData.
+void translateModelHeader(QHeaderView *header)
+{
+    QAbstractItemModel *model = header->model();
+    if (!model || header->orientation() != Qt::Horizontal || qobject_cast<QTreeWidget *>(header->parentWidget()))
+        return;
+    for (int section = 0; section < model->columnCount(); ++section) {
+        const QString caption = model->headerData(section, Qt::Horizontal).toString();
+        if (caption.isEmpty())
+            continue;
+        const QString text = translation(header, "section" + QByteArray::number(section), caption);
+        if (text != caption)
+            model->setHeaderData(section, Qt::Horizontal, text);
+    }
+}
+
 } // namespace
 
 bool translate(QWidget *form)
@@ -104,6 +122,8 @@ bool translate(QWidget *form)
             translateItems(combo);
         else if (auto *tree = qobject_cast<QTreeWidget *>(child))
             translateHeader(tree);
+        else if (auto *header = qobject_cast<QHeaderView *>(child))
+            translateModelHeader(header);
     }
     return ok;
 }

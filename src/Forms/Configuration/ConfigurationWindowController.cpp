@@ -208,6 +208,7 @@ void ConfigurationWindowController::loadSettings()
     loadRadio(form->doubleClick, common->getDoubleClick());
     loadRadio(form->trayDoubleClick, common->getTrayDoubleClick());
     loadRadio(form->trayLeftClick, common->getTrayLeftClick());
+    form->LabelTrayDoubleClickMissing->setVisible(WindowLinks::call(WindowLinks::trayMissesDoubleClick));
     form->CheckBoxNotificationIconsHighRes->setChecked(common->getTrayIconHighRes());
     form->CheckBoxTrayIconShowQuerySymbol->setChecked(common->getTrayIconShowQuerySymbol());
     form->NumberBoxLines->setValue(common->getMessageLines());
@@ -271,6 +272,7 @@ void ConfigurationWindowController::loadSettings()
 
     for (int i = 0; i < form->hotKeys.size(); ++i)
         form->hotKeys[i]->setHotKey(common->getHotKey(i));
+    form->LabelHotKeysInactive->setVisible(WindowLinks::call(WindowLinks::hotKeysInactive));
 
     loadAutostart();
 
@@ -461,6 +463,7 @@ void ConfigurationWindowController::storeLanguage()
     common->setLanguage(row->text(0));
     LanguageSelection::useLanguage(row->text(0));
     BaseController::retranslateAll();
+    WindowLinks::call(WindowLinks::retranslateTrayMenu);
 }
 
 void ConfigurationWindowController::storeAutostart()
@@ -631,9 +634,9 @@ void ConfigurationWindowController::testBalloon()
 void ConfigurationWindowController::flashLedWarning()
 {
     MessageController::show(
-        _("The LED flashing is done by simulated key presses of the scroll lock key. There are known problems with "
-          "certain applications using this key for their own purposes. If you encounter problems you may need to "
-          "deactivate this option again."),
+        _("The LED flashing switches the keyboard's Scroll Lock light directly; the Scroll Lock state itself does "
+          "not change. It needs an X11 session: if the light does not flash, you may need to deactivate this option "
+          "again."),
         MessageCodes::Ok | MessageCodes::IconWarning, 0);
 }
 

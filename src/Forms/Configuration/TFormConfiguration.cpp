@@ -510,6 +510,11 @@ void TFormConfiguration::buildCards()
          {"RadioDetailsSystemTray", N_("&show mail window")},
          {"RadioTrayAutomatische", N_("Query all servers that are configured to be queried automatically")}});
     trayDoubleClick.setItemIndex(0);
+    LabelTrayDoubleClickMissing =
+        addText(boxLayout(trayDoubleClick.box),
+                N_("The notification area of this desktop reports no double click: use the menu or the left click."));
+    LabelTrayDoubleClickMissing->setObjectName(QStringLiteral("LabelTrayDoubleClickMissing"));
+    LabelTrayDoubleClickMissing->setVisible(false);
     trayLeftClick = addRadioGroup(layout, "GBLinksklickSymbol", N_("Left click"),
                                   {{"RadioLeftClickIgnorieren", N_("&ignore")},
                                    {"RadioLeftClickFenster", N_("Show / Hide Velmorant window")},
@@ -566,6 +571,10 @@ void TFormConfiguration::buildCards()
     }
     layout->addLayout(grid);
     addText(layout, N_("These hot keys are available even when Velmorant runs in the background."));
+    LabelHotKeysInactive = addText(layout, N_("System-wide hot keys need an X11 session; this desktop offers none, so "
+                                              "the hot keys are kept but do nothing."));
+    LabelHotKeysInactive->setObjectName(QStringLiteral("LabelHotKeysInactive"));
+    LabelHotKeysInactive->setVisible(false);
     layout->addStretch(1);
 
     // 11: autostart
@@ -589,7 +598,7 @@ void TFormConfiguration::buildCards()
     layout = static_cast<QBoxLayout *>(card->layout());
     group = addGroup(layout, N_("Start delay"));
     addText(boxLayout(group), N_("The start delay can resolve various problems which may occur directly after booting "
-                                 "and the automatic start of Velmorant, e.g. if the the internet connection is not yet "
+                                 "and the automatic start of Velmorant, e.g. if the internet connection is not yet "
                                  "established."));
     row = new QHBoxLayout;
     NumberBoxStartDelay = numberBox("NumberBoxStartDelay", 0, 99999);
@@ -607,7 +616,7 @@ void TFormConfiguration::buildCards()
     darkMode = addRadioGroup(layout, "RadioGroupDarkMode", N_("Dark Mode"),
                              {{"RadioDarkModeOff", N_("Off")},
                               {"RadioDarkModeOn", N_("On")},
-                              {"RadioDarkModeAutomatic", N_("Automatic (use Windows settings)")}});
+                              {"RadioDarkModeAutomatic", N_("Automatic (use the desktop's setting)")}});
     layout->addStretch(1);
 }
 

@@ -152,12 +152,16 @@ public:
     RadioGroup trayLeftClick;   // RadioLeftClickIgnorieren, RadioLeftClickFenster, RadioLeftClickDetails
     QCheckBox *CheckBoxNotificationIconsHighRes = nullptr;
     QCheckBox *CheckBoxTrayIconShowQuerySymbol = nullptr;
+    // Shown when the notification area reports no double click.
+    QLabel *LabelTrayDoubleClickMissing = nullptr;
     // Card 9
     QTreeWidget *ListViewLanguages = nullptr;
     QLabel *LinkLabelTranslations = nullptr;
     // Card 10, by hot-key index, and their labels
     QList<HotKeyEdit *> hotKeys;
     QList<QLabel *> hotKeyLabels;
+    // Shown when no hot key can work on this desktop.
+    QLabel *LabelHotKeysInactive = nullptr;
     // Card 11
     QCheckBox *CheckBoxAutostartAllUsers = nullptr;
     QCheckBox *CheckBoxAutostartCurrentUser = nullptr;

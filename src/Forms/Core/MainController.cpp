@@ -21,6 +21,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QSystemTrayIcon>
 
 using Gettext::_;
 
@@ -71,7 +72,10 @@ MainController::~MainController()
         WindowLinks::startMailProgram = nullptr;
         WindowLinks::checkMailProgramPath = nullptr;
         WindowLinks::registerHotKey = nullptr;
+        WindowLinks::hotKeysInactive = nullptr;
+        WindowLinks::trayMissesDoubleClick = nullptr;
         WindowLinks::updateTrayMenuDefault = nullptr;
+        WindowLinks::retranslateTrayMenu = nullptr;
         WindowLinks::refreshTrayIconSet = nullptr;
         WindowLinks::showBalloon = nullptr;
         WindowLinks::setupVersionHeader = nullptr;
@@ -103,7 +107,10 @@ void MainController::installLinks()
     WindowLinks::registerHotKey = [this](int id, int shortcut, const QString &name) {
         return registerHotKey(id, shortcut, name);
     };
+    WindowLinks::hotKeysInactive = [this] { return hotKeysInactive(); };
+    WindowLinks::trayMissesDoubleClick = [this] { return trayIcon && trayIcon->onStatusNotifierHost(); };
     WindowLinks::updateTrayMenuDefault = [this] { updateTrayMenuDefault(); };
+    WindowLinks::retranslateTrayMenu = [this] { retranslateTrayMenu(); };
     WindowLinks::refreshTrayIconSet = [this] { refreshTrayIconSet(); };
     WindowLinks::showBalloon = [this](const QString &title, const QString &text) { return showBalloon(title, text); };
     WindowLinks::setupVersionHeader = [this](QWidget *panel, QLabel *picture, QLabel *label) {
@@ -115,11 +122,14 @@ void MainController::start(MessagePoster &hiddenWindow)
 {
     shell.start(hiddenWindow);
     SettingsCommon *common = Sections::common();
-    if (common && common->getShowVelmorantWindowOnStartup())
+    createTrayIcon();
+    // Without a notification area the main window is the only way in; an icon
+    // still docks when a tray host comes later.
+    const bool trayShown = trayIcon && QSystemTrayIcon::isSystemTrayAvailable();
+    if (!trayShown || (common && common->getShowVelmorantWindowOnStartup()))
         WindowLinks::call(WindowLinks::showMainWindow);
     else
         WindowLinks::call(WindowLinks::hideMainWindow);
-    createTrayIcon();
     for (int id = 0; id < HotKeyCount; ++id)
         registerHotKey(id, common ? common->getHotKey(id) : 0, QString());
 }
@@ -142,21 +152,38 @@ void MainController::stop()
     waitForAbortThreads();
 }
 
+bool MainController::hotKeysInactive() const
+{
+    return !facilities.hotKeys || !facilities.hotKeys->isAvailable();
+}
+
 bool MainController::registerHotKey(int id, int shortcut, const QString &displayName)
 {
+    SettingsCommon *common = Sections::common();
+    const auto word = static_cast<quint16>(shortcut);
+    const quint16 stored = common ? common->getHotKey(id) : 0;
     if (facilities.hotKeys)
         facilities.hotKeys->unregisterHotKey(id);
-    const auto word = static_cast<quint16>(shortcut);
     bool registered = word == 0 || (facilities.hotKeys && facilities.hotKeys->registerHotKey(id, word));
-    if (!registered && !displayName.isEmpty())
-        UiHooks::message(TextFormat::format(_("Cannot register hot key for '%s'!"), {displayName}),
-                         MessageCodes::Ok | MessageCodes::IconWarning, imageHotKeyWarning);
+    // A new key that another program holds leaves the old one working.
+    if (!registered && stored != 0 && stored != word && facilities.hotKeys)
+        facilities.hotKeys->registerHotKey(id, stored);
+    if (!registered && !displayName.isEmpty()) {
+        if (!hotKeysInactive()) {
+            UiHooks::message(TextFormat::format(_("Cannot register hot key for '%s'!"), {displayName}),
+                             MessageCodes::Ok | MessageCodes::IconWarning, imageHotKeyWarning);
+        } else if (!inactiveHotKeysNoticed) {
+            // Every key fails alike here: one notice, and the hot-key page says why.
+            inactiveHotKeysNoticed = true;
+            UiHooks::message(_("System-wide hot keys need an X11 session; this desktop offers none, so the "
+                               "hot keys are kept but do nothing."),
+                             MessageCodes::Ok | MessageCodes::IconWarning, imageHotKeyWarning);
+        }
+    }
     // A key that could not be grabbed keeps its configured value: the user's
     // choice is not lost to another program holding the key for a while.
-    if (registered) {
-        if (SettingsCommon *common = Sections::common())
-            common->setHotKey(id, word);
-    }
+    if (registered && common)
+        common->setHotKey(id, word);
     return registered;
 }
 
@@ -206,6 +233,18 @@ void MainController::createTrayMenu()
         trayMenu = TrayMenu::create(*this);
         QObject::connect(trayMenu.get(), &QMenu::aboutToShow, [this] { updateTrayMenuDefault(); });
     }
+}
+
+void MainController::retranslateTrayMenu()
+{
+    if (!trayMenu)
+        return;
+    // The menu's captions are composed at its creation: a new one takes the new language.
+    std::unique_ptr<QMenu> old = std::move(trayMenu);
+    createTrayMenu();
+    if (trayIcon)
+        trayIcon->setPopupMenu(trayMenu.get());
+    updateTrayMenuDefault();
 }
 
 void MainController::refreshTrayIconSet()

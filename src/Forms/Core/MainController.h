@@ -84,6 +84,8 @@ public:
     void stop();
 
     bool registerHotKey(int id, int shortcut, const QString &displayName);
+    // No hot key can be grabbed on this desktop.
+    bool hotKeysInactive() const;
     void query(BaseServer *account);
     int queryServers(bool automatic, bool manual);
     int queryAll() { return queryServers(true, true); }
@@ -95,6 +97,7 @@ public:
     void createTrayIcon();
     void refreshTrayIconSet();
     void updateTrayMenuDefault();
+    void retranslateTrayMenu();
     bool showBalloon(const QString &title, const QString &text);
     void setupVersionHeader(QWidget *panel, QLabel *picture, QLabel *label);
     TrayIcon *getTrayIcon() const { return trayIcon.get(); }
@@ -154,6 +157,7 @@ private:
     bool firstTickDone = false;
     int updateTickCount = 0;
     bool saveErrorShown = false;
+    bool inactiveHotKeysNoticed = false;
     // Scroll Lock blinking.
     int ledBlinkCount = 0;
     bool ledOff = false;

@@ -17,7 +17,6 @@
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"
 
-#include <QFileInfo>
 #include <QUrl>
 
 using Gettext::_;
@@ -182,7 +181,8 @@ bool MainController::startMailProgram(BaseServer *account, bool interactive)
                 UiHooks::message(errorText, MessageCodes::Ok | MessageCodes::IconError, imageError);
             return false;
         }
-        ShellExecutor::start(program, *arguments, errorText);
+        // The program the check found, so a name on PATH starts what was checked.
+        ShellExecutor::start(ShellExecutor::findProgram(program), *arguments, errorText);
     }
     if (common && common->getCloseOnEMailStart()) {
         WindowLinks::call(WindowLinks::hideMainWindow);
@@ -195,7 +195,7 @@ bool MainController::startMailProgram(BaseServer *account, bool interactive)
 
 bool MainController::checkMailProgramPath(const QString &path, bool showError)
 {
-    if (path.isEmpty() || isWebMailAddress(path) || QFileInfo(path).isFile())
+    if (path.isEmpty() || isWebMailAddress(path) || !ShellExecutor::findProgram(path).isEmpty())
         return true;
     if (showError)
         UiHooks::message(_("The e-mail program you have specified in the configuration could not be found. Please "

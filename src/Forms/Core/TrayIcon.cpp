@@ -6,9 +6,11 @@
 #include "Forms/Sections.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/Desktop/BalloonService.h"
+#include "Platform/Desktop/StatusNotifierHost.h"
 #include "Settings/SettingsCommon.h"
 
 #include <QMenu>
+#include <QTextDocument>
 
 namespace {
 
@@ -25,7 +27,7 @@ QIcon sized(const QIcon &icon, bool highRes)
 } // namespace
 
 TrayIcon::TrayIcon(bool highRes, int iconIndex, BalloonService *balloons)
-    : balloons(balloons), highRes(highRes), iconIndex(iconIndex)
+    : balloons(balloons), statusNotifier(StatusNotifierHost::isRegistered()), highRes(highRes), iconIndex(iconIndex)
 {
     clickTimer.setSingleShot(true);
     clickTimer.setInterval(ClickIntervalMs);
@@ -60,8 +62,18 @@ void TrayIcon::setToolTip(const QString &text)
     if (cut == toolTip)
         return;
     toolTip = cut;
-    // Some tray hosts read the tool tip as markup; a server's answer stays plain.
-    tray.setToolTip(cut.toHtmlEscaped());
+    tray.setToolTip(toolTipText(cut, statusNotifier));
+}
+
+QString TrayIcon::toolTipText(const QString &plain, bool statusNotifier)
+{
+    // A docked icon shows its tool tip through QToolTip, which reads text that
+    // looks like markup as markup: only such text is turned into markup that
+    // shows it as it stands. A StatusNotifierItem host takes the title as plain
+    // text.
+    if (statusNotifier || !Qt::mightBeRichText(plain))
+        return plain;
+    return Qt::convertFromPlainText(plain, Qt::WhiteSpaceNormal);
 }
 
 bool TrayIcon::showBalloon(const QString &title, const QString &text)

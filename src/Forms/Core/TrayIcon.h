@@ -32,6 +32,10 @@ public:
     // Set only when the text changes; cut to what the notification area takes.
     void setToolTip(const QString &text);
     QString getToolTip() const { return toolTip; }
+    // What the tray is given for a plain tool tip, so that it shows as it stands.
+    static QString toolTipText(const QString &plain, bool statusNotifier);
+    // Whether a StatusNotifierItem host took the icon (it reports no double click).
+    bool onStatusNotifierHost() const { return statusNotifier; }
     bool showBalloon(const QString &title, const QString &text);
     // The tray's own balloon, for when no notification server answers.
     bool showTrayMessage(const QString &title, const QString &text);
@@ -56,6 +60,7 @@ private:
 
     QSystemTrayIcon tray;
     BalloonService *balloons = nullptr;
+    bool statusNotifier = false;
     QTimer clickTimer;
     QTimer animationTimer;
     QString toolTip;

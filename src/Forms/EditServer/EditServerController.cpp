@@ -153,7 +153,7 @@ void EditServerController::editServer(QWidget *owner, BaseServer *account)
 
     // Setting the box runs its reaction: the port just loaded follows the TLS choice.
     form->CheckBoxTLS->setChecked(account->isImplicitTls());
-    form->CheckBoxStartTLS->setText(imap ? _("Use &STARTTLS if available") : _("Use &STLS if available"));
+    form->CheckBoxStartTLS->setText(imap ? _("Use &STARTTLS") : _("Use &STLS"));
     form->CheckBoxStartTLS->setChecked(account->isStartTls());
     form->CheckBoxEnforceTLS12->setChecked(account->isTls12());
     form->CheckBoxEnforceTLS13->setChecked(account->isTls13());
@@ -177,7 +177,8 @@ void EditServerController::okExecute()
         showEMailProgramPage(nullptr, nullptr);
         return;
     }
-    if (QString::localeAwareCompare(form->ButtonedEditPassword->text(), account->getPassword()) != 0 &&
+    // Exactly: a password is its code points, whatever a collation calls equal.
+    if (form->ButtonedEditPassword->text() != account->getPassword() &&
         !checkPasswordCharacters(form->ButtonedEditPassword->text())) {
         form->selectTab(TFormEdit::CommonTab);
         return;

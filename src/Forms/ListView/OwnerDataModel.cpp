@@ -23,6 +23,15 @@ void OwnerDataModel::setCaption(int column, const QString &text)
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+bool OwnerDataModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
+        section >= captions.size())
+        return false;
+    setCaption(section, value.toString());
+    return true;
+}
+
 void OwnerDataModel::setRowCount(int count)
 {
     count = qMax(0, count);

@@ -247,6 +247,13 @@ QString PreviewWindowController::statusText() const
     return text;
 }
 
+void PreviewWindowController::languageChanged()
+{
+    if (TFormPreview *form = getPreviewForm())
+        form->updateDeleteCaption();
+    updateStatus();
+}
+
 void PreviewWindowController::updateStatus()
 {
     if (TFormPreview *form = getPreviewForm())

@@ -51,6 +51,7 @@ public:
 
 protected:
     void createForm() override;
+    void languageChanged() override;
 
 private:
     PreviewParts parts();

@@ -533,12 +533,7 @@ void TFormPreview::showEvent(QShowEvent *event)
     controller->mailList().fill(true);
     applyTextSettings();
     SettingsCommon *common = Sections::common();
-    QAction *del = actions.value(QStringLiteral("ActionNachrichtLoeschen"));
-    const QString caption = del->text();
-    if ((!common || common->getConfirmDeletion()) && !caption.contains(QStringLiteral("...")))
-        del->setText(caption + QStringLiteral("..."));
-    else if (common && !common->getConfirmDeletion() && caption.contains(QStringLiteral("...")))
-        del->setText(caption.left(caption.indexOf(QStringLiteral("..."))));
+    updateDeleteCaption();
     SettingsDetail *detail = Sections::detail();
     ToolbarCommands::apply(detail, toolBar, actions.value(QStringLiteral("ActionToggleToolbarCaption")),
                            actions.value(QStringLiteral("ActionToggleToolbarLargeIcons")));
@@ -553,6 +548,15 @@ void TFormPreview::showEvent(QShowEvent *event)
             item->setChecked(true);
     controller->updateToolbar();
     listView->setFocus();
+}
+
+void TFormPreview::updateDeleteCaption()
+{
+    // Composed from the translated caption, so a language change finds no text of its own here.
+    SettingsCommon *common = Sections::common();
+    const bool asks = !common || common->getConfirmDeletion();
+    actions.value(QStringLiteral("ActionNachrichtLoeschen"))
+        ->setText(_("Delete mail(s)") + (asks ? QStringLiteral("...") : QString()));
 }
 
 void TFormPreview::hideEvent(QHideEvent *event)

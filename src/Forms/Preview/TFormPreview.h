@@ -41,6 +41,8 @@ public:
     // Font and link settings of the message view; renders the shown mail again
     // when any of them changed.
     void applyTextSettings();
+    // "Delete mail(s)", with dots while deleting asks first.
+    void updateDeleteCaption();
 
     QToolBar *toolbar() const { return toolBar; }
     QSplitter *splitterControl() const { return splitter; }

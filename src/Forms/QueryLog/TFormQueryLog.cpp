@@ -24,7 +24,9 @@ TFormQueryLog::TFormQueryLog(QWidget *owner)
     memo->setObjectName(QStringLiteral("Memo"));
     memo->setReadOnly(true);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (an error with its certificate text) wrap: the memo scrolls only up and down.
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 
     actionClear->setObjectName(QStringLiteral("ActionClear"));
     auto *actionCopy = new QAction(_("Copy To Clipboard"), this);

@@ -8,9 +8,12 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QEvent>
-#include <QWidget>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
 
 namespace DarkTheme {
 namespace {
@@ -39,10 +42,40 @@ std::optional<uint> unwrap(QVariant value)
     return ok ? std::optional<uint>(scheme) : std::nullopt;
 }
 
+// Fusion, with check boxes and radio buttons framed so that they stand out of
+// a dark window: Fusion draws their frame a shade darker than the window.
+class ContrastStyle : public QProxyStyle
+{
+public:
+    ContrastStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const bool indicator = element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton;
+        if (!indicator || option->palette.color(QPalette::Window).lightness() >= 128)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        QColor frame = option->palette.color(QPalette::WindowText);
+        if (!(option->state & State_Enabled))
+            frame = option->palette.color(QPalette::Disabled, QPalette::WindowText);
+        painter->setPen(QPen(frame, 1));
+        painter->setBrush(Qt::NoBrush);
+        const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (element == PE_IndicatorRadioButton)
+            painter->drawEllipse(box);
+        else
+            painter->drawRoundedRect(box, 1, 1);
+        painter->restore();
+    }
+};
+
 void applyPalette(const QPalette &palette)
 {
-    if (!QApplication::style() || QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!dynamic_cast<ContrastStyle *>(QApplication::style()))
+        QApplication::setStyle(new ContrastStyle);
     QApplication::setPalette(palette);
     // Qt passes the change on only once the event loop runs; every window
     // that exists follows now (a repeated change resolves to the same palette).
@@ -91,7 +124,10 @@ QPalette darkPalette()
     const QColor base(30, 30, 30);
     const QColor text(230, 230, 230);
     const QColor disabledText(128, 128, 128);
-    const QColor highlight(42, 130, 218);
+    // Text on each background at least 4.5:1: placeholders lighter than
+    // disabled text, the selection dark enough for white text.
+    const QColor placeholderText(150, 150, 150);
+    const QColor highlight(30, 100, 180);
     QPalette palette;
     palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::WindowText, text);
@@ -99,7 +135,7 @@ QPalette darkPalette()
     palette.setColor(QPalette::AlternateBase, window);
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, disabledText);
+    palette.setColor(QPalette::PlaceholderText, placeholderText);
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Button, window);
     palette.setColor(QPalette::ButtonText, text);

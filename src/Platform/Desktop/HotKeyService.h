@@ -19,6 +19,8 @@ public:
     // another id.
     virtual bool registerHotKey(int id, quint16 shortcut) = 0;
     virtual void unregisterHotKey(int id) = 0;
+    // False when no key can be grabbed at all (no X connection).
+    virtual bool isAvailable() const { return true; }
     // Runs on the main thread when a registered key is pressed.
     virtual void setHandler(Handler handler) = 0;
 };

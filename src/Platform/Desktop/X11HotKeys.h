@@ -32,6 +32,7 @@ public:
     bool registerHotKey(int id, quint16 shortcut) override;
     void unregisterHotKey(int id) override;
     void setHandler(Handler handler) override { m_handler = std::move(handler); }
+    bool isAvailable() const override { return m_connection != nullptr; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 

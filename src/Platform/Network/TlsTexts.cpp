@@ -3,6 +3,8 @@
 #include "Platform/Network/BlockSocket.h"
 #include "Platform/Texts/Gettext.h"
 
+#include <string_view>
+
 namespace TlsTexts {
 using Gettext::N_;
 
@@ -40,7 +42,15 @@ QString certificateText(long verifyCode, const Translate &translate)
 
 QString certificateText(const BlockSocket &socket, const Translate &translate)
 {
-    return certificateText(socket.verifyResult(), translate);
+    const long code = socket.verifyResult();
+    const QString reason = socket.verifyResultText();
+    const bool named = std::string_view(verificationWord(code)) != std::string_view("Failed");
+    if (code == 0 || code == 1 || named || reason.isEmpty())
+        return certificateText(code, translate);
+    // "Failed" and a code tell a user nothing: the verification's own words follow the code.
+    QString text = certificateText(code, translate);
+    text.insert(text.size() - 1, QStringLiteral(": ") + reason);
+    return text;
 }
 
 QString tlsInfo(bool tlsInUse, const BlockSocket *socket, const Translate &translate)

@@ -17,6 +17,8 @@ using Translate = std::function<QString(const char *text)>;
 // "SSL Certificate Verification Error: <word> (Code <code>)" with the word
 // "Expired" (10), "Self Signed" (18, 19), "Hostname Mismatch" (62) or "Failed".
 QString certificateText(long verifyCode, const Translate &translate = {});
+// The same; where the word is only "Failed", the verification's own error
+// text follows the code: "... Failed (Code 20: unable to get local issuer certificate)".
 QString certificateText(const BlockSocket &socket, const Translate &translate = {});
 
 // "no connection" without a socket or without a checked certificate,

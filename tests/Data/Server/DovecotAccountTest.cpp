@@ -71,16 +71,21 @@ TEST_F(DovecotAccount, CertificateOfAnUnknownAuthorityIsTheStatus)
     // No cacert.pem: the system's trust store, which lacks the test CA.
     account->setSecurity(true, false, false, false, false);
     check();
-    EXPECT_EQ(account->getStatusText(), "SSL Certificate Verification Error: Failed (Code 20)");
+    // The verification's own words, and where a trusted server's certificate can be accepted.
+    EXPECT_EQ(account->getStatusText(),
+              "SSL Certificate Verification Error: Failed (Code 20: unable to get local issuer certificate) If you "
+              "trust this server, switch on 'Always accept SSL certificate' in the account's settings.");
     EXPECT_EQ(account->getErrorState(), -1);
     const QStringList errors = queryLog().filter(QStringLiteral("# error: "));
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_TRUE(errors.first().contains("certificate verify failed")) << errors.first().toStdString();
-    EXPECT_TRUE(errors.first().endsWith(" [SSL Certificate Verification Error: Failed (Code 20)]"))
+    EXPECT_TRUE(errors.first().endsWith(
+        " [SSL Certificate Verification Error: Failed (Code 20: unable to get local issuer certificate)]"))
         << errors.first().toStdString();
 
     account->setSecurity(true, false, false, false, true); // the user accepts any certificate
     check();
     EXPECT_EQ(account->getErrorState(), 0) << account->getStatusText().toStdString();
-    EXPECT_TRUE(account->getTlsInfo().endsWith("SSL Certificate Verification Error: Failed (Code 20)"));
+    EXPECT_TRUE(account->getTlsInfo().endsWith(
+        "SSL Certificate Verification Error: Failed (Code 20: unable to get local issuer certificate)"));
 }

@@ -179,7 +179,10 @@ TEST_F(SocketAccountTest, RefusedCertificateIsTheStatusAndTheLogsErrorLine)
     check();
 
     const QString text = QStringLiteral("SSL Certificate Verification Error: Self Signed (Code 18)");
-    EXPECT_EQ(account->getStatusText(), text);
+    // The status also says where a trusted server's certificate is accepted.
+    EXPECT_EQ(account->getStatusText(),
+              text + QStringLiteral(" If you trust this server, switch on 'Always accept SSL certificate' in the "
+                                    "account's settings."));
     const QStringList errors = queryLog().filter(QStringLiteral("# error: "));
     ASSERT_FALSE(errors.isEmpty()); // the handshake's; the logout on the broken session may add one
     EXPECT_TRUE(errors.first().contains("certificate verify failed")) << errors.first().toStdString();

@@ -110,7 +110,8 @@ TEST(SocketAccountTexts, ErrorTextAddsTheServersReplyAndTheSocketsReason)
 
     const SocketError tls(EPROTO, QStringLiteral("error:0A000086:SSL routines::certificate verify failed"));
     EXPECT_EQ(SynaBaseServer::formatErrorText(tls, &socket, QStringLiteral("ignored")),
-              "SSL Certificate Verification Error: Failed (Code 1)");
+              "SSL Certificate Verification Error: Failed (Code 1) If you trust this server, switch on 'Always accept "
+              "SSL certificate' in the account's settings.");
 }
 
 // --- login data ---

@@ -253,6 +253,7 @@ TEST_F(WizardFixture, FailedLookupOffersTheManualSetUp)
     lookUp(address);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Could not query the ISPDB.\n\nError: "))) << shown[0].text.toStdString();
+    EXPECT_FALSE(shown[0].text.contains(QStringLiteral("Error: Error:"))) << shown[0].text.toStdString();
     EXPECT_TRUE(shown[0].plainText);
     EXPECT_EQ(step(), 0); // No stays
     EXPECT_TRUE(form()->EMailAddress->isEnabled());

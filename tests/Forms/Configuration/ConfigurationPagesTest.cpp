@@ -1,6 +1,8 @@
 #include "ConfigurationFixture.h"
 
 #include "Forms/Configuration/HotKeyEdit.h"
+#include "Forms/Core/MainController.h"
+#include "Platform/Desktop/HotKeyService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +16,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTreeWidget>
+
+#include <map>
 
 namespace {
 
@@ -351,6 +356,93 @@ TEST_F(ConfigurationPagesTest, HotKeysAreRegisteredThroughTheCoreWithTheirLabels
     EXPECT_EQ(common()->getHotKey(3), 0x2000 | 0x76);
     EXPECT_EQ(common()->getHotKey(5), 0x4000 | 0x8000 | 'Q');
     EXPECT_EQ(common()->getHotKey(0), 0);
+}
+
+// Grabs as the X11 service does while another program holds one combination;
+// without an X connection it grabs nothing.
+class ScriptedHotKeys : public HotKeyService
+{
+public:
+    bool registerHotKey(int id, quint16 shortcut) override
+    {
+        unregisterHotKey(id);
+        if (!available || shortcut == held)
+            return false;
+        keys[id] = shortcut;
+        return true;
+    }
+    void unregisterHotKey(int id) override { keys.erase(id); }
+    void setHandler(Handler) override {}
+    bool isAvailable() const override { return available; }
+
+    std::map<int, quint16> keys;
+    quint16 held = 0;
+    bool available = true;
+};
+
+TEST_F(ConfigurationPagesTest, ANewHotKeyThatAnotherProgramHoldsLeavesTheOldOneWorking)
+{
+    const quint16 old = HotKeyEdit::wordFor(Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    ScriptedHotKeys keys;
+    keys.held = HotKeyEdit::wordFor(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+    common()->setHotKey(3, old);
+    MainController core({&keys, nullptr, nullptr, nullptr, {}, false});
+    core.installLinks();
+    ASSERT_TRUE(core.registerHotKey(3, old, QString())); // as at start
+    open();
+    EXPECT_TRUE(control<QLabel>("LabelHotKeysInactive")->isHidden());
+    auto *queryAll = control<HotKeyEdit>("HotKeyQueryAll");
+    QTest::keyClick(queryAll, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(queryAll->hotKey(), keys.held);
+    pressOk();
+    EXPECT_EQ(shownTexts, QStringList{"Cannot register hot key for 'Query all servers'!"});
+    ASSERT_EQ(keys.keys.count(3), 1u) << "the old key was let go";
+    EXPECT_EQ(keys.keys.at(3), old);
+    EXPECT_EQ(common()->getHotKey(3), old);
+}
+
+TEST_F(ConfigurationPagesTest, WithoutAnyHotKeysOneNoticeAndThePageSaysWhy)
+{
+    ScriptedHotKeys keys;
+    keys.available = false;
+    for (int id = 0; id < MainController::HotKeyCount; ++id)
+        common()->setHotKey(id, HotKeyEdit::wordFor(Qt::Key_A + id, Qt::ControlModifier | Qt::AltModifier));
+    MainController core({&keys, nullptr, nullptr, nullptr, {}, false});
+    core.installLinks();
+    for (int round = 0; round < 2; ++round) {
+        open();
+        EXPECT_FALSE(control<QLabel>("LabelHotKeysInactive")->isHidden());
+        pressOk();
+    }
+    ASSERT_EQ(shownTexts.size(), 1) << shownTexts.join(u'\n').toStdString();
+    EXPECT_EQ(shownTexts.first(), control<QLabel>("LabelHotKeysInactive")->text());
+    for (int id = 0; id < MainController::HotKeyCount; ++id)
+        EXPECT_EQ(common()->getHotKey(id),
+                  HotKeyEdit::wordFor(Qt::Key_A + id, Qt::ControlModifier | Qt::AltModifier));
+}
+
+TEST_F(ConfigurationPagesTest, TheLedWarningDescribesTheLightThisProgramSwitches)
+{
+    common()->setFlashLED(false);
+    TFormConfiguration *form = open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    control<QCheckBox>("FlashLED")->click();
+    ASSERT_EQ(shownTexts.size(), 1);
+    EXPECT_FALSE(shownTexts.first().contains(QStringLiteral("simulated"))) << shownTexts.first().toStdString();
+    EXPECT_TRUE(shownTexts.first().contains(QStringLiteral("Scroll Lock light"))) << shownTexts.first().toStdString();
+}
+
+TEST_F(ConfigurationPagesTest, TheDoubleClickChoiceSaysWhenTheTrayReportsNone)
+{
+    open();
+    EXPECT_TRUE(control<QLabel>("LabelTrayDoubleClickMissing")->isHidden());
+    controller.hide();
+    processReleases();
+    WindowLinks::trayMissesDoubleClick = [] { return true; };
+    open();
+    EXPECT_FALSE(control<QLabel>("LabelTrayDoubleClickMissing")->isHidden());
+    WindowLinks::trayMissesDoubleClick = nullptr;
 }
 
 TEST(HotKeyEdit, WordsAndKeys)

@@ -5,11 +5,17 @@
 #include "../TestController.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QProxyStyle>
+#include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 class DarkThemeTest : public ::testing::Test
@@ -26,6 +32,71 @@ protected:
     static QColor dark() { return DarkTheme::darkPalette().color(QPalette::Window); }
     static QColor light() { return DarkTheme::lightPalette().color(QPalette::Window); }
 };
+
+// The contrast ratio of two colours as the accessibility guidelines define it.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double first = luminance(a) + 0.05;
+    const double second = luminance(b) + 0.05;
+    return std::max(first, second) / std::min(first, second);
+}
+
+TEST_F(DarkThemeTest, EveryTextOfTheDarkPaletteReadsAtLeastFourAndAHalfToOne)
+{
+    const QPalette palette = DarkTheme::darkPalette();
+    const struct
+    {
+        const char *what;
+        QPalette::ColorRole text;
+        QPalette::ColorRole background;
+    } pairs[] = {
+        {"window text", QPalette::WindowText, QPalette::Window},
+        {"field text", QPalette::Text, QPalette::Base},
+        {"alternate rows", QPalette::Text, QPalette::AlternateBase},
+        {"button text", QPalette::ButtonText, QPalette::Button},
+        {"tool tip", QPalette::ToolTipText, QPalette::ToolTipBase},
+        {"placeholder", QPalette::PlaceholderText, QPalette::Base},
+        {"link", QPalette::Link, QPalette::Base},
+        {"visited link", QPalette::LinkVisited, QPalette::Base},
+        {"link on a window", QPalette::Link, QPalette::Window},
+        {"selection", QPalette::HighlightedText, QPalette::Highlight},
+    };
+    for (const auto &pair : pairs)
+        EXPECT_GE(contrast(palette.color(pair.text), palette.color(pair.background)), 4.5) << pair.what;
+}
+
+// Drawn by the real style in the dark theme: the indicator's frame stands out
+// of the window (3:1, the guidelines' measure for a control's outline).
+TEST_F(DarkThemeTest, CheckBoxesAndRadioButtonsStandOutOfADarkWindow)
+{
+    DarkTheme::setSpecificThemeMode(true, DarkTheme::darkStyleName, DarkTheme::lightStyleName);
+    QCheckBox check(QStringLiteral("Check"));
+    QRadioButton radio(QStringLiteral("Radio"));
+    const std::pair<QAbstractButton *, QStyle::SubElement> buttons[] = {
+        {&check, QStyle::SE_CheckBoxIndicator}, {&radio, QStyle::SE_RadioButtonIndicator}};
+    for (const auto &[button, element] : buttons) {
+        SCOPED_TRACE(button->text().toStdString());
+        button->resize(button->sizeHint());
+        const QImage image = button->grab().toImage();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect indicator = button->style()->subElementRect(element, &option, button);
+        ASSERT_FALSE(indicator.isEmpty());
+        const QColor window = button->palette().color(QPalette::Window);
+        double best = 1;
+        const qreal ratio = image.devicePixelRatio();
+        for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+            for (int x = indicator.left(); x <= indicator.right(); ++x)
+                best = std::max(best, contrast(image.pixelColor(int(x * ratio), int(y * ratio)), window));
+        EXPECT_GE(best, 3.0);
+    }
+}
 
 TEST_F(DarkThemeTest, ThePalettesDiffer)
 {
@@ -57,7 +128,9 @@ TEST_F(DarkThemeTest, ModesMapOntoTheStyles)
         SettingsCommon::applyDarkMode(c.mode);
         EXPECT_EQ(DarkTheme::currentStyleName(), c.style);
         EXPECT_EQ(windowColor(open), c.style == DarkTheme::darkStyleName ? dark() : light());
-        EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+        // Fusion, under the program's proxy that frames check boxes on dark.
+        const auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+        EXPECT_EQ((proxy ? proxy->baseStyle() : QApplication::style())->name().toLower(), "fusion");
     }
 }
 

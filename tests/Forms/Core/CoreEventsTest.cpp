@@ -1,5 +1,6 @@
 #include "CoreFixture.h"
 
+#include "Forms/Core/TrayIcon.h"
 #include "Forms/NewMailRecorders.h"
 #include "Forms/Password/PasswordWindowController.h"
 #include "Forms/Password/TFormPassword.h"
@@ -8,10 +9,12 @@
 #include "Settings/SettingsBase.h"
 #include "support/WaitFor.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 #include <map>
@@ -254,6 +257,88 @@ TEST_F(CoreEvents, AWebMailAddressMustBeAnHttpUrl)
     EXPECT_FALSE(core.startMailProgram(nullptr, true));
     EXPECT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes.last(), QStringLiteral("Cannot start E-mail program."));
+}
+
+} // namespace
+
+namespace {
+
+// A script in a folder of its own that is put first on PATH; each start
+// appends a line to its log.
+class MailProgramOnPath : public CoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        CoreFixture::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        log = folder.filePath(QStringLiteral("started"));
+        const QString program = folder.filePath(QStringLiteral("velmorant-test-mailer"));
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho started >> '%1'\n").arg(log).toUtf8());
+        script.close();
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        oldPath = qgetenv("PATH");
+        qputenv("PATH", folder.path().toLocal8Bit() + ':' + oldPath);
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", oldPath);
+        WindowLinks::selectedServer = nullptr;
+        CoreFixture::TearDown();
+    }
+    int starts() const
+    {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    }
+
+    QTemporaryDir folder;
+    QString log;
+    QByteArray oldPath;
+};
+
+TEST_F(MailProgramOnPath, ABareCommandNameStartsFromTheMenuTheHotKeyAndTheChain)
+{
+    common()->setProgramName(QStringLiteral("velmorant-test-mailer"));
+    common()->setRunProgram(true);
+    common()->setTrayDoubleClick(static_cast<int>(TrayDoubleClickAction::StartEMailProgram));
+    withTray = true;
+    Pop3Server *account = addAccount(QStringLiteral("Box"), QueryMode::Manual);
+    WindowLinks::selectedServer = [] { return static_cast<BaseServer *>(nullptr); };
+    MainController &core = makeCore();
+    core.createTrayIcon();
+    ASSERT_NE(core.getTrayMenu(), nullptr);
+    auto *item = core.getTrayMenu()->findChild<QAction *>(QStringLiteral("TrayStartEMailProgram"));
+    ASSERT_NE(item, nullptr);
+
+    item->trigger();
+    ASSERT_TRUE(waitFor([&] { return starts() == 1; })) << boxes.join(u'\n').toStdString();
+    core.getTrayIcon()->onDblClick();
+    ASSERT_TRUE(waitFor([&] { return starts() == 2; }));
+    core.onHotKey(static_cast<int>(HotKeyAction::StartEMailProgram));
+    ASSERT_TRUE(waitFor([&] { return starts() == 3; }));
+    core.notifyNewMail(account);
+    ASSERT_TRUE(waitFor([&] { return starts() == 4; }));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+TEST_F(MailProgramOnPath, ANameFoundNowhereOnThePathIsReportedAsMissing)
+{
+    MainController &core = makeCore();
+    EXPECT_TRUE(core.checkMailProgramPath(QStringLiteral("velmorant-test-mailer"), true));
+    EXPECT_TRUE(boxes.isEmpty());
+    // Not looked for in the working folder: a name without a slash is a command.
+    QFile local(QStringLiteral("velmorant-test-nowhere"));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.close();
+    EXPECT_FALSE(core.checkMailProgramPath(QStringLiteral("velmorant-test-nowhere"), true));
+    local.remove();
+    common()->setProgramName(QStringLiteral("velmorant-test-nowhere"));
+    EXPECT_FALSE(core.startMailProgram(nullptr, false));
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(starts(), 0);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
+#include "Settings/UiHooks.h"
 #include "support/WaitFor.h"
 #include "support/XdgFixture.h"
 
@@ -151,6 +152,35 @@ TEST_F(CoreHotKeys, AKeyHeldByAnotherProgramStaysConfiguredAndDoesNothing)
     EXPECT_EQ(mainWindowShown, shownAtStart);
     client.ungrabKey(code, modifiers);
     account->abortQuery(true);
+}
+
+TEST_F(CoreHotKeys, ANewKeyThatAnotherProgramHoldsLeavesTheOldKeyWorking)
+{
+    QStringList boxes;
+    UiHooks::showMessage = [&](const QString &text, unsigned, int) {
+        boxes.append(text);
+        return MessageCodes::ResultOk;
+    };
+    SettingsCommon *common = settings->getCommon();
+    const quint16 old = CtrlAlt | VkK;
+    common->setHotKey(idOf(HotKeyAction::QueryAll), old);
+    Pop3Server *account = addManualAccount();
+    MainController &core = startCore();
+    ASSERT_TRUE(waitUntilGrabbed(KeysymK, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+
+    const xcb_keycode_t code = client.keycode(KeysymM);
+    const uint16_t modifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL;
+    ASSERT_TRUE(client.grabKey(code, modifiers));
+    const quint16 taken = HotKeyWord::ShiftFlag | HotKeyWord::CtrlFlag | VkM;
+    EXPECT_FALSE(core.registerHotKey(idOf(HotKeyAction::QueryAll), taken, QStringLiteral("Query all servers")));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Cannot register hot key for 'Query all servers'!")});
+    EXPECT_EQ(common->getHotKey(idOf(HotKeyAction::QueryAll)), old);
+    ASSERT_TRUE(waitUntilGrabbed(KeysymK, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1)) << "the old key was let go";
+    client.type({ControlL, AltL}, client.keycode(KeysymK));
+    EXPECT_TRUE(waitFor([&] { return account->isBusy(); }, 5000)) << "the old key does nothing";
+    client.ungrabKey(code, modifiers);
+    account->abortQuery(true);
+    UiHooks::showMessage = nullptr;
 }
 
 } // namespace

@@ -107,6 +107,9 @@ protected:
         core.installLinks();
         notify->installLinks();
         core.start(hiddenWindow);
+        // No tray host on this screen: the start opens the main window, the only way in.
+        ASSERT_EQ(otherWindows, QStringList{QStringLiteral("main window")});
+        otherWindows.clear();
     }
 
     void TearDown() override

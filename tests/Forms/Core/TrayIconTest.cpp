@@ -4,9 +4,31 @@
 #include "Forms/Core/TrayMenu.h"
 #include "support/WaitFor.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QTest>
+#include <QToolTip>
 
 namespace {
+
+// What a docked tray icon's tool tip shows: the icon hands its text to
+// QToolTip, whose label is read back as the text it displays.
+QString shownByToolTip(const QString &text)
+{
+    QToolTip::showText(QPoint(20, 20), text);
+    QLabel *tip = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QStringLiteral("qtooltip_label") && widget->isVisible())
+            tip = qobject_cast<QLabel *>(widget);
+    if (!tip)
+        return QStringLiteral("(no tool tip)");
+    tip->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
+    QTest::keyClick(tip, Qt::Key_A, Qt::ControlModifier);
+    const QString shown = tip->selectedText();
+    QToolTip::hideText();
+    return shown;
+}
 
 class Tray : public CoreFixture
 {
@@ -90,14 +112,20 @@ TEST_F(Tray, TheTickSetsPictureAndToolTipAsPlainText)
 {
     Pop3Server *account = addAccount(QStringLiteral("Box"), QueryMode::Manual);
     account->setErrorState(-1);
-    account->setStatusText(QStringLiteral("<i>refused</i>"));
     MainController &core = makeCore();
     core.createTrayIcon();
-    core.timer();
     TrayIcon &tray = *core.getTrayIcon();
-    EXPECT_EQ(tray.getIconIndex(), 2);
-    EXPECT_EQ(tray.getToolTip(), QStringLiteral("Velmorant: \"Box\": <i>refused</i>"));
-    EXPECT_EQ(tray.systemTrayIcon().toolTip(), QStringLiteral("Velmorant: &quot;Box&quot;: &lt;i&gt;refused&lt;/i&gt;"));
+    for (const QString &status : {QStringLiteral("Connection refused & closed"), QStringLiteral("<i>refused</i>"),
+                                  QStringLiteral("a &lt; b &amp; c"), QStringLiteral("<b>bold")}) {
+        account->setStatusText(status);
+        core.timer();
+        EXPECT_EQ(tray.getIconIndex(), 2);
+        const QString plain = QStringLiteral("Velmorant: \"Box\": ") + status;
+        EXPECT_EQ(tray.getToolTip(), plain);
+        EXPECT_EQ(shownByToolTip(tray.systemTrayIcon().toolTip()).toStdString(), plain.toStdString());
+        // A StatusNotifierItem host takes the title as plain text.
+        EXPECT_EQ(TrayIcon::toolTipText(plain, true), plain);
+    }
 
     account->setErrorState(0);
     addMails(account, 2, 2);

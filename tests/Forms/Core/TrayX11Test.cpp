@@ -7,6 +7,7 @@
 #include "Forms/Core/TrayMenu.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/Desktop/DBusBalloons.h"
+#include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 #include "support/WaitFor.h"
@@ -101,6 +102,65 @@ TEST_F(TrayHost, ABalloonReachesTheNotificationServerEscapedAndItsClickRunsTheAc
     serverConnection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("tray-fake-server"));
     QDBusConnection::disconnectFromBus(QStringLiteral("tray-client"));
+}
+
+// The program starts before any notification area exists (a desktop without
+// one, or a tray host that starts later).
+class NoTrayHostYet : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); })) << "a tray host is still there";
+        settings = std::make_unique<GlobalSettings>(false);
+        settings->getCommon()->setShowVelmorantWindowOnStartup(false);
+        WindowLinks::showMainWindow = [this] { calls.append(QStringLiteral("show")); };
+        WindowLinks::hideMainWindow = [this] { calls.append(QStringLiteral("hide")); };
+    }
+    void TearDown() override
+    {
+        if (trayer.state() != QProcess::NotRunning) {
+            trayer.terminate();
+            trayer.waitForFinished();
+        }
+        settings.reset();
+        WindowLinks::showMainWindow = nullptr;
+        WindowLinks::hideMainWindow = nullptr;
+    }
+
+    XdgFixture xdg;
+    QProcess trayer;
+    std::unique_ptr<GlobalSettings> settings;
+    MainThreadReceiver hiddenWindow;
+    QStringList calls;
+};
+
+TEST_F(NoTrayHostYet, TheMainWindowOpensAtStartAndTheIconDocksWhenATrayComes)
+{
+    MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
+    core.start(hiddenWindow);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("show")}) << "the main window is the only way in";
+    ASSERT_NE(core.getTrayIcon(), nullptr);
+
+    trayer.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top")});
+    ASSERT_TRUE(trayer.waitForStarted());
+    QSystemTrayIcon &tray = core.getTrayIcon()->systemTrayIcon();
+    EXPECT_TRUE(waitFor([&] { return tray.geometry().width() > 0; })) << "the icon did not dock in the new tray";
+    core.stop();
+}
+
+TEST_F(TrayHost, WithATrayTheMainWindowStaysHiddenAtStartAsTheSettingSays)
+{
+    QStringList calls;
+    WindowLinks::showMainWindow = [&] { calls.append(QStringLiteral("show")); };
+    WindowLinks::hideMainWindow = [&] { calls.append(QStringLiteral("hide")); };
+    settings->getCommon()->setShowVelmorantWindowOnStartup(false);
+    MainThreadReceiver hiddenWindow;
+    MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
+    core.start(hiddenWindow);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("hide")});
+    core.stop();
+    WindowLinks::hideMainWindow = nullptr;
 }
 
 } // namespace

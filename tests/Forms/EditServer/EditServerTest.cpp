@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -90,7 +91,7 @@ TEST_F(EditServerTest, ShowsTheAccountAndStoresItBackOnOk)
     EXPECT_EQ(form->EditServerType->text(), "IMAP4");
     EXPECT_TRUE(form->PageControl->isTabVisible(TFormEdit::ImapTab));
     EXPECT_FALSE(form->PageControl->isTabVisible(TFormEdit::Pop3Tab));
-    EXPECT_EQ(form->CheckBoxStartTLS->text(), "Use &STARTTLS if available");
+    EXPECT_EQ(form->CheckBoxStartTLS->text(), "Use &STARTTLS"); // the login is never sent without it
     EXPECT_EQ(form->color(), 0xC0C0FFu);
     EXPECT_EQ(form->PageControl->currentIndex(), int(TFormEdit::CommonTab));
 
@@ -119,7 +120,7 @@ TEST_F(EditServerTest, CancelLeavesTheAccountUntouched)
 {
     TFormEdit *form = edit(pop3.get());
     EXPECT_EQ(form->EditServerType->text(), "POP3");
-    EXPECT_EQ(form->CheckBoxStartTLS->text(), "Use &STLS if available");
+    EXPECT_EQ(form->CheckBoxStartTLS->text(), "Use &STLS");
     EXPECT_FALSE(form->PageControl->isTabVisible(TFormEdit::ImapTab));
     form->Bezeichnung->setText("Changed");
     form->ActionCancel->trigger();
@@ -313,6 +314,27 @@ TEST_F(EditServerTest, AChangedPasswordWithUmlautsAsksFirst)
     edit(pop3.get());
     pressOk();
     EXPECT_TRUE(shownTexts.isEmpty());
+}
+
+TEST_F(EditServerTest, APasswordThatDiffersOnlyInInvisibleOrComposedCharactersIsChanged)
+{
+    // Each differs from the stored "gr\u00fcn pw" in its code points alone: a
+    // collating comparison (in a German locale here) calls them equal and
+    // would skip the warning.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const QString typed : {QStringLiteral("gru\u0308n pw"), QStringLiteral("gr\u00fcn\u00ad pw"),
+                                QStringLiteral("gr\u00fcn\u200b pw"), QStringLiteral("GR\u00dcN PW")}) {
+        SCOPED_TRACE(typed.toStdString());
+        pop3->setLogin("pop.example.org", "bob", "gr\u00fcn pw");
+        shownTexts.clear();
+        TFormEdit *form = edit(pop3.get());
+        form->ButtonedEditPassword->setText(typed);
+        pressOk();
+        EXPECT_EQ(shownTexts.size(), 1) << "the changed password was not checked";
+        EXPECT_EQ(pop3->getPassword(), typed);
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(EditServerTest, DeactivatingAfterAnErrorShowsThirtyAndKeepsMinusOne)

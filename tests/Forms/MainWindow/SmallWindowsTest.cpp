@@ -15,6 +15,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -107,6 +110,27 @@ TEST_F(MainWindowFixture, ToolbarChoiceEscapeCancelsAndTheCloseBoxKeepsTheChoice
     controller.hide();
     settle();
     EXPECT_EQ(Sections::main()->getHiddenButtons(), QStringList{QStringLiteral("ToolButtonQueryAutomatic")});
+}
+
+TEST_F(MainWindowFixture, TheQueryLogShowsALongErrorLineWhole)
+{
+    Pop3Server *account = addAccount(QStringLiteral("tls"));
+    const QString line = QStringLiteral("# error: certificate verify failed [SSL Certificate Verification Error: "
+                                        "Failed (Code 20: unable to get local issuer certificate)] at the end");
+    account->getQueryLog().add(line);
+    account->setErrorState(1);
+    showWindow();
+    QueryLogWindowController &log = controller.getQueryLogController();
+    log.showLog(controller.getForm(), account, nullptr);
+    auto *form = qobject_cast<TFormQueryLog *>(log.getForm());
+    ASSERT_NE(form, nullptr);
+    settle();
+    QPlainTextEdit *memo = form->getMemo();
+    EXPECT_EQ(memo->toPlainText(), line);
+    // Nothing of the line lies beyond the memo's right edge.
+    EXPECT_EQ(memo->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(memo->document()->firstBlock().layout()->lineCount(), 1) << "the line does not wrap";
+    log.hide();
 }
 
 TEST_F(MainWindowFixture, QueryLogFollowsTheLatestAccountAndLeavesOnEscape)

@@ -1,5 +1,7 @@
 #include "PreviewListFixture.h"
 
+#include "Forms/Theme/DarkTheme.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -29,6 +31,24 @@ TEST_F(ComboBoxTest, OneAccountWithMailsGivesOneDisabledEntry)
     EXPECT_EQ(entries(), QStringList{"one"});
     EXPECT_FALSE(box->isEnabled());
     EXPECT_EQ(combo.getSelectedServer(), account);
+}
+
+TEST_F(ComboBoxTest, ASingleAccountWithoutAColourIsNoWhiteBarInTheDarkTheme)
+{
+    Pop3Server *account = addAccount(QStringLiteral("one")); // no colour of its own: white
+    addMail(account, QStringLiteral("m"));
+    current = account;
+    form.setPalette(DarkTheme::darkPalette());
+    form.show();
+    combo.fill();
+    settle();
+    const QImage image = box->grab().toImage();
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            white += image.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+    // The text is light, the field dark: far less than a tenth of the box is bright.
+    EXPECT_LT(white, image.width() * image.height() / 10);
 }
 
 TEST_F(ComboBoxTest, TwoAccountsGetAllServersAndTheCurrentOneOrAllIsChosen)

@@ -4,8 +4,13 @@
 #include "Forms/Preview/controller/PreviewRender.h"
 #include "support/WaitFor.h"
 
+#include "Forms/Theme/DarkTheme.h"
+
 #include <QBuffer>
+#include <QTextBlock>
 #include <QTextDocument>
+
+#include <cmath>
 
 namespace {
 
@@ -34,6 +39,60 @@ QString base64Png(QSize size)
 }
 
 } // namespace
+
+// The contrast ratio of two colours as the accessibility guidelines define it.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double first = luminance(a) + 0.05;
+    const double second = luminance(b) + 0.05;
+    return std::max(first, second) / std::min(first, second);
+}
+
+// Every run of text the view shows that reads below 4.5:1 on its background.
+QStringList hardToRead(const MessageBrowser &view)
+{
+    QStringList found;
+    const QColor base = view.palette().color(QPalette::Base);
+    const QColor text = view.palette().color(QPalette::Text);
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.text().trimmed().isEmpty())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QColor colour = format.foreground().style() == Qt::NoBrush ? text : format.foreground().color();
+            const QColor back = format.background().style() == Qt::NoBrush ? base : format.background().color();
+            if (contrast(colour, back) < 4.5)
+                found << fragment.text() + QStringLiteral(" (%1)").arg(contrast(colour, back), 0, 'f', 1);
+        }
+    }
+    return found;
+}
+
+TEST_F(PreviewFixture, OnADarkViewTheRawHeaderAndTheLinksReadAtFourAndAHalfToOne)
+{
+    text.setPalette(DarkTheme::darkPalette());
+    const QStringList html{QStringLiteral("From: Ann Example <ann@example.invalid>"), QStringLiteral("Subject: Links"),
+                           QStringLiteral("Content-Type: text/html; charset=utf-8"), QString(),
+                           QStringLiteral("<p>See <a href=\"https://example.org/\">the offer</a> today.</p>")};
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw header" : "header block");
+        header.setChecked(raw);
+        Mail *mail = addMail(html, raw ? QStringLiteral("raw") : QStringLiteral("block"));
+        preview.showMail(mail);
+        waitShown(mail);
+        ASSERT_TRUE(text.toPlainText().contains(QStringLiteral("the offer"))) << text.toPlainText().toStdString();
+        const QStringList found = hardToRead(text);
+        EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(waitIdle(collector, account, log));
+}
 
 TEST_F(PreviewFixture, ShowsThePlainTextOnceWithTheHeaderBlock)
 {

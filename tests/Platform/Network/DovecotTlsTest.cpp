@@ -96,7 +96,8 @@ TEST(DovecotCertificate, IsRefusedWithoutTheTestCaAndAcceptedWhenTheUserSaysSo)
     const SocketError error = expectSocketError([&] { socket.startTls(); });
     EXPECT_TRUE(error.message().contains("certificate verify failed")) << error.what();
     EXPECT_EQ(socket.verifyResult(), 20);
-    EXPECT_EQ(TlsTexts::certificateText(socket), "SSL Certificate Verification Error: Failed (Code 20)");
+    EXPECT_EQ(TlsTexts::certificateText(socket),
+              "SSL Certificate Verification Error: Failed (Code 20: unable to get local issuer certificate)");
     socket.close();
 
     settings.verifyCert = false;

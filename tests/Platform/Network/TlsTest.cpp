@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "localhost", 62, "SSL Certificate Verification Error: Hostname Mismatch (Code 62)"},
         RefusedCertificate{"WrongAddress",
                            [] { return TestCertificates::serverFor(TestCertificates::sharedAuthority(), {QStringLiteral("localhost")}, {}); },
-                           "127.0.0.1", 64, "SSL Certificate Verification Error: Failed (Code 64)"},
+                           "127.0.0.1", 64, "SSL Certificate Verification Error: Failed (Code 64: IP address mismatch)"},
         RefusedCertificate{"Expired",
                            [] {
                                TestCertificates::Request request;

@@ -3,6 +3,7 @@
 #include "Data/Servers.h"
 #include "Forms/Base/TBaseForm.h"
 #include "Forms/ColorRef.h"
+#include "Forms/ListView/BaseListViewController.h"
 #include "Forms/Sections.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/TextFormat.h"
@@ -187,7 +188,8 @@ void ComboBoxController::drawItem(QPainter *painter, int index, const QRect &rec
         painter->restore();
         return;
     }
-    QColor background = ColorRef::toColor(account->getColor());
+    // An account without a colour of its own takes the theme's field colour, as in the lists.
+    QColor background = BaseListViewController::themedColor(ColorRef::toColor(account->getColor()), box->palette());
     if (selected)
         background = TBaseForm::shiftColor(background, SelectedShift);
     painter->fillRect(rect, background);

@@ -1,5 +1,7 @@
 #include "Decoder.h"
 
+#include <algorithm>
+
 const QString Decoder::paragraphMark = QStringLiteral("\\par\n");
 
 Decoder::Decoder(bool darkBackground)
@@ -8,8 +10,11 @@ Decoder::Decoder(bool darkBackground)
     if (darkBackground)
         prologue += QStringLiteral("\\red255\\green255\\blue255");
     prologue += u';';
+    // On a dark background the darker greys (links, raw header lines) are
+    // lifted to one that keeps text readable (contrast of at least 4.5:1).
+    constexpr int darkestOnDark = 144;
     for (int n = 16; n <= 240; n += 16) {
-        const QString value = QString::number(n);
+        const QString value = QString::number(darkBackground ? std::max(n, darkestOnDark) : n);
         prologue += QStringLiteral("\\red") + value + QStringLiteral("\\green") + value + QStringLiteral("\\blue") +
                     value + u';';
     }
