@@ -60,7 +60,14 @@ PasswordWindowController::PasswordWindowController()
     setModal(true);
 }
 
-PasswordWindowController::~PasswordWindowController() = default;
+PasswordWindowController::~PasswordWindowController()
+{
+    // The prompt's hooks call into this controller: it goes while the
+    // controller is still whole, and the accounts' countdowns stay as they are.
+    entering = true;
+    hide();
+    delete getForm();
+}
 
 BaseServer *PasswordWindowController::liveAccount(quint64 eventId)
 {

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -210,6 +211,20 @@ TEST_F(CoreEvents, ClosingThePromptReleasesTheWaitingAccounts)
     // Both ask again at their next turn.
     EXPECT_EQ(first->getCountdown(), 5 * 60);
     EXPECT_EQ(second->getCountdown(), 7 * 60);
+}
+
+TEST_F(CoreEvents, TheCoreEndsWhileThePromptIsShownWithAccountsWaiting)
+{
+    Pop3Server *first = addAccount(QStringLiteral("First"), QueryMode::Manual, false);
+    Pop3Server *second = addAccount(QStringLiteral("Second"), QueryMode::Manual, false);
+    MainController &core = makeCore();
+    core.query(first);
+    core.query(second);
+    ASSERT_TRUE(core.passwords().isVisible());
+    ASSERT_EQ(core.passwords().waiting(), 1);
+    QPointer<TFormPassword> form = core.passwords().passwordForm();
+    this->core.reset();
+    EXPECT_TRUE(form.isNull()) << "the prompt goes with its controller";
 }
 
 // A prompt kept away by another window's modal dialog.
