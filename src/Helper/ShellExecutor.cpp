@@ -6,18 +6,24 @@
 #include "Platform/Texts/TextFormat.h"
 #include "Settings/UiHooks.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
-#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -29,6 +35,8 @@ using ServerTexts::_;
 
 std::mutex openerLock;
 QString openerProgram = QStringLiteral("xdg-open");
+// Runs a program as the administrator after the desktop's authentication agent asked.
+const QString elevator = QStringLiteral("pkexec");
 
 constexpr int imageError = 27;
 
@@ -84,6 +92,60 @@ int waitForExit(pid_t pid)
             return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits for the child on the main thread's event loop (the process's pidfd
+// becomes readable at its end), so no thread is left behind when the wait is
+// given up. The exit code, or nothing when it was given up because the
+// program's event loops were told to end, or the child did not exit normally.
+std::optional<int> waitKeepingEvents(pid_t pid)
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        const int exitCode = waitForExit(pid);
+        return exitCode < 0 ? std::nullopt : std::optional<int>(exitCode);
+    }
+    int status = 0;
+    bool reaped = false;
+    const auto ended = [pid, &status, &reaped] {
+        if (reaped)
+            return true;
+        pid_t result;
+        do
+            result = ::waitpid(pid, &status, WNOHANG);
+        while (result < 0 && errno == EINTR);
+        reaped = result == pid || (result < 0 && errno == ECHILD);
+        return reaped;
+    };
+    QEventLoop loop;
+    QTimer poll; // only where the kernel offers no pidfd
+    std::unique_ptr<QSocketNotifier> notifier;
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        notifier = std::make_unique<QSocketNotifier>(pidfd, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, [&] {
+            if (ended())
+                loop.quit();
+        });
+    } else {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (ended())
+                loop.quit();
+        });
+        poll.start(100);
+    }
+    bool done = ended();
+    if (!done) {
+        // Returns at the child's end, or at once when the application is ending.
+        loop.exec();
+        done = ended();
+    }
+    notifier.reset();
+    if (pidfd >= 0)
+        ::close(pidfd);
+    if (!done || !WIFEXITED(status))
+        return std::nullopt;
+    return WEXITSTATUS(status);
 }
 
 void reportOnMainThread(const QString &errorText, const QString &file, int error)
@@ -174,34 +236,24 @@ bool openMailUrl(const QString &url, const QString &errorText)
     return true;
 }
 
-bool runAndWait(const QString &program, const QStringList &arguments, const QString &errorText)
+bool runAndWait(const QString &program, const QStringList &arguments, const QString &errorText, bool elevate)
 {
-    const Spawned spawned = spawn(program, arguments);
-    if (spawned.pid <= 0) {
-        const QString text = errorText + u'\n' + program + QStringLiteral("\n\n") + qt_error_string(spawned.error);
+    const auto fail = [&](int error) {
+        const QString text = errorText + u'\n' + program + QStringLiteral("\n\n") + qt_error_string(error);
         UiHooks::message(text, MessageCodes::Ok | MessageCodes::IconError, imageError);
         return false;
+    };
+    const Spawned spawned = elevate ? spawn(elevator, QStringList{program} + arguments) : spawn(program, arguments);
+    if (spawned.pid <= 0)
+        return fail(spawned.error);
+    const std::optional<int> exitCode = waitKeepingEvents(spawned.pid);
+    if (elevate && exitCode) {
+        // pkexec's own answers; the elevated copy itself never exits with them.
+        if (*exitCode == 126)
+            return fail(ECANCELED); // the user dismissed the authentication
+        if (*exitCode == 127)
+            return fail(EACCES); // not authorised, or the agent failed
     }
-    if (!MainThreadCall::isMainThread() || !MainThreadCall::canRun()) {
-        waitForExit(spawned.pid);
-        return true;
-    }
-    // The wait runs on a thread of its own; the main thread keeps its events.
-    QEventLoop loop;
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    const pid_t pid = spawned.pid;
-    ThreadHelper::AnonymousThread::create(
-        [pid, ended, &loop] {
-            waitForExit(pid);
-            MainThreadCall::run([ended, &loop] {
-                ended->store(true);
-                loop.quit();
-            });
-        },
-        QStringLiteral("ShellExecutorThread"))
-        ->start();
-    while (!ended->load())
-        loop.exec();
     return true;
 }
 

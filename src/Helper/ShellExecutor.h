@@ -22,9 +22,13 @@ bool openMailUrl(const QString &url, const QString &errorText);
 // Whether a URL from a mail may be handed over.
 bool isSafeMailUrl(const QString &url);
 // Starts the program and returns when it has ended, the main thread's events
-// processed meanwhile. False when it could not be started: the box is shown
-// then even without a headline.
-bool runAndWait(const QString &program, const QStringList &arguments, const QString &errorText);
+// processed meanwhile, or when the program's event loops are told to end (the
+// started one goes on alone then). False when it could not be started: the
+// box is shown then even without a headline. With elevate the program runs
+// with administrator rights through the desktop's authentication agent
+// (pkexec); a declined or failed authentication counts as a failed start.
+bool runAndWait(const QString &program, const QStringList &arguments, const QString &errorText,
+                bool elevate = false);
 
 // The program a start would run: a name without a slash is looked up on PATH
 // (as posix_spawnp does), any other path must name a file. Empty

@@ -1,8 +1,10 @@
 #include "Helper/ShellExecutor.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/UiHooks.h"
+#include "support/StandInElevator.h"
 #include "support/WaitFor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -207,6 +210,55 @@ TEST_F(ShellExecutorTest, RunAndWaitReportsAFailedStartEvenWithoutHeadline)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.startsWith(u'\n' + folder.filePath(QStringLiteral("missing")) + QStringLiteral("\n\n")));
     EXPECT_GT(messages[0].text.size(), folder.filePath(QStringLiteral("missing")).size() + 3);
+}
+
+TEST_F(ShellExecutorTest, AnElevatedRunReportsADeclinedOrFailedAuthenticationUnderTheHeadline)
+{
+    const QString program = QStringLiteral("/opt/velmorant/velmorant");
+    const struct
+    {
+        int exitCode;
+        bool started;
+        int error; // the reason shown, 0 for no box
+    } cases[] = {{0, true, 0}, {126, false, ECANCELED}, {127, false, EACCES}, {1, true, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        messages.clear();
+        QTemporaryDir standInFolder;
+        StandInElevator elevator(standInFolder.path());
+        elevator.answerAtOnce(c.exitCode);
+        EXPECT_EQ(ShellExecutor::runAndWait(program, {QStringLiteral("/createlink")},
+                                            QStringLiteral("Cannot create autostart"), true),
+                  c.started);
+        EXPECT_EQ(elevator.calls(), (QList<QStringList>{{program, QStringLiteral("/createlink")}}));
+        if (!c.error) {
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text,
+                  QStringLiteral("Cannot create autostart\n") + program + QStringLiteral("\n\n") + qt_error_string(c.error));
+    }
+}
+
+TEST_F(ShellExecutorTest, AWaitEndsWhenTheProgramsEventLoopsAreToldToEnd)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            StandInElevator elevator(folder.path());
+            QTimer::singleShot(0, [&] {
+                elevator.waitStarted();
+                QCoreApplication::exit(0); // what the quit command does
+            });
+            const bool started = ShellExecutor::runAndWait(QStringLiteral("/opt/velmorant/velmorant"),
+                                                           {QStringLiteral("/deletelink")}, QString(), true);
+            // The elevated copy is left to itself, not waited for.
+            const bool left = elevator.calls().size() == 1 && elevator.ended() == 0;
+            elevator.release(0);
+            std::_Exit(started && left && messages.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -327,7 +328,7 @@ void ConfigurationWindowController::showEMailProgramPage(void *value)
 void ConfigurationWindowController::okExecute()
 {
     TFormConfiguration *form = configurationForm();
-    if (!form)
+    if (!form || form->isWaiting())
         return;
     const bool accepted = !WindowLinks::checkMailProgramPath ||
                           WindowLinks::call(WindowLinks::checkMailProgramPath, form->PfadProgramm->text(), true);
@@ -440,10 +441,14 @@ bool ConfigurationWindowController::storeSettings()
     for (int i = 0; i < form->hotKeys.size(); ++i)
         WindowLinks::call(WindowLinks::registerHotKey, i, int(form->hotKeys[i]->hotKey()), form->hotKeyLabels[i]->text());
 
-    storeAutostart();
-
     const int mode = form->darkMode.itemIndex();
     const int darkMode = mode == 2 ? 2 : mode == 1 ? 1 : 0;
+    storeAutostart();
+    // An elevated copy is waited for with the events running: the program may
+    // have begun to end meanwhile, and the form may have gone.
+    common = Sections::common();
+    if (GlobalSettings::isTerminating() || !common)
+        return false;
     // A changed theme hides every window first, this one included.
     common->setDarkMode(darkMode);
     WindowLinks::call(WindowLinks::updateTrayMenuDefault);
@@ -469,16 +474,25 @@ void ConfigurationWindowController::storeLanguage()
 void ConfigurationWindowController::storeAutostart()
 {
     TFormConfiguration *form = configurationForm();
+    const bool allUsers = form->CheckBoxAutostartAllUsers->isChecked();
+    const bool currentUser = form->CheckBoxAutostartCurrentUser->isChecked();
     const QString program = executablePath();
     ShellLinks links;
     links.init(ShellLinks::programLinkName, program);
     const auto runElevated = [&](const QString &linkSwitch, const QString &errorText) {
-        if (seams().runElevated)
-            seams().runElevated(program, {linkSwitch}, errorText);
+        if (!seams().runElevated)
+            return;
+        // A modal wait: the window can neither be confirmed again nor closed
+        // until the copy has ended.
+        QPointer<TFormConfiguration> waiting = form;
+        waiting->setWaiting(true);
+        seams().runElevated(program, {linkSwitch}, errorText);
+        if (waiting)
+            waiting->setWaiting(false);
     };
-    if (links.exists(true) && !form->CheckBoxAutostartAllUsers->isChecked())
+    if (links.exists(true) && !allUsers)
         runElevated(GlobalSettings::deleteLinkSwitch, _("Cannot remove autostart"));
-    if (!links.exists(true) && form->CheckBoxAutostartAllUsers->isChecked()) {
+    if (!links.exists(true) && allUsers) {
         if (ShellLinks::isSafeForAllUsers(program))
             runElevated(GlobalSettings::createLinkSwitch, _("Cannot create autostart"));
         else
@@ -487,9 +501,9 @@ void ConfigurationWindowController::storeAutostart()
                                           "the administrator can change it."),
                                     MessageCodes::Ok | MessageCodes::IconError, 0);
     }
-    if (links.exists(false) && !form->CheckBoxAutostartCurrentUser->isChecked())
+    if (links.exists(false) && !currentUser)
         links.remove(false);
-    if (!links.exists(false) && form->CheckBoxAutostartCurrentUser->isChecked())
+    if (!links.exists(false) && currentUser)
         links.create(false);
 }
 

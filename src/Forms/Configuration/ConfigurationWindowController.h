@@ -20,7 +20,8 @@ public:
     void installLinks();
 
     void loadSettings();
-    // False, doing nothing, without a form.
+    // False, doing nothing, without a form; false also when the program began
+    // to end while an elevated copy ran (what follows it is not stored then).
     bool storeSettings();
     void showEMailProgramPage(void *data);
 
@@ -42,6 +43,7 @@ protected:
 private:
     void onShown();
     void loadAutostart();
+    // Reads the form before an elevated copy is waited for: it may go meanwhile.
     void storeAutostart();
     void storeLanguage();
     void loadLanguages();

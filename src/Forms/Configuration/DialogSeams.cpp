@@ -29,10 +29,9 @@ void DialogSeams::installDefaults()
         seams.openUrl = [](const QString &url, const QString &errorText) { ShellExecutor::open(url, errorText); };
     if (!seams.runElevated)
         // The desktop's authentication agent asks for the administrator's
-        // password; the wait runs off the main thread.
+        // password; the main thread keeps its events meanwhile.
         seams.runElevated = [](const QString &program, const QStringList &arguments, const QString &errorText) {
-            return ShellExecutor::runAndWait(QStringLiteral("/usr/bin/pkexec"), QStringList{program} + arguments,
-                                             errorText);
+            return ShellExecutor::runAndWait(program, arguments, errorText, true);
         };
     if (!seams.executablePath)
         seams.executablePath = [] { return QCoreApplication::applicationFilePath(); };

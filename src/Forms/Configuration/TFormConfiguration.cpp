@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -678,6 +679,29 @@ void TFormConfiguration::showEvent(QShowEvent *event)
         emit shown();
     }
     TBaseForm::showEvent(event);
+}
+
+void TFormConfiguration::setWaiting(bool value)
+{
+    waiting = value;
+    setEnabled(!value);
+    ActionOK->setEnabled(!value);
+    ActionCancel->setEnabled(!value);
+}
+
+void TFormConfiguration::reject()
+{
+    if (!waiting)
+        TBaseForm::reject();
+}
+
+void TFormConfiguration::closeEvent(QCloseEvent *event)
+{
+    if (waiting) {
+        event->ignore();
+        return;
+    }
+    TBaseForm::closeEvent(event);
 }
 
 void TFormConfiguration::showDialogClick()

@@ -173,6 +173,14 @@ public:
     // Set while the controller fills the form: no rule asks the user then.
     bool loading = false;
 
+    // While a program the window waits for runs, nothing in it reacts and
+    // neither its close box nor Escape closes it.
+    void setWaiting(bool value);
+    bool isWaiting() const { return waiting; }
+
+public slots:
+    void reject() override;
+
 signals:
     // The form was shown and its tree has its texts: time to fill it.
     void shown();
@@ -191,8 +199,10 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool waiting = false;
     void buildTree();
     void buildCards();
     void treeViewChange();

@@ -7,13 +7,66 @@
 #include "Settings/SettingsBase.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
+
+namespace {
+
+// Calls back, on the next turn of the event loop, once the widget is hidden or
+// destroyed (a modal dialog ends either way).
+class WhenGone : public QObject
+{
+public:
+    WhenGone(QWidget *widget, QObject *context, std::function<void()> callback)
+        : context(context)
+        , callback(std::move(callback))
+    {
+        widget->installEventFilter(this);
+        connect(widget, &QObject::destroyed, this, [this] { fire(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            fire();
+        return false;
+    }
+
+private:
+    void fire()
+    {
+        if (fired)
+            return;
+        fired = true;
+        // The dialog has left the modal stack only after this event.
+        QTimer::singleShot(0, context, callback);
+    }
+
+    QObject *context;
+    std::function<void()> callback;
+    bool fired = false;
+};
+
+} // namespace
 
 PasswordWindowController::PasswordWindowController()
+    : calls(std::make_unique<QObject>())
 {
     setModal(true);
+}
+
+PasswordWindowController::~PasswordWindowController()
+{
+    // The prompt's hooks call into this controller: it goes while the
+    // controller is still whole, and the accounts' countdowns stay as they are.
+    entering = true;
+    hide();
+    delete getForm();
 }
 
 BaseServer *PasswordWindowController::liveAccount(quint64 eventId)
@@ -45,9 +98,9 @@ void PasswordWindowController::requestPassword(BaseServer *account)
     if (!account)
         return;
     const quint64 id = account->getEventId();
-    if (std::find(queue.begin(), queue.end(), id) != queue.end())
-        return;
-    queue.push_back(id);
+    if (std::find(queue.begin(), queue.end(), id) == queue.end())
+        queue.push_back(id);
+    // Also for an account already waiting: a prompt refused before comes now.
     if (!isVisible())
         showNext();
 }
@@ -68,8 +121,12 @@ void PasswordWindowController::showNext()
     show(nullptr);
     TFormPassword *form = passwordForm();
     if (!form || !form->isVisible()) {
-        // Refused while a modal dialog is open: the account keeps waiting.
+        // Refused while a modal dialog is open: the accounts keep waiting, the
+        // automatic ones counting down to their next turn meanwhile.
         shown = 0;
+        for (quint64 waiting : queue)
+            release(waiting);
+        showAfterModal();
         return;
     }
     queue.pop_front();
@@ -118,4 +175,18 @@ void PasswordWindowController::release(quint64 eventId)
     BaseServer *account = eventId ? liveAccount(eventId) : nullptr;
     if (account && account->getMode() == QueryMode::Automatic && account->getCountdown() < 0 && !account->isBusy())
         account->setCountdown(account->getInterval() * 60);
+}
+
+void PasswordWindowController::showAfterModal()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == awaitedModal)
+        return;
+    awaitedModal = modal;
+    modalWatch = std::make_unique<WhenGone>(modal, calls.get(), [this] {
+        awaitedModal = nullptr;
+        modalWatch.reset();
+        if (!isVisible())
+            showNext();
+    });
 }

@@ -319,6 +319,7 @@ void PreviewWindowController::forgetServer(BasePropertyServer *account)
         selectedServer = nullptr;
     if (newMailServer == account)
         newMailServer = nullptr;
+    deleter->forgetServer(account);
     if (isVisible()) {
         display.clear();
         refreshServerList();

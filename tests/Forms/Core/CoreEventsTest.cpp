@@ -10,12 +10,16 @@
 #include "support/WaitFor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <map>
 
@@ -210,6 +214,92 @@ TEST_F(CoreEvents, ClosingThePromptReleasesTheWaitingAccounts)
     // Both ask again at their next turn.
     EXPECT_EQ(first->getCountdown(), 5 * 60);
     EXPECT_EQ(second->getCountdown(), 7 * 60);
+}
+
+TEST_F(CoreEvents, TheCoreEndsWhileThePromptIsShownWithAccountsWaiting)
+{
+    Pop3Server *first = addAccount(QStringLiteral("First"), QueryMode::Manual, false);
+    Pop3Server *second = addAccount(QStringLiteral("Second"), QueryMode::Manual, false);
+    MainController &core = makeCore();
+    core.query(first);
+    core.query(second);
+    ASSERT_TRUE(core.passwords().isVisible());
+    ASSERT_EQ(core.passwords().waiting(), 1);
+    QPointer<TFormPassword> form = core.passwords().passwordForm();
+    this->core.reset();
+    EXPECT_TRUE(form.isNull()) << "the prompt goes with its controller";
+}
+
+// A prompt kept away by another window's modal dialog.
+class RefusedPrompt : public CoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        CoreFixture::SetUp();
+        account = addAccount(QStringLiteral("Automatic"), QueryMode::Automatic, false);
+        account->setIntervals(5, 0);
+        account->setCountdown(0);
+        modal.setModal(true);
+        modal.show();
+    }
+
+    // The account's countdown runs out while the dialog is open.
+    void askWhileTheDialogIsOpen()
+    {
+        ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+        core->timer();
+        EXPECT_FALSE(core->passwords().isVisible());
+        EXPECT_EQ(core->passwords().waiting(), 1);
+    }
+
+    void enterPassword()
+    {
+        TFormPassword *form = core->passwords().passwordForm();
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(": Automatic")));
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("ButtonedEditPassword")), QStringLiteral("pw"));
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("ButtonOk")), Qt::LeftButton);
+    }
+
+    Pop3Server *account = nullptr;
+    QDialog modal; // another window's, a message box say
+};
+
+TEST_F(RefusedPrompt, ComesBackWhenTheDialogEndsAndTheAccountCountsDownMeanwhile)
+{
+    makeCore();
+    askWhileTheDialogIsOpen();
+    EXPECT_EQ(account->getCountdown(), 5 * 60) << "it waits for its next turn";
+    core->timer();
+    EXPECT_EQ(account->getCountdown(), 5 * 60 - 1);
+
+    QTest::keyClick(&modal, Qt::Key_Escape);
+    EXPECT_SOON(core->passwords().isVisible(), 5000);
+    EXPECT_EQ(core->passwords().waiting(), 0);
+    enterPassword();
+    EXPECT_TRUE(account->hasPassword());
+    EXPECT_TRUE(account->isBusy());
+    EXPECT_FALSE(core->passwords().isVisible());
+}
+
+TEST_F(RefusedPrompt, AFurtherRequestForTheWaitingAccountIsAskedOnceNothingKeepsThePromptAway)
+{
+    makeCore();
+    askWhileTheDialogIsOpen();
+    core->query(account); // by hand, the dialog still open
+    EXPECT_FALSE(core->passwords().isVisible());
+    EXPECT_EQ(core->passwords().waiting(), 1) << "waits once";
+
+    modal.hide();
+    core->query(account);
+    EXPECT_TRUE(core->passwords().isVisible());
+    EXPECT_EQ(core->passwords().waiting(), 0);
+    enterPassword();
+    EXPECT_TRUE(account->isBusy());
+    // Asked once: the prompt's return after the dialog finds nothing more to ask.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(core->passwords().isVisible());
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 
+#include <algorithm>
+
 using Gettext::_;
 using Gettext::_n;
 
@@ -40,7 +42,13 @@ DeleteMailsController::DeleteMailsController(MailListController *mailList)
     setCenterOnOwner(true);
 }
 
-DeleteMailsController::~DeleteMailsController() = default;
+DeleteMailsController::~DeleteMailsController()
+{
+    // The dialog's hooks call into this controller: the dialog goes while the
+    // controller is still whole.
+    hide();
+    delete getForm();
+}
 
 TFormDeleteMails *DeleteMailsController::getDeleteForm() const
 {
@@ -93,14 +101,37 @@ void DeleteMailsController::onShow()
         return;
     dialog->setDetailsVisible(showDetailsSetting());
     fillList();
+    showQuestion();
+    if (SettingsDeleteMails *section = Sections::deleteMails())
+        section->restoreColumns(dialog->getListView());
+}
+
+void DeleteMailsController::showQuestion()
+{
+    TFormDeleteMails *dialog = getDeleteForm();
+    if (!dialog)
+        return;
     const int count = getCount();
     dialog->getLabel()->setText(TextFormat::format(_n("Do you really want to delete %s mail remotely from your server?",
                                                        "Do you really want to delete %s mails remotely from your server?",
                                                        count),
                                     {qint64(count)})
                                 + QStringLiteral("\n\n") + _("This delete operation cannot be undone."));
-    if (SettingsDeleteMails *section = Sections::deleteMails())
-        section->restoreColumns(dialog->getListView());
+}
+
+void DeleteMailsController::forgetServer(const BasePropertyServer *account)
+{
+    const auto gone = std::remove_if(pending.begin(), pending.end(),
+                                     [account](const Pending &pair) { return pair.account == account; });
+    if (gone == pending.end())
+        return;
+    pending.erase(gone, pending.end());
+    if (!isVisible())
+        return;
+    fillList();
+    showQuestion();
+    if (pending.empty())
+        hide();
 }
 
 void DeleteMailsController::onHide()

@@ -32,6 +32,9 @@ public:
     void clearPairs() { pending.clear(); }
     void deleteMails();
     const std::vector<Pending> &getPending() const { return pending; }
+    // The account is being removed: its mails leave the question, and a
+    // question left without mails closes.
+    void forgetServer(const BasePropertyServer *account);
 
     TFormDeleteMails *getDeleteForm() const;
 
@@ -41,6 +44,7 @@ protected:
 private:
     void onShow();
     void onHide();
+    void showQuestion();
     // Selects and focuses the first row from the given one whose mail is not
     // marked for deletion.
     void moveSelection(int next);
