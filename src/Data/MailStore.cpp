@@ -216,7 +216,7 @@ bool deleteFile(const QString &dataFolder, Mail *mail)
     return QFile::remove(path);
 }
 
-void loadAll(const QString &dataFolder, Servers &accounts)
+bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<bool> *stop)
 {
     for (int i = 0; i < accounts.count(); ++i) {
         BasePropertyServer *account = accounts.get(i);
@@ -233,6 +233,8 @@ void loadAll(const QString &dataFolder, Servers &accounts)
         qint64 total = 0;
         MailList &list = account->getMailList();
         for (const QString &name : names) {
+            if (stop && stop->load())
+                return false;
             Mail *mail = list.createMail();
             qint64 modifiedMs = 0;
             const LoadResult result = loadFile(dataFolder, joinPath(folder, name), *mail, &modifiedMs);
@@ -251,6 +253,7 @@ void loadAll(const QString &dataFolder, Servers &accounts)
         account->setLastQuery(anyDated ? DateTime::fromQDateTime(QDateTime::fromMSecsSinceEpoch(newestMs)) : 0.0);
         account->setMailboxSize(total);
     }
+    return true;
 }
 
 bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *account)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 class BasePropertyServer;
 class Mail;
 class Servers;
@@ -59,7 +61,9 @@ bool deleteFile(const QString &dataFolder, Mail *mail);
 // At start-up: fills every account's mail list from its folder (each mail
 // loaded, appended and swapped out at once), and sets the account's last query
 // time to the newest file's and its mailbox size to the sum of the sizes.
-void loadAll(const QString &dataFolder, Servers &accounts);
+// With a stop flag, a load that finds it set ends before the next mail and
+// gives false; the files stay as they are.
+bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<bool> *stop = nullptr);
 // Deletes the account's files and its folder.
 bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *account);
 
