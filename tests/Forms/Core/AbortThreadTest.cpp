@@ -15,7 +15,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -188,14 +187,9 @@ TEST_F(AbortThread, AQuitWhileTheAbortRunsFreesTheAccountsOnlyAfterIt)
     core.terminateHandler() = [&] { ++loopEnds; };
     tickUntilAbortEntered(core, *account);
 
-    // Lets the abort go once the quit is under way, from outside the main thread.
-    std::thread releaser([account] {
-        while (!GlobalSettings::isTerminating())
-            std::this_thread::yield();
-        account->releaseAbort();
-    });
+    // Nobody releases the abort: it goes on by itself after its bounded hold,
+    // and the quit must wait for that.
     core.quit(true);
-    releaser.join();
     EXPECT_EQ(loopEnds, 1);
     EXPECT_TRUE(settings->isClosed());
     EXPECT_TRUE(freed) << "the quit did not free the accounts";
