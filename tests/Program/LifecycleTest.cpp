@@ -133,7 +133,10 @@ class Lifecycle : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        QElapsedTimer timer;
+        timer.start();
         tree = new Tree;
+        std::printf("settings and cache written in %lld ms\n", static_cast<long long>(timer.elapsed()));
         ASSERT_EQ(tree->cache.size(), AccountCount * MailsPerAccount);
     }
     static void TearDownTestSuite()
