@@ -39,7 +39,6 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QThread>
 
 #include <condition_variable>
 #include <memory>
@@ -58,51 +57,82 @@ std::function<void()> &startHandler()
     return handler;
 }
 
-// What the start-up thread shares with the main thread, which owns it: the
-// thread frees itself, so its end is told through this object.
+// What the start-up thread shares with the main thread. The thread is one of
+// the program's workers; its end is told through this object.
 struct StartupState
 {
     std::mutex lock;
     std::condition_variable changed;
     bool finished = false;
-    bool cancelled = false; // the session ended during the start delay
+    bool cancelled = false; // a quit came during the load or the start delay
     QString failure;        // why the settings could not be loaded
 };
+
+void cancelStartup(StartupState &state)
+{
+    GlobalSettings::stopLoading();
+    std::lock_guard guard(state.lock);
+    state.cancelled = true;
+    state.changed.notify_all();
+}
 
 void loadOnStartupThread(const std::shared_ptr<StartupState> &state)
 {
     QString failure;
     qint32 delaySeconds = 0;
+    std::unique_lock guard(state->lock, std::defer_lock);
     try {
         auto *settings = new GlobalSettings(true); // becomes GlobalSettings::instance
         LanguageSelection::useLanguage(settings->getCommon()->getLanguage());
         delaySeconds = settings->getCommon()->getStartDelay();
     } catch (const StoreError &error) {
         failure = error.message();
+    } catch (...) {
+        // The thread reports it; the main thread must not wait for ever.
+        guard.lock();
+        state->finished = true;
+        state->changed.notify_all();
+        throw;
     }
-    std::unique_lock guard(state->lock);
+    guard.lock();
     state->failure = failure;
     if (delaySeconds > 0)
         state->changed.wait_for(guard, std::chrono::seconds(delaySeconds), [&] { return state->cancelled; });
     state->finished = true;
 }
 
-// The main thread keeps its events going while the start-up thread works.
+// The main thread keeps its events going while the start-up thread works;
+// the dispatcher holds the commands that arrive meanwhile.
 void waitForStartup(QApplication &app, const std::shared_ptr<StartupState> &state)
 {
     while (true) {
         {
-            std::lock_guard guard(state->lock);
-            if (GlobalSettings::isTerminating() && !state->cancelled) {
-                state->cancelled = true;
-                state->changed.notify_all();
-            }
+            std::unique_lock guard(state->lock);
+            if (state->finished)
+                return;
+            state->changed.wait_for(guard, std::chrono::milliseconds(50), [&] { return state->finished; });
             if (state->finished)
                 return;
         }
         app.processEvents(QEventLoop::AllEvents);
-        QThread::msleep(100);
     }
+}
+
+// The way out after the event loop, in its order: the tick, the checks and
+// every worker stop first; then the windows close, the settings are saved and
+// the accounts, the collector and the settings are freed.
+void shutDown(MainController &core, MainThreadReceiver &hiddenWindow)
+{
+    // A loop ended by the session (not by our quit) still saves.
+    if (!GlobalSettings::isTerminating())
+        core.endSession();
+    core.stop();
+    // Calls the joined workers queued still hold mails for the collector.
+    do {
+        ThreadHelper::stopWorkers();
+        QCoreApplication::sendPostedEvents(&hiddenWindow);
+    } while (ThreadHelper::workerCount() > 0);
+    delete GlobalSettings::instance;
 }
 
 void showError(const QString &text)
@@ -194,8 +224,10 @@ int run(int argc, char **argv)
     });
     // SIGTERM, SIGINT and SIGHUP end the session the way the quit command does.
     SignalPipe sessionEnd([&hiddenWindow](int) { hiddenWindow.postMessage(WindowMessage::EndSession, 1, 0); });
+    // The session manager's save request keeps the state and nothing more: the
+    // session may go on. Its real end ends the event loop or sends SIGTERM.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                     [&dispatcher] { dispatcher.onEndSession(1, 0); });
+                     [&dispatcher] { dispatcher.onEndSession(0, 0); });
 
     if (decision.action == StartupSwitches::Action::Import && !importBeforeStart(decision.importPath))
         return 0;
@@ -203,8 +235,12 @@ int run(int argc, char **argv)
         return 0;
 
     auto state = std::make_shared<StartupState>();
+    // Until the accounts are loaded nothing may reach them: a quit asks the
+    // load to stop at its next mail, everything else waits for its end.
+    dispatcher.holdCommands([state] { cancelStartup(*state); });
     ThreadHelper::AnonymousThread::create([state] { loadOnStartupThread(state); }, QStringLiteral("init"))->start();
     waitForStartup(app, state);
+    ThreadHelper::stopWorkers(); // the start-up thread, to its very end
 
     if (!state->failure.isEmpty()) {
         showError(_("Velmorant can't read it's own settings!") + QStringLiteral("\n\n") +
@@ -212,8 +248,12 @@ int run(int argc, char **argv)
         instance.release();
         return 0;
     }
+    if (!GlobalSettings::instance) { // the start-up thread died and left its report
+        instance.release();
+        return 0;
+    }
 
-    if (!GlobalSettings::isTerminating()) {
+    if (!dispatcher.isQuitHeld()) {
         QApplication::setApplicationDisplayName(applicationTitle(Settings::isPortable()));
         QApplication::setWindowIcon(Pictures::program());
         SettingsCommon::applyDarkMode(GlobalSettings::instance->getCommon()->getDarkMode());
@@ -221,16 +261,13 @@ int run(int argc, char **argv)
         core.startTimers();
         if (startHandler())
             startHandler()();
+        // Inside the loop, so that a held quit can end it.
+        hiddenWindow.queue([&dispatcher] { dispatcher.releaseCommands(); });
         app.exec();
-        core.stop();
     }
+    shutDown(core, hiddenWindow);
     if (hotKeys)
         app.removeNativeEventFilter(hotKeys.get());
-
-    // Messages still queued find the program terminating: removed mails they
-    // carry go to the garbage collector before it is freed.
-    QCoreApplication::sendPostedEvents(&hiddenWindow);
-    delete GlobalSettings::instance;
     instance.release();
     return 0;
 }

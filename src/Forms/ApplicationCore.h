@@ -18,6 +18,10 @@ public:
     // The session ends (a signal, the session manager): as quit, but nothing
     // refuses it.
     virtual void endSession() = 0;
+    // The session manager asks for the state to be kept (a checkpoint, or a
+    // logout that may still be cancelled): the settings are saved, the program
+    // runs on.
+    virtual void saveSettings() = 0;
     // A second start asked for the main window.
     virtual void showMainWindow() = 0;
     // A system-wide hot key (HotKeyAction id 0 to 5).

@@ -8,6 +8,8 @@
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 
+#include <utility>
+
 namespace {
 
 // A removed mail whose event is not delivered still needs its owner.
@@ -64,8 +66,42 @@ bool MessageDispatcher::postMailEvent(Mail *mail, ::MailEvent event)
     return true;
 }
 
-void MessageDispatcher::onInstanceCommand(quintptr, qintptr lParam)
+void MessageDispatcher::holdCommands(std::function<void()> onQuit)
 {
+    m_holding = true;
+    m_onHeldQuit = std::move(onQuit);
+}
+
+void MessageDispatcher::releaseCommands()
+{
+    m_holding = false;
+    m_onHeldQuit = nullptr;
+    const std::vector<HeldCommand> held = std::exchange(m_held, {});
+    for (const HeldCommand &command : held) {
+        if (command.message == WindowMessage::InstanceCommand)
+            onInstanceCommand(command.wParam, command.lParam);
+        else
+            onEndSession(command.wParam, command.lParam);
+    }
+}
+
+bool MessageDispatcher::hold(unsigned message, quintptr wParam, qintptr lParam, bool quits)
+{
+    if (!m_holding)
+        return false;
+    m_held.push_back({message, wParam, lParam});
+    if (quits && !m_quitHeld) {
+        m_quitHeld = true;
+        if (m_onHeldQuit)
+            m_onHeldQuit();
+    }
+    return true;
+}
+
+void MessageDispatcher::onInstanceCommand(quintptr wParam, qintptr lParam)
+{
+    if (hold(WindowMessage::InstanceCommand, wParam, lParam, lParam == InstanceController::Quit))
+        return;
     if (GlobalSettings::isTerminating())
         return;
     if (lParam == InstanceController::Quit)
@@ -110,8 +146,12 @@ void MessageDispatcher::onHotKey(quintptr wParam, qintptr)
         m_core.onHotKey(static_cast<int>(wParam));
 }
 
-void MessageDispatcher::onEndSession(quintptr wParam, qintptr)
+void MessageDispatcher::onEndSession(quintptr wParam, qintptr lParam)
 {
+    if (hold(WindowMessage::EndSession, wParam, lParam, wParam != 0))
+        return;
     if (wParam != 0)
         m_core.endSession();
+    else
+        m_core.saveSettings();
 }

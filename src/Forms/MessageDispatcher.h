@@ -4,6 +4,9 @@
 #include "Data/Server/BasePropertyServer.h"
 #include "Data/Server/SpamMessageDispatcher.h"
 
+#include <functional>
+#include <vector>
+
 class ApplicationCore;
 class HotKeyService;
 class MainThreadReceiver;
@@ -35,11 +38,35 @@ public:
     void onServerEvent(quintptr wParam, qintptr lParam);
     void onMailEvent(quintptr wParam, qintptr lParam);
     void onHotKey(quintptr wParam, qintptr lParam);
-    // wParam non-zero: the session ends now.
+    // wParam non-zero: the session ends now; zero: the session manager asks
+    // for the settings to be saved.
     void onEndSession(quintptr wParam, qintptr lParam);
 
+    // While the start-up load runs: instance commands and the session's
+    // messages are kept in their order instead of reaching the core, which has
+    // no accounts to show or save yet. The first quit among them calls
+    // onQuit (the load is to stop) at once.
+    void holdCommands(std::function<void()> onQuit);
+    // Hands the kept commands to the core in their order; later ones go
+    // straight through.
+    void releaseCommands();
+    bool isQuitHeld() const { return m_quitHeld; }
+
 private:
+    struct HeldCommand
+    {
+        unsigned message;
+        quintptr wParam;
+        qintptr lParam;
+    };
+    // True when the command was kept.
+    bool hold(unsigned message, quintptr wParam, qintptr lParam, bool quits);
+
     MainThreadReceiver &m_receiver;
     ApplicationCore &m_core;
     SpamMessageDispatcher m_spam;
+    bool m_holding = false;
+    bool m_quitHeld = false;
+    std::function<void()> m_onHeldQuit;
+    std::vector<HeldCommand> m_held;
 };

@@ -35,12 +35,17 @@ void ShellCore::endSession()
     shutDown(true);
 }
 
+void ShellCore::saveSettings()
+{
+    GlobalSettings *settings = GlobalSettings::instance;
+    if (settings && !GlobalSettings::isTerminating())
+        settings->save();
+}
+
 void ShellCore::shutDown(bool terminate)
 {
     if (GlobalSettings::isTerminating())
         return;
-    if (UiHooks::hideAll)
-        UiHooks::hideAll();
     GlobalSettings *settings = GlobalSettings::instance;
     if (settings && settings->getServers()) {
         Servers *servers = settings->getServers();
@@ -51,6 +56,11 @@ void ShellCore::shutDown(bool terminate)
         }
     }
     GlobalSettings::setTerminating();
+    // Nothing may still use the accounts, mails or windows that go below.
+    if (stopHandler)
+        stopHandler();
+    if (UiHooks::hideAll)
+        UiHooks::hideAll();
     if (settings)
         settings->saveAndClose();
     if (!terminate)

@@ -19,6 +19,7 @@ public:
 
     void quit(bool terminate) override;
     void endSession() override;
+    void saveSettings() override;
     void showMainWindow() override;
     void onHotKey(int action) override;
     void onServerEvent(BasePropertyServer *account, ServerEvent event) override;
@@ -30,6 +31,9 @@ public:
     std::function<void(Mail *, MailEvent)> mailChangedHandler;
     // Ends the event loop; QCoreApplication::quit by default.
     std::function<void()> terminateHandler;
+    // Runs on the way out before any window closes or anything is saved: the
+    // tick and the checks stop, and every worker thread is ended and joined.
+    std::function<void()> stopHandler;
 
 private:
     void shutDown(bool terminate);

@@ -59,6 +59,8 @@ QString HttpRequestThread::request(HttpSend &client, const QString &method, cons
     QString current = url;
     QString body;
     try {
+        // Shut-down ends a request that is still waiting.
+        client.setCancelFlag(&terminatedFlag());
         client.setUserAgent(userAgent());
         // Read anew for every request: none unless the settings name one.
         client.setHttpProxy({});

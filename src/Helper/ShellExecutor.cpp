@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/syscall.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -148,6 +151,23 @@ std::optional<int> waitKeepingEvents(pid_t pid)
     return WEXITSTATUS(status);
 }
 
+// The started program's exit code, or nothing when shut-down came first: the
+// program runs on, and the process's end leaves it to init.
+std::optional<int> waitForExitUnlessStopped(pid_t pid)
+{
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (ended < 0 && errno != EINTR)
+            return -1;
+        if (ThreadHelper::currentTerminated())
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+}
+
 void reportOnMainThread(const QString &errorText, const QString &file, int error)
 {
     if (error == 0 || errorText.isEmpty())
@@ -163,9 +183,11 @@ void startThread(const QString &program, const QStringList &arguments, const QSt
         const Spawned spawned = spawn(program, arguments);
         int error = spawned.error;
         if (spawned.pid > 0) {
-            const int exitCode = waitForExit(spawned.pid);
+            const std::optional<int> exitCode = waitForExitUnlessStopped(spawned.pid);
+            if (!exitCode)
+                return;
             if (isOpener)
-                error = openerFailure(exitCode);
+                error = openerFailure(*exitCode);
         }
         reportOnMainThread(errorText, file, error);
     };

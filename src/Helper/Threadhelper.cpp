@@ -4,7 +4,74 @@
 #include "Platform/MainThreadReceiver.h"
 #include "Platform/ThreadNames.h"
 
+#include <list>
+#include <mutex>
+
 namespace ThreadHelper {
+
+namespace {
+
+// One free-on-terminate thread from its start until it is joined.
+struct Worker
+{
+    std::thread thread;
+    Thread *object = nullptr; // null once the thread is about to free it
+    bool exited = false;      // the thread touches nothing any more
+};
+
+struct Workers
+{
+    std::mutex mutex;
+    std::list<Worker> list; // nodes keep their address while spliced
+};
+
+Workers &workers()
+{
+    // Never destroyed: a thread still listed at exit must not take the process with it.
+    static auto *registry = new Workers;
+    return *registry;
+}
+
+thread_local const Thread *currentThread = nullptr;
+
+void joinAll(std::list<Worker> &taken)
+{
+    for (Worker &worker : taken)
+        if (worker.thread.joinable())
+            worker.thread.join();
+}
+
+} // namespace
+
+void stopWorkers()
+{
+    Workers &registry = workers();
+    for (;;) {
+        std::list<Worker> taken;
+        {
+            std::lock_guard guard(registry.mutex);
+            for (Worker &worker : registry.list)
+                if (worker.object)
+                    worker.object->terminate();
+            taken.splice(taken.end(), registry.list);
+        }
+        if (taken.empty())
+            return;
+        joinAll(taken);
+    }
+}
+
+bool currentTerminated()
+{
+    return currentThread && currentThread->isTerminated();
+}
+
+int workerCount()
+{
+    Workers &registry = workers();
+    std::lock_guard guard(registry.mutex);
+    return static_cast<int>(registry.list.size());
+}
 
 Thread::Thread(const QString &name) : m_name(name) {}
 
@@ -20,16 +87,50 @@ void Thread::start()
         return;
     m_started = true;
     if (m_freeOnTerminate) {
-        // The thread may free this object at any moment from here on.
-        std::thread([this] { run(); }).detach();
+        startOwned();
         return;
     }
     m_thread = std::thread([this] { run(); });
 }
 
+void Thread::startOwned()
+{
+    Workers &registry = workers();
+    std::list<Worker> ended;
+    {
+        std::lock_guard guard(registry.mutex);
+        for (auto it = registry.list.begin(); it != registry.list.end();) {
+            auto next = std::next(it);
+            if (it->exited)
+                ended.splice(ended.end(), registry.list, it);
+            it = next;
+        }
+        Worker &worker = registry.list.emplace_back();
+        worker.object = this;
+        try {
+            // The thread may free this object at any moment from here on.
+            worker.thread = std::thread([this, &worker, &registry] {
+                run();
+                {
+                    std::lock_guard done(registry.mutex);
+                    worker.object = nullptr;
+                }
+                finish();
+                std::lock_guard done(registry.mutex);
+                worker.exited = true;
+            });
+        } catch (...) {
+            registry.list.pop_back();
+            throw;
+        }
+    }
+    joinAll(ended);
+}
+
 void Thread::run()
 {
     ThreadNames::nameCurrentThread(m_name);
+    currentThread = this;
     m_threadId.store(ThreadRegistry::currentId());
     try {
         execute();
@@ -38,9 +139,12 @@ void Thread::run()
         // Nobody waits for this exception: without a report the thread would end unseen.
         CrashReport::reportCaughtException(QStringLiteral("Exception ended the thread"));
     }
+    currentThread = nullptr;
     m_finished.store(true);
-    if (!m_freeOnTerminate)
-        return;
+}
+
+void Thread::finish()
+{
     if (m_onTerminate)
         finishOnMainThread();
     else

@@ -29,7 +29,8 @@ public:
 
     void start();
 
-    // Sets the terminated flag; the body's own loop tests it.
+    // Sets the terminated flag; the body's own loop tests it, and so does a
+    // web request the body waits for.
     void terminate();
     bool isTerminated() const { return m_terminated.load(); }
     void waitFor();
@@ -43,7 +44,8 @@ public:
     std::exception_ptr fatalException() const;
 
     // With free-on-terminate the object deletes itself when its body returns;
-    // nobody may touch it after start().
+    // nobody may touch it after start(). Such a thread is still owned: it stays
+    // listed until it has ended, and stopWorkers() ends and joins it.
     void setFreeOnTerminate(bool value) { m_freeOnTerminate = value; }
     // With free-on-terminate: runs on the main thread after the body has
     // returned, and the object is freed after it. Without a main-thread receiver
@@ -53,9 +55,13 @@ public:
 
 protected:
     virtual void execute() = 0;
+    const std::atomic<bool> &terminatedFlag() const { return m_terminated; }
 
 private:
+    void startOwned();
     void run();
+    // Free-on-terminate, after the body: the handler's turn, then the object goes.
+    void finish();
     void finishOnMainThread();
 
     const QString m_name;
@@ -68,6 +74,16 @@ private:
     std::atomic<ThreadRegistry::ThreadId> m_threadId{0};
     std::exception_ptr m_fatalException; // written by the thread before m_finished is set
 };
+
+// At shut-down, on the main thread: tells every running free-on-terminate
+// thread to end and joins it, including those that threads still being joined
+// start. Threads started afterwards run as before. Their main-thread handlers
+// stay queued for the receiver.
+void stopWorkers();
+// How many free-on-terminate threads have not been joined yet.
+int workerCount();
+// Whether the thread running the caller was told to end (false off our threads).
+bool currentTerminated();
 
 // Runs one procedure under a name and then frees itself.
 class AnonymousThread final : public Thread

@@ -19,6 +19,7 @@ using Gettext::N_;
 namespace {
 
 std::atomic<bool> terminating{false};
+std::atomic<bool> loadStopped{false};
 std::atomic<qint32> queriedMailCount{0};
 std::atomic<qint32> deletedMailCount{0};
 
@@ -80,7 +81,7 @@ GlobalSettings::GlobalSettings(bool load)
         // The cache outlives every mail: the accounts go before it.
         mailCache = std::make_unique<MailStore::Cache>(MailStore::getDataFolder());
         MailCache::install(mailCache.get());
-        MailStore::loadAll(MailStore::getDataFolder(), *servers);
+        loadComplete = MailStore::loadAll(MailStore::getDataFolder(), *servers, &loadStopped);
         loaded = true;
     }
     // From now on every account added, removed or moved is written at the next save.
@@ -124,6 +125,11 @@ bool GlobalSettings::exportTo(const QString &path)
     const bool exported = Settings::exportTo(path, servers.get());
     garbageCollector->unlock(user);
     return exported;
+}
+
+void GlobalSettings::stopLoading()
+{
+    loadStopped.store(true);
 }
 
 void GlobalSettings::setTerminating()

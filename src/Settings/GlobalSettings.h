@@ -53,6 +53,12 @@ public:
     // Callable from any thread: the accounts it reads stay alive meanwhile.
     bool exportTo(const QString &path);
 
+    // Any thread: a start-up load running now or later ends before its next
+    // cached mail. Once asked, the program only saves and ends.
+    static void stopLoading();
+    // False when the load ended early; the accounts then lack cached mails.
+    bool isLoadComplete() const { return loadComplete; }
+
     // The quit flag: set once when the program quits, never cleared.
     static void setTerminating();
     static bool isTerminating();
@@ -69,6 +75,7 @@ public:
 private:
     std::unique_ptr<Servers> servers;
     bool loaded = false;
+    bool loadComplete = true;
     std::unique_ptr<GarbageCollector> garbageCollector;
     std::unique_ptr<MailCache> mailCache; // installed while the object lives, when it loaded
 };

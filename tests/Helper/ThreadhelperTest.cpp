@@ -1,5 +1,6 @@
 #include "Helper/Threadhelper.h"
 
+#include "Helper/HttpRequestThread.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Platform/ThreadNames.h"
 #include "support/WaitFor.h"
@@ -14,7 +15,14 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <memory>
 #include <stdexcept>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using ThreadHelper::AnonymousThread;
 using ThreadHelper::Thread;
@@ -178,4 +186,121 @@ TEST(Thread, WithoutAMainThreadReceiverTheHandlerIsDroppedAndTheObjectStillFreed
     ASSERT_TRUE(waitFor([&] { return record.destroyed.load(); }));
     EXPECT_TRUE(record.bodyDone.load());
     EXPECT_FALSE(record.handlerRan.load());
+}
+
+namespace {
+
+// Counts the procedures' captures that are gone: a free thread's object, and
+// with it what its procedure holds, goes when the thread ends.
+struct Capture
+{
+    explicit Capture(std::atomic<int> &gone) : gone(gone) {}
+    ~Capture() { ++gone; }
+    std::atomic<int> &gone;
+};
+
+// A web server that takes connections and never says a word.
+class SilentWebServer
+{
+public:
+    SilentWebServer()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), size) == 0 && ::listen(fd, 8) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~SilentWebServer() { ::close(fd); }
+    SilentWebServer(const SilentWebServer &) = delete;
+    SilentWebServer &operator=(const SilentWebServer &) = delete;
+
+    int fd = -1;
+    quint16 port = 0;
+};
+
+class SilentRequest : public HttpRequestThread
+{
+public:
+    SilentRequest(quint16 port, std::atomic<bool> &asked, std::atomic<bool> &answered)
+        : HttpRequestThread(QStringLiteral("silentRequest")), m_port(port), m_asked(asked), m_answered(answered)
+    {
+    }
+
+protected:
+    void execute() override
+    {
+        m_asked = true;
+        get(QStringLiteral("http://127.0.0.1:%1/version.txt").arg(m_port));
+        m_answered = getResultCode() != noAnswer;
+    }
+
+private:
+    const quint16 m_port;
+    std::atomic<bool> &m_asked;
+    std::atomic<bool> &m_answered;
+};
+
+} // namespace
+
+TEST(Workers, StoppingEndsAndJoinsEveryFreeThreadAndThoseTheyStart)
+{
+    ThreadHelper::stopWorkers(); // those of earlier tests
+    constexpr int count = 6;
+    std::atomic<int> gone{0};
+    std::atomic<int> running{0};
+    for (int i = 0; i < count; ++i) {
+        AnonymousThread::create(
+            [&running, &gone, held = std::make_shared<Capture>(gone), nested = i == 0] {
+                ++running;
+                while (!ThreadHelper::currentTerminated())
+                    std::this_thread::yield();
+                // A thread that starts another on its way out: that one is joined too.
+                if (nested)
+                    AnonymousThread::create([held = std::make_shared<Capture>(held->gone)] {},
+                                            QStringLiteral("nestedWorker"))
+                        ->start();
+            },
+            QStringLiteral("worker"))
+            ->start();
+    }
+    ASSERT_TRUE(waitFor([&] { return running.load() == count; }));
+    EXPECT_EQ(gone.load(), 0);
+    EXPECT_EQ(ThreadHelper::workerCount(), count);
+
+    ThreadHelper::stopWorkers();
+    EXPECT_EQ(gone.load(), count + 1) << "a worker or what it held outlived the stop";
+    EXPECT_EQ(ThreadHelper::workerCount(), 0);
+    EXPECT_FALSE(ThreadHelper::currentTerminated()) << "the main thread is no worker";
+}
+
+TEST(Workers, EndedThreadsAreJoinedAsNewOnesStart)
+{
+    std::atomic<int> gone{0};
+    for (int i = 0; i < 50; ++i)
+        AnonymousThread::create([held = std::make_shared<Capture>(gone)] {}, QStringLiteral("shortWorker"))->start();
+    ASSERT_TRUE(waitFor([&] { return gone.load() == 50; }));
+    AnonymousThread::create([] {}, QStringLiteral("shortWorker"))->start();
+    EXPECT_LE(ThreadHelper::workerCount(), 1) << "ended threads stay listed";
+    ThreadHelper::stopWorkers();
+    EXPECT_EQ(ThreadHelper::workerCount(), 0);
+}
+
+TEST(Workers, AWebRequestWaitingForASilentServerEndsWhenTheWorkersStop)
+{
+    SilentWebServer server;
+    ASSERT_NE(server.port, 0);
+    std::atomic<bool> asked{false};
+    std::atomic<bool> answered{false};
+    (new SilentRequest(server.port, asked, answered))->start();
+    ASSERT_TRUE(waitFor([&] { return asked.load(); }));
+    // The request's own limits are far longer than this one.
+    QElapsedTimer timer;
+    timer.start();
+    ThreadHelper::stopWorkers();
+    EXPECT_LT(timer.elapsed(), 10000) << "the stop waited for the request's own time-out";
+    EXPECT_FALSE(answered.load());
 }

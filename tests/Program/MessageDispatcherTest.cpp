@@ -49,12 +49,33 @@ TEST_F(MessageDispatcherTest, HotKeysOutsideTheSixActionsDoNothing)
     EXPECT_EQ(core.calls, (QStringList{"hotKey 0", "hotKey 3", "hotKey 5"}));
 }
 
-TEST_F(MessageDispatcherTest, OnlyARealSessionEndEndsTheProgram)
+TEST_F(MessageDispatcherTest, TheSessionManagersSaveRequestSavesAndOnlyTheRealEndEndsTheProgram)
 {
     deliver(WindowMessage::EndSession, 0, 0);
-    EXPECT_TRUE(core.calls.isEmpty());
+    EXPECT_EQ(core.calls, QStringList{"saveSettings"});
     deliver(WindowMessage::EndSession, 1, 0);
-    EXPECT_EQ(core.calls, QStringList{"endSession"});
+    EXPECT_EQ(core.calls, (QStringList{"saveSettings", "endSession"}));
+}
+
+TEST_F(MessageDispatcherTest, CommandsDuringTheLoadWaitForItsEndAndTheFirstQuitStopsIt)
+{
+    int stops = 0;
+    dispatcher.holdCommands([&] { ++stops; });
+    deliver(WindowMessage::InstanceCommand, 0, InstanceController::ShowMainWindow);
+    deliver(WindowMessage::EndSession, 0, 0);
+    EXPECT_EQ(stops, 0);
+    EXPECT_FALSE(dispatcher.isQuitHeld());
+    deliver(WindowMessage::InstanceCommand, 0, InstanceController::Quit);
+    deliver(WindowMessage::EndSession, 1, 0);
+    EXPECT_TRUE(core.calls.isEmpty());
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(dispatcher.isQuitHeld());
+
+    dispatcher.releaseCommands();
+    EXPECT_EQ(core.calls, (QStringList{"showMainWindow", "saveSettings", "quit(terminate)", "endSession"}));
+    deliver(WindowMessage::InstanceCommand, 0, InstanceController::ShowMainWindow);
+    EXPECT_EQ(core.calls.size(), 5);
+    EXPECT_EQ(stops, 1);
 }
 
 TEST_F(MessageDispatcherTest, EventsPostedFromAWorkerArriveWithTheirObjects)

@@ -11,6 +11,7 @@ class RecordingCore : public ApplicationCore
 public:
     void quit(bool terminate) override { calls.append(terminate ? "quit(terminate)" : "quit"); }
     void endSession() override { calls.append("endSession"); }
+    void saveSettings() override { calls.append("saveSettings"); }
     void showMainWindow() override { calls.append("showMainWindow"); }
     void onHotKey(int action) override { calls.append(QStringLiteral("hotKey %1").arg(action)); }
     void onServerEvent(BasePropertyServer *account, ServerEvent event) override

@@ -10,6 +10,7 @@
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/Sections.h"
 #include "Forms/WindowLinks.h"
+#include "Helper/Threadhelper.h"
 #include "Helper/VersionInfo.h"
 #include "Platform/DateTime.h"
 #include "Platform/Desktop/HotKeyService.h"
@@ -54,6 +55,7 @@ MainController::MainController(Facilities given)
         if (!GlobalSettings::isTerminating())
             blinkScrollLock();
     });
+    shell.stopHandler = [this] { stopWork(); };
     theInstance = this;
 }
 
@@ -139,17 +141,23 @@ void MainController::startTimers()
     mainTimer.start(1000);
 }
 
-void MainController::stop()
+void MainController::stopWork()
 {
     mainTimer.stop();
     scrollLockTimer.stop();
+    waitForAbortThreads();
+    ThreadHelper::stopWorkers();
+}
+
+void MainController::stop()
+{
+    stopWork();
     if (facilities.hotKeys) {
         for (int id = 0; id < HotKeyCount; ++id)
             facilities.hotKeys->unregisterHotKey(id);
     }
     WindowLinks::call(WindowLinks::hideMainWindow);
     trayIcon.reset();
-    waitForAbortThreads();
 }
 
 bool MainController::hotKeysInactive() const
@@ -307,6 +315,11 @@ void MainController::quit(bool terminate)
 void MainController::endSession()
 {
     shell.endSession();
+}
+
+void MainController::saveSettings()
+{
+    shell.saveSettings();
 }
 
 void MainController::showMainWindow()

@@ -81,7 +81,11 @@ public:
     // The hidden window's timers: the tick every second; the tick runs the
     // LED's 500 ms timer only while the LED has something to do.
     void startTimers();
+    // The way out, after the event loop: also the hot keys, the main window and the tray.
     void stop();
+    // The first step of the way out: the tick stops, the watchdog's aborts are
+    // waited for and every worker thread is ended and joined.
+    void stopWork();
 
     bool registerHotKey(int id, int shortcut, const QString &displayName);
     // No hot key can be grabbed on this desktop.
@@ -119,6 +123,7 @@ public:
     // ApplicationCore
     void quit(bool terminate) override;
     void endSession() override;
+    void saveSettings() override;
     void showMainWindow() override;
     void onHotKey(int action) override;
     void onServerEvent(BasePropertyServer *account, ServerEvent event) override;

@@ -62,6 +62,12 @@ void HttpSend::setConnectTo(const QStringList &entries)
     connectTo = entries;
 }
 
+int HttpSend::onProgress(void *self, std::int64_t, std::int64_t, std::int64_t, std::int64_t)
+{
+    const auto *send = static_cast<HttpSend *>(self);
+    return send->m_cancel && send->m_cancel->load() ? 1 : 0;
+}
+
 void HttpSend::abort()
 {
     // A fresh handle: the kept connection goes with the old one.
@@ -177,6 +183,18 @@ bool HttpSend::httpMethod(const QString &method, const QString &url)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpSend::onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    if (m_cancel) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HttpSend::onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
+    if (m_cancel && m_cancel->load()) {
+        m_lastErrorDesc = QStringLiteral("Cancelled");
+        m_resultCode = 0;
+        m_headers.clear();
+        m_document.clear();
+        return false;
+    }
 
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);

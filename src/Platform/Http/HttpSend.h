@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <cstdint>
+
 // Limits of every web request. A stalled or endless answer ends the request
 // instead of holding its thread.
 struct HttpLimits
@@ -54,6 +57,9 @@ public:
 
     // Drops the connection kept for the next request.
     void abort();
+    // A request ends as failed soon after the flag is set (checked about once a
+    // second and on every piece of data); null for none.
+    void setCancelFlag(const std::atomic<bool> *flag) { m_cancel = flag; }
     // Empties the answer (document, headers, code, error).
     void clear();
 
@@ -67,9 +73,11 @@ public:
 private:
     static size_t onBody(char *data, size_t size, size_t count, void *self);
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
+    static int onProgress(void *self, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
     void applyProxy();
 
     void *m_curl = nullptr;
+    const std::atomic<bool> *m_cancel = nullptr;
     QString m_userAgent;
     ProxyServer m_httpProxy;
     ProxyServer m_socksProxy;

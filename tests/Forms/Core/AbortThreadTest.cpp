@@ -32,7 +32,15 @@ public:
           m_freed(freed), m_released(!holdAbort)
     {
     }
-    ~WatchedAccount() override { m_freed = true; }
+    ~WatchedAccount() override
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_freedWhileHeld = m_inside;
+        m_freed = true;
+    }
+
+    // Set by the destructor: the abort thread was still held inside the account.
+    static inline std::atomic<bool> m_freedWhileHeld{false};
 
     bool waitUntilAbortEntered(int limitMs = 30000)
     {
@@ -61,9 +69,11 @@ private:
         if (m_entered)
             return true;
         m_entered = true;
+        m_inside = true;
         m_changed.notify_all();
         // Bounded, so that a fault shows as a failed test rather than a hang.
         m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_released; });
+        m_inside = false;
         return true;
     }
 
@@ -72,6 +82,7 @@ private:
     std::condition_variable m_changed;
     bool m_released;
     bool m_entered = false;
+    bool m_inside = false;
 };
 
 class AbortThread : public CoreFixture
@@ -165,6 +176,24 @@ TEST_F(AbortThread, AnAccountDeletedAndTheCoreEndedWhileItsAbortRuns)
     QCoreApplication::sendPostedEvents();
     settings.reset();
     EXPECT_TRUE(freed);
+}
+
+// Last: the quit flag is one-way for the process.
+TEST_F(AbortThread, AQuitWhileTheAbortRunsFreesTheAccountsOnlyAfterIt)
+{
+    auto *account = addAccount(new WatchedAccount(freed, true), QStringLiteral("Hanging"), QueryMode::Manual);
+    MainController &core = makeCore();
+    int loopEnds = 0;
+    core.terminateHandler() = [&] { ++loopEnds; };
+    tickUntilAbortEntered(core, *account);
+
+    // Nobody releases the abort: it goes on by itself after its bounded hold,
+    // and the quit must wait for that.
+    core.quit(true);
+    EXPECT_EQ(loopEnds, 1);
+    EXPECT_TRUE(settings->isClosed());
+    EXPECT_TRUE(freed) << "the quit did not free the accounts";
+    EXPECT_FALSE(WatchedAccount::m_freedWhileHeld) << "the quit freed the account under its abort thread";
 }
 
 } // namespace

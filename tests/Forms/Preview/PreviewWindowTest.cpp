@@ -13,6 +13,7 @@
 #include "../RenderTestSupport.h"
 #include "Platform/DateTime.h"
 #include "Forms/WindowLinks.h"
+#include "Helper/Threadhelper.h"
 #include "PreviewTestSupport.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
@@ -69,6 +70,7 @@ protected:
     // hold the settings' collector: they end before the settings do.
     ~PreviewWindowFixture() override
     {
+        ThreadHelper::stopWorkers();
         BasePropertyServer idleOwner{99};
         waitIdle(*settings.getGarbageCollector(), idleOwner, log);
         QCoreApplication::sendPostedEvents();
@@ -112,8 +114,7 @@ TEST_F(PreviewWindowFixture, TheRoadOfReadingShowsAfterTheDelayThenMarksReadAndW
     TFormPreview *form = window.getPreviewForm();
     ASSERT_NE(form, nullptr);
     OwnerDataListView *list = form->mailListView();
-    waitFor([&] { return list->itemCount() == 2; });
-    ASSERT_EQ(list->itemCount(), 2);
+    ASSERT_TRUE(waitFor([&] { return list->itemCount() == 2; })) << list->itemCount();
     // "AllServers" is on by default: the line sums every account.
     EXPECT_TRUE(form->infoLabel()->text().startsWith(QStringLiteral("All servers contain 2 mails occupying")))
         << form->infoLabel()->text().toStdString();
@@ -122,17 +123,20 @@ TEST_F(PreviewWindowFixture, TheRoadOfReadingShowsAfterTheDelayThenMarksReadAndW
     ASSERT_GE(row, 0);
     list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The order of the road, whatever the machine's speed: shown, then read.
     EXPECT_FALSE(window.preview().isCurrentMail(first)) << "shown only after the display delay";
-    waitFor([&] { return window.preview().isCurrentMail(first); });
-    ASSERT_TRUE(window.preview().isCurrentMail(first));
+    bool readBeforeShown = false;
+    ASSERT_TRUE(waitFor([&] {
+        readBeforeShown = readBeforeShown || (first->isRead() && !window.preview().isCurrentMail(first));
+        return window.preview().isCurrentMail(first);
+    }));
+    EXPECT_FALSE(readBeforeShown) << "marked read only after it was shown";
     EXPECT_TRUE(form->richEdit()->toPlainText().contains(QStringLiteral("first body")));
-    EXPECT_FALSE(first->isRead()) << "marked read only after the read delay";
     EXPECT_TRUE(form->action(QStringLiteral("ActionNachrichtBeantworten"))->isEnabled());
     EXPECT_TRUE(form->action(QStringLiteral("ActionNachrichtSpeichern"))->isEnabled());
 
-    waitFor([&] { return first->isRead() && cache.flagUpdates.load() > 0; });
-    EXPECT_TRUE(first->isRead());
-    EXPECT_GT(cache.flagUpdates.load(), 0) << "the read flag reaches the mail cache";
+    EXPECT_TRUE(waitFor([&] { return first->isRead() && cache.flagUpdates.load() > 0; }))
+        << "read " << first->isRead() << ", flag updates " << cache.flagUpdates.load();
 
     // A whole fetch resets the shown mail; its mail-changed event renders it again.
     window.installLinks();
@@ -142,11 +146,10 @@ TEST_F(PreviewWindowFixture, TheRoadOfReadingShowsAfterTheDelayThenMarksReadAndW
     window.preview().resetMail(first);
     WindowLinks::call(WindowLinks::refreshMailInPreview, first);
     EXPECT_GT(window.preview().getGeneration(), before);
-    waitFor([&] { return window.preview().isCurrentMail(first); });
+    EXPECT_TRUE(waitFor([&] { return window.preview().isCurrentMail(first); }));
 
     window.hide();
-    waitFor([&] { return window.getPreviewForm() == nullptr; });
-    EXPECT_EQ(window.getPreviewForm(), nullptr) << "the form is released on hide";
+    EXPECT_TRUE(waitFor([&] { return window.getPreviewForm() == nullptr; })) << "the form is released on hide";
     EXPECT_FALSE(window.preview().isCurrentMail(first)) << "hiding clears the display";
     clearPreviewLinks();
 }

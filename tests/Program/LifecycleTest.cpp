@@ -1,0 +1,355 @@
+// The real program under the commands a user and a session send it while its
+// start-up load runs: 20 accounts with 40,000 cached mails, written with the
+// program's own code. SIGTERM, the import start's quit and a second start each
+// come at random moments of the load; every run ends within 10 s with exit 0,
+// leaves no crash or sanitizer report, the settings file as it was and every
+// cached mail in place. LIFECYCLE_MOMENTS sets the moments per command (2
+// unless given: the whole binary then takes a few minutes under ASan).
+#include "Data/Mail.h"
+#include "Data/MailList.h"
+#include "Data/MailStore.h"
+#include "Data/Server/ImapServer.h"
+#include "Data/Servers.h"
+#include "Platform/ByteText.h"
+#include "Platform/Crash/CrashReport.h"
+#include "Settings/GlobalSettings.h"
+#include "Settings/SettingsBase.h"
+#include "support/WaitFor.h"
+#include "support/XdgFixture.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int AccountCount = 20;
+constexpr int MailsPerAccount = 2000;
+constexpr int QuitLimitMs = 10000;
+
+QByteArray cachedMessage(int account, int i)
+{
+    QByteArray m;
+    m += "Message-ID: <" + QByteArray::number(account) + "." + QByteArray::number(i) + "@example.org>\r\n";
+    m += "Date: 1 Aug 2025 10:00:00 +0200\r\n";
+    m += "From: \"Sender " + QByteArray::number(i % 300) + "\" <sender@example.org>\r\n";
+    m += "To: Recipient <to@example.org>\r\n";
+    m += "Subject: Mail " + QByteArray::number(i) + " of account " + QByteArray::number(account) + "\r\n";
+    m += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
+    m += "A few words of the body.\r\n";
+    return m;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The settings and the cache, written once for every test of the binary.
+struct Tree
+{
+    Tree()
+    {
+        GlobalSettings settings(false);
+        std::vector<ImapServer *> accounts;
+        for (int a = 0; a < AccountCount; ++a) {
+            auto *account = new ImapServer(a + 1, nullptr, nullptr);
+            account->setDescription(QStringLiteral("Account %1").arg(a + 1));
+            account->setLogin(QStringLiteral("127.0.0.1"), QStringLiteral("user"), QStringLiteral("secret"));
+            account->setPort(1);
+            account->setMode(QueryMode::Manual);
+            settings.getServers()->append(account);
+            accounts.push_back(account);
+        }
+        // The first account's mails written by the cache itself (each file
+        // made safe on disk, which is slow); the others get copies of them, as
+        // a file names neither its account nor its folder.
+        ImapServer *first = accounts.front();
+        for (int i = 0; i < MailsPerAccount; ++i) {
+            std::unique_ptr<Mail> mail(first->getMailList().createMail());
+            mail->setUid(QStringLiteral("uid%1").arg(i));
+            const QByteArray message = cachedMessage(0, i);
+            mail->setSize(message.size());
+            mail->setReceivedDate(45000.0 + i / 1440.0);
+            mail->getSource().setText(ByteText::widen(message));
+            if (!MailStore::save(MailStore::getDataFolder(), mail.get()))
+                throw std::runtime_error("cannot write the mail cache");
+        }
+        const QDir written(MailStore::getServerFolder(MailStore::getDataFolder(), first));
+        for (size_t a = 1; a < accounts.size(); ++a) {
+            const QString folder = MailStore::getServerFolder(MailStore::getDataFolder(), accounts[a]);
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            for (const QString &name : written.entryList(QDir::Files))
+                if (!QFile::copy(written.filePath(name), QDir(folder).filePath(name)))
+                    throw std::runtime_error("cannot copy the mail cache");
+        }
+        settings.getSection(Settings::ServerSection)->setModified(true);
+        if (!settings.save())
+            throw std::runtime_error("cannot write the settings");
+        hive = fileBytes(hivePath());
+        cache = cacheDigest();
+    }
+
+    QString hivePath() const { return xdg.path("config/Kestrovan/Velmorant/settings.reg"); }
+
+    // Every file below the data folder by its path, with its content's digest.
+    QMap<QString, QByteArray> cacheDigest() const
+    {
+        QMap<QString, QByteArray> digest;
+        const QString root = MailStore::getDataFolder();
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            digest.insert(path.mid(root.size()),
+                          QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Md5));
+        }
+        return digest;
+    }
+
+    XdgFixture xdg;
+    QByteArray hive;
+    QMap<QString, QByteArray> cache;
+};
+
+class Lifecycle : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        tree = new Tree;
+        std::printf("settings and cache written in %lld ms\n", static_cast<long long>(timer.elapsed()));
+        ASSERT_EQ(tree->cache.size(), AccountCount * MailsPerAccount);
+    }
+    static void TearDownTestSuite()
+    {
+        delete tree;
+        tree = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(runtime.isValid());
+        ASSERT_TRUE(programFolder.isValid());
+        // From a folder of its own, where its crash report would be written.
+        program = programFolder.filePath(QStringLiteral("velmorant"));
+        watching = programFolder.filePath(QStringLiteral("lifecycle_program"));
+        for (const auto &[from, to] : {std::pair{VELMORANT_PROGRAM, program}, std::pair{LIFECYCLE_PROGRAM, watching}})
+            if (::link(from, QFile::encodeName(to).constData()) != 0)
+                ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(from), to));
+        moments = qEnvironmentVariableIntValue("LIFECYCLE_MOMENTS");
+        if (moments <= 0)
+            moments = 2;
+        if (loadMs == 0)
+            calibrate();
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), tree->xdg.path("config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), tree->xdg.path("data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+    bool instanceHeld() const { return QFile::exists(runtime.filePath(QStringLiteral("velmorant/instance.socket"))); }
+
+    // Started; true once it holds the instance (its signal handling is in place by then).
+    bool start(QProcess &process, const QString &path, const QStringList &arguments = {})
+    {
+        process.setProcessEnvironment(environment());
+        process.start(path, arguments);
+        return waitFor([&] { return instanceHeld() || process.state() == QProcess::NotRunning; }, 60000) &&
+               process.state() == QProcess::Running;
+    }
+
+    // The time from holding the instance to the end of the load, measured once.
+    void calibrate()
+    {
+        QProcess process;
+        ASSERT_TRUE(start(process, watching));
+        QElapsedTimer timer;
+        timer.start();
+        QByteArray output;
+        ASSERT_TRUE(waitFor([&] {
+            output += process.readAllStandardOutput();
+            return output.contains("loaded ") || process.state() == QProcess::NotRunning;
+        }, 300000));
+        loadMs = timer.elapsed();
+        EXPECT_TRUE(output.contains("loaded " + QByteArray::number(AccountCount * MailsPerAccount)))
+            << output.toStdString();
+        std::printf("start-up load: %lld ms after the instance was held\n", static_cast<long long>(loadMs));
+        ::kill(pid_t(process.processId()), SIGTERM);
+        expectCleanEnd(process, "calibration");
+    }
+
+    int randomMomentMs() const { return int(QRandomGenerator::global()->bounded(loadMs + 1)); }
+
+    // Lets the program load until the moment comes.
+    static void runFor(QProcess &process, int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        waitFor([&] { return timer.elapsed() >= ms || process.state() == QProcess::NotRunning; }, ms + 1000);
+    }
+
+    // Last copy: the instance must have gone with it.
+    void expectCleanEnd(QProcess &process, const std::string &what, int limitMs = QuitLimitMs, bool lastCopy = true)
+    {
+        const bool ended = waitFor([&] { return process.state() == QProcess::NotRunning; }, limitMs);
+        if (!ended) {
+            ADD_FAILURE() << what << ": still running " << limitMs << " ms after the quit";
+            process.kill();
+            process.waitForFinished();
+        }
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what << "\n" << errors.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << what << "\n" << errors.toStdString();
+        for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "ThreadSanitizer"})
+            EXPECT_FALSE(errors.contains(QLatin1String(report))) << what << "\n" << errors.toStdString();
+        EXPECT_FALSE(QFile::exists(CrashReport::reportPath(programFolder.path()))) << what;
+        if (lastCopy)
+            EXPECT_FALSE(instanceHeld()) << what;
+    }
+
+    // The lines of one file that the other lacks.
+    static QByteArray missingLines(const QByteArray &from, const QByteArray &in)
+    {
+        QByteArray missing;
+        for (const QByteArray &line : from.split('\n'))
+            if (!in.split('\n').contains(line))
+                missing += line + '\n';
+        return missing;
+    }
+
+    enum class Written { Nothing, KeyNames, MainWindowPlace };
+
+    // The settings file as it was; an import of the same settings may name
+    // their keys, and a main window that was shown keeps its place.
+    void expectTreeIntact(const std::string &what, Written allowed = Written::Nothing)
+    {
+        const QByteArray hive = fileBytes(tree->hivePath());
+        if (allowed != Written::Nothing) {
+            const QByteArray added = missingLines(hive, tree->hive);
+            EXPECT_TRUE(missingLines(tree->hive, hive).isEmpty())
+                << what << ": settings gone:\n" << missingLines(tree->hive, hive).toStdString();
+            for (const QByteArray &line : added.split('\n')) {
+                const bool expected = line.isEmpty() || (allowed == Written::KeyNames && line.startsWith('[')) ||
+                                      (allowed == Written::MainWindowPlace && added.startsWith("[HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\MainWindow]"));
+                EXPECT_TRUE(expected) << what << ": new in the settings: " << line.toStdString();
+            }
+        } else {
+            EXPECT_EQ(hive, tree->hive) << what << ": the settings file changed; gone:\n"
+                                        << missingLines(tree->hive, hive).toStdString() << "new:\n"
+                                        << missingLines(hive, tree->hive).toStdString();
+        }
+        if (hive != tree->hive) {
+            QFile restore(tree->hivePath());
+            ASSERT_TRUE(restore.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            restore.write(tree->hive);
+        }
+        const QMap<QString, QByteArray> cache = tree->cacheDigest();
+        EXPECT_EQ(cache.size(), tree->cache.size()) << what;
+        EXPECT_TRUE(cache == tree->cache) << what << ": cached mails changed";
+    }
+
+    static inline Tree *tree = nullptr;
+    static inline qint64 loadMs = 0;
+    QTemporaryDir runtime;
+    QTemporaryDir programFolder;
+    QString program;
+    QString watching;
+    int moments = 2;
+};
+
+TEST_F(Lifecycle, SigtermAtAnyMomentOfTheLoadEndsTheProgramCleanly)
+{
+    for (int run = 0; run < moments; ++run) {
+        const int moment = randomMomentMs();
+        const std::string what = "SIGTERM at " + std::to_string(moment) + " ms";
+        QProcess process;
+        ASSERT_TRUE(start(process, program)) << what;
+        runFor(process, moment);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        expectCleanEnd(process, what);
+        expectTreeIntact(what);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_F(Lifecycle, TheImportStartsQuitAtAnyMomentOfTheLoadEndsTheFirstCopyCleanly)
+{
+    const QString file = tree->xdg.path("import.reg");
+    tree->xdg.write("import.reg", tree->hive);
+    for (int run = 0; run < moments; ++run) {
+        const int moment = randomMomentMs();
+        const std::string what = "import start at " + std::to_string(moment) + " ms";
+        QProcess first;
+        ASSERT_TRUE(start(first, program)) << what;
+        runFor(first, moment);
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        second.start(program, {QStringLiteral("/r"), file});
+        expectCleanEnd(first, what + " (first copy)", QuitLimitMs, false);
+        // The import start takes over; it is ended at once, during its own load.
+        ASSERT_TRUE(waitFor([&] { return instanceHeld() || second.state() == QProcess::NotRunning; }, 60000));
+        ASSERT_EQ(second.state(), QProcess::Running) << what << second.readAllStandardError().toStdString();
+        ::kill(pid_t(second.processId()), SIGTERM);
+        expectCleanEnd(second, what + " (import start)");
+        expectTreeIntact(what, Written::KeyNames);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_F(Lifecycle, ASecondStartDuringTheLoadShowsTheMainWindowOnlyAfterIt)
+{
+    for (int run = 0; run < moments; ++run) {
+        const int moment = randomMomentMs();
+        const std::string what = "second start at " + std::to_string(moment) + " ms";
+        QProcess first;
+        ASSERT_TRUE(start(first, watching)) << what;
+        runFor(first, moment);
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        second.start(program, {});
+        QByteArray output;
+        const bool shown = waitFor([&] {
+            output += first.readAllStandardOutput();
+            return output.contains("shown ") || first.state() == QProcess::NotRunning;
+        }, 300000);
+        EXPECT_TRUE(shown && output.contains("shown ")) << what << ": the main window never came";
+        const qsizetype loadedAt = output.indexOf("loaded ");
+        EXPECT_TRUE(loadedAt >= 0 && loadedAt < output.indexOf("shown "))
+            << what << ": a window came before the load ended:\n" << output.toStdString();
+        expectCleanEnd(second, what + " (second copy)", 60000, false);
+        ::kill(pid_t(first.processId()), SIGTERM);
+        expectCleanEnd(first, what);
+        expectTreeIntact(what, Written::MainWindowPlace);
+        if (HasFailure())
+            return;
+    }
+}
+
+} // namespace
