@@ -1,9 +1,11 @@
+#include "Platform/HeapArenas.h"
 #include "Platform/ShellLinks.h"
 #include "Program.h"
 #include "StartupSwitches.h"
 
 int main(int argc, char **argv)
 {
+    HeapArenas::limit();
     StartupSwitches::setLinkOperation([](bool create) {
         return ShellLinks::changeAllUsersEntry(create) ? StartupSwitches::LinkResult::Done
                                                        : StartupSwitches::LinkResult::Failed;
