@@ -42,7 +42,9 @@ public:
     // when any of them changed.
     void applyTextSettings();
 
+    // The tool bar's first row; the settings reach its second row through it.
     QToolBar *toolbar() const { return toolBar; }
+    QToolBar *toolbarSecondRow() const { return toolBarRow2; }
     QSplitter *splitterControl() const { return splitter; }
     QWidget *listPanel() const { return panelTop; }
 
@@ -110,6 +112,7 @@ private:
     OwnerDataListView *listView;
     QSplitter *splitter;
     QToolBar *toolBar;
+    QToolBar *toolBarRow2;
     QTabBar *tabs;
     MessageBrowser *browser;
     QLabel *picture;
