@@ -289,17 +289,20 @@ TEST_F(PreviewCommands, TheFirstOpeningIsPlacedApartAndShowsAReadableMail)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(area.contains(form->frameGeometry())) << "inside the screen";
-    EXPECT_NE(form->geometry().topLeft(), area.topLeft()) << "not in the corner where every window lands";
+    const QPoint offCentre = form->frameGeometry().center() - area.center();
+    EXPECT_LE(offCentre.manhattanLength(), 8) << "centred, not in the corner where every window lands";
 
-    // A second window opened first-time elsewhere does not land on it.
+    // Two more windows opened first-time do not land on each other.
     QWidget second;
     second.resize(300, 200);
     WidgetPlacement(&second).setNormal(QRect(0, 0, 300, 200));
+    second.show();
     QWidget third;
     third.resize(300, 200);
-    second.show();
     WidgetPlacement(&third).setNormal(QRect(0, 0, 300, 200));
-    EXPECT_NE(third.geometry().topLeft(), second.geometry().topLeft()) << "cascaded";
+    third.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&third));
+    EXPECT_NE(third.frameGeometry().topLeft(), second.frameGeometry().topLeft()) << "cascaded";
 
     const int row = window.mailList().indexOf(longMail);
     list()->setFocus();
