@@ -591,12 +591,14 @@ TEST_F(MainWindowFixture, AccountRowsShowStatePicturesAndTheNewMailAnimation)
     const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
     for (int state = 0; state < Pictures::TrayStaticCount; ++state)
         EXPECT_EQ(image(icons[state]), image(Pictures::trayStatic(state))) << "state " << state;
+    QList<QImage> menuImages;
+    for (int menu = 0; menu < Pictures::MenuCount; ++menu)
+        menuImages << image(Pictures::menu(menu));
     for (int frame = 0; frame < Listviewitems::AnimationFrames; ++frame) {
         const int picture = frame < Pictures::NewMailPictureCount ? frame : Listviewitems::AnimationFrames - frame;
         const QImage shown = image(icons[5 + frame]);
         EXPECT_EQ(shown, image(Pictures::newMailPicture(picture))) << "frame " << frame;
-        for (int menu = 0; menu < Pictures::MenuCount; ++menu)
-            EXPECT_NE(shown, image(Pictures::menu(menu))) << "frame " << frame << " is menu picture " << menu;
+        EXPECT_FALSE(menuImages.contains(shown)) << "frame " << frame << " is a menu picture";
     }
 }
 
