@@ -95,12 +95,13 @@ void MailListController::attachView(OwnerDataListView *view)
     QObject::connect(header, &QHeaderView::sectionClicked, view, [this](int column) { sortByColumn(column); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
         [this](const QItemSelection &selected, const QItemSelection &deselected) {
-            if (!restructuring) {
-                for (const QItemSelectionRange &range : deselected)
-                    setSelection(range.top(), range.bottom(), false);
-                for (const QItemSelectionRange &range : selected)
-                    setSelection(range.top(), range.bottom(), true);
-            }
+            // While the rows change, whoever changes them updates the commands.
+            if (restructuring)
+                return;
+            for (const QItemSelectionRange &range : deselected)
+                setSelection(range.top(), range.bottom(), false);
+            for (const QItemSelectionRange &range : selected)
+                setSelection(range.top(), range.bottom(), true);
             // The commands follow the mails' flags, which are only now the new selection.
             if (parts.updateToolbar && !GlobalSettings::isTerminating())
                 parts.updateToolbar();
@@ -252,6 +253,8 @@ void MailListController::fill(bool clearSelection)
     restructuring = false;
     syncViewSelection(view);
     view->viewport()->update();
+    if (parts.updateToolbar)
+        parts.updateToolbar();
 }
 
 void MailListController::addServer(BasePropertyServer *account)
@@ -418,6 +421,8 @@ void MailListController::removeMail(Mail *mail)
         if (focused >= 0)
             selection->setCurrentIndex(view->model()->index(focused, 0), QItemSelectionModel::NoUpdate);
         view->viewport()->update();
+        if (parts.updateToolbar)
+            parts.updateToolbar();
     }
     if (parts.isCurrentMail && parts.isCurrentMail(mail) && parts.clear)
         parts.clear();
