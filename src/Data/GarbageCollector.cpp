@@ -68,18 +68,23 @@ void GarbageCollector::lock(UserId id)
 
 void GarbageCollector::unlock(UserId id)
 {
-    WriteLock guard(*this);
-    const auto user = m_users.find(id);
-    if (user != m_users.end() && --user->second == 0)
-        m_users.erase(user);
-    if (!m_users.empty())
-        return;
-    // Without a way to the main thread the objects wait for a later unlock or
-    // for the destructor: they are never freed on this thread.
-    if (!MainThreadCall::canRun())
-        return;
-    auto batch = std::make_shared<FreeingBatch>(std::move(m_pendingMails), std::move(m_pendingServers));
-    m_pendingMails.clear();
-    m_pendingServers.clear();
+    std::shared_ptr<FreeingBatch> batch;
+    {
+        WriteLock guard(*this);
+        const auto user = m_users.find(id);
+        if (user != m_users.end() && --user->second == 0)
+            m_users.erase(user);
+        if (!m_users.empty())
+            return;
+        // Without a way to the main thread the objects wait for a later unlock or
+        // for the destructor: they are never freed on this thread.
+        if (!MainThreadCall::canRun())
+            return;
+        batch = std::make_shared<FreeingBatch>(std::move(m_pendingMails), std::move(m_pendingServers));
+        m_pendingMails.clear();
+        m_pendingServers.clear();
+    }
+    // Posted with the lock released: once the main thread has freed the batch,
+    // the collector itself may go, and this thread touches it no more.
     MainThreadCall::run([batch = std::move(batch)] { batch->freeAll(); });
 }

@@ -83,7 +83,8 @@ struct WindowLinks
 
     // Notification window, melody and LED
     static inline std::function<void(BaseServer *account)> showNotify;
-    static inline std::function<bool(BaseServer *account)> showNewMailBalloon;
+    // One balloon naming the new mail of every account of a check.
+    static inline std::function<bool(const QList<BaseServer *> &accounts)> showNewMailBalloon;
     static inline std::function<void()> beep;
     static inline std::function<bool(bool on)> setScrollLockLed;
     // A mail was removed from its account (the core owns it now): the account's row shows the count left.

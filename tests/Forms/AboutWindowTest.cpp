@@ -173,7 +173,7 @@ TEST_F(AboutWindowTest, VersionLineAndLinksShowTheProgramsAddresses)
     EXPECT_TRUE(form->LabelVersion->text().startsWith(QStringLiteral("Version ")));
     EXPECT_TRUE(form->LabelVersion->text().contains(QStringLiteral("(Build ")));
     EXPECT_TRUE(form->LabelVersion->text().endsWith(QStringLiteral("64bit")));
-    // mm/dd/yyyy of the executable's date.
+    // The executable's date in the program's date order.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d.\\d\\d.\\d{4}$"))
                     .match(form->LabelCompileDate->text())
                     .hasMatch())

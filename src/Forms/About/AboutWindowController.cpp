@@ -7,8 +7,8 @@
 #include "Helper/VersionInfo.h"
 #include "Platform/DateTime.h"
 #include "Platform/SecurityCenter.h"
-#include "Platform/Texts/DatePattern.h"
 #include "Platform/Texts/Gettext.h"
+#include "Platform/Texts/ProgramDates.h"
 #include "Platform/Texts/TextFormat.h"
 #include "Settings/GlobalSettings.h"
 
@@ -98,7 +98,7 @@ void AboutWindowController::fillCommon(TFormAbout &form)
     form.LabelVersion->setText(AboutInfo::versionLine(version.getVersionText(), version.isBeta(), version.isDebug(),
                                                       version.getBuild(), version.is64Bit()));
     form.LabelCompileDate->setText(
-        DatePattern::format(_("mm/dd/yyyy"), DateTime::toQDateTime(version.getFileDate())));
+        ProgramDates::date(DateTime::toQDateTime(version.getFileDate())));
     form.LinkLabelHomepage->setText(linkHtml(GlobalSettings::webSite, GlobalSettings::webSite));
     form.LinkLabelEMail->setText(
         linkHtml(QStringLiteral("mailto:%1?Subject=Velmorant").arg(contactAddress), contactAddress));

@@ -2,9 +2,14 @@
 
 #include "Platform/Texts/Gettext.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVariant>
@@ -100,6 +105,93 @@ void translateModelHeader(QHeaderView *header)
     }
 }
 
+// Alt+letter of a caption's mnemonic; empty for none.
+QKeySequence mnemonicOf(const QString &caption)
+{
+    return QKeySequence::mnemonic(caption);
+}
+
+// The controls whose caption gives an Alt+letter: labels that focus a buddy and
+// buttons (tool buttons show their command's shortcut instead).
+QList<QWidget *> mnemonicOwners(QWidget *form)
+{
+    QList<QWidget *> owners;
+    for (QWidget *child : form->findChildren<QWidget *>()) {
+        if (auto *label = qobject_cast<QLabel *>(child); label && label->buddy())
+            owners << child;
+        else if (auto *button = qobject_cast<QAbstractButton *>(child); button && !child->inherits("QToolButton"))
+            owners << child;
+    }
+    return owners;
+}
+
+QString captionOf(QWidget *owner)
+{
+    if (auto *label = qobject_cast<QLabel *>(owner))
+        return label->text();
+    return static_cast<QAbstractButton *>(owner)->text();
+}
+
+// The caption with its mnemonic on the first letter (a word's first letter
+// preferred) whose Alt+letter is not taken; unchanged when none is free.
+QString withFreeMnemonic(const QString &caption, const QSet<QKeySequence> &taken)
+{
+    QString plain; // "&&" kept, the mnemonic's "&" dropped
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            plain += caption[i];
+        else if (i + 1 < caption.size() && caption[i + 1] == u'&')
+            plain += caption.mid(i++, 2);
+    }
+    for (const bool wordStartsOnly : {true, false}) {
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            if (!plain[i].isLetterOrNumber())
+                continue;
+            if (wordStartsOnly && i > 0 && plain[i - 1].isLetterOrNumber())
+                continue;
+            const QString candidate = plain.left(i) + u'&' + plain.mid(i);
+            if (!taken.contains(mnemonicOf(candidate)))
+                return candidate;
+        }
+    }
+    return caption;
+}
+
+// A caption's Alt+letter that is also a command's shortcut of the window makes
+// both dead (Qt reports the key as ambiguous): the caption's mnemonic moves to
+// a letter nobody uses. Commands keep their keys; they are documented.
+void freeMnemonicsFromShortcuts(QWidget *form)
+{
+    QSet<QKeySequence> commands;
+    QList<QAction *> actions = form->actions();
+    actions += form->findChildren<QAction *>();
+    for (QAction *action : actions)
+        for (const QKeySequence &key : action->shortcuts())
+            if (key.count() == 1 && key[0].keyboardModifiers() == Qt::AltModifier)
+                commands.insert(key);
+    if (commands.isEmpty())
+        return;
+    const QList<QWidget *> owners = mnemonicOwners(form);
+    QSet<QKeySequence> taken = commands;
+    for (QWidget *owner : owners)
+        taken.insert(mnemonicOf(captionOf(owner)));
+    for (QMenuBar *bar : form->findChildren<QMenuBar *>())
+        for (QAction *menu : bar->actions())
+            taken.insert(mnemonicOf(menu->text()));
+    for (QWidget *owner : owners) {
+        const QString caption = captionOf(owner);
+        if (!commands.contains(mnemonicOf(caption)))
+            continue;
+        const QString moved = withFreeMnemonic(caption, taken);
+        if (moved == caption)
+            continue;
+        taken.insert(mnemonicOf(moved));
+        owner->setProperty("text", moved);
+        // Still the translation of its id for the next pass.
+        owner->setProperty("velmorantShown_text", moved);
+    }
+}
+
 } // namespace
 
 bool translate(QWidget *form)
@@ -125,6 +217,7 @@ bool translate(QWidget *form)
         else if (auto *header = qobject_cast<QHeaderView *>(child))
             translateModelHeader(header);
     }
+    freeMnemonicsFromShortcuts(form);
     return ok;
 }
 

@@ -4,7 +4,9 @@
 
 class QWidget;
 
-// A top-level widget as the window sections see it.
+// A top-level widget as the window sections see it. A window never placed
+// before (the sections' origin) opens centred, cascading past ours, in at
+// least the size its form was designed for.
 class WidgetPlacement : public PlacementWindow
 {
 public:

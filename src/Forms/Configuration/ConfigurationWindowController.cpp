@@ -13,6 +13,7 @@
 #include "Platform/DateTime.h"
 #include "Platform/ShellLinks.h"
 #include "Platform/Texts/Gettext.h"
+#include "Platform/Texts/ProgramDates.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/LanguageSelection.h"
 #include "Settings/SettingsCommon.h"
@@ -101,7 +102,7 @@ QString lastCheckText(double lastCheck)
 {
     if (std::floor(lastCheck) <= 0)
         return QStringLiteral("-");
-    return QLocale().toString(DateTime::toQDateTime(std::floor(lastCheck)).date(), QLocale::ShortFormat);
+    return ProgramDates::date(DateTime::toQDateTime(std::floor(lastCheck)));
 }
 
 QTreeWidgetItem *spamRow(const QString &zone, const QString &result, const QString &option)

@@ -3,6 +3,7 @@
 #include "Forms/ApplicationCore.h"
 #include "Forms/ShellCore.h"
 
+#include <QList>
 #include <QString>
 #include <QTimer>
 
@@ -117,6 +118,10 @@ public:
     bool isScrollLockTimerActive() const { return scrollLockTimer.isActive(); }
 
     void notifyNewMail(BaseServer *account);
+    // The accounts the next new-mail balloon names (those of the current check).
+    const QList<BaseServer *> &getBalloonAccounts() const { return balloonAccounts; }
+    // How long a check's balloon waits for accounts still checking.
+    static constexpr int BalloonWaitMs = 3000;
     bool startMailProgram(BaseServer *account, bool interactive);
     bool checkMailProgramPath(const QString &path, bool showError);
 
@@ -143,6 +148,11 @@ private:
     void createTrayMenu();
     // An idle program wakes once a second, for the tick alone.
     void updateScrollLockTimer();
+    // One balloon per check: the account joins the balloon, which is shown
+    // once no account is checking any more (or the wait is over).
+    void queueBalloon(BaseServer *account);
+    void showBalloonWhenCheckDone(const BaseServer *finished);
+    void showQueuedBalloon();
 
     Facilities facilities;
     ShellCore shell;
@@ -166,4 +176,11 @@ private:
     // Scroll Lock blinking.
     int ledBlinkCount = 0;
     bool ledOff = false;
+    // The new-mail balloon of the current check: every account in it is named,
+    // so showing it again with one more account hides no other's mail.
+    QList<BaseServer *> balloonAccounts;
+    bool balloonQueued = false;
+    bool balloonCheckOver = false;
+    bool balloonTimerReady = false;
+    QTimer balloonTimer;
 };

@@ -17,6 +17,8 @@
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QUrl>
 
 using Gettext::_;
@@ -51,6 +53,8 @@ void MainController::onServerEvent(BasePropertyServer *entry, ServerEvent event)
     }
     if (event != ServerEvent::QueryFinished || account->isSpamCheckRunning())
         return;
+    // Whatever this account found, it may have been the last one of the check.
+    const auto balloon = qScopeGuard([this, account] { showBalloonWhenCheckDone(account); });
     WindowLinks::call(WindowLinks::updateMainWindowActions);
     SettingsCommon *common = Sections::common();
     if (account->getNewCount() > 0 && common)
@@ -133,9 +137,57 @@ void MainController::notifyNewMail(BaseServer *account)
     if (common->getShowDialog())
         WindowLinks::call(WindowLinks::showNotify, account);
     if (common->getShowBalloonTips())
-        WindowLinks::call(WindowLinks::showNewMailBalloon, account);
+        queueBalloon(account);
     if (common->getRunProgram())
         startMailProgram(account, false);
+}
+
+void MainController::queueBalloon(BaseServer *account)
+{
+    if (balloonCheckOver) {
+        balloonAccounts.clear();
+        balloonCheckOver = false;
+    }
+    if (!balloonAccounts.contains(account))
+        balloonAccounts.append(account);
+    balloonQueued = true;
+    if (!balloonTimerReady) {
+        balloonTimer.setSingleShot(true);
+        balloonTimer.callOnTimeout([this] { showQueuedBalloon(); });
+        balloonTimerReady = true;
+    }
+    if (!balloonTimer.isActive())
+        balloonTimer.start(BalloonWaitMs);
+    showBalloonWhenCheckDone(account);
+}
+
+void MainController::showBalloonWhenCheckDone(const BaseServer *finished)
+{
+    if (!balloonQueued)
+        return;
+    if (Servers *accounts = servers()) {
+        for (int i = 0; i < accounts->count(); ++i) {
+            const auto *account = dynamic_cast<const BaseServer *>(accounts->get(i));
+            // The finished account's worker may not have left its check quite yet.
+            if (account && account != finished && account->isBusy())
+                return; // its news joins the same balloon
+        }
+    }
+    showQueuedBalloon();
+    balloonCheckOver = true;
+}
+
+void MainController::showQueuedBalloon()
+{
+    balloonTimer.stop();
+    if (!balloonQueued)
+        return;
+    balloonQueued = false;
+    // An account deleted meanwhile is named no more.
+    Servers *accounts = servers();
+    balloonAccounts.removeIf([accounts](BaseServer *account) { return !accounts || accounts->indexOf(account) < 0; });
+    if (!balloonAccounts.isEmpty() && !GlobalSettings::isTerminating())
+        WindowLinks::call(WindowLinks::showNewMailBalloon, balloonAccounts);
 }
 
 bool MainController::startMailProgram(BaseServer *account, bool interactive)

@@ -7,8 +7,8 @@
 #include "Forms/WindowLinks.h"
 #include "Helper/StringHelper.h"
 #include "Platform/DateTime.h"
-#include "Platform/Texts/DatePattern.h"
 #include "Platform/Texts/Gettext.h"
+#include "Platform/Texts/ProgramDates.h"
 #include "Platform/Texts/TextFormat.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsBase.h"
@@ -132,7 +132,7 @@ QString ListViewController::getInfoTip(int row) const
         tip += QStringLiteral(" (") + StringHelper::formatSize(quint64(size)) + QLatin1Char(')');
     const double lastQuery = server->getLastQuery();
     if (std::trunc(lastQuery) != 0) {
-        const QString when = DatePattern::format(_("mm/dd/yyyy hh:nn:ss"), DateTime::toQDateTime(lastQuery));
+        const QString when = ProgramDates::dateTime(DateTime::toQDateTime(lastQuery));
         tip += QLatin1Char('\n') + TextFormat::format(_("Last query %s"), {when});
     }
     return tip;

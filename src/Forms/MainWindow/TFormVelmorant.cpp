@@ -35,17 +35,16 @@ constexpr int PauseWidth = 50;
 constexpr int AnimationMs = 200;
 constexpr int NewServerWizardMs = 2000;
 
-// The account list's state pictures: automatic, busy, error, manual,
-// deactivated, then the animation's seven pictures played forward and back.
+// The account list's state pictures: automatic, busy and error are the tray's
+// pictures of those states, manual and deactivated the pictures of their
+// commands, then the tray's new-mail pictures played forward and back.
 QList<QIcon> stateIcons()
 {
-    const int pictures[] = {12, 10, 2, 37, 8};
-    const int animation[] = {40, 41, 42, 43, 44, 45, 46};
-    QList<QIcon> icons;
-    for (int picture : pictures)
-        icons << Pictures::menu(picture);
+    QList<QIcon> icons{Pictures::trayStatic(0), Pictures::trayStatic(1), Pictures::trayStatic(2),
+                       Pictures::menu(37), Pictures::menu(8)};
+    constexpr int Distinct = Pictures::NewMailPictureCount;
     for (int frame = 0; frame < Listviewitems::AnimationFrames; ++frame)
-        icons << Pictures::menu(animation[frame < 7 ? frame : Listviewitems::AnimationFrames - frame]);
+        icons << Pictures::newMailPicture(frame < Distinct ? frame : Listviewitems::AnimationFrames - frame);
     return icons;
 }
 // At least as wide as the widest mode text in the list's font (italic, as a
@@ -313,7 +312,8 @@ void TFormVelmorant::placeToolbar(bool above)
     clientLayout->removeWidget(listView);
     toolBar->setOrientation(above ? Qt::Horizontal : Qt::Vertical);
     for (QToolButton *button : toolBar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
-        button->setMinimumWidth(above ? 0 : ButtonWidth);
+        if (button->objectName().startsWith(QStringLiteral("ToolButton")))
+            button->setMinimumWidth(above ? 0 : ButtonWidth);
     if (above) {
         clientLayout->addWidget(toolBar, 0, 0);
         clientLayout->addWidget(listView, 1, 0);

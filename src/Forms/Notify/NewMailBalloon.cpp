@@ -7,6 +7,8 @@
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/TextFormat.h"
 
+#include <climits>
+
 namespace NewMailBalloon {
 
 QString truncate(const QString &text, int max)
@@ -24,29 +26,74 @@ QString title(const BasePropertyServer &account)
                     TitleLength);
 }
 
+namespace {
+
+// The account's worker may shorten the list meanwhile: get() answers null
+// outside it, and a removed mail lives on until the main thread takes it.
+const Mail *newMailAt(const MailList &mails, int index)
+{
+    const Mail *mail = index >= 0 ? mails.get(unsigned(index)) : nullptr;
+    return mail && mail->isNew() ? mail : nullptr;
+}
+
+// Sender and subject, each kept to one line.
+QString mailLine(const Mail &mail)
+{
+    const QString sender =
+        truncate(BalloonText::singleLine(Mailformatter::formatAddressList(mail.getFrom(), false)), SenderLength);
+    const QString subject = BalloonText::singleLine(mail.getDisplaySubject());
+    return sender + QStringLiteral(":  ") + truncate(subject, LineLength - int(sender.size()) - 3);
+}
+
+} // namespace
+
 QString text(const BasePropertyServer &account)
 {
     const MailList &mails = account.getMailList();
-    // The account's worker may shorten the list meanwhile: get() answers null
-    // outside it, and a removed mail lives on until the main thread takes it.
-    const auto newAt = [&mails](int index) -> const Mail * {
-        const Mail *mail = index >= 0 ? mails.get(unsigned(index)) : nullptr;
-        return mail && mail->isNew() ? mail : nullptr;
-    };
     QStringList lines;
     const int last = mails.count() - 1;
     for (int index = last; index > last - ListedMails; --index) {
-        const Mail *found = newAt(index);
-        if (!found)
-            continue;
-        const Mail &mail = *found;
-        const QString sender =
-            truncate(BalloonText::singleLine(Mailformatter::formatAddressList(mail.getFrom(), false)), SenderLength);
-        const QString subject = BalloonText::singleLine(mail.getDisplaySubject());
-        lines << sender + QStringLiteral(":  ") + truncate(subject, LineLength - int(sender.size()) - 3);
+        if (const Mail *found = newMailAt(mails, index))
+            lines << mailLine(*found);
     }
-    if (newAt(last - ListedMails))
+    if (newMailAt(mails, last - ListedMails))
         lines << QStringLiteral("...");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString title(const QList<BasePropertyServer *> &accounts)
+{
+    if (accounts.size() == 1)
+        return title(*accounts.first());
+    qint64 total = 0;
+    for (const BasePropertyServer *account : accounts)
+        total += account->getNewCount();
+    const QString pattern =
+        Gettext::_n("%s new mail on %s accounts.", "%s new mails on %s accounts.", int(qMin<qint64>(total, INT_MAX)));
+    return truncate(TextFormat::format(pattern, {total, qint64(accounts.size())}), TitleLength);
+}
+
+QString text(const QList<BasePropertyServer *> &accounts)
+{
+    if (accounts.size() == 1)
+        return text(*accounts.first());
+    QStringList counts;
+    for (const BasePropertyServer *account : accounts)
+        counts << truncate(BalloonText::singleLine(account->getDescription()), SenderLength) + QStringLiteral(": ")
+                      + QString::number(account->getNewCount());
+    QStringList lines{counts.join(QStringLiteral(", "))};
+    // The newest new mail of each account in turn, while there is room.
+    for (const BasePropertyServer *account : accounts) {
+        if (lines.size() > ListedMailsOfSeveral)
+            break;
+        const MailList &mails = account->getMailList();
+        for (int index = mails.count() - 1; index >= 0; --index) {
+            if (const Mail *found = newMailAt(mails, index)) {
+                lines << mailLine(*found);
+                break;
+            }
+        }
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class BasePropertyServer;
@@ -23,5 +24,14 @@ QString title(const BasePropertyServer &account);
 // sender, ":  ", subject. A fourth new mail before them adds a line "...".
 // Sender and subject come from outside: each is kept to one line.
 QString text(const BasePropertyServer &account);
+
+// Lines a balloon of several accounts gives the newest mails below the accounts.
+constexpr int ListedMailsOfSeveral = 3;
+
+// The balloon of one check: for one account its title and text above; for
+// several, "n new mails on k accounts." and a text naming each account with
+// its count, then the newest mail of each account in turn while there is room.
+QString title(const QList<BasePropertyServer *> &accounts);
+QString text(const QList<BasePropertyServer *> &accounts);
 
 } // namespace NewMailBalloon

@@ -43,7 +43,9 @@ void NotifyController::installLinks()
 {
     linksInstalled = true;
     WindowLinks::showNotify = [this](BaseServer *account) { showNotify(account); };
-    WindowLinks::showNewMailBalloon = [this](BaseServer *account) { return showBalloon(account); };
+    WindowLinks::showNewMailBalloon = [this](const QList<BaseServer *> &accounts) {
+        return showBalloon(QList<BasePropertyServer *>(accounts.cbegin(), accounts.cend()));
+    };
     WindowLinks::beep = [this] { beep(); };
     WindowLinks::setScrollLockLed = [this](bool on) { return setScrollLockLed(on); };
     WindowLinks::removeMailFromNotify = [this](Mail *mail) { removeMail(mail); };
@@ -84,12 +86,12 @@ void NotifyController::showNotify(BaseServer *account)
         form->addServer(account);
 }
 
-bool NotifyController::showBalloon(BasePropertyServer *account)
+bool NotifyController::showBalloon(const QList<BasePropertyServer *> &accounts)
 {
-    if (!account)
+    if (accounts.isEmpty() || accounts.contains(nullptr))
         return false;
-    return WindowLinks::call(WindowLinks::showBalloon, NewMailBalloon::title(*account),
-                             NewMailBalloon::text(*account));
+    return WindowLinks::call(WindowLinks::showBalloon, NewMailBalloon::title(accounts),
+                             NewMailBalloon::text(accounts));
 }
 
 void NotifyController::beep()

@@ -4,6 +4,8 @@
 #include "Platform/Desktop/KeyboardLed.h"
 #include "Platform/Desktop/MelodyOutput.h"
 
+#include <QList>
+
 #include <memory>
 
 class BasePropertyServer;
@@ -29,8 +31,8 @@ public:
 
     // Opens the window (or brings it forward) and adds the account's new mails to it.
     void showNotify(BaseServer *account);
-    // The balloon tip of the account's last check; false for no account or no tray icon.
-    bool showBalloon(BasePropertyServer *account);
+    // The balloon tip of the accounts' last check; false for no account or no tray icon.
+    bool showBalloon(const QList<BasePropertyServer *> &accounts);
     // Plays the melody once on the melody thread; returns at once.
     void beep();
     // True when the LED was switched; false when a key is held down, the LED

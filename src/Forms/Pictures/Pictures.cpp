@@ -41,7 +41,14 @@ QIcon trayAnimation(int frame)
     static const int pictures[TrayAnimationCount] = {0, 1, 2, 3, 4, 5, 6, 6, 4, 3, 2, 1};
     if (frame < 0 || frame >= TrayAnimationCount)
         return {};
-    return bundled(QStringLiteral("tray-newmail-%1").arg(pictures[frame]));
+    return newMailPicture(pictures[frame]);
+}
+
+QIcon newMailPicture(int picture)
+{
+    if (picture < 0 || picture >= NewMailPictureCount)
+        return {};
+    return bundled(QStringLiteral("tray-newmail-%1").arg(picture));
 }
 
 QIcon program()

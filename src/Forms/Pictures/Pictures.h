@@ -15,6 +15,9 @@ constexpr int TrayAnimationCount = 12; // frames of the new-mail animation
 QIcon menu(int index);
 QIcon trayStatic(int index);
 QIcon trayAnimation(int frame);
+constexpr int NewMailPictureCount = 7;
+// One of the distinct pictures the new-mail animation plays (0 to 6).
+QIcon newMailPicture(int picture);
 QIcon program();
 // The eye on the right of a password field.
 QIcon revealPassword();

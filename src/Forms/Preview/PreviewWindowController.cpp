@@ -11,8 +11,8 @@
 #include "Forms/WindowLinks.h"
 #include "Helper/StringHelper.h"
 #include "Platform/DateTime.h"
-#include "Platform/Texts/DatePattern.h"
 #include "Platform/Texts/Gettext.h"
+#include "Platform/Texts/ProgramDates.h"
 #include "Platform/Texts/TextFormat.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
@@ -241,7 +241,7 @@ QString PreviewWindowController::statusText() const
     }
     text = TextFormat::format(text, {QString::number(count), StringHelper::formatSize(size)});
     if (std::round(last) != 0) {
-        const QString when = DatePattern::format(_("mm/dd/yyyy hh:nn:ss"), DateTime::toQDateTime(last));
+        const QString when = ProgramDates::dateTime(DateTime::toQDateTime(last));
         text += QLatin1Char(' ') + TextFormat::format(_("Last query %s"), {when}) + QLatin1Char('.');
     }
     return text;

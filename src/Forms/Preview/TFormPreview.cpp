@@ -51,6 +51,8 @@ namespace {
 constexpr int DisplayDelayMs = 300;
 constexpr int ReadDelayMs = 2000;
 constexpr int SwapOutMs = 10000;
+constexpr int FirstWidth = 760;
+constexpr int FirstHeight = 600;
 // The message part below the splitter never gets smaller than this.
 constexpr int MessageMinimum = 50;
 // Pixels beyond the text's own width, so that rounding never elides it.
@@ -112,6 +114,7 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     , listView(new OwnerDataListView)
     , splitter(new QSplitter(Qt::Vertical, panelMain))
     , toolBar(new QToolBar)
+    , toolBarRow2(new QToolBar)
     , tabs(new QTabBar)
     , browser(new MessageBrowser)
     , picture(new QLabel)
@@ -123,7 +126,8 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     setObjectName(QStringLiteral("FormPreview"));
     setWindowTitle(QStringLiteral("Mails"));
     setWindowFlags(Qt::Window);
-    resize(597, 445);
+    // The size a first opening gets: room for the list and a readable mail below it.
+    resize(FirstWidth, FirstHeight);
     setMinimumHeight(200);
 
     panelMain->setObjectName(QStringLiteral("PanelMain"));
@@ -167,6 +171,7 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     toolBar->setObjectName(QStringLiteral("ToolBar"));
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolBar->setIconSize(QSize(ToolbarWidgetView::SmallImage, ToolbarWidgetView::SmallImage));
+    toolBarRow2->setObjectName(QStringLiteral("ToolBarRow2"));
     tabs->setObjectName(QStringLiteral("TabControl"));
     browser->setObjectName(QStringLiteral("RichEdit"));
     picture->setObjectName(QStringLiteral("Image"));
@@ -181,6 +186,7 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     messageLayout->setContentsMargins(0, 0, 0, 0);
     messageLayout->setSpacing(0);
     messageLayout->addWidget(toolBar);
+    messageLayout->addWidget(toolBarRow2);
     messageLayout->addWidget(tabs);
     messageLayout->addWidget(browser, 1);
     messageLayout->addWidget(picture, 1);
@@ -355,15 +361,18 @@ void TFormPreview::createMenus()
                                               "ActionGelesenStatus", "ActionSpamMarkierung", "", "ActionNachrichtNeu",
                                               "", "ActionNachrichtBeantworten", "ActionNachrichtLoeschen", "",
                                               "ActionRetrieveFullMail"});
+    listMenu->setDefaultAction(actions.value(QStringLiteral("ActionGelesenStatus")));
     QMenu *previewMenu = popup("PopupMenuPreview", {"ActionSelectAllText", "", "ActionMarkiertenTextKopieren", "",
                                                     "ActionNachrichtSpeichern"});
     connect(previewMenu, &QMenu::aboutToShow, this, [this] { controller->updateToolbar(); });
     QMenu *toolbarMenu = popup("PopupMenuToolbar", {"ActionToggleToolbarCaption", "ActionToggleToolbarLargeIcons",
                                                     "ActionConfigToolbar"});
     toolbarMenu->setDefaultAction(actions.value(QStringLiteral("ActionConfigToolbar")));
-    toolBar->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(toolBar, &QWidget::customContextMenuRequested, this,
-            [this, toolbarMenu](const QPoint &at) { toolbarMenu->popup(toolBar->mapToGlobal(at)); });
+    for (QToolBar *row : {toolBar, toolBarRow2}) {
+        row->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(row, &QWidget::customContextMenuRequested, this,
+                [row, toolbarMenu](const QPoint &at) { toolbarMenu->popup(row->mapToGlobal(at)); });
+    }
     listView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(listView, &QWidget::customContextMenuRequested, this,
             [this, listMenu](const QPoint &at) { listMenu->popup(listView->viewport()->mapToGlobal(at)); });
@@ -377,16 +386,19 @@ void TFormPreview::createMenus()
 void TFormPreview::createToolBar()
 {
     const auto command = [this](const char *name) { return actions.value(QString::fromLatin1(name)); };
+    // Two rows: the save button ends the first.
+    ToolbarCommands::addRow(toolBar, toolBarRow2);
     ToolbarCommands::addButtons(toolBar, {{"ToolButtonClose", command("ActionSchliessen")},
                                           {"ToolButtonEMail", command("ActionEMailProgramm")},
                                           {"ToolButtonDel", command("ActionNachrichtLoeschen")},
-                                          {"ToolButtonSaveMail", command("ActionNachrichtSpeichern")},
-                                          {"ToolButtonRetrieveFull", command("ActionRetrieveFullMail")},
+                                          {"ToolButtonSaveMail", command("ActionNachrichtSpeichern")}});
+    ToolbarCommands::addButtons(toolBarRow2, {{"ToolButtonRetrieveFull", command("ActionRetrieveFullMail")},
                                           {"ToolButtonHeader", command("ActionViewHeader")},
                                           {"ToolButtonHTML", command("ActionViewHTMLSource")},
                                           {"ToolButtonSpamLog", command("ActionViewSpamLog")},
                                           {"ToolButtonSourceText", command("ActionViewSourceText")}});
     toolBar->installEventFilter(this);
+    toolBarRow2->installEventFilter(this);
 }
 
 void TFormPreview::addSharedActions()
@@ -435,15 +447,14 @@ void TFormPreview::bindHandlers()
         controller->mailList().fill(true);
         controller->preview().clear();
     });
-    // The list reports its selection to the mail list controller itself; the
-    // focused row starts the display delay.
+    // The list reports its selection to the mail list controller itself, which
+    // then updates the commands; the focused row starts the display delay.
+    connect(listView, &QAbstractItemView::doubleClicked, this, &TFormPreview::toggleRead);
     connect(listView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { currentRowChanged(current.isValid() ? current.row() : -1); });
     connect(listView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!GlobalSettings::isTerminating()) {
-            controller->updateToolbar();
+        if (!GlobalSettings::isTerminating())
             currentRowChanged(focusedRow());
-        }
     });
 }
 
@@ -605,7 +616,7 @@ bool TFormPreview::eventFilter(QObject *watched, QEvent *event)
             wheelOver(browser);
         else if (watched == listView->viewport())
             wheelOver(listView);
-    } else if (event->type() == QEvent::MouseButtonDblClick && watched == toolBar) {
+    } else if (event->type() == QEvent::MouseButtonDblClick && (watched == toolBar || watched == toolBarRow2)) {
         configureToolbar();
         return true;
     }
@@ -775,7 +786,8 @@ void TFormPreview::configureToolbar()
 
 void TFormPreview::divideWindow()
 {
-    const int half = (panelMain->height() - toolBar->height()) / 2;
+    const int toolbarHeight = toolBar->height() + (toolBarRow2->isVisible() ? toolBarRow2->height() : 0);
+    const int half = (panelMain->height() - toolbarHeight) / 2;
     splitter->setSizes({half, splitter->height() - half});
 }
 

@@ -44,7 +44,9 @@ public:
     // "Delete mail(s)", with dots while deleting asks first.
     void updateDeleteCaption();
 
+    // The tool bar's first row; the settings reach its second row through it.
     QToolBar *toolbar() const { return toolBar; }
+    QToolBar *toolbarSecondRow() const { return toolBarRow2; }
     QSplitter *splitterControl() const { return splitter; }
     QWidget *listPanel() const { return panelTop; }
 
@@ -112,6 +114,7 @@ private:
     OwnerDataListView *listView;
     QSplitter *splitter;
     QToolBar *toolBar;
+    QToolBar *toolBarRow2;
     QTabBar *tabs;
     MessageBrowser *browser;
     QLabel *picture;

@@ -4,7 +4,6 @@
 #include "Settings/SettingsWindow.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -12,49 +11,63 @@ namespace ToolbarCommands {
 
 namespace {
 
-// A tool bar outside a main window puts what does not fit into the menu of its
-// extension button, but it has no entry for a button of ours: the commands of
-// the buttons it had to leave out are offered there instead.
-void offerLeftOutCommands(QToolBar *toolbar)
+constexpr const char *CommandProperty = "velmorantCommand";
+
+// The button's own entry on the bar: it looks like the command and runs it,
+// but has a visibility of its own (a hidden button leaves its command in the
+// menus) and no key (the command's key stays the one key). Being an entry of
+// the bar, it goes into the bar's extension menu when it does not fit.
+QAction *buttonEntry(QToolBar *toolbar, QAction *command)
 {
-    auto *extension = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"),
-                                                        Qt::FindDirectChildrenOnly);
-    QMenu *menu = extension ? extension->menu() : nullptr;
-    if (!menu || menu->property("offersLeftOutCommands").toBool())
-        return;
-    menu->setProperty("offersLeftOutCommands", true);
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [toolbar, menu] {
-        for (QAction *entry : toolbar->actions()) {
-            auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(entry));
-            if (!button || !button->defaultAction())
-                continue;
-            menu->removeAction(button->defaultAction());
-            if (entry->isVisible() && !button->isVisible())
-                menu->addAction(button->defaultAction());
-        }
+    auto *entry = new QAction(toolbar);
+    entry->setProperty(CommandProperty, QVariant::fromValue(static_cast<QObject *>(command)));
+    const auto mirror = [entry, command] {
+        entry->setText(command->text());
+        entry->setIcon(command->icon());
+        entry->setToolTip(command->toolTip());
+        entry->setStatusTip(command->statusTip());
+        entry->setEnabled(command->isEnabled());
+        entry->setCheckable(command->isCheckable());
+        entry->setChecked(command->isChecked());
+    };
+    mirror();
+    QObject::connect(command, &QAction::changed, entry, mirror);
+    QObject::connect(command, &QAction::toggled, entry, &QAction::setChecked);
+    QObject::connect(entry, &QAction::triggered, command, [entry, command] {
+        // A check button has toggled itself: the command decides its state.
+        command->trigger();
+        entry->setChecked(command->isChecked());
     });
+    return entry;
 }
 
 } // namespace
 
 void addButtons(QToolBar *toolbar, std::initializer_list<Button> buttons)
 {
-    offerLeftOutCommands(toolbar);
-    for (const Button &entry : buttons) {
-        if (!entry.command)
+    for (const Button &button : buttons) {
+        if (!button.command)
             continue; // a shared command of a window shown on its own
-        auto *button = new QToolButton(toolbar);
-        button->setObjectName(QString::fromLatin1(entry.name));
-        button->setDefaultAction(entry.command);
-        button->setAutoRaise(true);
-        // A tool bar styles only the buttons it makes itself: ours follow its
-        // caption and icon settings by hand.
-        button->setToolButtonStyle(toolbar->toolButtonStyle());
-        button->setIconSize(toolbar->iconSize());
-        QObject::connect(toolbar, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
-        QObject::connect(toolbar, &QToolBar::iconSizeChanged, button, &QToolButton::setIconSize);
-        toolbar->addWidget(button);
+        QAction *entry = buttonEntry(toolbar, button.command);
+        toolbar->addAction(entry);
+        if (QWidget *widget = toolbar->widgetForAction(entry))
+            widget->setObjectName(QString::fromLatin1(button.name));
     }
+}
+
+void addRow(QToolBar *toolbar, QToolBar *next)
+{
+    toolbar->setProperty(ToolbarWidgetView::NextRowProperty, QVariant::fromValue(static_cast<QObject *>(next)));
+    next->setToolButtonStyle(toolbar->toolButtonStyle());
+    next->setIconSize(toolbar->iconSize());
+    QObject::connect(toolbar, &QToolBar::toolButtonStyleChanged, next, &QToolBar::setToolButtonStyle);
+    QObject::connect(toolbar, &QToolBar::iconSizeChanged, next, &QToolBar::setIconSize);
+}
+
+QAction *commandOf(const QToolButton *button)
+{
+    QAction *entry = button ? button->defaultAction() : nullptr;
+    return entry ? qobject_cast<QAction *>(entry->property(CommandProperty).value<QObject *>()) : nullptr;
 }
 
 void apply(SettingsWindow *settings, QToolBar *toolbar, QAction *captions, QAction *largeIcons)

@@ -3,17 +3,40 @@
 #include <QAction>
 #include <QToolButton>
 
+QList<QToolBar *> ToolbarWidgetView::rows(QToolBar *first)
+{
+    QList<QToolBar *> found;
+    for (QToolBar *row = first; row && !found.contains(row);
+         row = qobject_cast<QToolBar *>(row->property(NextRowProperty).value<QObject *>()))
+        found << row;
+    return found;
+}
+
+QList<QAction *> ToolbarWidgetView::entries() const
+{
+    QList<QAction *> all;
+    for (QToolBar *row : rows(toolbar))
+        all += row->actions();
+    return all;
+}
+
+QWidget *ToolbarWidgetView::widgetOf(QAction *action) const
+{
+    for (QToolBar *row : rows(toolbar))
+        if (QWidget *widget = row->widgetForAction(action))
+            return widget;
+    return nullptr;
+}
+
 QAction *ToolbarWidgetView::entry(int index) const
 {
-    if (!toolbar)
-        return nullptr;
-    const QList<QAction *> entries = toolbar->actions();
-    return index >= 0 && index < entries.size() ? entries[index] : nullptr;
+    const QList<QAction *> all = entries();
+    return index >= 0 && index < all.size() ? all[index] : nullptr;
 }
 
 int ToolbarWidgetView::buttonCount() const
 {
-    return toolbar ? int(toolbar->actions().size()) : 0;
+    return int(entries().size());
 }
 
 QString ToolbarWidgetView::buttonName(int index) const
@@ -21,7 +44,7 @@ QString ToolbarWidgetView::buttonName(int index) const
     QAction *action = entry(index);
     if (!action)
         return {};
-    QWidget *widget = toolbar->widgetForAction(action);
+    QWidget *widget = widgetOf(action);
     return widget ? widget->objectName() : action->objectName();
 }
 
@@ -70,7 +93,7 @@ QString ToolbarWidgetView::buttonCaption(int index) const
     QAction *action = entry(index);
     if (!action)
         return {};
-    if (auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(action)))
+    if (auto *button = qobject_cast<QToolButton *>(widgetOf(action)))
         return button->defaultAction() ? button->defaultAction()->text() : button->text();
     return action->text();
 }

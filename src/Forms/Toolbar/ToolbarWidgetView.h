@@ -8,12 +8,15 @@
 class QAction;
 
 // A tool bar as the window sections see it: its entries in order, each a named
-// button (a QToolButton placed with addWidget) or a separator.
+// button or a separator. A bar that wraps is a first row with the rows below it
+// linked (ToolbarCommands::addRow): their entries follow the first row's.
 class ToolbarWidgetView : public ToolbarView
 {
 public:
     static constexpr int SmallImage = 16;
     static constexpr int LargeImage = 32;
+    // The property of a row naming the row below it.
+    static constexpr const char *NextRowProperty = "velmorantNextRow";
 
     explicit ToolbarWidgetView(QToolBar *toolbar) : toolbar(toolbar) {}
 
@@ -30,8 +33,13 @@ public:
     // The caption of the button's command.
     QString buttonCaption(int index) const;
 
+    // The bar's rows, the first row first.
+    static QList<QToolBar *> rows(QToolBar *first);
+
 private:
     QAction *entry(int index) const;
+    QList<QAction *> entries() const;
+    QWidget *widgetOf(QAction *action) const;
 
     QPointer<QToolBar> toolbar;
 };

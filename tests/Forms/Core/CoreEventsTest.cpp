@@ -432,3 +432,78 @@ TEST_F(MailProgramOnPath, ANameFoundNowhereOnThePathIsReportedAsMissing)
 }
 
 } // namespace
+
+namespace {
+
+// Only the balloon speaks; every account of the check has new mail and is checking.
+class CheckBalloons : public CoreFixture
+{
+protected:
+    QList<Pop3Server *> checkingAccounts(int count)
+    {
+        common()->setShowBalloonTips(true);
+        common()->setShowDialog(false);
+        common()->setPlaySound(false);
+        common()->setPlaySpeaker(false);
+        common()->setShowVelmorant(false);
+        common()->setShowDetails(false);
+        common()->setRunProgram(false);
+        QList<Pop3Server *> accounts;
+        for (int i = 0; i < count; ++i) {
+            Pop3Server *account = addAccount(QStringLiteral("A%1").arg(i), QueryMode::Manual);
+            addMails(account, 2, 1 + i % 2);
+            account->setQueryRunning(true);
+            accounts << account;
+        }
+        return accounts;
+    }
+    void finish(MainController &core, Pop3Server *account)
+    {
+        account->setQueryRunning(false);
+        core.onServerEvent(account, ServerEvent::QueryFinished);
+    }
+    QStringList balloons() const { return calls.filter(QStringLiteral("balloon ")); }
+};
+
+} // namespace
+
+// Two accounts that report new mail in one check make one balloon naming both:
+// the second account's news never hides the first's.
+TEST_F(CheckBalloons, OneBalloonNamesEveryAccountOfTheCheck)
+{
+    const QList<Pop3Server *> accounts = checkingAccounts(2);
+    MainController &core = makeCore();
+    finish(core, accounts[0]);
+    EXPECT_TRUE(balloons().isEmpty()) << "the other account is still checking";
+    finish(core, accounts[1]);
+    EXPECT_EQ(balloons(), QStringList{QStringLiteral("balloon A0,A1")});
+
+    // The next check starts afresh.
+    accounts[1]->setQueryRunning(true);
+    accounts[1]->setNotified(false);
+    finish(core, accounts[1]);
+    EXPECT_EQ(balloons().last(), QStringLiteral("balloon A1"));
+}
+
+// An account that takes long does not hold back the others' news; its own
+// comes later in a balloon that still names theirs.
+TEST_F(CheckBalloons, ASlowAccountJoinsTheBalloonAlreadyShown)
+{
+    const QList<Pop3Server *> accounts = checkingAccounts(2);
+    MainController &core = makeCore();
+    finish(core, accounts[0]);
+    EXPECT_SOON(!balloons().isEmpty(), MainController::BalloonWaitMs * 10);
+    EXPECT_EQ(balloons(), QStringList{QStringLiteral("balloon A0")});
+    finish(core, accounts[1]);
+    EXPECT_EQ(balloons(), (QStringList{QStringLiteral("balloon A0"), QStringLiteral("balloon A0,A1")}));
+}
+
+TEST_F(CheckBalloons, TwoHundredAccountsMakeOneBalloon)
+{
+    const QList<Pop3Server *> accounts = checkingAccounts(200);
+    MainController &core = makeCore();
+    for (Pop3Server *account : accounts)
+        finish(core, account);
+    ASSERT_EQ(balloons().size(), 1);
+    EXPECT_EQ(balloons().first().count(QLatin1Char(',')), 199);
+}

@@ -39,8 +39,11 @@ protected:
         WindowLinks::showNotify = [this](BaseServer *account) {
             calls.append(QStringLiteral("showNotify ") + account->getDescription());
         };
-        WindowLinks::showNewMailBalloon = [this](BaseServer *account) {
-            calls.append(QStringLiteral("balloon ") + account->getDescription());
+        WindowLinks::showNewMailBalloon = [this](const QList<BaseServer *> &accounts) {
+            QStringList names;
+            for (const BaseServer *account : accounts)
+                names << account->getDescription();
+            calls.append(QStringLiteral("balloon ") + names.join(QLatin1Char(',')));
             return true;
         };
         UiHooks::showMessage = [this](const QString &text, unsigned, int) {

@@ -1,13 +1,18 @@
 #include "MainWindowFixture.h"
+#include "../ToolbarButtons.h"
 
 #include "Data/GarbageCollector.h"
+#include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/FileChooser.h"
+#include "Forms/ListView/OwnerDataListView.h"
+#include "Forms/MainWindow/Listviewitems.h"
+#include "Forms/Pictures/Pictures.h"
 #include "Forms/QueryLog/TFormQueryLog.h"
 #include "Forms/Toolbar/TFormToolbar.h"
 #include "Forms/Sections.h"
 #include "Forms/Theme/DarkTheme.h"
 #include "Platform/DateTime.h"
-#include "Platform/Texts/DatePattern.h"
+#include "Platform/Texts/ProgramDates.h"
 #include "Platform/Texts/Gettext.h"
 #include "Settings/LanguageSelection.h"
 #include "Settings/SettingsMain.h"
@@ -214,8 +219,12 @@ bool offers(QToolBar *toolbar, const char *name)
 
 } // namespace
 
-TEST_F(MainWindowFixture, ButtonsThatDoNotFitAreOfferedInTheToolbarsExtensionMenu)
+// At the window's first size the buttons that do not fit are behind the bar's
+// "»" button: pressing it offers each of them, and its entries run their commands.
+TEST_F(MainWindowFixture, ButtonsThatDoNotFitAreOfferedByTheToolbarsExtensionButton)
 {
+    int manualQueries = 0;
+    WindowLinks::queryManual = [&] { return ++manualQueries; };
     showWindow();
     QToolBar *toolbar = controller.getMainForm()->getToolBar();
     ASSERT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
@@ -223,21 +232,18 @@ TEST_F(MainWindowFixture, ButtonsThatDoNotFitAreOfferedInTheToolbarsExtensionMen
     ASSERT_NE(extension, nullptr);
     // Eleven buttons with captions do not fit the window's usual width.
     EXPECT_SOON(extension->isVisible(), 5000);
-    ASSERT_NE(extension->menu(), nullptr);
-    emit extension->menu()->aboutToShow();
-    const QList<QAction *> offered = extension->menu()->actions();
-    int leftOut = 0;
-    for (QToolButton *button : toolbar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
-        if (!button->objectName().startsWith(QStringLiteral("ToolButton")))
-            continue;
-        const bool shown = button->isVisible();
-        leftOut += shown ? 0 : 1;
-        EXPECT_EQ(offered.contains(button->defaultAction()), !shown) << button->objectName().toStdString();
-    }
-    EXPECT_GT(leftOut, 0);
-    // Shown again, the menu holds each command once.
-    emit extension->menu()->aboutToShow();
-    EXPECT_EQ(extension->menu()->actions().size(), offered.size());
+    const QStringList leftOut = buttonsLeftOut(toolbar);
+    ASSERT_FALSE(leftOut.isEmpty());
+    EXPECT_TRUE(extension->isEnabled());
+    const QStringList offered = pressExtensionButton(toolbar);
+    EXPECT_EQ(offered, leftOut) << "every button out of sight is in the menu, once";
+
+    action("ActionQueryManual")->setEnabled(true);
+    const QString manual = action("ActionQueryManual")->text();
+    ASSERT_TRUE(leftOut.contains(manual));
+    pressExtensionButton(toolbar, manual);
+    EXPECT_EQ(manualQueries, 1) << "the menu's entry runs the command";
+    WindowLinks::queryManual = nullptr;
 }
 
 TEST_F(MainWindowFixture, HiddenToolButtonsArePersistedByNameAndRestored)
@@ -564,11 +570,36 @@ TEST_F(MainWindowFixture, ToolTipTellsMailsSizeAndLastQuery)
     EXPECT_TRUE(rows.getInfoTip(0).endsWith(QStringLiteral(" KiB)")));
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
     account->setLastQuery(DateTime::fromQDateTime(when));
-    // Month first in the English pattern, with the locale's separators.
-    const QString written = DatePattern::format(QStringLiteral("mm/dd/yyyy hh:nn:ss"), when);
-    EXPECT_TRUE(written.startsWith(QStringLiteral("03")));
+    // The one date order of every window: day first, as the mail list writes it.
+    const QString written = ProgramDates::dateTime(when);
+    EXPECT_EQ(written, QStringLiteral("04/03/2026 05:06:07"));
     EXPECT_TRUE(written.contains(QStringLiteral("2026")));
     EXPECT_TRUE(rows.getInfoTip(0).endsWith(QStringLiteral(")\nLast query ") + written)) << rows.getInfoTip(0).toStdString();
+}
+
+
+// The account rows show pictures of account states: the tray's pictures of
+// normal, checking and error, and while mail waits the tray's new-mail
+// pictures played forward and back, never a menu's pictures.
+TEST_F(MainWindowFixture, AccountRowsShowStatePicturesAndTheNewMailAnimation)
+{
+    showWindow();
+    auto *list = controller.getMainForm()->findChild<OwnerDataListView *>(QStringLiteral("ListViewServer"));
+    ASSERT_NE(list, nullptr);
+    const QList<QIcon> icons = list->smallImages();
+    ASSERT_EQ(icons.size(), 5 + Listviewitems::AnimationFrames);
+    const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+    for (int state = 0; state < Pictures::TrayStaticCount; ++state)
+        EXPECT_EQ(image(icons[state]), image(Pictures::trayStatic(state))) << "state " << state;
+    QList<QImage> menuImages;
+    for (int menu = 0; menu < Pictures::MenuCount; ++menu)
+        menuImages << image(Pictures::menu(menu));
+    for (int frame = 0; frame < Listviewitems::AnimationFrames; ++frame) {
+        const int picture = frame < Pictures::NewMailPictureCount ? frame : Listviewitems::AnimationFrames - frame;
+        const QImage shown = image(icons[5 + frame]);
+        EXPECT_EQ(shown, image(Pictures::newMailPicture(picture))) << "frame " << frame;
+        EXPECT_FALSE(menuImages.contains(shown)) << "frame " << frame << " is a menu picture";
+    }
 }
 
 } // namespace
@@ -587,7 +618,7 @@ TEST_F(MainWindowFixture, HiddenWindowCommandsAreTheSharedObjects)
         EXPECT_EQ(action(name), sharedActions.action(QString::fromLatin1(name))) << name;
     auto *exitButton = controller.getMainForm()->getToolBar()->findChild<QToolButton *>(QStringLiteral("ToolButtonExit"));
     ASSERT_NE(exitButton, nullptr);
-    EXPECT_EQ(exitButton->defaultAction(), sharedActions.action(QStringLiteral("ActionQuit")));
+    EXPECT_EQ(ToolbarCommands::commandOf(exitButton), sharedActions.action(QStringLiteral("ActionQuit")));
     exitButton->click();
     EXPECT_EQ(quits, std::vector<bool>{true});
     action("ActionAbout")->trigger();

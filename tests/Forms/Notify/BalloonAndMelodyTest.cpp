@@ -113,7 +113,7 @@ TEST_F(NotifyFixture, BalloonGoesToTheTrayWithTitleAndText)
 {
     ImapServer *work = addAccount(QStringLiteral("Work"), 0, 1);
     appendMail(work, QStringLiteral("Ann <a@example.org>"), QStringLiteral("Hello"), true);
-    EXPECT_FALSE(controller->showBalloon(work)) << "no tray icon";
+    EXPECT_FALSE(controller->showBalloon({work})) << "no tray icon";
 
     QStringList shown;
     bool trayAnswer = true;
@@ -121,10 +121,10 @@ TEST_F(NotifyFixture, BalloonGoesToTheTrayWithTitleAndText)
         shown << title << text;
         return trayAnswer;
     };
-    EXPECT_TRUE(controller->showBalloon(work));
+    EXPECT_TRUE(controller->showBalloon({work}));
     EXPECT_EQ(shown, (QStringList{"1 new mail on 'Work'.", "Ann:  Hello"}));
     trayAnswer = false;
-    EXPECT_FALSE(controller->showBalloon(work));
+    EXPECT_FALSE(controller->showBalloon({work}));
 }
 
 TEST_F(NotifyFixture, BeepPlaysTheMelodyOnItsThread)
@@ -140,3 +140,18 @@ TEST_F(NotifyFixture, BeepPlaysTheMelodyOnItsThread)
 }
 
 } // namespace
+
+// A balloon of several accounts names each with its count, then the newest
+// mails while there is room.
+TEST_F(NotifyFixture, ABalloonOfSeveralAccountsNamesEachWithItsCount)
+{
+    ImapServer *work = addAccount(QStringLiteral("Work"), 0, 2);
+    appendMail(work, QStringLiteral("Ann <a@example.org>"), QStringLiteral("Hello"), true);
+    appendMail(work, QStringLiteral("Bob <b@example.org>"), QStringLiteral("Lunch"), true);
+    ImapServer *home = addAccount(QStringLiteral("Home"), 0, 1);
+    appendMail(home, QStringLiteral("Eve <e@example.org>"), QStringLiteral("Plans"), true);
+    const QList<BasePropertyServer *> both{work, home};
+    EXPECT_EQ(NewMailBalloon::title(both), "3 new mails on 2 accounts.");
+    EXPECT_EQ(NewMailBalloon::text(both), "Work: 2, Home: 1\nBob:  Lunch\nEve:  Plans");
+    EXPECT_EQ(NewMailBalloon::title(QList<BasePropertyServer *>{work}), NewMailBalloon::title(*work));
+}

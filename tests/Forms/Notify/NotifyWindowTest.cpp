@@ -1,6 +1,7 @@
 #include "NotifyFixture.h"
 #include "../ToolbarButtons.h"
 
+#include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Sections.h"
 #include "Settings/SettingsCommon.h"
 #include "Settings/SettingsDetail.h"
@@ -51,7 +52,7 @@ TEST_F(NotifyFixture, NoAccountOpensNothing)
 {
     controller->showNotify(nullptr);
     EXPECT_FALSE(controller->isVisible());
-    EXPECT_FALSE(controller->showBalloon(nullptr));
+    EXPECT_FALSE(controller->showBalloon({nullptr}));
 }
 
 TEST_F(NotifyFixture, HostileDescriptionsAreShownLiterally)
@@ -228,7 +229,7 @@ TEST_F(NotifyFixture, ActionsCarryTheirCaptionsHintsAndKeys)
         EXPECT_EQ(found->shortcut(), expected.key) << expected.name;
         auto *button = form()->findChild<QToolButton *>(QLatin1String(expected.button));
         ASSERT_NE(button, nullptr) << expected.button;
-        EXPECT_EQ(button->defaultAction(), found);
+        EXPECT_EQ(ToolbarCommands::commandOf(button), found);
     }
     EXPECT_EQ(form()->windowTitle(), QApplication::applicationDisplayName());
 }
@@ -287,7 +288,7 @@ TEST_F(NotifyFixture, LinksReachTheController)
         balloons << title;
         return true;
     };
-    EXPECT_TRUE(WindowLinks::call(WindowLinks::showNewMailBalloon, static_cast<BaseServer *>(work)));
+    EXPECT_TRUE(WindowLinks::call(WindowLinks::showNewMailBalloon, QList<BaseServer *>{work}));
     EXPECT_EQ(balloons, QStringList{"1 new mail on 'Work'."});
 }
 

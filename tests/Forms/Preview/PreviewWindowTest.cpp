@@ -261,7 +261,7 @@ protected:
     QAction *action(const char *name) const { return form()->action(QString::fromLatin1(name)); }
     QToolButton *button(const char *name) const
     {
-        return form()->toolbar()->findChild<QToolButton *>(QString::fromLatin1(name));
+        return form()->findChild<QToolButton *>(QString::fromLatin1(name));
     }
 
     int mails = 3;
@@ -289,7 +289,7 @@ TEST_F(PreviewLayoutFixture, ToolbarCaptionsAndIconSizeAreStoredAndComeBackWithT
     QToolBar *toolbar = form()->toolbar();
     EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     EXPECT_EQ(toolbar->iconSize(), QSize(16, 16));
-    expectButtonsLike(toolbar, Qt::ToolButtonTextBesideIcon, QSize(16, 16), 9);
+    expectButtonsLike(form(), Qt::ToolButtonTextBesideIcon, QSize(16, 16), 9);
     EXPECT_TRUE(action("ActionToggleToolbarCaption")->isChecked());
     EXPECT_FALSE(action("ActionToggleToolbarLargeIcons")->isChecked());
 
@@ -297,7 +297,7 @@ TEST_F(PreviewLayoutFixture, ToolbarCaptionsAndIconSizeAreStoredAndComeBackWithT
     action("ActionToggleToolbarLargeIcons")->trigger();
     EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_EQ(toolbar->iconSize(), QSize(32, 32));
-    expectButtonsLike(toolbar, Qt::ToolButtonIconOnly, QSize(32, 32), 9);
+    expectButtonsLike(form(), Qt::ToolButtonIconOnly, QSize(32, 32), 9);
     EXPECT_FALSE(Sections::detail()->getShowToolbarCaptions());
     EXPECT_TRUE(Sections::detail()->getToolbarLargeIcons());
     EXPECT_FALSE(action("ActionToggleToolbarCaption")->isChecked());
@@ -307,7 +307,7 @@ TEST_F(PreviewLayoutFixture, ToolbarCaptionsAndIconSizeAreStoredAndComeBackWithT
     ASSERT_NE(form(), nullptr);
     EXPECT_EQ(form()->toolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly) << "a new form applies the settings";
     EXPECT_EQ(form()->toolbar()->iconSize(), QSize(32, 32));
-    expectButtonsLike(form()->toolbar(), Qt::ToolButtonIconOnly, QSize(32, 32), 9);
+    expectButtonsLike(form(), Qt::ToolButtonIconOnly, QSize(32, 32), 9);
     EXPECT_FALSE(action("ActionToggleToolbarCaption")->isChecked());
     EXPECT_TRUE(action("ActionToggleToolbarLargeIcons")->isChecked());
     // The main window's section is not the preview's.

@@ -12,8 +12,8 @@
 #include "Forms/WindowLinks.h"
 #include "Helper/StringHelper.h"
 #include "Platform/DateTime.h"
-#include "Platform/Texts/DatePattern.h"
 #include "Platform/Texts/Gettext.h"
+#include "Platform/Texts/ProgramDates.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsDetail.h"
 #include "Settings/UiHooks.h"
@@ -95,12 +95,16 @@ void MailListController::attachView(OwnerDataListView *view)
     QObject::connect(header, &QHeaderView::sectionClicked, view, [this](int column) { sortByColumn(column); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
         [this](const QItemSelection &selected, const QItemSelection &deselected) {
+            // While the rows change, whoever changes them updates the commands.
             if (restructuring)
                 return;
             for (const QItemSelectionRange &range : deselected)
                 setSelection(range.top(), range.bottom(), false);
             for (const QItemSelectionRange &range : selected)
                 setSelection(range.top(), range.bottom(), true);
+            // The commands follow the mails' flags, which are only now the new selection.
+            if (parts.updateToolbar && !GlobalSettings::isTerminating())
+                parts.updateToolbar();
         });
 }
 
@@ -194,7 +198,7 @@ QString MailListController::formatDate(double date)
     const QDateTime moment = DateTime::toQDateTime(date);
     if (!moment.isValid())
         return {};
-    return DatePattern::format(_("dd'/'mm'/'yyyy hh':'nn':'ss"), moment);
+    return ProgramDates::dateTime(moment);
 }
 
 QString MailListController::encodeMailtoText(const QString &text)
@@ -249,6 +253,8 @@ void MailListController::fill(bool clearSelection)
     restructuring = false;
     syncViewSelection(view);
     view->viewport()->update();
+    if (parts.updateToolbar)
+        parts.updateToolbar();
 }
 
 void MailListController::addServer(BasePropertyServer *account)
@@ -326,8 +332,12 @@ void MailListController::selectMails(bool read, bool unread, bool spam, bool not
         mail->setSelected((read && mailRead) || (unread && !mailRead) || (spam && mailSpam) || (notSpam && !mailSpam)
                           || (isNew && mailNew) || (old && !mailNew));
     }
-    if (OwnerDataListView *view = listView())
+    // The view selects the same rows, so that its next click replaces this
+    // selection instead of leaving it in the mails.
+    if (OwnerDataListView *view = listView()) {
+        syncViewSelection(view);
         view->viewport()->update();
+    }
     if (parts.updateToolbar)
         parts.updateToolbar();
 }
@@ -411,6 +421,8 @@ void MailListController::removeMail(Mail *mail)
         if (focused >= 0)
             selection->setCurrentIndex(view->model()->index(focused, 0), QItemSelectionModel::NoUpdate);
         view->viewport()->update();
+        if (parts.updateToolbar)
+            parts.updateToolbar();
     }
     if (parts.isCurrentMail && parts.isCurrentMail(mail) && parts.clear)
         parts.clear();

@@ -6,8 +6,8 @@
 #include "HTMLDecoder.h"
 #include "PlainDecoder.h"
 #include "Platform/DateTime.h"
-#include "Platform/Texts/DatePattern.h"
 #include "Platform/Texts/Gettext.h"
+#include "Platform/Texts/ProgramDates.h"
 
 #include <memory>
 
@@ -63,7 +63,7 @@ QString formatDate(double when)
 {
     if (!(when > 0))
         return {};
-    return DatePattern::format(_("dd'/'mm'/'yyyy hh':'nn':'ss"), DateTime::toQDateTime(when));
+    return ProgramDates::dateTime(DateTime::toQDateTime(when));
 }
 
 void appendHeaderBlock(Mail &mail, Decoder &decoder, const Views &views)
