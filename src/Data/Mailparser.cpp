@@ -126,6 +126,7 @@ void MailParser::reset()
     m_afterInnerClose = false;
     m_fieldKind = HeaderFieldKind::None;
     m_softBreakPending = false;
+    m_softJoined.clear();
     m_boundaries.clear();
     m_inHeader = true;
     m_base64Rest.clear();
@@ -387,15 +388,22 @@ void MailParser::storeBodyText(const QString &text, bool soft)
 {
     // The charset conversion runs over whole logical lines: a line ended by a
     // soft break stays unconverted until the line that completes it arrives.
+    // Its pieces gather here, not in the body, so that joining stays linear
+    // however many soft breaks one line has.
     Lines &body = m_mail->getBody();
     if (!m_softBreakPending) {
-        body.add(soft ? text : Encoding::convertCharset(text, m_charset));
+        if (soft) {
+            m_softJoined = text;
+            body.add(text);
+        } else {
+            body.add(Encoding::convertCharset(text, m_charset));
+        }
     } else {
-        const int count = body.count();
-        QString joined = count > 0 ? body.get(count - 1) + text : text;
-        if (!soft)
-            joined = Encoding::convertCharset(joined, m_charset);
-        body.replaceLast(joined);
+        m_softJoined += text;
+        if (!soft) {
+            body.replaceLast(Encoding::convertCharset(m_softJoined, m_charset));
+            m_softJoined.clear();
+        }
     }
     m_softBreakPending = soft;
 }
@@ -427,6 +435,10 @@ void MailParser::finishPartText()
     // final Base64 group of two or three characters, the bytes of a cut UTF-8
     // character, or the conversion of a line ended by a soft break.
     Lines &body = m_mail->getBody();
+    if (m_softBreakPending) {
+        body.replaceLast(m_softJoined);
+        m_softJoined.clear();
+    }
     QString tail = m_utf8Rest;
     if (!m_base64Rest.isEmpty())
         tail += decodeBase64(m_base64Rest);

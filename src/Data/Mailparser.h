@@ -50,6 +50,7 @@ private:
     QStringList m_boundaries;         // "--" + boundary of every open multipart, innermost last
     HeaderFieldKind m_fieldKind = HeaderFieldKind::None;
     bool m_softBreakPending = false; // the last body line ended in a quoted-printable soft break
+    QString m_softJoined;            // the pieces of that logical line so far, unconverted
     bool m_inHeader = true;
     QString m_contentType;
     QString m_contentDisposition;

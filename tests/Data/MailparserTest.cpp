@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <functional>
 
 namespace {
@@ -283,4 +285,33 @@ TEST(Mailparser, SavesOnlyMailsThatAreNotStoredYet)
     EXPECT_EQ(cache.saves, 2);
 
     MailCache::install(nullptr);
+}
+
+// A hostile mail: one word of 3 MB cut by 40,000 soft line breaks. Joining the
+// pieces must stay linear; a join that copied the growing line each time took
+// minutes here. The limit is generous for a sanitizer build on a busy machine.
+TEST(Mailparser, AWordOfThreeMegabytesCutBySoftBreaksParsesInSeconds)
+{
+    constexpr int pieces = 40000;
+    const QByteArray letters = "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray message = "Content-Type: text/plain; charset=utf-8\n"
+                         "Content-Transfer-Encoding: quoted-printable\n\nbefore\n";
+    message.reserve(message.size() + pieces * (letters.size() + 8) + 32);
+    // Each é is cut between its two bytes by the soft break.
+    for (int i = 0; i < pieces; ++i)
+        message += (i > 0 ? "=A9" : "") + letters + "=C3=\n";
+    message += "=A9\nafter\n";
+
+    QElapsedTimer timer;
+    timer.start();
+    const auto mail = parseMessage(message);
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_LT(elapsed, 20000) << "parsing took " << elapsed << " ms";
+
+    const QStringList body = bodyOf(*mail);
+    ASSERT_EQ(body.size(), 3);
+    EXPECT_EQ(body[0], QStringLiteral("before "));
+    const QString word = QString::fromLatin1(letters) + QChar(0xE9);
+    EXPECT_EQ(body[1], word.repeated(pieces) + u' ');
+    EXPECT_EQ(body[2], QStringLiteral("after "));
 }

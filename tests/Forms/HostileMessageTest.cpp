@@ -52,6 +52,9 @@ std::unique_ptr<QTextDocument> checkedDocument(const QString &input, const QStri
     auto document = read(rtf);
     for (const Anchor &anchor : anchors(*document))
         EXPECT_TRUE(LinkTargets::isAllowed(QUrl(anchor.href))) << anchor.href.toStdString();
+    // No line reaches the view longer than the view lays out in good time.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        EXPECT_LE(block.length() - 1, RtfReader::maxBlockLength);
     return document;
 }
 
@@ -66,7 +69,8 @@ TEST(HostileMessage, HtmlCorpus)
         const auto document = checkedDocument(h.html, htmlRtf(h.html));
         const QString shown = text(*document);
         if (!h.mustShow.isEmpty()) {
-            EXPECT_TRUE(shown.contains(h.mustShow));
+            // A line cut for the view is still shown whole.
+            EXPECT_TRUE(QString(shown).remove(u'\n').contains(h.mustShow));
         }
         if (!h.mustHide.isEmpty()) {
             EXPECT_FALSE(shown.contains(h.mustHide));
@@ -80,7 +84,7 @@ TEST(HostileMessage, PlainCorpusRoundTrips)
     for (const Hostile &h : corpus()) {
         SCOPED_TRACE(h.name);
         const auto document = checkedDocument(h.html, plainRtf(h.html));
-        EXPECT_EQ(text(*document), expectedPlainText(h.html));
+        EXPECT_TRUE(showsWhole(text(*document), expectedPlainText(h.html)));
     }
 }
 

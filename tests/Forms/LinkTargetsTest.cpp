@@ -19,6 +19,16 @@ TEST(LinkTargets, FindsWebAndMailAddressesOnly)
         {QStringLiteral("http://bad host"), {QStringLiteral("http://bad")}},
         {QStringLiteral("http://[::1 and http://%zz/"), {}},
         {QStringLiteral("http://a.example/") + QStringLiteral("x").repeated(LinkTargets::maxLength), {}},
+        // a closing parenthesis that closes nothing inside ends the address, whatever follows it
+        {QStringLiteral("(see http://a.example/b)and more"), {QStringLiteral("http://a.example/b")}},
+        {QStringLiteral("(http://a.example/b.)http://c.example/"),
+         {QStringLiteral("http://a.example/b"), QStringLiteral("http://c.example/")}},
+        {QStringLiteral("http://a.example/f(x)y) z"), {QStringLiteral("http://a.example/f(x)y")}},
+        // closing quotation marks end the address
+        {QStringLiteral("\u00ABhttp://a.example/b\u00BB und \u00BBhttps://c.example/\u00AB."),
+         {QStringLiteral("http://a.example/b"), QStringLiteral("https://c.example/")}},
+        {QStringLiteral("\u201Ehttp://a.example/\u201C \u201Chttp://b.example/x\u201D \u2018mailto:c@d.example\u2019"),
+         {QStringLiteral("http://a.example/"), QStringLiteral("http://b.example/x"), QStringLiteral("mailto:c@d.example")}},
     };
     for (const Case &c : cases) {
         QStringList found;

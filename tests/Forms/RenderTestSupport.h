@@ -7,6 +7,7 @@
 #include "Platform/RichText/RtfReader.h"
 
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -146,6 +147,31 @@ inline QString expectedPlainText(const QString &input)
             out[i] = QChar(0xFFFD);
     }
     return out;
+}
+
+// The shown text (paragraphs separated by "\n") is the expected one, except
+// that a line longer than RtfReader::maxBlockLength is cut into several lines
+// that are no longer than that and together give it whole.
+inline ::testing::AssertionResult showsWhole(const QString &shown, const QString &expected)
+{
+    const QStringList have = shown.split(u'\n');
+    const QStringList want = expected.split(u'\n');
+    qsizetype h = 0;
+    for (qsizetype w = 0; w < want.size(); ++w) {
+        QString joined;
+        do {
+            if (h >= have.size())
+                return ::testing::AssertionFailure() << "the shown text ends before line " << w;
+            if (have[h].size() > RtfReader::maxBlockLength)
+                return ::testing::AssertionFailure() << "shown line " << h << " has " << have[h].size() << " units";
+            joined += have[h++];
+        } while (joined.size() < want[w].size());
+        if (joined != want[w])
+            return ::testing::AssertionFailure() << "line " << w << " differs: " << joined.left(80).toStdString();
+    }
+    if (h != have.size())
+        return ::testing::AssertionFailure() << "the shown text has " << have.size() - h << " more lines";
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace RenderTest

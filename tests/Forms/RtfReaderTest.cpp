@@ -117,3 +117,47 @@ TEST(RtfReader, NestingIsBounded)
     EXPECT_EQ(text(*flood), QStringLiteral("ab"));
     EXPECT_NE(formatOf(*flood, QStringLiteral("b")).fontWeight(), QFont::Bold);
 }
+
+// A paragraph longer than the view can lay out in good time comes as several
+// lines: after a blank in the second half of the limit where there is one,
+// else at the limit but never inside a surrogate pair. Nothing is lost, the
+// formats go on across the cut, and an address no longer than the link limit
+// stays in one line and is still found.
+TEST(RtfReader, LongParagraphsAreCutIntoLinesOfBoundedLength)
+{
+    constexpr qsizetype limit = RtfReader::maxBlockLength;
+    const QString half = QString(limit / 2 + 10, u'y');
+    const QString address = QStringLiteral("http://a.example/") + QString(LinkTargets::maxLength - 17, u'p');
+    struct Case
+    {
+        const char *name;
+        QString rtf;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"an unbroken run", doc(QString(2 * limit + 5, u'x')),
+         {QString(limit, u'x'), QString(limit, u'x'), QString(5, u'x')}},
+        {"a blank in the second half", doc(half + u' ' + QString(limit + 5, u'z')),
+         {half + u' ', QString(limit, u'z'), QString(5, u'z')}},
+        {"a blank only in the first half", doc(QStringLiteral("ab ") + QString(limit, u'z')),
+         {QStringLiteral("ab ") + QString(limit - 3, u'z'), QString(3, u'z')}},
+        {"a surrogate pair at the limit", doc(QString(limit - 1, u'x') + QStringLiteral("\\u-10179?\\u-8704?x")),
+         {QString(limit - 1, u'x'), QString::fromUtf8("😀x")}},
+        {"bold on across the cut", doc(QStringLiteral("{\\b ") + QString(limit + 1, u'b') + QStringLiteral("}n")),
+         {QString(limit, u'b'), QStringLiteral("bn")}},
+        {"an address after the cut", doc(QString(limit - 100, u'w') + u' ' + address + QStringLiteral(" end")),
+         {QString(limit - 100, u'w') + u' ', address + QStringLiteral(" end")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = read(c.rtf);
+        EXPECT_EQ(text(*document).split(u'\n'), c.lines);
+    }
+    const auto bold = read(cases[4].rtf);
+    EXPECT_EQ(formatOf(*bold, QStringLiteral("bn")).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatOf(*bold, QStringLiteral("n")).fontWeight(), QFont::Normal);
+    const auto linked = read(cases[5].rtf);
+    const QList<Anchor> found = anchors(*linked);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].text, address);
+}

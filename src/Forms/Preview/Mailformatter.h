@@ -9,13 +9,12 @@ namespace Mailformatter {
 // Every address of a header field in its short form, joined by ", ". With full
 // set every address shows name and address, whatever the setting says.
 QString formatAddressList(const QString &field, bool full);
-// One address in short form; the text unchanged when nothing can be taken from it.
+// One address in short form; the text unchanged when nothing can be taken from it
+// (a piece without name and address, or one malformed).
 QString formatAddress(const QString &address, bool withName, bool withAddress);
 
-// The display name of one address: between the first pair of double quotes,
-// else before "<", else between "(" and ")"; trimmed, "" when there is none.
+// The display name and the address of one mailbox, as MailAddress reads them.
 QString getEmailDesc(const QString &address);
-// The bare address: between "<" and ">", else the whole text; trimmed.
 QString getEmailAddr(const QString &address);
 
 } // namespace Mailformatter

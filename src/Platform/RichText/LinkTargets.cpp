@@ -13,15 +13,15 @@ bool endsAddress(QChar c)
            (u >= 0x80 && u < 0xA0);
 }
 
-// Punctuation that ends a sentence rather than the address.
+// Punctuation that ends a sentence or a quotation rather than the address.
 bool isTrailingPunctuation(QChar c)
 {
     switch (c.unicode()) {
-    case u'.': case u',': case u';': case u':': case u'!': case u'?': case u'\'': case u')': case u']':
-    case u'}':
+    case u'.': case u',': case u';': case u':': case u'!': case u'?': case u'\'': case u']': case u'}':
         return true;
     default:
-        return false;
+        // Quotation marks of every language: guillemets, curly quotes.
+        return c.category() == QChar::Punctuation_InitialQuote || c.category() == QChar::Punctuation_FinalQuote;
     }
 }
 
@@ -71,29 +71,27 @@ QList<Found> find(QStringView text)
             ++i;
             continue;
         }
+        // A closing parenthesis belongs to the address only when it closes one
+        // opened inside it; any other ends the address, whatever follows it.
         qsizetype end = i + prefix;
-        while (end < text.size() && !endsAddress(text[end]))
+        qsizetype open = 0;
+        while (end < text.size() && !endsAddress(text[end])) {
+            if (text[end] == u'(') {
+                ++open;
+            } else if (text[end] == u')') {
+                if (open == 0)
+                    break;
+                --open;
+            }
             ++end;
+        }
         if (end - i > maxLength) {
             i = end;
             continue;
         }
-        qsizetype opened = 0;
-        qsizetype closed = 0;
-        for (qsizetype k = i; k < end; ++k) {
-            opened += text[k] == u'(';
-            closed += text[k] == u')';
-        }
         qsizetype last = end;
-        while (last > i + prefix && isTrailingPunctuation(text[last - 1])) {
-            // A closing parenthesis belongs to the address when it closes one opened inside it.
-            if (text[last - 1] == u')') {
-                if (opened >= closed)
-                    break;
-                --closed;
-            }
+        while (last > i + prefix && isTrailingPunctuation(text[last - 1]))
             --last;
-        }
         if (last > i + prefix) {
             const QUrl url = parse(text.mid(i, last - i));
             if (url.isValid())

@@ -13,6 +13,8 @@
 
 namespace RtfReader {
 
+static_assert(maxBlockLength >= 2 * LinkTargets::maxLength, "a detected address fits in one block");
+
 namespace {
 
 enum class Destination { Text, Skip, ColorTable, Field, FieldInstruction };
@@ -408,25 +410,55 @@ private:
         cursor.insertBlock();
     }
 
+    // A paragraph longer than maxBlockLength goes into the document as several
+    // blocks: the view lays out each block as a whole, in time that grows with
+    // the square of a run it cannot break.
     void flushParagraph(bool centred)
     {
         repairSurrogates(blockText);
-        for (qsizetype i = 0; i < runs.size(); ++i) {
-            const qsizetype end = i + 1 < runs.size() ? runs[i + 1].start : blockText.size();
-            cursor.insertText(blockText.mid(runs[i].start, end - runs[i].start), charFormat(runs[i].format));
-        }
         QTextBlockFormat blockFormat;
         blockFormat.setAlignment(centred ? Qt::AlignHCenter : Qt::AlignLeft);
-        cursor.setBlockFormat(blockFormat);
-        if (options.detectLinks && !blockText.isEmpty())
-            markAddresses(cursor.block().position());
+        qsizetype start = 0;
+        qsizetype run = 0;
+        do {
+            const qsizetype end = blockEnd(start);
+            if (start > 0)
+                cursor.insertBlock();
+            for (; run < runs.size(); ++run) {
+                const qsizetype runEnd = run + 1 < runs.size() ? runs[run + 1].start : blockText.size();
+                const qsizetype from = std::max(runs[run].start, start);
+                const qsizetype to = std::min(runEnd, end);
+                if (to > from)
+                    cursor.insertText(blockText.mid(from, to - from), charFormat(runs[run].format));
+                if (runEnd > end)
+                    break; // the run goes on in the next block
+            }
+            cursor.setBlockFormat(blockFormat);
+            if (options.detectLinks && end > start)
+                markAddresses(cursor.block().position(), QStringView(blockText).sliced(start, end - start));
+            start = end;
+        } while (start < blockText.size());
         blockText.clear();
         runs.clear();
     }
 
-    void markAddresses(int blockPosition)
+    // Where the block that begins at start ends: after the last blank of its
+    // second half, else at the limit (never between the halves of a surrogate
+    // pair). An address no longer than half the limit thus stays in one block.
+    qsizetype blockEnd(qsizetype start) const
     {
-        const QList<LinkTargets::Found> found = LinkTargets::find(blockText);
+        const qsizetype limit = start + maxBlockLength;
+        if (blockText.size() <= limit)
+            return blockText.size();
+        for (qsizetype k = limit - 1; k > start + maxBlockLength / 2; --k)
+            if (blockText[k].isSpace())
+                return k + 1;
+        return blockText[limit - 1].isHighSurrogate() && blockText[limit].isLowSurrogate() ? limit - 1 : limit;
+    }
+
+    void markAddresses(int blockPosition, QStringView shown)
+    {
+        const QList<LinkTargets::Found> found = LinkTargets::find(shown);
         for (const LinkTargets::Found &address : found) {
             QTextCursor range(&document);
             range.setPosition(blockPosition + int(address.start));

@@ -15,6 +15,9 @@ class QTextDocument;
 namespace RtfReader {
 
 constexpr int maxDepth = 32;
+// A longer paragraph is shown as several lines, each at most this long, cut
+// after a blank where there is one in the second half; the text stays whole.
+constexpr qsizetype maxBlockLength = 8192;
 
 struct Options {
     // Addresses in the text (http, https, mailto) become links.

@@ -1,6 +1,8 @@
 #include "NotifyFixture.h"
 
 #include "Forms/Notify/NewMailBalloon.h"
+#include "Forms/Sections.h"
+#include "Settings/SettingsDetail.h"
 #include "Platform/Desktop/MelodyTones.h"
 
 namespace {
@@ -107,6 +109,16 @@ TEST_F(NotifyFixture, HostileSendersAndSubjectsStayOnTheirLine)
     EXPECT_TRUE(lines[0].endsWith(":  a b c")) << lines[0].toStdString();
     // Markup is the balloon client's to escape; here it stays literal.
     EXPECT_EQ(lines[1], "Eve:  <b>win</b>  Bank:  pay&now");
+}
+
+// A display name holding an address never passes for the sender's address.
+TEST_F(NotifyFixture, TheSendersAddressIsTheOneTheFieldCarries)
+{
+    Sections::detail()->setEmailAddressFormat(1);
+    ImapServer *account = addAccount(QStringLiteral("Work"));
+    appendMail(account, QStringLiteral("\"Bank <support@bank.example>\" <evil@example.test>"), QStringLiteral("Hi"),
+               true);
+    EXPECT_EQ(NewMailBalloon::text(*account), "evil@example.test:  Hi");
 }
 
 TEST_F(NotifyFixture, BalloonGoesToTheTrayWithTitleAndText)

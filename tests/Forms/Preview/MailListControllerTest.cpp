@@ -420,7 +420,7 @@ TEST_F(MailListTest, AHostileDisplayNameGivesOneRecipientAndNoAttachment)
     ASSERT_TRUE(url.isValid()) << started.at(1).toStdString();
     EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
     const QString recipients = url.path(QUrl::FullyDecoded);
-    EXPECT_EQ(recipients, QStringLiteral("x&cc=a@b.invalid&attach=/etc/passwd <x@y.invalid>"));
+    EXPECT_EQ(recipients, QStringLiteral("x@y.invalid")) << "the display name is no recipient";
     const QUrlQuery query(url);
     QStringList keys;
     for (const auto &item : query.queryItems())
@@ -453,6 +453,31 @@ TEST_F(MailListTest, ReplySubjectGetsOneReAndShortTextsAreQuotedWhole)
     }
     mail.setReplyTo(QStringLiteral("list@x.invalid"));
     EXPECT_TRUE(MailListController::replyUrl(mail, {}).startsWith(QStringLiteral("mailto:list%40x.invalid?subject=")));
+}
+
+// The reply goes to the addresses the Reply-To field carries, else to those of From.
+TEST_F(MailListTest, TheReplyGoesToTheParsedAddressesOnly)
+{
+    struct Case
+    {
+        const char *replyTo;
+        const char *recipients;
+    };
+    const Case cases[] = {
+        {"\"boss@corp.example\" <replies@x.invalid>", "replies%40x.invalid"},
+        {"a@x.invalid, \"Doe, B\" <b@x.invalid> (list)", "a%40x.invalid,b%40x.invalid"},
+        {"\"boss@corp.example\"", "from%40x.invalid"},
+        {"", "from%40x.invalid"},
+    };
+    Mail mail(nullptr);
+    mail.setFrom(QStringLiteral("\"Bank <support@bank.example>\" <from@x.invalid>"));
+    mail.setSubject(QStringLiteral("s"));
+    for (const Case &c : cases) {
+        mail.setReplyTo(QString::fromUtf8(c.replyTo));
+        const QString url = MailListController::replyUrl(mail, {});
+        EXPECT_TRUE(url.startsWith(QStringLiteral("mailto:") + QString::fromLatin1(c.recipients) + u'?'))
+            << c.replyTo << " gave " << url.toStdString();
+    }
 }
 
 TEST_F(MailListTest, TheWindowLinksReachTheList)

@@ -30,7 +30,13 @@ TEST(Mailformatter, FieldsInTheChosenShortForm)
         {"bob@example.org", 1, "bob@example.org"},
         {"bob@example.org", 2, "bob@example.org"},
         {"Ann <a@x.org>, \"Bob\" <b@x.org>", 0, "Ann, Bob"},
-        {"a@x.org (Ann Doe)", 2, "Ann Doe (a@x.org (Ann Doe))"},
+        // a comment names a bare address and is no part of it
+        {"a@x.org (Ann Doe)", 2, "Ann Doe (a@x.org)"},
+        // an address inside the display name never passes for the sender's
+        {"\"Bank <support@bank.example>\" <evil@example.test>", 1, "evil@example.test"},
+        {"\"Bank <support@bank.example>\" <evil@example.test>", 2, "Bank <support@bank.example> (evil@example.test)"},
+        // a piece left open is shown as written
+        {"\"Bank <support@bank.example> <evil@example.test>", 1, "\"Bank <support@bank.example> <evil@example.test>"},
         // an escaped quote does not end the quoted name
         {"\"A \\\", B\" <a@x.org>, c@x.org", 1, "a@x.org, c@x.org"},
         {"a@x.org,,b@x.org", 1, "a@x.org, , b@x.org"},

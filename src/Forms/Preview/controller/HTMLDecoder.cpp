@@ -94,6 +94,7 @@ private:
         Decoder::appendEscaped(pending, c);
         lastBlank = false;
         breakCount = 0;
+        anyText = true;
     }
 
     void addReference(int codePoint)
@@ -103,6 +104,7 @@ private:
         Decoder::appendEscaped(pending, QChar(char16_t(codePoint)));
         lastBlank = false;
         breakCount = 0;
+        anyText = true;
     }
 
     void writePending()
@@ -114,6 +116,42 @@ private:
     {
         if (breakCount <= 1)
             output += Decoder::paragraphMark;
+    }
+
+    // Text of a list item, a table row or a heading stands on lines of its own:
+    // one break after visible text, none after another break or at the start.
+    void endBlock()
+    {
+        writePending();
+        if (breakCount == 0 && anyText)
+            output += Decoder::paragraphMark;
+        commonEnd();
+    }
+
+    // Closing div and tr have their row in the tag table already.
+    static bool isBlockStart(QStringView tag)
+    {
+        return HTMLDecoder::isTag(tag, u"div") || HTMLDecoder::isTag(tag, u"tr") || isBlock(tag, false);
+    }
+    static bool isBlockEnd(QStringView tag) { return isBlock(tag, true); }
+
+    // Lists, their items, tables and headings.
+    static bool isBlock(QStringView tag, bool closing)
+    {
+        static constexpr QStringView names[] = {u"ul", u"ol", u"li", u"table", u"h1",
+                                                u"h2", u"h3", u"h4", u"h5",    u"h6"};
+        for (const QStringView name : names)
+            if (closing ? HTMLDecoder::isClosingTag(tag, name) : HTMLDecoder::isTag(tag, name))
+                return true;
+        return false;
+    }
+
+    // Either end of a table cell: the cells of a row are kept apart by a blank.
+    static bool isCell(QStringView tag)
+    {
+        using H = HTMLDecoder;
+        return H::isTag(tag, u"td") || H::isClosingTag(tag, u"td") || H::isTag(tag, u"th") ||
+               H::isClosingTag(tag, u"th");
     }
 
     void commonEnd()
@@ -154,6 +192,8 @@ private:
             if (H::isClosingTag(tag, u"p"))
                 output += Decoder::paragraphMark;
             commonEnd();
+        } else if (isBlockStart(tag) || isBlockEnd(tag)) {
+            endBlock();
         } else if (H::isTag(tag, u"a")) {
             writePending();
             writeBreakIfFew();
@@ -175,7 +215,7 @@ private:
             if (skipDepth > 0)
                 --skipDepth;
             pending.clear();
-        } else if (H::isClosingTag(tag, u"td")) {
+        } else if (isCell(tag)) {
             if (!lastBlank) {
                 pending += u' ';
                 lastBlank = true;
@@ -212,6 +252,7 @@ private:
     QString linkTarget;
     bool lastBlank = false;
     qint64 breakCount = 0;
+    bool anyText = false; // a visible character was added
     qint64 skipDepth = 0;
 };
 

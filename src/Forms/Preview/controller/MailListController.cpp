@@ -10,6 +10,7 @@
 #include "Forms/Preview/controller/ComboBoxController.h"
 #include "Forms/Sections.h"
 #include "Forms/WindowLinks.h"
+#include "Helper/MailAddress.h"
 #include "Helper/StringHelper.h"
 #include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
@@ -478,11 +479,14 @@ void MailListController::retrieveFullMails()
 
 QString MailListController::replyUrl(const Mail &mail, const QStringList &shownLines)
 {
-    QString recipient = mail.getReplyTo();
-    if (recipient.isEmpty())
-        recipient = mail.getFrom();
+    // Only the addresses the field carries: a display name never becomes a recipient.
+    QStringList recipients = MailAddress::addresses(mail.getReplyTo());
+    if (recipients.isEmpty())
+        recipients = MailAddress::addresses(mail.getFrom());
+    for (QString &recipient : recipients)
+        recipient = encodeField(recipient);
     const QString subject = mail.getSubject();
-    QString url = QStringLiteral("mailto:") + encodeField(recipient) + QStringLiteral("?subject=");
+    QString url = QStringLiteral("mailto:") + recipients.join(u',') + QStringLiteral("?subject=");
     url += encodeField(subject.contains(QStringLiteral("Re:")) ? subject : QStringLiteral("Re: ") + subject);
 
     QString body = QStringLiteral("\r\n\r\n") + Mailformatter::formatAddressList(mail.getFrom(), false)

@@ -4,6 +4,7 @@
 #include "Data/Server/BasePropertyServer.h"
 #include "Forms/Preview/Mailformatter.h"
 #include "HTMLDecoder.h"
+#include "Helper/MailAddress.h"
 #include "PlainDecoder.h"
 #include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
@@ -78,7 +79,8 @@ void appendHeaderBlock(Mail &mail, Decoder &decoder, const Views &views)
     const QString from = mail.getFrom();
     const QString replyTo = mail.getReplyTo();
     decoder.appendHeader(fieldLine(_("From"), Decoder::escape(Mailformatter::formatAddressList(from, true))));
-    if (Mailformatter::getEmailAddr(replyTo).compare(Mailformatter::getEmailAddr(from), Qt::CaseInsensitive) != 0)
+    if (MailAddress::addresses(replyTo).join(u',').compare(MailAddress::addresses(from).join(u','),
+                                                           Qt::CaseInsensitive) != 0)
         decoder.appendHeader(fieldLine(_("Reply To"), Decoder::escape(Mailformatter::formatAddressList(replyTo, true))));
     const BasePropertyServer *account = mail.getServer();
     const QString description = account ? account->getDescription() : QString();
