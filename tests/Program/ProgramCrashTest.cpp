@@ -68,6 +68,10 @@ TEST_F(ProgramCrashTest, AFatalSignalLeavesOneReportBesideTheProgram)
     EXPECT_EQ(fileMode(path), mode_t(0600));
     EXPECT_TRUE(report.contains(QStringLiteral("SIGSEGV"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("\nBacktrace:"))) << report.toStdString();
+    // The main thread waits in the event loop that the program's start-up runs:
+    // the report names that function's file and line, in every build type.
+    EXPECT_TRUE(namesSourceLine(frameNaming(report, QStringLiteral("Program::run")), QStringLiteral("Program.cpp")))
+        << report.toStdString();
 }
 
 TEST_F(ProgramCrashTest, AQuitThroughTheSessionEndLeavesNoReport)

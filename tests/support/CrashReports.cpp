@@ -1,6 +1,7 @@
 #include "support/CrashReports.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -55,4 +56,11 @@ QString frameNaming(const QString &report, const QString &function)
             return line;
     }
     return {};
+}
+
+bool namesSourceLine(const QString &frame, const QString &sourceFile)
+{
+    const QRegularExpression fileAndLine(QStringLiteral("\\((?:[^()]*/)?%1:[1-9][0-9]*\\)")
+                                             .arg(QRegularExpression::escape(sourceFile)));
+    return fileAndLine.match(frame).hasMatch();
 }
