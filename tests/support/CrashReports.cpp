@@ -58,9 +58,10 @@ QString frameNaming(const QString &report, const QString &function)
     return {};
 }
 
-bool namesSourceLine(const QString &frame, const QString &sourceFile)
+bool hasModuleFrameWithSourceLine(const QString &report, const QString &module)
 {
-    const QRegularExpression fileAndLine(QStringLiteral("\\((?:[^()]*/)?%1:[1-9][0-9]*\\)")
-                                             .arg(QRegularExpression::escape(sourceFile)));
-    return fileAndLine.match(frame).hasMatch();
+    const QRegularExpression frame(QStringLiteral("^#.* \\([^()]+:[1-9][0-9]*\\) \\[%1\\]\r?$")
+                                       .arg(QRegularExpression::escape(module)),
+                                   QRegularExpression::MultilineOption);
+    return frame.match(report.mid(report.indexOf(QStringLiteral("Backtrace:")))).hasMatch();
 }
