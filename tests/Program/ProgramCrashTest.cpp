@@ -58,7 +58,9 @@ TEST_F(ProgramCrashTest, AFatalSignalLeavesOneReportBesideTheProgram)
 {
     QProcess process;
     start(process);
-    ::kill(pid_t(process.processId()), SIGSEGV);
+    // To the main thread itself: a signal to the process may land on whichever
+    // thread is starting at that moment, with no frame of the program on its stack.
+    ::tgkill(pid_t(process.processId()), pid_t(process.processId()), SIGSEGV);
     ASSERT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }, 120000));
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
 
@@ -68,6 +70,8 @@ TEST_F(ProgramCrashTest, AFatalSignalLeavesOneReportBesideTheProgram)
     EXPECT_EQ(fileMode(path), mode_t(0600));
     EXPECT_TRUE(report.contains(QStringLiteral("SIGSEGV"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("\nBacktrace:"))) << report.toStdString();
+    // The program's own frames name their source files and lines in every build type.
+    EXPECT_TRUE(hasModuleFrameWithSourceLine(report, QStringLiteral("velmorant"))) << report.toStdString();
 }
 
 TEST_F(ProgramCrashTest, AQuitThroughTheSessionEndLeavesNoReport)

@@ -1,6 +1,7 @@
 #include "support/CrashReports.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -55,4 +56,12 @@ QString frameNaming(const QString &report, const QString &function)
             return line;
     }
     return {};
+}
+
+bool hasModuleFrameWithSourceLine(const QString &report, const QString &module)
+{
+    const QRegularExpression frame(QStringLiteral("^#.* \\([^()]+:[1-9][0-9]*\\) \\[%1\\]\r?$")
+                                       .arg(QRegularExpression::escape(module)),
+                                   QRegularExpression::MultilineOption);
+    return frame.match(report.mid(report.indexOf(QStringLiteral("Backtrace:")))).hasMatch();
 }
