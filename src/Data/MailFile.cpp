@@ -123,7 +123,11 @@ std::optional<QString> Reader::readString()
     QByteArrayView data;
     if (!take(qsizetype(*units) * 2, data))
         return std::nullopt;
-    const QByteArray plain = threadCipher().decryptCBC(data);
+    // One scratch buffer per thread, grown to the longest string met.
+    thread_local QByteArray plain;
+    if (plain.size() < data.size())
+        plain.resize(data.size());
+    threadCipher().decryptCBC(data, plain.data());
     QString text(*units, Qt::Uninitialized);
     qFromLittleEndian<quint16>(plain.constData(), *units, text.data());
     return text;

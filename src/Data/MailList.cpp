@@ -27,8 +27,17 @@ void MailList::append(Mail *mail)
 {
     WriteLock guard(*this);
     m_items.push_back(mail);
-    if (mail)
+    if (mail) {
+        indexLocked(mail);
         mail->setNew(true); // list, then mail: the one lock order
+    }
+}
+
+void MailList::indexLocked(Mail *mail)
+{
+    const QString uid = mail->getUid();
+    if (!m_byUid.contains(uid))
+        m_byUid.insert(uid, mail);
 }
 
 int MailList::count() const
@@ -46,11 +55,7 @@ Mail *MailList::get(unsigned index) const
 Mail *MailList::findByUid(const QString &uid) const
 {
     ReadLock guard(*this);
-    for (Mail *mail : m_items) {
-        if (mail && mail->getUid() == uid)
-            return mail;
-    }
-    return nullptr;
+    return m_byUid.value(uid, nullptr);
 }
 
 bool MailList::contains(const Mail *mail) const
@@ -115,6 +120,12 @@ int MailList::removeWhere(const std::function<bool(Mail *)> &drop)
                 kept.push_back(mail);
         }
         m_items.swap(kept);
+        if (!removed.empty()) {
+            m_byUid.clear();
+            m_byUid.reserve(qsizetype(m_items.size()));
+            for (Mail *mail : m_items)
+                indexLocked(mail);
+        }
     }
 
     for (Mail *mail : removed) {

@@ -3,6 +3,7 @@
 #include "Data/Mail.h"
 #include "Platform/SimpleRWSync.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -21,7 +22,8 @@ using MailEventHandler = std::function<bool(Mail *, MailEvent)>;
 // handler with MailRemoved (without a handler they are deleted at once). The
 // handler and the per-mail work of resetNumbers and swapOut run with the list's
 // lock released; while the list's lock is held a mail's lock may be taken, never
-// the other way round.
+// the other way round. A mail's unique id is set before it is appended and
+// never changes while it is listed: the list keeps an index by id.
 class MailList : public TSimpleRWSync
 {
 public:
@@ -36,7 +38,8 @@ public:
     int count() const;
     // The mail at the index, nullptr outside the list.
     Mail *get(unsigned index) const;
-    // The first mail with exactly this unique id (letter case counts), or nullptr.
+    // The first mail with exactly this unique id (letter case counts), or
+    // nullptr; through the index, not a search of the list.
     Mail *findByUid(const QString &uid) const;
     // Whether this very object is in the list.
     bool contains(const Mail *mail) const;
@@ -61,7 +64,12 @@ private:
     // order; returns how many left.
     int removeWhere(const std::function<bool(Mail *)> &drop);
 
+    // Indexes the mail under its id unless an earlier mail holds that id.
+    void indexLocked(Mail *mail);
+
     std::vector<Mail *> m_items;
+    // The first listed mail of every unique id; rebuilt when mails leave.
+    QHash<QString, Mail *> m_byUid;
     BasePropertyServer *const m_owner; // not owned
     MailEventHandler m_eventHandler;
 };

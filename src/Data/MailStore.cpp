@@ -18,8 +18,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace MailStore {
 namespace {
@@ -92,6 +99,136 @@ LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, 
     MailParser().parse(&mail);
     return LoadResult::Loaded;
 }
+
+
+// One account's part of the start-up load: its files are loaded in slices,
+// perhaps on several threads, and the mails join the list in file order once
+// the last slice is done.
+struct AccountLoad
+{
+    AccountLoad(BasePropertyServer *account, QString folder, QStringList names)
+        : account(account), folder(std::move(folder)), names(std::move(names)),
+          mails(std::size_t(this->names.size())), modifiedMs(std::size_t(this->names.size()), notRead)
+    {
+    }
+    ~AccountLoad()
+    {
+        for (Mail *mail : mails) // only those of a stopped load are left
+            delete mail;
+    }
+
+    BasePropertyServer *const account;
+    const QString folder;
+    const QStringList names;
+    static constexpr qint64 notRead = std::numeric_limits<qint64>::min();
+    // By file: the mail (null for a damaged file) and its file's time.
+    std::vector<Mail *> mails;
+    std::vector<qint64> modifiedMs;
+    std::atomic<qsizetype> slicesLeft{0};
+};
+
+// Loads the files of every account on a thread per core. Each slot of an
+// account's vectors is written by the one thread that loads its slice; the
+// thread that ends an account's last slice hands the mails to the list (the
+// atomic count orders the other threads' writes before it).
+class ParallelLoad
+{
+public:
+    ParallelLoad(const QString &dataFolder, std::vector<std::unique_ptr<AccountLoad>> &loads,
+                 const std::atomic<bool> *stop)
+        : m_dataFolder(dataFolder), m_stop(stop)
+    {
+        for (const auto &load : loads) {
+            const qsizetype count = load->names.size();
+            for (qsizetype first = 0; first < count; first += sliceSize)
+                m_slices.push_back({load.get(), first, std::min(count, first + sliceSize)});
+            load->slicesLeft.store((count + sliceSize - 1) / sliceSize);
+        }
+    }
+
+    // False when the stop flag ended the load early.
+    bool run()
+    {
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t helpers = std::min(cores, m_slices.size()) - (m_slices.empty() ? 0 : 1);
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        for (std::size_t i = 0; i < helpers; ++i)
+            threads.emplace_back([this] { work(); });
+        work();
+        for (std::thread &thread : threads)
+            thread.join();
+        return !stopped();
+    }
+
+private:
+    struct Slice
+    {
+        AccountLoad *load;
+        qsizetype first;
+        qsizetype end;
+    };
+    // Files per slice: small enough to spread one large account over the cores.
+    static constexpr qsizetype sliceSize = 256;
+
+    bool stopped() const { return m_stop && m_stop->load(); }
+
+    void work()
+    {
+        for (std::size_t next = m_next++; next < m_slices.size(); next = m_next++) {
+            const Slice &slice = m_slices[next];
+            if (!loadSlice(slice))
+                return;
+            if (slice.load->slicesLeft.fetch_sub(1) == 1)
+                finish(*slice.load);
+        }
+    }
+
+    // False when stopped before the slice's end.
+    bool loadSlice(const Slice &slice)
+    {
+        AccountLoad &load = *slice.load;
+        for (qsizetype i = slice.first; i < slice.end; ++i) {
+            if (stopped())
+                return false;
+            auto mail = std::unique_ptr<Mail>(load.account->getMailList().createMail());
+            qint64 modified = 0;
+            const LoadResult result = loadFile(m_dataFolder, joinPath(load.folder, load.names[i]), *mail, &modified);
+            if (result == LoadResult::Damaged)
+                continue;
+            if (result == LoadResult::Loaded)
+                load.modifiedMs[std::size_t(i)] = modified;
+            mail->swapOut();
+            load.mails[std::size_t(i)] = mail.release();
+        }
+        return true;
+    }
+
+    // Appends the account's mails in file order and sets its last query time to
+    // the newest file's and its mailbox size to the sum of the sizes.
+    static void finish(AccountLoad &load)
+    {
+        qint64 newestMs = AccountLoad::notRead;
+        qint64 total = 0;
+        MailList &list = load.account->getMailList();
+        for (std::size_t i = 0; i < load.mails.size(); ++i) {
+            Mail *mail = std::exchange(load.mails[i], nullptr);
+            if (!mail)
+                continue;
+            newestMs = std::max(newestMs, load.modifiedMs[i]);
+            list.append(mail);
+            total += mail->getSize();
+        }
+        load.account->setLastQuery(newestMs != AccountLoad::notRead ? DateTime::fromQDateTime(QDateTime::fromMSecsSinceEpoch(newestMs))
+                                                  : 0.0);
+        load.account->setMailboxSize(total);
+    }
+
+    const QString &m_dataFolder;
+    const std::atomic<bool> *const m_stop;
+    std::vector<Slice> m_slices;
+    std::atomic<std::size_t> m_next{0};
+};
 
 } // namespace
 
@@ -216,8 +353,9 @@ bool deleteFile(const QString &dataFolder, Mail *mail)
     return QFile::remove(path);
 }
 
-void loadAll(const QString &dataFolder, Servers &accounts)
+bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<bool> *stop)
 {
+    std::vector<std::unique_ptr<AccountLoad>> loads;
     for (int i = 0; i < accounts.count(); ++i) {
         BasePropertyServer *account = accounts.get(i);
         const QString folder = getServerFolder(dataFolder, account);
@@ -225,32 +363,11 @@ void loadAll(const QString &dataFolder, Servers &accounts)
             continue;
         CacheFiles::removeTemporaryFiles(folder);
         // Plain files only; dot files (a save's temporary files) are not mails.
-        const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
-        if (names.isEmpty())
-            continue;
-        qint64 newestMs = 0;
-        bool anyDated = false;
-        qint64 total = 0;
-        MailList &list = account->getMailList();
-        for (const QString &name : names) {
-            Mail *mail = list.createMail();
-            qint64 modifiedMs = 0;
-            const LoadResult result = loadFile(dataFolder, joinPath(folder, name), *mail, &modifiedMs);
-            if (result == LoadResult::Damaged) {
-                delete mail;
-                continue;
-            }
-            if (result == LoadResult::Loaded && (!anyDated || modifiedMs > newestMs)) {
-                newestMs = modifiedMs;
-                anyDated = true;
-            }
-            list.append(mail);
-            mail->swapOut();
-            total += mail->getSize();
-        }
-        account->setLastQuery(anyDated ? DateTime::fromQDateTime(QDateTime::fromMSecsSinceEpoch(newestMs)) : 0.0);
-        account->setMailboxSize(total);
+        QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+        if (!names.isEmpty())
+            loads.push_back(std::make_unique<AccountLoad>(account, folder, std::move(names)));
     }
+    return ParallelLoad(dataFolder, loads, stop).run();
 }
 
 bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *account)

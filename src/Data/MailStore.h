@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 class BasePropertyServer;
 class Mail;
 class Servers;
@@ -57,9 +59,14 @@ bool updateFlags(const QString &dataFolder, Mail *mail);
 // True for a mail without a file name; otherwise whether the file was deleted.
 bool deleteFile(const QString &dataFolder, Mail *mail);
 // At start-up: fills every account's mail list from its folder (each mail
-// loaded, appended and swapped out at once), and sets the account's last query
-// time to the newest file's and its mailbox size to the sum of the sizes.
-void loadAll(const QString &dataFolder, Servers &accounts);
+// loaded and swapped out at once, appended in file-name order), and sets the
+// account's last query time to the newest file's and its mailbox size to the
+// sum of the sizes. The files are loaded on a thread per core; an account's
+// list fills in at once when all its files are loaded, on whichever of these
+// threads loaded the last of them, and every account is done on return. With
+// a stop flag, a load that finds it set ends before the next mail and gives
+// false: the accounts not yet filled stay empty and the files stay as they are.
+bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<bool> *stop = nullptr);
 // Deletes the account's files and its folder.
 bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *account);
 

@@ -5,6 +5,7 @@
 
 #include <openssl/blowfish.h>
 
+#include <cstring>
 #include <stdexcept>
 
 struct BlowfishCipher::Schedule
@@ -70,17 +71,23 @@ QByteArray BlowfishCipher::encryptCBC(QByteArrayView plain)
 QByteArray BlowfishCipher::decryptCBC(QByteArrayView cipher)
 {
     QByteArray result(cipher.size(), Qt::Uninitialized);
+    decryptCBC(cipher, result.data());
+    return result;
+}
+
+void BlowfishCipher::decryptCBC(QByteArrayView cipher, char *out)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(cipher.data());
     const qsizetype full = cipher.size() / 8 * 8;
     for (qsizetype pos = 0; pos < full; pos += 8) {
         Block block;
+        std::memcpy(block.data(), in + pos, 8);
+        Block plain;
+        BF_ecb_encrypt(block.data(), plain.data(), &schedule->key, BF_DECRYPT);
         for (int i = 0; i < 8; ++i)
-            block[i] = static_cast<unsigned char>(cipher[pos + i]);
-        const Block plain = decryptBlock(block);
-        for (int i = 0; i < 8; ++i)
-            result[pos + i] = static_cast<char>(plain[i] ^ chain[i]);
+            out[pos + i] = static_cast<char>(plain[i] ^ chain[i]);
         chain = block;
     }
     if (full < cipher.size())
-        finishPartial(cipher.data() + full, result.data() + full, cipher.size() - full);
-    return result;
+        finishPartial(cipher.data() + full, out + full, cipher.size() - full);
 }

@@ -25,6 +25,8 @@ public:
 
     QByteArray encryptCBC(QByteArrayView plain);
     QByteArray decryptCBC(QByteArrayView cipher);
+    // The same into a buffer of cipher.size() bytes: no allocation per string.
+    void decryptCBC(QByteArrayView cipher, char *out);
     // The chaining value back to the vector.
     void reset();
 

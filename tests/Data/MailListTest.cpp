@@ -71,6 +71,24 @@ TEST_F(ListWithHandler, LooksMailsUpByIndexExactUidAndIdentity)
     EXPECT_FALSE(list.contains(&outsider));
 }
 
+TEST_F(ListWithHandler, TheIndexFollowsRemovalsAndClear)
+{
+    Mail *first = add(QStringLiteral("x"), 1);
+    Mail *twin = add(QStringLiteral("x"), 2);
+    add(QStringLiteral("y"), 3);
+    first->setState(MailState::Deleted);
+    list.removeDeleted();
+    EXPECT_EQ(list.findByUid(QStringLiteral("x")), twin) << "the later twin is the first one now";
+    list.resetNumbers();
+    twin->setNumber(2);
+    list.removeUnnumbered();
+    EXPECT_EQ(list.findByUid(QStringLiteral("y")), nullptr);
+    list.clear();
+    EXPECT_EQ(list.findByUid(QStringLiteral("x")), nullptr);
+    Mail *again = add(QStringLiteral("x"));
+    EXPECT_EQ(list.findByUid(QStringLiteral("x")), again);
+}
+
 TEST_F(ListWithHandler, AppendMarksNewAndCreateMailBelongsToTheOwner)
 {
     BasePropertyServer account(-1);

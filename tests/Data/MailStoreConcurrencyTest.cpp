@@ -1,5 +1,6 @@
 #include "Data/MailStore.h"
 #include "Data/Mailparser.h"
+#include "Data/Servers.h"
 #include "MailStoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -126,4 +127,68 @@ TEST(MailStoreConcurrency, ASwappedOutMailIsReadBackOnManyThreads)
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(linesOf(mail->getBody()), body);
     MailCache::install(nullptr);
+}
+
+// Accounts large enough to be loaded in slices on several threads: every
+// account gets all its mails, in file-name order, with its sums; damaged
+// files in any slice are dropped and deleted.
+TEST(MailStoreConcurrency, ParallelLoadKeepsFileOrderPerAccount)
+{
+    QTemporaryDir root;
+    const QString dataFolder = root.filePath(QStringLiteral("data"));
+    const int counts[] = {700, 1, 300};
+    std::vector<std::unique_ptr<BasePropertyServer>> owned;
+    Servers accounts;
+    for (int a = 0; a < 3; ++a) {
+        owned.push_back(std::make_unique<BasePropertyServer>(-1));
+        accounts.append(owned.back().get());
+        for (int i = 0; i < counts[a]; ++i) {
+            auto mail = makeMail(*owned.back(), QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0')),
+                                 i % 2 ? lunchMessage() : otherMessage);
+            mail->setSize(i + 1);
+            ASSERT_TRUE(MailStore::save(dataFolder, mail.get()));
+        }
+    }
+    // A damaged file in the first account's third slice.
+    const QString folder = MailStore::getServerFolder(dataFolder, owned[0].get());
+    QFile damaged(folder + QStringLiteral("/m0600"));
+    ASSERT_TRUE(damaged.resize(40));
+
+    EXPECT_TRUE(MailStore::loadAll(dataFolder, accounts));
+
+    for (int a = 0; a < 3; ++a) {
+        MailList &list = owned[a]->getMailList();
+        const int expected = counts[a] - (a == 0 ? 1 : 0);
+        ASSERT_EQ(list.count(), expected);
+        qint64 total = 0;
+        int previous = -1;
+        for (int i = 0; i < expected; ++i) {
+            Mail *mail = list.get(unsigned(i));
+            const int n = mail->getUid().mid(1).toInt();
+            EXPECT_GT(n, previous) << "file-name order";
+            previous = n;
+            EXPECT_TRUE(mail->isSwappedOut());
+            EXPECT_EQ(mail->getSubject(), n % 2 ? QStringLiteral("Lunch") : QStringLiteral("Minutes"));
+            total += n + 1;
+        }
+        EXPECT_EQ(owned[a]->getMailboxSize(), total);
+    }
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/m0600")));
+}
+
+// A stop asked for before the load ends it before the first mail: no list
+// fills and the files stay.
+TEST(MailStoreConcurrency, AStoppedLoadFillsNoListAndKeepsTheFiles)
+{
+    QTemporaryDir root;
+    const QString dataFolder = root.filePath(QStringLiteral("data"));
+    BasePropertyServer account{-1};
+    Servers accounts;
+    accounts.append(&account);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(MailStore::save(dataFolder, makeMail(account, QString::number(i)).get()));
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(MailStore::loadAll(dataFolder, accounts, &stop));
+    EXPECT_EQ(account.getMailList().count(), 0);
+    EXPECT_EQ(QDir(MailStore::getServerFolder(dataFolder, &account)).entryList(QDir::Files).size(), 300);
 }

@@ -1,10 +1,14 @@
-// Start-up load of 10,000 cached mails (five accounts of 2,000) against the
-// floor of plainly reading the same files' bytes. The files are written once,
-// before the runs, into a temporary data folder, and stay in the page cache.
+// Start-up load of 10,000 cached mails (the argument: spread over 5 accounts
+// of 2,000 or held by 1 account) against the floor of plainly reading the same
+// files' bytes on one thread. The files are written once per layout, before
+// the runs, into a temporary data folder, and stay in the page cache.
 //
 //   MailStoreLoadAll      MailStore::loadAll: read, decipher, check, parse,
-//                         append, swap out; the mails are freed untimed
-//   ReadAndDecipherFiles  the file reading and deciphering alone, no mails
+//                         append, swap out, on a thread per core; the mails
+//                         are freed untimed. Wall time, and the CPU time of
+//                         all the process's threads
+//   ReadAndDecipherFiles  the file reading and deciphering alone on one
+//                         thread, no mails
 //   ReadFileBytes         the floor: list the folders and read every file
 //
 // Counters: peak_MB is the rise of the resident high-water mark during the
@@ -29,14 +33,14 @@
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int accountCount = 5;
-constexpr int mailsPerAccount = 2000;
+constexpr int totalMails = 10000;
 
 struct Random
 {
@@ -85,36 +89,37 @@ QByteArray cachedMessage(Random &random, int n)
     return m;
 }
 
-// The data folder with the cached mails, written once.
-const QString &dataFolder()
+// The data folder with the cached mails of a layout, written once.
+const QString &dataFolder(int accountCount)
 {
     static QTemporaryDir root;
-    static const QString folder = [] {
-        const QString data = root.filePath(QStringLiteral("data")) + u'/';
-        Random random;
-        for (int a = 1; a <= accountCount; ++a) {
-            BasePropertyServer account(a);
-            for (int i = 0; i < mailsPerAccount; ++i) {
-                std::unique_ptr<Mail> mail(account.getMailList().createMail());
-                mail->setUid(QStringLiteral("%1.%2").arg(a).arg(i));
-                const QByteArray message = cachedMessage(random, i);
-                mail->setSize(message.size());
-                mail->setReceivedDate(45000.0 + i);
-                mail->getSource().setText(ByteText::widen(message));
-                if (!MailStore::save(data, mail.get()))
-                    throw std::runtime_error("cannot write the cache");
-            }
+    static std::map<int, QString> folders;
+    QString &folder = folders[accountCount];
+    if (!folder.isEmpty())
+        return folder;
+    folder = root.filePath(QStringLiteral("data-%1").arg(accountCount)) + u'/';
+    Random random;
+    for (int a = 1; a <= accountCount; ++a) {
+        BasePropertyServer account(a);
+        for (int i = 0; i < totalMails / accountCount; ++i) {
+            std::unique_ptr<Mail> mail(account.getMailList().createMail());
+            mail->setUid(QStringLiteral("%1.%2").arg(a).arg(i));
+            const QByteArray message = cachedMessage(random, i);
+            mail->setSize(message.size());
+            mail->setReceivedDate(45000.0 + i);
+            mail->getSource().setText(ByteText::widen(message));
+            if (!MailStore::save(folder, mail.get()))
+                throw std::runtime_error("cannot write the cache");
         }
-        return data;
-    }();
+    }
     return folder;
 }
 
-std::vector<QString> accountFolders()
+std::vector<QString> accountFolders(int accountCount)
 {
     std::vector<QString> folders;
     for (int a = 1; a <= accountCount; ++a)
-        folders.push_back(dataFolder() + QString::number(a));
+        folders.push_back(dataFolder(accountCount) + QString::number(a));
     return folders;
 }
 
@@ -140,13 +145,13 @@ void reportPeak(benchmark::State &state, long residentBeforeKB, qint64 bytes)
 {
     state.counters["peak_MB"] = double(statusKB("VmHWM:") - residentBeforeKB) / 1024.0;
     state.counters["files_MB"] = double(bytes) / (1024.0 * 1024.0);
-    state.SetItemsProcessed(state.iterations() * accountCount * mailsPerAccount);
+    state.SetItemsProcessed(state.iterations() * totalMails);
 }
 
-qint64 totalFileBytes()
+qint64 totalFileBytes(int accountCount)
 {
     qint64 total = 0;
-    for (const QString &folder : accountFolders())
+    for (const QString &folder : accountFolders(accountCount))
         for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files))
             total += info.size();
     return total;
@@ -154,7 +159,8 @@ qint64 totalFileBytes()
 
 void MailStoreLoadAll(benchmark::State &state)
 {
-    dataFolder();
+    const int accountCount = int(state.range(0));
+    dataFolder(accountCount);
     const long before = resetPeak();
     double heldMB = 0;
     for (auto _ : state) {
@@ -165,37 +171,38 @@ void MailStoreLoadAll(benchmark::State &state)
             accounts.append(owned.back().get());
         }
         const size_t heapBefore = mallinfo2().uordblks;
-        MailStore::loadAll(dataFolder(), accounts);
+        MailStore::loadAll(dataFolder(accountCount), accounts);
         state.PauseTiming();
         heldMB = double(mallinfo2().uordblks - heapBefore) / (1024.0 * 1024.0);
         int loaded = 0;
         for (const auto &account : owned)
             loaded += account->getMailList().count();
-        if (loaded != accountCount * mailsPerAccount)
+        if (loaded != totalMails)
             state.SkipWithError("not every mail loaded");
         owned.clear(); // the accounts free their mails
         state.ResumeTiming();
     }
     state.counters["held_MB"] = heldMB;
-    reportPeak(state, before, totalFileBytes());
+    reportPeak(state, before, totalFileBytes(accountCount));
 }
 
 // Runs the procedure on the bytes of every cache file.
 template <typename Procedure>
-void forEachFile(Procedure procedure)
+void forEachFile(int accountCount, Procedure procedure)
 {
-    for (const QString &folder : accountFolders())
+    for (const QString &folder : accountFolders(accountCount))
         for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
             procedure(CacheFiles::read(folder + u'/' + name)->bytes);
 }
 
 void ReadAndDecipherFiles(benchmark::State &state)
 {
-    dataFolder();
+    const int accountCount = int(state.range(0));
+    dataFolder(accountCount);
     const long before = resetPeak();
     for (auto _ : state) {
         qint64 lines = 0;
-        forEachFile([&](const QByteArray &bytes) {
+        forEachFile(accountCount, [&](const QByteArray &bytes) {
             const auto content = MailFile::decode(bytes);
             if (content)
                 lines += content->lines.size();
@@ -204,25 +211,29 @@ void ReadAndDecipherFiles(benchmark::State &state)
         });
         benchmark::DoNotOptimize(lines);
     }
-    reportPeak(state, before, totalFileBytes());
+    reportPeak(state, before, totalFileBytes(accountCount));
 }
 
 void ReadFileBytes(benchmark::State &state)
 {
-    dataFolder();
+    const int accountCount = int(state.range(0));
+    dataFolder(accountCount);
     const long before = resetPeak();
     for (auto _ : state) {
         qint64 bytes = 0;
-        forEachFile([&](const QByteArray &file) { bytes += file.size(); });
+        forEachFile(accountCount, [&](const QByteArray &file) { bytes += file.size(); });
         benchmark::DoNotOptimize(bytes);
     }
-    reportPeak(state, before, totalFileBytes());
+    reportPeak(state, before, totalFileBytes(accountCount));
 }
 
 } // namespace
 
-BENCHMARK(MailStoreLoadAll)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(ReadAndDecipherFiles)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(ReadFileBytes)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(MailStoreLoadAll)
+    ->ArgName("accounts")->Arg(5)->Arg(1)
+    ->MeasureProcessCPUTime()->UseRealTime()
+    ->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(ReadAndDecipherFiles)->ArgName("accounts")->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(ReadFileBytes)->ArgName("accounts")->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 BENCHMARK_MAIN();

@@ -4,11 +4,18 @@
 // through tests/bench/run-protocols-bench, which starts the peer, delivers the
 // mail and runs each benchmark in a process of its own so that its peak memory
 // is its own.
+//
+// ImapRecheck is the routine check of an account whose 10,000 mails are all
+// listed and cached already: two untimed checks fill the list, then each
+// iteration checks again and nothing is new or changes. cpu_ms is the process's CPU time
+// per check (all threads); ImaplibState sends the same commands (LIST, SELECT,
+// STATUS, the state fetch of every message) and reports the script's own CPU.
 #include "Data/Mail.h"
 #include "Data/MailStore.h"
 #include "Data/Server/ImapServer.h"
 #include "Data/Server/Pop3Server.h"
 #include "Platform/AppPaths.h"
+#include "Platform/HeapArenas.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 
@@ -37,6 +44,14 @@ QString peer(const char *name)
     if (value == nullptr)
         throw std::runtime_error(std::string(name) + " is not set: run through tests/bench/run-protocols-bench");
     return QString::fromLocal8Bit(value);
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double peakMegabytes()
@@ -80,6 +95,7 @@ public:
     {
         std::unique_lock guard(m_mutex);
         m_changed.wait(guard, [this] { return m_finished; });
+        m_finished = false;
     }
 
 private:
@@ -139,19 +155,63 @@ void BM_Pop3Check(benchmark::State &state)
     fullCheck<Pop3Server>(state, "POP3_PORT", "POP3S_PORT");
 }
 
+// range(0): over TLS. The mail cache is installed, as in the program.
+void BM_ImapRecheck(benchmark::State &state)
+{
+    const bool tls = state.range(0) != 0;
+    QTemporaryDir folder;
+    QFile::copy(peer("CA_FILE"), folder.filePath(QStringLiteral("cacert.pem")));
+    AppPaths::setExecutableFolderForTesting(folder.path());
+    GlobalSettings settings(false);
+    const QString dataFolder = folder.filePath(QStringLiteral("data/"));
+    QDir().mkpath(dataFolder);
+    MailStore::Cache cache(dataFolder);
+    MailCache::install(&cache);
+    {
+        CheckEnd end;
+        auto account = std::make_unique<ImapServer>(-1, end.serverHandler(), end.mailHandler());
+        account->setLogin(QStringLiteral("localhost"), QStringLiteral("alice"), peer("ALICE_PASS"));
+        account->setPort(peer(tls ? "IMAPS_PORT" : "IMAP_PORT").toInt());
+        account->setSecurity(tls, false, false, false, false);
+        // Untimed: the first check fills the list and the cache, the second
+        // clears the new marks of the mails the first one listed.
+        for (int i = 0; i < 2; ++i) {
+            account->startQuery();
+            end.wait();
+        }
+        double cpu = 0;
+        for (auto _ : state) {
+            const double cpuBefore = cpuSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            account->startQuery();
+            end.wait();
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            cpu += cpuSeconds() - cpuBefore;
+            if (account->getErrorState() != 0)
+                state.SkipWithError(account->getStatusText().toStdString().c_str());
+        }
+        state.counters["mails"] = account->getMailList().count();
+        state.counters["cpu_ms"] = cpu * 1000.0 / double(state.iterations());
+        account.reset();
+    }
+    MailCache::install(nullptr);
+    AppPaths::setExecutableFolderForTesting(QString());
+}
+
 // The same IMAP commands through imaplib: LIST, SELECT, STATUS, the state
 // fetch, then header and the first 10 KB of text of every message.
-void BM_ImaplibCheck(benchmark::State &state)
+void imaplibRun(benchmark::State &state, bool stateOnly)
 {
     const bool tls = state.range(0) != 0;
     const QString script = QCoreApplication::applicationDirPath() + QStringLiteral("/imaplib-check.py");
     int mails = 0;
+    double cpu = 0;
     for (auto _ : state) {
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
                      {script, QStringLiteral("localhost"), peer(tls ? "IMAPS_PORT" : "IMAP_PORT"), QStringLiteral("alice"),
                       peer("ALICE_PASS"), tls ? QStringLiteral("tls") : QStringLiteral("plain"), peer("CA_FILE"),
-                      QString::number(10 * 1024)});
+                      QString::number(10 * 1024), stateOnly ? QStringLiteral("state") : QStringLiteral("full")});
         if (!python.waitForFinished(600000) || python.exitCode() != 0) {
             state.SkipWithError(python.readAllStandardError().toStdString().c_str());
             break;
@@ -159,8 +219,21 @@ void BM_ImaplibCheck(benchmark::State &state)
         const QList<QByteArray> figures = python.readAllStandardOutput().trimmed().split(' ');
         mails = figures.value(0).toInt();
         state.SetIterationTime(figures.value(1).toDouble());
+        cpu += figures.value(2).toDouble();
     }
     state.counters["mails"] = mails;
+    state.counters["cpu_ms"] = cpu * 1000.0 / double(state.iterations());
+}
+
+void BM_ImaplibCheck(benchmark::State &state)
+{
+    imaplibRun(state, false);
+}
+
+// Only the commands of a check that finds nothing new.
+void BM_ImaplibState(benchmark::State &state)
+{
+    imaplibRun(state, true);
 }
 
 } // namespace
@@ -178,9 +251,12 @@ BENCHMARK(BM_Pop3Check)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_ImaplibCheck)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImapRecheck)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImaplibState)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
+    HeapArenas::limit(); // as the program does
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

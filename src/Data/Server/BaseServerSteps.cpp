@@ -8,6 +8,7 @@
 #include "Data/Server/ServerTexts.h"
 #include "Settings/GlobalSettings.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -74,6 +75,11 @@ void BaseServer::fetchNewMails()
             throw ServerException(_("Cannot fetch mail!"));
         setCheckStatus(withNumber(_("Fetching mail %s"), mail->getNumber()));
         MailParser().parse(mail);
+        // A stored mail's text comes back from its file when it is shown; it
+        // is dropped before any other thread can see the mail. The spam check
+        // reads the header it holds now.
+        if (!spamCheckSetting())
+            mail->swapOut();
         mails.append(entry.release());
         GlobalSettings::countQueriedMail();
         postSpamCheck(mail);
@@ -168,6 +174,15 @@ void BaseServer::syncReadStatus()
     QStringList flags;
     if (!getReadFlags(flags))
         throw ServerException(_("Cannot retrieve mail flags!"));
+    // The seen mark of every id, from its first line: the id is the line less
+    // its last two characters.
+    QHash<QStringView, bool> seenById;
+    seenById.reserve(flags.size());
+    for (const QString &flag : flags) {
+        const QStringView id = QStringView(flag).chopped(qMin<qsizetype>(2, flag.size()));
+        if (!seenById.contains(id))
+            seenById.insert(id, flag.endsWith(QLatin1Char('1')));
+    }
     MailList &mails = getMailList();
     const int count = mails.count();
     for (int i = 0; i < count; ++i) {
@@ -176,10 +191,9 @@ void BaseServer::syncReadStatus()
             continue;
         const bool read = mail->isRead();
         const QString uid = mail->getUid();
-        const auto line = std::find_if(flags.cbegin(), flags.cend(),
-                                       [&](const QString &flag) { return flag.chopped(qMin<qsizetype>(2, flag.size())) == uid; });
-        if (line != flags.cend()) {
-            const bool seen = line->endsWith(QLatin1Char('1'));
+        const auto line = seenById.constFind(QStringView(uid));
+        if (line != seenById.cend()) {
+            const bool seen = *line;
             if (seen && !read) {
                 mail->setRead(true);
                 mails.notifyChanged(mail);

@@ -53,8 +53,10 @@ TEST_F(Pop3AccountDovecot, ChecksNewMailIntoTheMailList)
     EXPECT_FALSE(first->isRead());
     EXPECT_GT(first->getReceivedDate(), 0);
     EXPECT_EQ(account.getMailList().get(2)->getSubject(), QStringLiteral(u"\u00dcn\u00efc\u00f6d\u00e9 Gr\u00fc\u00dfe \u2713 #2"));
-    for (const Mail *mail : mailsOf(account))
+    for (const Mail *mail : mailsOf(account)) {
         EXPECT_TRUE(mail->isStored() && isCached(mail)) << mail->getUid().toStdString();
+        EXPECT_TRUE(mail->isSwappedOut()) << "dropped from memory once stored";
+    }
     // The text comes back from the cache once it has been dropped.
     account.getMailList().swapOut();
     EXPECT_TRUE(account.getMailList().get(0)->getBody().get(0).startsWith(u"Hello Alice,"));
@@ -141,8 +143,10 @@ TEST_F(ImapAccountDovecot, ChecksNewMailWithTheServersReadFlags)
             << mail->getSubject().toStdString();
     }
     EXPECT_EQ(read, 4);
-    for (const Mail *mail : mailsOf(account))
+    for (const Mail *mail : mailsOf(account)) {
         EXPECT_TRUE(mail->isStored() && isCached(mail)) << mail->getUid().toStdString();
+        EXPECT_TRUE(mail->isSwappedOut()) << "dropped from memory once stored";
+    }
     EXPECT_EQ(account.getMailList().get(0)->getSubject(), "Plain ASCII message #0");
 
     check(account);
