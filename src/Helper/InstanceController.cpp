@@ -1,5 +1,7 @@
 #include "Helper/InstanceController.h"
 
+#include "Platform/PrivateFolders.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -35,7 +37,8 @@ bool isPrivateFolder(const QString &path)
 
 bool makePrivateFolder(const QString &path)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    // Missing parents too (~/.cache without a runtime folder) are the user's alone.
+    if (!PrivateFolders::make(QFileInfo(path).absolutePath()))
         return false;
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)

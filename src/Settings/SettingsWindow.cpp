@@ -78,11 +78,28 @@ void SettingsWindow::restorePlacement(PlacementWindow &window)
         if (!isRegistered(key))
             return;
 
-    if (getBool(u"Maximized", false)) {
-        window.setMaximized(QRect(getInt(u"X", 0), getInt(u"Y", 0), getInt(u"Width", defaultWidth),
-                                  getInt(u"Height", defaultHeight)));
-        return;
-    }
+    clampPlacement(window);
+    const QRect rect(getInt(u"X", 0), getInt(u"Y", 0), getInt(u"Width", defaultWidth), getInt(u"Height", defaultHeight));
+    if (getBool(u"Maximized", false))
+        window.setMaximized(rect); // where the window goes when restored, on the desktop too
+    else
+        window.setNormal(rect);
+}
+
+void SettingsWindow::clampPlacement(const PlacementWindow &window)
+{
+    // No size at all (a damaged file) is the designed size; a size below the
+    // window's minimum is what the window really gets. Both before the
+    // position is clamped, so that the window the user sees fits.
+    const QSize minimum = window.minimumSize();
+    if (getInt(u"Width", defaultWidth) < 1)
+        setInt(u"Width", defaultWidth);
+    if (getInt(u"Height", defaultHeight) < 1)
+        setInt(u"Height", defaultHeight);
+    if (getInt(u"Width", defaultWidth) < minimum.width())
+        setInt(u"Width", minimum.width());
+    if (getInt(u"Height", defaultHeight) < minimum.height())
+        setInt(u"Height", minimum.height());
 
     const QSize screen = window.primaryScreenSize();
     const QRect desktop = window.desktop();
@@ -100,7 +117,6 @@ void SettingsWindow::restorePlacement(PlacementWindow &window)
         setInt(u"Y", desktop.top());
     if (getInt(u"Y", 0) > desktop.top() + desktop.height() - height)
         setInt(u"Y", desktop.top() + desktop.height() - height);
-    window.setNormal(QRect(getInt(u"X", 0), getInt(u"Y", 0), width, height));
 }
 
 void SettingsWindow::storePlacement(const PlacementWindow &window)

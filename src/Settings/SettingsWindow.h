@@ -23,8 +23,8 @@ public:
     bool save(SettingsStore *store) override;
 
     // Puts the window on the stored rectangle, clamped into the desktop (a
-    // correction marks the section); a maximised window keeps its stored
-    // normal rectangle as it is.
+    // correction marks the section); a maximised window gets it as the
+    // rectangle it is restored to.
     void restorePlacement(PlacementWindow &window);
     // Records the window's rectangle (corrected into the desktop) and state.
     void storePlacement(const PlacementWindow &window);
@@ -50,6 +50,9 @@ public:
     static QString hiddenButtonKey(int index);
 
 private:
+    // Brings the stored size and position onto the desktop: sizes between the
+    // window's minimum and the primary screen, the rectangle inside the desktop.
+    void clampPlacement(const PlacementWindow &window);
     bool isRegistered(QStringView key) const { return findEntry(key) != nullptr; }
     bool getBool(QStringView key, bool fallback) const { return getInt(key, fallback ? 1 : 0) != 0; }
 

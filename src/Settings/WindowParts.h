@@ -26,6 +26,8 @@ public:
     // Shows the window maximised; the rectangle is where it goes when restored.
     virtual void setMaximized(const QRect &normalRect) = 0;
 
+    // The smallest size the window takes, whatever size it is given.
+    virtual QSize minimumSize() const = 0;
     virtual QSize primaryScreenSize() const = 0;
     // The virtual desktop spanning all monitors.
     virtual QRect desktop() const = 0;

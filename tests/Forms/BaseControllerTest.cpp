@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QHideEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
@@ -271,6 +273,59 @@ TEST(BaseControllerTest, PlacementIsRestoredOnCreationAndStoredOnHide)
     EXPECT_EQ(controller.getForm()->geometry(), QRect(150, 160, 320, 210));
     controller.hide();
     processReleases();
+}
+
+// A form whose layout holds it at 240 x 180 at least.
+class LaidOutController : public PlacedController
+{
+public:
+    using PlacedController::PlacedController;
+
+protected:
+    void createForm() override
+    {
+        if (getForm())
+            return;
+        PlacedController::createForm();
+        auto *content = new QPushButton(QStringLiteral("Content"));
+        content->setMinimumSize(240, 180);
+        (new QVBoxLayout(getForm()))->addWidget(content);
+    }
+};
+
+TEST(BaseControllerTest, AStoredSizeOfNoneOrBelowTheMinimumStillPutsTheWindowOnTheDesktop)
+{
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    struct Case
+    {
+        const char *name;
+        QRect stored;
+    };
+    const Case cases[] = {
+        {"height -1 at the bottom", {10, desktop.bottom() - 5, 300, -1}},
+        {"no width at the right", {desktop.right() - 5, 10, 0, 200}},
+        {"one pixel high at the bottom", {10, desktop.bottom(), 300, 1}},
+        {"one pixel wide at the right", {desktop.right(), 10, 1, 200}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsNotify section;
+        section.setInt(u"X", c.stored.x());
+        section.setInt(u"Y", c.stored.y());
+        section.setInt(u"Width", c.stored.width());
+        section.setInt(u"Height", c.stored.height());
+        section.setInt(u"Maximized", 0);
+        LaidOutController controller(&section);
+        controller.show();
+        ASSERT_NE(controller.getForm(), nullptr);
+        const QRect placed = controller.getForm()->geometry();
+        EXPECT_TRUE(desktop.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                              << placed.height();
+        EXPECT_GE(placed.width(), 240);
+        EXPECT_GE(placed.height(), 180);
+        controller.hide();
+        processReleases();
+    }
 }
 
 } // namespace

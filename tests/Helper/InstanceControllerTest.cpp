@@ -189,4 +189,29 @@ TEST_F(InstanceControllerTest, WithoutARuntimeFolderTheUsersHomeIsUsedNeverTmp)
     EXPECT_FALSE(fallback.startsWith(QStringLiteral("/tmp"))) << fallback.toStdString();
 }
 
+TEST_F(InstanceControllerTest, MissingParentsOfTheHomeFallbackAreMadePrivateWhateverTheUmask)
+{
+    InstanceController::setFolderForTesting(QString());
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const QString home = root.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    qputenv("HOME", QFile::encodeName(home));
+    qunsetenv("XDG_RUNTIME_DIR");
+    const mode_t savedUmask = ::umask(0);
+    const QString made = InstanceController::folder();
+    ::umask(savedUmask);
+    qputenv("HOME", savedHome);
+    if (hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+
+    EXPECT_EQ(made, home + QStringLiteral("/.cache/velmorant-runtime"));
+    for (const QString &folder : {home + QStringLiteral("/.cache"), made}) {
+        struct stat info = {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0) << folder.toStdString();
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder.toStdString();
+    }
+}
+
 } // namespace

@@ -15,6 +15,7 @@ struct FakeWindow : PlacementWindow
 {
     QSize screen{1920, 1080};
     QRect virtualDesktop{0, 0, 1920, 1080};
+    QSize minimum{200, 150};
     bool maximized = false;
     QRect current;
     QRect normal;
@@ -34,6 +35,7 @@ struct FakeWindow : PlacementWindow
         maximized = true;
         normal = normalRect;
     }
+    QSize minimumSize() const override { return minimum; }
     QSize primaryScreenSize() const override { return screen; }
     QRect desktop() const override { return virtualDesktop; }
 };
@@ -189,6 +191,13 @@ TEST_F(SettingsWindowTest, RestoringClampsTheNormalRectangleIntoTheDesktopAndMar
         {"far right", {5000, 10, 520, 320}, {0, 0, 1920, 1080}, {1400, 10, 520, 320}},
         {"below", {10, 2000, 520, 320}, {0, 0, 1920, 1080}, {10, 760, 520, 320}},
         {"monitor left of the primary", {-1500, 10, 520, 320}, {-1920, 0, 3840, 1080}, {-1500, 10, 520, 320}},
+        // A damaged file: no size is the designed size (520 x 320), and the window fits below.
+        {"height -1 at the bottom", {10, 1070, 520, -1}, {0, 0, 1920, 1080}, {10, 760, 520, 320}},
+        {"no width at the right", {1915, 10, 0, 320}, {0, 0, 1920, 1080}, {1400, 10, 520, 320}},
+        {"both negative", {-20, -20, -500, -500}, {0, 0, 1920, 1080}, {0, 0, 520, 320}},
+        // Below the window's minimum (200 x 150): the size it really gets, on the desktop.
+        {"one pixel high at the bottom", {10, 1079, 520, 1}, {0, 0, 1920, 1080}, {10, 930, 520, 150}},
+        {"one pixel wide at the right", {1919, 10, 1, 320}, {0, 0, 1920, 1080}, {1720, 10, 200, 320}},
     };
     for (const Case &c : cases) {
         SettingsMain section;
@@ -207,18 +216,29 @@ TEST_F(SettingsWindowTest, RestoringClampsTheNormalRectangleIntoTheDesktopAndMar
     }
 }
 
-TEST_F(SettingsWindowTest, AMaximisedWindowRestoresMaximisedWithItsStoredNormalRectangleUnclamped)
+TEST_F(SettingsWindowTest, AMaximisedWindowRestoresMaximisedToANormalRectangleOnTheDesktop)
 {
     SettingsDetail section;
-    section.setInt(u"X", -5000);
-    section.setInt(u"Width", 9000);
+    section.setInt(u"Y", 300);
+    section.setInt(u"Width", 640);
+    section.setInt(u"Height", 480);
     section.setInt(u"Maximized", 1);
     section.setModified(false);
     FakeWindow window;
     section.restorePlacement(window);
     EXPECT_TRUE(window.maximized);
-    EXPECT_EQ(window.normal, QRect(-5000, 0, 9000, 400));
+    EXPECT_EQ(window.normal, QRect(0, 300, 640, 480));
     EXPECT_FALSE(section.isModified());
+
+    // Restored to normal size it would be out of sight: clamped like a normal one.
+    section.setInt(u"X", -5000);
+    section.setInt(u"Width", 9000);
+    section.setInt(u"Height", -1);
+    section.setModified(false);
+    section.restorePlacement(window);
+    EXPECT_TRUE(window.maximized);
+    EXPECT_EQ(window.normal, QRect(0, 300, 1920, 400));
+    EXPECT_TRUE(section.isModified());
 }
 
 TEST_F(SettingsWindowTest, StoringCorrectsTheRectangleAgainstTheDesktopExtent)

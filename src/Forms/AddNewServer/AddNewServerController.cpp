@@ -212,8 +212,9 @@ void AddNewServerController::setInputEnabled(bool enabled)
     TFormNew *form = newForm();
     if (!form)
         return;
+    // Cancel stays: a lookup or test against a stalling server may take
+    // minutes, and a result that comes after the wizard closed is dropped.
     form->EMailAddress->setEnabled(enabled);
-    form->ActionCancel->setEnabled(enabled);
     form->ActionNext->setEnabled(enabled);
     form->ActionPrevious->setEnabled(enabled && form->activeStep() != 0);
     form->ISPDBLabel->setVisible(!enabled);

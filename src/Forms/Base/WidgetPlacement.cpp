@@ -71,6 +71,12 @@ void WidgetPlacement::setMaximized(const QRect &normalRect)
     widget->setWindowState(widget->windowState() | Qt::WindowMaximized);
 }
 
+QSize WidgetPlacement::minimumSize() const
+{
+    // A layout's minimum holds before its first activation sets the widget's.
+    return widget->minimumSize().expandedTo(widget->minimumSizeHint());
+}
+
 QSize WidgetPlacement::primaryScreenSize() const
 {
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -18,6 +18,7 @@ public:
     QRect normalGeometry() const override;
     void setNormal(const QRect &rect) override;
     void setMaximized(const QRect &normalRect) override;
+    QSize minimumSize() const override;
     QSize primaryScreenSize() const override;
     QRect desktop() const override;
 

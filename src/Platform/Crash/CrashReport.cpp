@@ -68,17 +68,25 @@ void copyPath(char *target, const QString &folder)
         std::memcpy(target, path.constData(), std::size_t(path.size()) + 1);
 }
 
-// Opens the report file for appending, beside the program first. Async-signal-safe.
+// Opens the report file for appending, beside the program first. A file there
+// that is not this user's own regular file (planted in a folder others may
+// write to) is left alone and the next folder tried; O_NONBLOCK keeps a
+// planted FIFO from holding the open. Async-signal-safe.
 int openReportFile()
 {
     for (const char *path : {programReportPath, dataReportPath}) {
         if (path[0] == '\0')
             continue;
-        const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) {
-            fchmod(fd, 0600); // also when an older file was made with a wider mode
-            return fd;
+        const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+            close(fd);
+            continue;
         }
+        fchmod(fd, 0600); // also when an older file was made with a wider mode
+        return fd;
     }
     return -1;
 }

@@ -12,9 +12,9 @@ class QObject;
 // Crash reports: fatal signals, std::terminate, exceptions escaping an event
 // handler and main-thread freezes each append one report to "bugreport.txt"
 // (mode 0600) beside the program, or in the data folder when the program's
-// folder is not writable. A report holds the time, the version, the thread's
-// name, the failure and a symbolised backtrace; no settings, passwords or mail.
-// Nothing is sent anywhere.
+// folder is not writable or its report file is not the user's own. A report
+// holds the time, the version, the thread's name, the failure and a symbolised
+// backtrace; no settings, passwords or mail. Nothing is sent anywhere.
 namespace CrashReport {
 
 inline constexpr const char *reportFileName = "bugreport.txt";

@@ -38,30 +38,54 @@ std::optional<QString> valueName(QStringView line, qsizetype &pos)
     return std::nullopt;
 }
 
+// A value line whose data is a hex list ("name"=hex...), the only kind that continues.
+bool isHexValueLine(QStringView line)
+{
+    line = line.trimmed();
+    qsizetype pos = 0;
+    if (!valueName(line, pos))
+        return false;
+    const QStringView data = line.sliced(pos).trimmed();
+    return data.startsWith(u'=') && data.sliced(1).trimmed().startsWith(u"hex", Qt::CaseInsensitive);
+}
+
+// Removes trailing white space and a final backslash; false when there is none.
+bool chopContinuation(QString &line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line[end - 1].isSpace())
+        --end;
+    if (end == 0 || line[end - 1] != u'\\')
+        return false;
+    line.truncate(end - 1);
+    return true;
+}
+
 // Lines with continuations joined: a hex value may go on over several lines,
-// each but the last ending in a backslash.
+// each but the last ending in a backslash. Each line is looked at once, so a
+// value of many continuation lines is joined in linear time.
 QStringList logicalLines(const QString &text)
 {
     QStringList lines;
     QString pending;
-    for (QString line : text.split(u'\n')) {
+    bool continuing = false;
+    for (QStringView line : QStringView(text).split(u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);
-        pending += pending.isEmpty() ? line : line.trimmed();
-        QStringView content = QStringView(pending).trimmed();
-        qsizetype pos = 0;
-        if (content.endsWith(u'\\') && valueName(content, pos)) {
-            const QStringView data = content.sliced(pos).trimmed();
-            if (data.startsWith(u'=') && data.sliced(1).trimmed().startsWith(u"hex", Qt::CaseInsensitive)) {
-                pending = content.chopped(1).toString();
-                continue;
-            }
+        if (continuing) {
+            pending += line.trimmed();
+        } else {
+            pending = line.toString();
+            continuing = isHexValueLine(pending);
         }
+        if (continuing && chopContinuation(pending))
+            continue;
+        continuing = false;
         lines.append(pending);
         pending.clear();
     }
-    if (!pending.isEmpty())
-        lines.append(pending);
+    if (continuing)
+        lines.append(pending); // the file ended on a continuation
     return lines;
 }
 

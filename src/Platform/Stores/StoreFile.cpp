@@ -14,10 +14,35 @@
 
 namespace StoreFile {
 
+namespace {
+
+// Text without a UTF-16 mark, line by line: a line that is not UTF-8 (a value
+// written on Windows) is read as windows-1252 on its own, and every other line
+// stays UTF-8. Line breaks never fall inside a UTF-8 sequence, so a file that is
+// UTF-8 throughout reads exactly as a whole.
+QString decodeLines(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        text += AnsiText::decode(bytes.sliced(start, end - start));
+        for (; end < bytes.size() && (bytes[end] == '\r' || bytes[end] == '\n'); ++end)
+            text += QLatin1Char(bytes[end]);
+        start = end;
+    }
+    return text;
+}
+
+} // namespace
+
 Text decode(QByteArrayView bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return {AnsiText::decode(bytes.sliced(3)), Encoding::Utf8Bom};
+        return {decodeLines(bytes.sliced(3)), Encoding::Utf8Bom};
     const auto utf16 = [&](QStringDecoder::Encoding encoding) {
         QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
         return QString(decoder.decode(bytes.sliced(2)));
@@ -26,7 +51,7 @@ Text decode(QByteArrayView bytes)
         return {utf16(QStringDecoder::Utf16LE), Encoding::Utf16LE};
     if (bytes.startsWith("\xFE\xFF"))
         return {utf16(QStringDecoder::Utf16BE), Encoding::Utf16BE};
-    return {AnsiText::decode(bytes), Encoding::Utf8};
+    return {decodeLines(bytes), Encoding::Utf8};
 }
 
 QByteArray encode(const QString &text, Encoding encoding)

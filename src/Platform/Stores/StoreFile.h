@@ -9,7 +9,7 @@
 namespace StoreFile {
 
 enum class Encoding {
-    Utf8,        // no byte-order mark: UTF-8 (windows-1252 when the bytes are not UTF-8)
+    Utf8,        // no byte-order mark: UTF-8 (windows-1252 for a line whose bytes are not UTF-8)
     Utf8Bom,
     Utf16LE,     // with its mark
     Utf16BE,

@@ -10,6 +10,8 @@
 #include "support/WaitFor.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <cmath>
 #include <condition_variable>
@@ -361,6 +363,80 @@ TEST_F(WizardFixture, ClosedWhileTheLookupRunsDropsItsResult)
     EXPECT_TRUE(waitFor([&] { return AddNewServerController::droppedCompletions() > dropped; }));
 }
 
+TEST_F(WizardFixture, CancelAndEscapeEndTheLookupAtOnce)
+{
+    // Servers that hold their answer back until released (one per lookup: a
+    // server answers one connection after the other).
+    std::mutex lock;
+    std::condition_variable changed;
+    int arrivals = 0;
+    bool released = false;
+    const auto holdBack = [&](const FakeHttpServer::Request &) {
+        std::unique_lock guard(lock);
+        ++arrivals;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+        return FakeHttpServer::reply(200, "OK", document(incoming("imap", "late.example.test", 993, "SSL")));
+    };
+    FakeHttpServer first(holdBack), second(holdBack);
+    const auto release = [&] {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    };
+    const std::shared_ptr<void> releaseOnExit(nullptr, [&](void *) { release(); });
+
+    struct Way
+    {
+        const char *name;
+        FakeHttpServer *server;
+        std::function<void(TFormNew *)> close;
+    };
+    const Way ways[] = {
+        {"Cancel", &first,
+         [](TFormNew *wizard) {
+             QPushButton *cancel = wizard->findChild<QPushButton *>(QStringLiteral("ButtonCancel"));
+             ASSERT_NE(cancel, nullptr);
+             EXPECT_TRUE(cancel->isEnabled());
+             QTest::mouseClick(cancel, Qt::LeftButton);
+         }},
+        {"Escape", &second,
+         [](TFormNew *wizard) {
+             QWidget *focus = wizard->focusWidget();
+             QTest::keyClick(focus ? focus : wizard, Qt::Key_Escape);
+         }},
+    };
+    const int dropped = AddNewServerController::droppedCompletions();
+    int started = 0;
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        lookupsGoTo(way.server->port());
+        ASSERT_TRUE(open());
+        form()->EMailAddress->setText(address);
+        QTest::mouseClick(form()->findChild<QPushButton *>(QStringLiteral("ButtonNext")), Qt::LeftButton);
+        ++started;
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard guard(lock);
+            return arrivals >= started;
+        }));
+        ASSERT_TRUE(waiting());
+        way.close(form());
+        // Closed while the server still holds the answer back.
+        EXPECT_FALSE(controller->isVisible());
+        processReleases();
+        EXPECT_EQ(form(), nullptr);
+        if (form()) { // the next way starts from a closed wizard all the same
+            controller->hide();
+            processReleases();
+        }
+    }
+
+    // The lookups' late ends find no wizard to fill.
+    release();
+    EXPECT_TRUE(waitFor([&] { return AddNewServerController::droppedCompletions() >= dropped + 2; }));
+    EXPECT_EQ(controller->getLookupResult(), nullptr);
+}
+
 TEST_F(WizardFixture, ClosedWhileTheTestLoginRunsDropsItsResult)
 {
     auto server = std::make_unique<FakeServer>();
@@ -381,6 +457,33 @@ TEST_F(WizardFixture, ClosedWhileTheTestLoginRunsDropsItsResult)
     controller.reset();
     processReleases();
     const int dropped = AddNewServerController::droppedCompletions();
+    server.reset(); // the connection ends, and with it the test
+    EXPECT_TRUE(waitFor([&] { return AddNewServerController::droppedCompletions() > dropped; }));
+    EXPECT_EQ(GlobalSettings::instance->getServers()->count(), 0);
+}
+
+TEST_F(WizardFixture, CancelEndsTheTestLoginAtOnce)
+{
+    auto server = std::make_unique<FakeServer>();
+    server->stall();
+    server->start();
+    ASSERT_TRUE(open());
+    answer = MessageCodes::ResultYes;
+    form()->ActionNext->trigger();
+    ASSERT_EQ(step(), 1);
+    form()->HostName->setText(QStringLiteral("127.0.0.1"));
+    form()->NumberBoxPort->setValue(server->port());
+    form()->CheckBoxSTARTTLS->setChecked(true);
+    form()->ActionNext->trigger();
+    form()->UserName->setText(QStringLiteral("alice"));
+    form()->Password->setText(QStringLiteral("secret"));
+    const int dropped = AddNewServerController::droppedCompletions();
+    QTest::mouseClick(form()->findChild<QPushButton *>(QStringLiteral("ButtonNext")), Qt::LeftButton);
+    ASSERT_TRUE(waiting());
+    QTest::mouseClick(form()->findChild<QPushButton *>(QStringLiteral("ButtonCancel")), Qt::LeftButton);
+    EXPECT_FALSE(controller->isVisible());
+    processReleases();
+    EXPECT_EQ(form(), nullptr);
     server.reset(); // the connection ends, and with it the test
     EXPECT_TRUE(waitFor([&] { return AddNewServerController::droppedCompletions() > dropped; }));
     EXPECT_EQ(GlobalSettings::instance->getServers()->count(), 0);

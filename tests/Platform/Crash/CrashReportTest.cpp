@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -136,6 +137,48 @@ TEST(CrashReport, ReportsAreAppendedAndAnOlderWideModeIsNarrowed)
     const QString report = readAll(path);
     EXPECT_TRUE(report.startsWith(QStringLiteral("an older report\n==== Velmorant crash report ====")));
     EXPECT_EQ(fileMode(path), mode_t(0600));
+}
+
+TEST(CrashReport, AReportFileThatIsNotTheUsersOwnIsLeftAloneForTheDataFolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "planting another user's file needs root";
+    constexpr uid_t otherUser = 65534;
+    struct Planted
+    {
+        const char *name;
+        bool fifo;
+    };
+    for (const Planted planted : {Planted{"regular file", false}, Planted{"FIFO", true}}) {
+        SCOPED_TRACE(planted.name);
+        QTemporaryDir programFolder;
+        QTemporaryDir dataFolder;
+        // A folder everybody may write to, and a report file another user put there.
+        ASSERT_EQ(chmod(QFile::encodeName(programFolder.path()).constData(), 01777), 0);
+        const QString path = CrashReport::reportPath(programFolder.path());
+        const QByteArray native = QFile::encodeName(path);
+        if (planted.fifo) {
+            ASSERT_EQ(mkfifo(native.constData(), 0666), 0);
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("theirs\n");
+        }
+        ASSERT_EQ(chmod(native.constData(), 0666), 0);
+        ASSERT_EQ(chown(native.constData(), otherUser, otherUser), 0);
+
+        const ChildRun run = runChild(QStringLiteral("null-write"), programFolder.path(), dataFolder.path());
+        EXPECT_EQ(run.status, QProcess::CrashExit) << run.output.toStdString();
+        EXPECT_TRUE(readAll(CrashReport::reportPath(dataFolder.path())).contains(QStringLiteral("crashByNullWrite")))
+            << run.output.toStdString();
+        struct stat info = {};
+        ASSERT_EQ(lstat(native.constData(), &info), 0);
+        EXPECT_EQ(info.st_uid, otherUser);
+        EXPECT_EQ(info.st_mode & 07777, mode_t(0666));
+        if (!planted.fifo) {
+            EXPECT_EQ(readAll(path), QStringLiteral("theirs\n"));
+        }
+    }
 }
 
 } // namespace

@@ -98,6 +98,42 @@ TEST_F(MemIniFileTest, DetectsTheEncodingAndWritesItBack)
     }
 }
 
+TEST_F(MemIniFileTest, OneValueThatIsNotUtf8LeavesTheOtherValuesAsTheyAre)
+{
+    const QByteArray unicode = QString::fromUtf16(u"Zo\u00EB \u00DCn\u00EFc\u00F6d\u00E9").toUtf8();
+    const QByteArray others = "[Settings]\r\nName=" + unicode + "\r\n";
+    for (const QByteArray &mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        SCOPED_TRACE(mark.isEmpty() ? "without mark" : "with mark");
+        writeFile(path(), mark + others + "Old=M\xFCller \x80\r\n\r\n[Server0]\r\nUser=" + unicode + "\r\n\r\n");
+        MemIniFile ini(path());
+        EXPECT_EQ(ini.readString("Settings", "Name", ""), QString::fromUtf8(unicode));
+        EXPECT_EQ(ini.readString("Server0", "User", ""), QString::fromUtf8(unicode));
+        EXPECT_EQ(ini.readString("Settings", "Old", ""), QString::fromUtf16(u"M\u00FCller \u20AC"));
+        ini.updateFile();
+        // Only the value that was not UTF-8 is written anew (as UTF-8).
+        EXPECT_EQ(readFile(path()), mark + others + "Old=M\xC3\xBCller \xE2\x82\xAC\r\n\r\n[Server0]\r\nUser=" +
+                                        unicode + "\r\n\r\n");
+    }
+}
+
+TEST_F(MemIniFileTest, AFileInAnyOfItsEncodingsIsWrittenBackByteForByte)
+{
+    const QString text = QString::fromUtf16(u"[Settings]\r\nName=Zo\u00EB \u20AC \U0001F600\r\nX=1\r\n\r\n"
+                                            u"[Server0]\r\nD=\uFEFFmark\r\n\r\n");
+    const QByteArray utf16le(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QByteArray utf16be;
+    for (const QChar c : text) {
+        utf16be.append(static_cast<char>(c.unicode() >> 8));
+        utf16be.append(static_cast<char>(c.unicode() & 0xFF));
+    }
+    for (const QByteArray &bytes : {text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8(), "\xFF\xFE" + utf16le,
+                                    "\xFE\xFF" + utf16be}) {
+        writeFile(path(), bytes);
+        MemIniFile(path()).updateFile();
+        EXPECT_EQ(readFile(path()), bytes) << bytes.toHex().toStdString();
+    }
+}
+
 TEST_F(MemIniFileTest, StorageFormsOfIntegersAndBooleans)
 {
     writeFile(path(), "[S]\nDec=42\nNeg=-7\nHex=0x1F\nBigHex=0xFFFFFFFF\nSpaced= 12 \nText=abc\nEmpty=\n"

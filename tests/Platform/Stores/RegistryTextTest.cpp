@@ -1,5 +1,7 @@
 #include "Platform/Stores/RegistryText.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using namespace RegistryText;
@@ -87,4 +89,41 @@ TEST(RegistryText, WritesWhatItReadsBack)
     for (const auto &[name, value] : settings)
         EXPECT_EQ(*valueOf(back, "HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\Settings", name), value)
             << name.toStdString();
+}
+
+TEST(RegistryText, ALongValueInExportFormReadsInLinearTime)
+{
+    // As exports write it: hex(1) bytes, one continuation line per 25 bytes.
+    constexpr int valueBytes = 2 << 20;
+    QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Long]\r\n\"Big\"=hex(1):";
+    text.reserve(valueBytes * 3 + valueBytes / 25 * 8 + 100);
+    for (int i = 0; i < valueBytes; ++i) {
+        text += "61,";
+        if (i % 25 == 24)
+            text += "\\\r\n  ";
+    }
+    text += "00\r\n";
+
+    QElapsedTimer timer;
+    timer.start();
+    const Hive hive = hiveOf(text);
+    const qint64 elapsedMs = timer.elapsed();
+    const Value *value = valueOf(hive, "HKEY_CURRENT_USER\\Long", "Big");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->text, QString(valueBytes, u'a'));
+    // A fixed bound far above a linear read even under the sanitizers; a
+    // quadratic join takes minutes.
+    EXPECT_LT(elapsedMs, 15000);
+}
+
+TEST(RegistryText, AValueThatIsNotUtf8LeavesTheOthersUtf8)
+{
+    const QByteArray utf8Name = QString::fromUtf16(u"Zo\u00EB \u00DCn\u00EFc\u00F6d\u00E9").toUtf8();
+    const QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\S]\r\n\"Name\"=\"" + utf8Name +
+                            "\"\r\n\"Old\"=\"M\xFCller \x80\"\r\n";
+    const Hive hive = hiveOf(text);
+    EXPECT_EQ(valueOf(hive, "HKEY_CURRENT_USER\\S", "Name")->text, QString::fromUtf8(utf8Name));
+    EXPECT_EQ(valueOf(hive, "HKEY_CURRENT_USER\\S", "Old")->text, QString::fromUtf16(u"M\u00FCller \u20AC"));
+    // Written back, the UTF-8 value keeps its bytes.
+    EXPECT_TRUE(serialize(hive).contains("\"Name\"=\"" + utf8Name + "\"\r\n"));
 }
