@@ -57,6 +57,12 @@ std::function<void()> &startHandler()
     return handler;
 }
 
+std::function<void()> &loadedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
 // What the start-up thread shares with the main thread. The thread is one of
 // the program's workers; its end is told through this object.
 struct StartupState
@@ -159,6 +165,11 @@ void setStartHandler(std::function<void()> handler)
     startHandler() = std::move(handler);
 }
 
+void setLoadedHandler(std::function<void()> handler)
+{
+    loadedHandler() = std::move(handler);
+}
+
 QString applicationTitle(bool portable)
 {
     return portable ? QStringLiteral("Velmorant 2 Portable") : QStringLiteral("Velmorant 2");
@@ -254,6 +265,8 @@ int run(int argc, char **argv)
     }
 
     if (!dispatcher.isQuitHeld()) {
+        if (loadedHandler())
+            loadedHandler()();
         QApplication::setApplicationDisplayName(applicationTitle(Settings::isPortable()));
         QApplication::setWindowIcon(Pictures::program());
         SettingsCommon::applyDarkMode(GlobalSettings::instance->getCommon()->getDarkMode());

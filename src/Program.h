@@ -16,6 +16,10 @@ int run(int argc, char **argv);
 // own start (windows, tray, hot keys) hooks in here.
 void setStartHandler(std::function<void()> handler);
 
+// Runs on the main thread the moment the start-up load has ended, before the
+// core starts and before any window can be shown.
+void setLoadedHandler(std::function<void()> handler);
+
 // "Velmorant 2", or "Velmorant 2 Portable" for a portable edition.
 QString applicationTitle(bool portable);
 

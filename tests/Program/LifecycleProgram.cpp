@@ -45,7 +45,7 @@ void watchWindows()
 int main(int argc, char **argv)
 {
     qAddPreRoutine(watchWindows);
-    Program::setStartHandler([] {
+    Program::setLoadedHandler([] {
         Servers *servers = GlobalSettings::instance->getServers();
         int mails = 0;
         for (int i = 0; i < servers->count(); ++i)

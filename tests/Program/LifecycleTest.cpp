@@ -292,7 +292,8 @@ TEST_F(Lifecycle, SigtermAtAnyMomentOfTheLoadEndsTheProgramCleanly)
         runFor(process, moment);
         ::kill(pid_t(process.processId()), SIGTERM);
         expectCleanEnd(process, what);
-        expectTreeIntact(what);
+        // Without a tray the main window opens once the load has ended.
+        expectTreeIntact(what, Written::MainWindowPlace);
         if (HasFailure())
             return;
     }
