@@ -44,6 +44,9 @@ MainThreadReceiver::MainThreadReceiver(QObject *parent) : QObject(parent)
 
 MainThreadReceiver::~MainThreadReceiver()
 {
+    // Calls still queued are freed with this object: they were made on the
+    // threads that posted them.
+    VELMORANT_TSAN_ACQUIRE(&m_handOverToken);
     MainThreadReceiver *self = this;
     currentReceiver.compare_exchange_strong(self, nullptr);
 }

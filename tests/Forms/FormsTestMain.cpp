@@ -1,3 +1,5 @@
+#include "Helper/Threadhelper.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -8,5 +10,8 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Velmorant 2"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the program does on its way out: no worker outlives the application.
+    ThreadHelper::stopWorkers();
+    return result;
 }

@@ -1,3 +1,5 @@
+#include "Helper/Threadhelper.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -16,5 +18,8 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::unique_ptr<QCoreApplication> app = createTestApplication(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the program does on its way out: no worker outlives the application.
+    ThreadHelper::stopWorkers();
+    return result;
 }
