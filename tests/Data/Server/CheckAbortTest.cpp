@@ -201,5 +201,7 @@ TEST_F(CheckCycleTest, DestroyingAnAccountWakesItsBlockedWorker)
     QElapsedTimer timer;
     timer.start();
     account.reset();
-    EXPECT_LT(timer.elapsed(), 1000);
+    // Without the wake-up the destructor would wait for the worker for good;
+    // the bound tells a hang from a slow machine, not one speed from another.
+    EXPECT_LT(timer.elapsed(), 10000);
 }
