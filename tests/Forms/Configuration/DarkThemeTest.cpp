@@ -1,6 +1,7 @@
 #include "Forms/FormHooks.h"
 #include "Forms/Theme/DarkTheme.h"
 #include "Settings/SettingsCommon.h"
+#include "support/ContrastRatio.h"
 
 #include "../TestController.h"
 
@@ -32,20 +33,6 @@ protected:
     static QColor dark() { return DarkTheme::darkPalette().color(QPalette::Window); }
     static QColor light() { return DarkTheme::lightPalette().color(QPalette::Window); }
 };
-
-// The contrast ratio of two colours as the accessibility guidelines define it.
-double contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &colour) {
-        const auto channel = [](double value) {
-            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-    };
-    const double first = luminance(a) + 0.05;
-    const double second = luminance(b) + 0.05;
-    return std::max(first, second) / std::min(first, second);
-}
 
 TEST_F(DarkThemeTest, EveryTextOfTheDarkPaletteReadsAtLeastFourAndAHalfToOne)
 {

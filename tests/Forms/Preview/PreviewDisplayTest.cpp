@@ -2,6 +2,7 @@
 
 #include "Forms/Preview/controller/PreviewImage.h"
 #include "Forms/Preview/controller/PreviewRender.h"
+#include "support/ContrastRatio.h"
 #include "support/WaitFor.h"
 
 #include "Forms/Theme/DarkTheme.h"
@@ -39,20 +40,6 @@ QString base64Png(QSize size)
 }
 
 } // namespace
-
-// The contrast ratio of two colours as the accessibility guidelines define it.
-double contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &colour) {
-        const auto channel = [](double value) {
-            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-    };
-    const double first = luminance(a) + 0.05;
-    const double second = luminance(b) + 0.05;
-    return std::max(first, second) / std::min(first, second);
-}
 
 // Every run of text the view shows that reads below 4.5:1 on its background.
 QStringList hardToRead(const MessageBrowser &view)
