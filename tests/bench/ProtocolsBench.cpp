@@ -154,6 +154,7 @@ void BM_ManyAccounts(benchmark::State &state)
     AppPaths::setExecutableFolderForTesting(folder.path());
     GlobalSettings settings(false);
     qint64 mails = 0;
+    double cpu = 0;
     int run = 0;
     for (auto _ : state) {
         const QString dataFolder = folder.filePath(QStringLiteral("data-%1/").arg(++run));
@@ -170,11 +171,13 @@ void BM_ManyAccounts(benchmark::State &state)
             account->setSecurity(tls, false, false, false, false);
             accounts.push_back(std::move(account));
         }
+        const double cpuBefore = cpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (auto &account : accounts)
             account->startQuery();
         end.wait();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu += cpuSeconds() - cpuBefore;
         mails = 0;
         for (auto &account : accounts) {
             if (account->getErrorState() != 0)
@@ -185,6 +188,7 @@ void BM_ManyAccounts(benchmark::State &state)
         MailCache::install(nullptr);
     }
     state.counters["mails"] = double(mails);
+    state.counters["cpu_ms"] = cpu * 1000.0 / double(state.iterations());
     state.counters["peak_MB"] = peakMegabytes();
     AppPaths::setExecutableFolderForTesting(QString());
 }
