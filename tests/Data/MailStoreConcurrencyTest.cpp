@@ -217,8 +217,9 @@ TEST(MailStoreConcurrency, BatchedSavesMarkMailsStoredOnlyWithTheirFileInPlace)
                 mail->setRead(true); // while the file is written with the mark unset
             }
             batch.settle(false);
-            if (mail->isStored())
+            if (mail->isStored()) {
                 EXPECT_TRUE(QFile::exists(MailStore::getFilePath(dataFolder, mail)));
+            }
         }
     } // the batch waits for the rest
     for (const auto &mail : mails) {
