@@ -96,6 +96,7 @@ TEST_F(HostileHeader, SixFiftyMegabyteHeaderLinesAreCutAtTheCapWithinAFixedMemor
     ASSERT_TRUE(resetPeakMemory());
     check(account);
     const double growth = statusMegabytes("VmHWM:") - before;
+    RecordProperty("peak_growth_MB", int(growth));
 
     EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
     ASSERT_EQ(uidsOf(account), QStringList({"1", "2", "3", "4", "5", "6"}));
