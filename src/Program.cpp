@@ -51,9 +51,9 @@ using ServerTexts::_;
 
 constexpr int imageError = 27;
 
-std::function<void()> &startHandler()
+std::function<void(const Windows &)> &startHandler()
 {
-    static std::function<void()> handler;
+    static std::function<void(const Windows &)> handler;
     return handler;
 }
 
@@ -160,7 +160,7 @@ bool importBeforeStart(const QString &path)
 
 } // namespace
 
-void setStartHandler(std::function<void()> handler)
+void setStartHandler(std::function<void(const Windows &windows)> handler)
 {
     startHandler() = std::move(handler);
 }
@@ -221,7 +221,6 @@ int run(int argc, char **argv)
     EditServerController editServerWindow;
     editServerWindow.installLinks();
     AboutWindowController aboutWindow;
-    aboutWindow.installLinks();
     AddNewServerController addNewServerWindow;
     addNewServerWindow.installLinks();
     UpdateCheckLinks::installLinks();
@@ -229,7 +228,11 @@ int run(int argc, char **argv)
     previewWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     NotifyController notifyController;
-    notifyController.installLinks();
+    // Which window calls which: every controller is handed the windows it calls.
+    core.link({notifyController, aboutWindow});
+    sharedActions.link({aboutWindow});
+    mainWindow.link({notifyController});
+    configurationWindow.link({notifyController});
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
     });
@@ -273,7 +276,7 @@ int run(int argc, char **argv)
         core.start(hiddenWindow);
         core.startTimers();
         if (startHandler())
-            startHandler()();
+            startHandler()(Windows{notifyController, aboutWindow});
         // Inside the loop, so that a held quit can end it.
         hiddenWindow.queue([&dispatcher] { dispatcher.releaseCommands(); });
         app.exec();

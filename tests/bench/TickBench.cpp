@@ -5,6 +5,7 @@
 #include "Forms/Core/MainController.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsBase.h"
+#include "support/FakeLinks.h"
 
 #include <QApplication>
 
@@ -26,6 +27,9 @@ void BM_IdleTick(benchmark::State &state)
     for (int i = 0; i < Settings::sectionCount; ++i)
         settings.getSection(i)->setModified(false);
     MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
+    FakeNotify notify;
+    FakeInformation information;
+    core.link({notify, information});
     core.createTrayIcon();
     for (auto _ : state)
         core.timer();

@@ -19,6 +19,8 @@
 #include "Forms/AddNewServer/TFormNew.h"
 #include "Forms/Configuration/TFormConfiguration.h"
 #include "Forms/EditServer/TFormEdit.h"
+#include "Forms/Links/InformationLinks.h"
+#include "Forms/Links/NotifyLinks.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Preview/TFormPreview.h"
@@ -265,7 +267,7 @@ std::function<bool()> eachPage(Script &script, const QString &pattern,
     };
 }
 
-void captureSteps(Script &script)
+void captureSteps(Script &script, const Program::Windows &windows)
 {
     script.add(QStringLiteral("check"), [] {
         WindowLinks::call(WindowLinks::queryAll);
@@ -292,9 +294,9 @@ void captureSteps(Script &script)
         return true;
     }));
 
-    script.add(QStringLiteral("notification"), [] {
-        WindowLinks::call(WindowLinks::showNotify, account(0));
-        WindowLinks::call(WindowLinks::showNotify, account(1));
+    script.add(QStringLiteral("notification"), [windows] {
+        windows.notify.showNotify(account(0));
+        windows.notify.showNotify(account(1));
         return shownClass("TFormNotify") != nullptr;
     });
     script.add(QStringLiteral("notification picture"), after(4, [&script] {
@@ -417,8 +419,8 @@ void captureSteps(Script &script)
         return true;
     }), 40);
 
-    script.add(QStringLiteral("about"), [] {
-        WindowLinks::call(WindowLinks::showAbout);
+    script.add(QStringLiteral("about"), [windows] {
+        windows.information.showAbout();
         return shownClass("TFormAbout") != nullptr;
     });
     script.add(QStringLiteral("about picture"), after(6, [&script] {
@@ -449,7 +451,7 @@ int main(int argc, char **argv)
         const bool dark = QByteArray(argv[2]) == "1";
         const QString language = QString::fromLocal8Bit(argv[3]);
         const Address imaps = address(argv[4]), pop3s = address(argv[5]), imap = address(argv[6]);
-        Program::setStartHandler([=] {
+        Program::setStartHandler([=](const Program::Windows &) {
             prepare(dark, language, imaps, pop3s, imap);
             QTimer::singleShot(0, [] { WindowLinks::call(WindowLinks::quit, true); });
         });
@@ -459,10 +461,10 @@ int main(int argc, char **argv)
             wanted << QString::fromLocal8Bit(argv[i]);
         const QString folder = QString::fromLocal8Bit(argv[2]);
         const QString suffix = QString::fromLocal8Bit(argv[3]);
-        Program::setStartHandler([&script, folder, suffix, wanted] {
+        Program::setStartHandler([&script, folder, suffix, wanted](const Program::Windows &windows) {
             QDir().mkpath(folder);
             script = std::make_unique<Script>(folder, suffix, wanted);
-            captureSteps(*script);
+            captureSteps(*script, windows);
             script->start();
         });
     } else {

@@ -11,6 +11,7 @@
 #include "Forms/Sections.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
+#include "Forms/Links/NotifyLinks.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/TextFormat.h"
@@ -286,7 +287,7 @@ void MainWindowController::deleteServer(BasePropertyServer *server)
     // No window may keep the account: it is freed once no worker holds it.
     queryLog.forgetServer(server);
     WindowLinks::call(WindowLinks::forgetServerInPreview, account);
-    WindowLinks::call(WindowLinks::forgetServerInNotify, account);
+    links->notify.forgetServerInNotify(account);
     MailStore::deleteServerFolder(MailStore::getDataFolder(), server);
     if (GarbageCollector *collector = GlobalSettings::instance->getGarbageCollector())
         collector->addServer(server);

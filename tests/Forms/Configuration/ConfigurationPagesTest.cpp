@@ -3,6 +3,7 @@
 #include "Forms/Configuration/HotKeyEdit.h"
 #include "Forms/Core/MainController.h"
 #include "Platform/Desktop/HotKeyService.h"
+#include "support/FakeLinks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -388,6 +389,9 @@ TEST_F(ConfigurationPagesTest, ANewHotKeyThatAnotherProgramHoldsLeavesTheOldOneW
     common()->setHotKey(3, old);
     MainController core({&keys, nullptr, nullptr, nullptr, {}, false});
     core.installLinks();
+    FakeNotify notify;
+    FakeInformation information;
+    core.link({notify, information});
     ASSERT_TRUE(core.registerHotKey(3, old, QString())); // as at start
     open();
     EXPECT_TRUE(control<QLabel>("LabelHotKeysInactive")->isHidden());
@@ -409,6 +413,9 @@ TEST_F(ConfigurationPagesTest, WithoutAnyHotKeysOneNoticeAndThePageSaysWhy)
         common()->setHotKey(id, HotKeyEdit::wordFor(Qt::Key_A + id, Qt::ControlModifier | Qt::AltModifier));
     MainController core({&keys, nullptr, nullptr, nullptr, {}, false});
     core.installLinks();
+    FakeNotify notify;
+    FakeInformation information;
+    core.link({notify, information});
     for (int round = 0; round < 2; ++round) {
         open();
         EXPECT_FALSE(control<QLabel>("LabelHotKeysInactive")->isHidden());

@@ -2,6 +2,7 @@
 
 #include "Forms/Core/MainController.h"
 #include "Platform/MainThreadReceiver.h"
+#include "support/FakeLinks.h"
 #include "support/StandInElevator.h"
 #include "support/WaitFor.h"
 
@@ -147,6 +148,9 @@ TEST_F(ElevationWaitTest, QuitFromTheTrayDuringTheWaitEndsTheProgramWithoutWaiti
     EXPECT_EXIT(
         {
             MainController core{MainController::Facilities{}};
+            FakeNotify notify;
+            FakeInformation information;
+            core.link({notify, information});
             core.createTrayIcon();
             QMenu *menu = core.getTrayMenu();
             QPointer<TFormConfiguration> form = openChangingAllUsers();

@@ -12,6 +12,7 @@
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/UiHooks.h"
+#include "support/FakeLinks.h"
 #include "support/WaitFor.h"
 #include "support/XdgFixture.h"
 
@@ -46,7 +47,9 @@ protected:
     {
         resetLinks();
         sharedActions.installLinks();
+        sharedActions.link({information});
         controller.installLinks();
+        controller.link({notify});
     }
     void TearDown() override
     {
@@ -62,7 +65,6 @@ protected:
         WindowLinks::showAddNewServer = {};
         WindowLinks::refreshPreviewServerList = {};
         WindowLinks::forgetServerInPreview = {};
-        WindowLinks::forgetServerInNotify = {};
         WindowLinks::hideEditorIfEditing = {};
         WindowLinks::sharedAction = {};
         WindowLinks::configureToolbar = {};
@@ -123,5 +125,7 @@ protected:
     MainThreadReceiver receiver;
     std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(false);
     SharedActions sharedActions;
+    FakeNotify notify;
+    FakeInformation information;
     MainWindowController controller;
 };
