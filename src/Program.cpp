@@ -5,6 +5,7 @@
 #include "Forms/Configuration/ConfigurationWindowController.h"
 #include "Forms/EditServer/EditServerController.h"
 #include "Forms/About/AboutWindowController.h"
+#include "Forms/AccountDialogs.h"
 #include "Forms/AddNewServer/AddNewServerController.h"
 #include "Forms/FormHooks.h"
 #include "Forms/GuardedApplication.h"
@@ -222,16 +223,16 @@ int run(int argc, char **argv)
     editServerWindow.installLinks();
     AboutWindowController aboutWindow;
     AddNewServerController addNewServerWindow;
-    addNewServerWindow.installLinks();
     UpdateCheckLinks::installLinks();
     PreviewWindowController previewWindow;
     previewWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     NotifyController notifyController;
     // Which window calls which: every controller is handed the windows it calls.
-    core.link({notifyController, aboutWindow});
-    sharedActions.link({aboutWindow});
-    mainWindow.link({notifyController});
+    AccountDialogs accountDialogs(configurationWindow, editServerWindow, addNewServerWindow);
+    core.link({notifyController, aboutWindow, accountDialogs});
+    sharedActions.link({aboutWindow, accountDialogs});
+    mainWindow.link({notifyController, accountDialogs});
     configurationWindow.link({notifyController});
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
@@ -276,7 +277,7 @@ int run(int argc, char **argv)
         core.start(hiddenWindow);
         core.startTimers();
         if (startHandler())
-            startHandler()(Windows{notifyController, aboutWindow});
+            startHandler()(Windows{notifyController, aboutWindow, accountDialogs});
         // Inside the loop, so that a held quit can end it.
         hiddenWindow.queue([&dispatcher] { dispatcher.releaseCommands(); });
         app.exec();

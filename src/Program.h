@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class AccountDialogLinks;
 class InformationLinks;
 class NotifyLinks;
 
@@ -19,6 +20,7 @@ struct Windows
 {
     NotifyLinks &notify;
     InformationLinks &information;
+    AccountDialogLinks &dialogs;
 };
 
 // Runs on the main thread once the settings are loaded and the core has

@@ -1,6 +1,7 @@
 #include "Forms/SharedActions.h"
 
 #include "Forms/Core/TrayMenu.h"
+#include "Forms/Links/AccountDialogLinks.h"
 #include "Forms/Links/InformationLinks.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/WindowLinks.h"
@@ -36,7 +37,7 @@ const Command commands[] = {
     {"ActionEMailProgram", N_("E-mail program"), N_("Starts the e-mail program"), 7, Qt::CTRL | Qt::Key_P,
      [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::startMailProgram, WindowLinks::call(WindowLinks::selectedServer), true); }},
     {"ActionConfiguration", N_("Basic configuration..."), N_("Opens the common configuration options"), 0,
-     Qt::CTRL | Qt::Key_K, [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::showConfiguration); }},
+     Qt::CTRL | Qt::Key_K, [](const SharedActions::Links &links) { links.dialogs.showConfiguration(); }},
     {"ActionAbout", N_("About the program..."), N_("Shows information about this application"), 11, Qt::ALT | Qt::Key_I,
      [](const SharedActions::Links &links) { links.information.showAbout(); }},
     {"ActionQuit", N_("Exit"), N_("Exits this application"), 5, Qt::ALT | Qt::Key_F4,

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+class AccountDialogLinks;
 class InformationLinks;
 class QAction;
 
@@ -19,6 +20,7 @@ public:
     struct Links
     {
         InformationLinks &information;
+        AccountDialogLinks &dialogs;
     };
 
     SharedActions();

@@ -81,14 +81,7 @@ struct WindowLinks
     // An account is being deleted: no preview view may keep it.
     static inline std::function<void(BaseServer *account)> forgetServerInPreview;
 
-    // Settings window, account editor, wizard and query log
-    static inline std::function<void()> showConfiguration;
-    static inline std::function<void()> showEMailProgramPage;
-    static inline std::function<void(BaseServer *account)> editServer;
-    // The account editor on its e-mail program page.
-    static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;
-    static inline std::function<void(BaseServer *account)> hideEditorIfEditing;
-    static inline std::function<void(QWidget *owner)> showAddNewServer;
+    // Query log
     static inline std::function<void(BaseServer *account)> showQueryLog;
 
     // Calls an entry when it is installed; otherwise answers the result type's default.

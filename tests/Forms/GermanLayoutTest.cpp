@@ -261,11 +261,12 @@ TEST_F(GermanWindows, MainWindow)
 {
     SharedActions shared;
     FakeInformation information;
-    shared.link({information});
+    FakeDialogs dialogs;
+    shared.link({information, dialogs});
     shared.installLinks();
     MainWindowController controller;
     FakeNotify notify;
-    controller.link({notify});
+    controller.link({notify, dialogs});
     controller.show();
     expectReadable(controller.getMainForm(), "main window");
 }
@@ -274,7 +275,8 @@ TEST_F(GermanWindows, Preview)
 {
     SharedActions shared;
     FakeInformation information;
-    shared.link({information});
+    FakeDialogs dialogs;
+    shared.link({information, dialogs});
     shared.installLinks();
     PreviewWindowController controller;
     controller.showDefault();

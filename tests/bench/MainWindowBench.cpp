@@ -36,7 +36,8 @@ void BM_MainWindowTick(benchmark::State &state)
     }
     MainWindowController controller;
     FakeNotify notify;
-    controller.link({notify});
+    FakeDialogs dialogs;
+    controller.link({notify, dialogs});
     controller.show();
     controller.getMainForm()->resize(640, 720);
     flushPaints();

@@ -132,6 +132,7 @@ void BM_QueryFinishedToBalloonAndWindow(benchmark::State &state)
     // The real window, timed when it shows.
     FakeNotify timedNotify;
     FakeInformation information;
+    FakeDialogs dialogs;
     timedNotify.on.showNotify = [&](BaseServer *account) {
         notify.showNotify(account);
         if (notify.isVisible())
@@ -141,7 +142,7 @@ void BM_QueryFinishedToBalloonAndWindow(benchmark::State &state)
     timedNotify.on.beep = [&] { notify.beep(); };
     timedNotify.on.setScrollLockLed = [&](bool on) { return notify.setScrollLockLed(on); };
     timedNotify.on.removeMailFromNotify = [&](Mail *mail) { notify.removeMailFromNotify(mail); };
-    core.link({timedNotify, information});
+    core.link({timedNotify, information, dialogs});
 
     using Micro = std::chrono::duration<double, std::micro>;
     Micro toBalloon{0}, toWindow{0}, toFirstWindow{0};

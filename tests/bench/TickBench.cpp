@@ -29,7 +29,8 @@ void BM_IdleTick(benchmark::State &state)
     MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
     FakeNotify notify;
     FakeInformation information;
-    core.link({notify, information});
+    FakeDialogs dialogs;
+    core.link({notify, information, dialogs});
     core.createTrayIcon();
     for (auto _ : state)
         core.timer();

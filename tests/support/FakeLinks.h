@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Forms/Links/AccountDialogLinks.h"
 #include "Forms/Links/InformationLinks.h"
 #include "Forms/Links/NotifyLinks.h"
 
@@ -59,4 +60,27 @@ struct FakeInformation : InformationLinks
 
     void showAbout() override { FakeLinks::answer(on.showAbout); }
     void showSymbols() override { FakeLinks::answer(on.showSymbols); }
+};
+
+struct FakeDialogs : AccountDialogLinks
+{
+    struct
+    {
+        std::function<void()> showConfiguration;
+        std::function<void()> showEMailProgramPage;
+        std::function<void(BaseServer *account)> editServer;
+        std::function<void(BaseServer *account)> editServerEMailProgramPage;
+        std::function<void(BaseServer *account)> hideEditorIfEditing;
+        std::function<void(QWidget *owner)> showAddNewServer;
+    } on;
+
+    void showConfiguration() override { FakeLinks::answer(on.showConfiguration); }
+    void showEMailProgramPage() override { FakeLinks::answer(on.showEMailProgramPage); }
+    void editServer(BaseServer *account) override { FakeLinks::answer(on.editServer, account); }
+    void editServerEMailProgramPage(BaseServer *account) override
+    {
+        FakeLinks::answer(on.editServerEMailProgramPage, account);
+    }
+    void hideEditorIfEditing(BaseServer *account) override { FakeLinks::answer(on.hideEditorIfEditing, account); }
+    void showAddNewServer(QWidget *owner) override { FakeLinks::answer(on.showAddNewServer, owner); }
 };

@@ -19,6 +19,7 @@
 #include "Forms/AddNewServer/TFormNew.h"
 #include "Forms/Configuration/TFormConfiguration.h"
 #include "Forms/EditServer/TFormEdit.h"
+#include "Forms/Links/AccountDialogLinks.h"
 #include "Forms/Links/InformationLinks.h"
 #include "Forms/Links/NotifyLinks.h"
 #include "Forms/ListView/OwnerDataListView.h"
@@ -326,8 +327,8 @@ void captureSteps(Script &script, const Program::Windows &windows)
         return true;
     }));
 
-    script.add(QStringLiteral("settings"), [] {
-        WindowLinks::call(WindowLinks::showConfiguration);
+    script.add(QStringLiteral("settings"), [windows] {
+        windows.dialogs.showConfiguration();
         return shown<TFormConfiguration>() != nullptr;
     });
     script.add(QStringLiteral("settings pages"),
@@ -343,8 +344,8 @@ void captureSteps(Script &script, const Program::Windows &windows)
                             })),
                120);
 
-    script.add(QStringLiteral("account editor"), [] {
-        WindowLinks::call(WindowLinks::editServer, account(0));
+    script.add(QStringLiteral("account editor"), [windows] {
+        windows.dialogs.editServer(account(0));
         return shown<TFormEdit>() != nullptr;
     });
     script.add(QStringLiteral("account editor tabs"),
@@ -363,8 +364,8 @@ void captureSteps(Script &script, const Program::Windows &windows)
     // The wizard as a user goes through it: an address without a domain leads
     // to the manual server settings (no look-up on the Internet), then a real
     // test login on the local server.
-    script.add(QStringLiteral("wizard"), [] {
-        WindowLinks::call(WindowLinks::showAddNewServer, WindowLinks::call(WindowLinks::mainWindowForm));
+    script.add(QStringLiteral("wizard"), [windows] {
+        windows.dialogs.showAddNewServer(WindowLinks::call(WindowLinks::mainWindowForm));
         return shown<TFormNew>() != nullptr;
     });
     script.add(QStringLiteral("wizard address"), after(4, [&script] {

@@ -118,11 +118,6 @@ ConfigurationWindowController::ConfigurationWindowController() = default;
 void ConfigurationWindowController::installLinks()
 {
     DialogSeams::installDefaults();
-    WindowLinks::showConfiguration = [this] {
-        // The window the command came from places the new form.
-        show(QApplication::activeWindow());
-    };
-    WindowLinks::showEMailProgramPage = [this] { showEMailProgramPage(QApplication::activeWindow()); };
 }
 
 TFormConfiguration *ConfigurationWindowController::configurationForm() const

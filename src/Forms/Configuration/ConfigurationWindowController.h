@@ -25,7 +25,7 @@ public:
 
     void link(const Links &given) { links.set(given); }
 
-    // Answers showConfiguration and showEMailProgramPage; fills the desktop seams.
+    // Fills the desktop seams.
     void installLinks();
 
     void loadSettings();

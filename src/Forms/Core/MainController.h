@@ -16,6 +16,7 @@ class BalloonService;
 class FullScreenProbe;
 class HotKeyService;
 class MessagePoster;
+class AccountDialogLinks;
 class InformationLinks;
 class NotifyLinks;
 class PasswordWindowController;
@@ -70,6 +71,7 @@ public:
     {
         NotifyLinks &notify;
         InformationLinks &information;
+        AccountDialogLinks &dialogs;
     };
 
     static constexpr int HotKeyCount = 6;

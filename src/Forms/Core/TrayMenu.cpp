@@ -1,6 +1,7 @@
 #include "Forms/Core/TrayMenu.h"
 
 #include "Forms/Core/MainController.h"
+#include "Forms/Links/AccountDialogLinks.h"
 #include "Forms/Links/InformationLinks.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/WindowLinks.h"
@@ -49,7 +50,7 @@ std::unique_ptr<QMenu> create(MainController &core)
             [&core] { core.startMailProgram(nullptr, true); });
     menu->addSeparator();
     addItem(*menu, "TrayShowBasicConfiguration", _("Configuration..."), 0,
-            [] { WindowLinks::call(WindowLinks::showConfiguration); });
+            [&core] { core.windows().dialogs.showConfiguration(); });
     menu->addSeparator();
     addItem(*menu, "TrayAbout", _("About Velmorant..."), 11, [&core] { core.windows().information.showAbout(); });
     menu->addSeparator();

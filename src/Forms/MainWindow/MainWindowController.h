@@ -11,6 +11,7 @@
 #include <memory>
 
 class AccountListMirror;
+class AccountDialogLinks;
 class BaseServer;
 class NotifyLinks;
 class OwnerDataListView;
@@ -27,6 +28,7 @@ public:
     struct Links
     {
         NotifyLinks &notify;
+        AccountDialogLinks &dialogs;
     };
 
     MainWindowController();

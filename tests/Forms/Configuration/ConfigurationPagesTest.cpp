@@ -1,4 +1,7 @@
 #include "ConfigurationFixture.h"
+#include "Forms/AccountDialogs.h"
+#include "Forms/AddNewServer/AddNewServerController.h"
+#include "Forms/EditServer/EditServerController.h"
 
 #include "Forms/Configuration/HotKeyEdit.h"
 #include "Forms/Core/MainController.h"
@@ -391,7 +394,8 @@ TEST_F(ConfigurationPagesTest, ANewHotKeyThatAnotherProgramHoldsLeavesTheOldOneW
     core.installLinks();
     FakeNotify notify;
     FakeInformation information;
-    core.link({notify, information});
+    FakeDialogs dialogs;
+    core.link({notify, information, dialogs});
     ASSERT_TRUE(core.registerHotKey(3, old, QString())); // as at start
     open();
     EXPECT_TRUE(control<QLabel>("LabelHotKeysInactive")->isHidden());
@@ -415,7 +419,8 @@ TEST_F(ConfigurationPagesTest, WithoutAnyHotKeysOneNoticeAndThePageSaysWhy)
     core.installLinks();
     FakeNotify notify;
     FakeInformation information;
-    core.link({notify, information});
+    FakeDialogs dialogs;
+    core.link({notify, information, dialogs});
     for (int round = 0; round < 2; ++round) {
         open();
         EXPECT_FALSE(control<QLabel>("LabelHotKeysInactive")->isHidden());
@@ -500,11 +505,12 @@ TEST_F(ConfigurationPagesTest, TheLinksOpenTheWindowAndItsProgramPage)
 {
     controller.installLinks();
     DialogSeams::instance().executablePath = [this] { return program; }; // installLinks filled the rest
-    WindowLinks::call(WindowLinks::showConfiguration);
+    EditServerController editor;
+    AddNewServerController wizard;
+    AccountDialogs dialogs(controller, editor, wizard);
+    dialogs.showConfiguration();
     ASSERT_TRUE(controller.isVisible());
     EXPECT_EQ(controller.configurationForm()->CardPanel->currentIndex(), 0);
-    WindowLinks::call(WindowLinks::showEMailProgramPage);
+    dialogs.showEMailProgramPage();
     EXPECT_EQ(controller.configurationForm()->CardPanel->currentIndex(), 4);
-    WindowLinks::showConfiguration = nullptr;
-    WindowLinks::showEMailProgramPage = nullptr;
 }

@@ -150,7 +150,8 @@ TEST_F(ElevationWaitTest, QuitFromTheTrayDuringTheWaitEndsTheProgramWithoutWaiti
             MainController core{MainController::Facilities{}};
             FakeNotify notify;
             FakeInformation information;
-            core.link({notify, information});
+            FakeDialogs dialogs;
+            core.link({notify, information, dialogs});
             core.createTrayIcon();
             QMenu *menu = core.getTrayMenu();
             QPointer<TFormConfiguration> form = openChangingAllUsers();

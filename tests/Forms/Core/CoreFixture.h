@@ -71,7 +71,7 @@ protected:
         if (!facilities.clock)
             facilities.clock = [this] { return now; };
         core = std::make_unique<MainController>(facilities);
-        core->link({notify, information});
+        core->link({notify, information, dialogs});
         return *core;
     }
 
@@ -115,6 +115,7 @@ protected:
     std::unique_ptr<GlobalSettings> settings;
     FakeNotify notify;
     FakeInformation information;
+    FakeDialogs dialogs;
     std::unique_ptr<MainController> core;
     bool withTray = false;
     double now = DateTime::now();

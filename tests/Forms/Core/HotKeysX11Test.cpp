@@ -68,7 +68,7 @@ protected:
     {
         core = std::make_unique<MainController>(
             MainController::Facilities{hotKeys.get(), nullptr, nullptr, nullptr, {}, false});
-        core->link({notify, information});
+        core->link({notify, information, dialogs});
         dispatcher = std::make_unique<MessageDispatcher>(hiddenWindow, *core);
         core->start(hiddenWindow);
         return *core;
@@ -107,6 +107,7 @@ protected:
     MainThreadReceiver hiddenWindow;
     FakeNotify notify;
     FakeInformation information;
+    FakeDialogs dialogs;
     std::unique_ptr<MainController> core;
     std::unique_ptr<MessageDispatcher> dispatcher;
     int mainWindowShown = 0;

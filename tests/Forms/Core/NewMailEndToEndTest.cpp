@@ -106,7 +106,7 @@ protected:
         };
         WindowLinks::removeMailFromPreview = [this](Mail *mail) { removedFromPreview.append(mail); };
         core.installLinks();
-        core.link({*notify, information});
+        core.link({*notify, information, dialogs});
         core.start(hiddenWindow);
         // No tray host on this screen: the start opens the main window, the only way in.
         ASSERT_EQ(otherWindows, QStringList{QStringLiteral("main window")});
@@ -221,6 +221,7 @@ protected:
     RecordingMelodyOutput *melody = nullptr;
     std::unique_ptr<NotifyController> notify;
     FakeInformation information;
+    FakeDialogs dialogs;
     PeerMailbox box = PeerMailbox::create();
     Pop3Server *account = nullptr;
     int delivered = 0;

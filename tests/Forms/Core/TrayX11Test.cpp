@@ -58,7 +58,8 @@ TEST_F(TrayHost, TheIconSitsInTheTrayWithItsMenuAndToolTip)
     MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
     FakeNotify notify;
     FakeInformation information;
-    core.link({notify, information});
+    FakeDialogs dialogs;
+    core.link({notify, information, dialogs});
     core.createTrayIcon();
     core.timer();
     ASSERT_NE(core.getTrayIcon(), nullptr);
@@ -89,7 +90,8 @@ TEST_F(TrayHost, ABalloonReachesTheNotificationServerEscapedAndItsClickRunsTheAc
         MainController core({nullptr, &balloons, nullptr, nullptr, {}, true});
         FakeNotify notify;
         FakeInformation information;
-        core.link({notify, information});
+        FakeDialogs dialogs;
+        core.link({notify, information, dialogs});
         core.createTrayIcon();
         ASSERT_TRUE(core.showBalloon(QStringLiteral("New mail"), QStringLiteral("<b>Offer</b> & more")));
         ASSERT_TRUE(waitFor([&] { return server.notifications.size() == 1 && balloons.currentId() != 0; }));
@@ -147,7 +149,8 @@ TEST_F(NoTrayHostYet, TheMainWindowOpensAtStartAndTheIconDocksWhenATrayComes)
     MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
     FakeNotify notify;
     FakeInformation information;
-    core.link({notify, information});
+    FakeDialogs dialogs;
+    core.link({notify, information, dialogs});
     core.start(hiddenWindow);
     EXPECT_EQ(calls, QStringList{QStringLiteral("show")}) << "the main window is the only way in";
     ASSERT_NE(core.getTrayIcon(), nullptr);
@@ -169,7 +172,8 @@ TEST_F(TrayHost, WithATrayTheMainWindowStaysHiddenAtStartAsTheSettingSays)
     MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
     FakeNotify notify;
     FakeInformation information;
-    core.link({notify, information});
+    FakeDialogs dialogs;
+    core.link({notify, information, dialogs});
     core.start(hiddenWindow);
     EXPECT_EQ(calls, QStringList{QStringLiteral("hide")});
     core.stop();

@@ -47,9 +47,9 @@ protected:
     {
         resetLinks();
         sharedActions.installLinks();
-        sharedActions.link({information});
+        sharedActions.link({information, dialogs});
         controller.installLinks();
-        controller.link({notify});
+        controller.link({notify, dialogs});
     }
     void TearDown() override
     {
@@ -62,10 +62,8 @@ protected:
     {
         WindowLinks::hasMails = {};
         WindowLinks::query = {};
-        WindowLinks::showAddNewServer = {};
         WindowLinks::refreshPreviewServerList = {};
         WindowLinks::forgetServerInPreview = {};
-        WindowLinks::hideEditorIfEditing = {};
         WindowLinks::sharedAction = {};
         WindowLinks::configureToolbar = {};
         WindowLinks::runUpdateCheck = {};
@@ -127,5 +125,6 @@ protected:
     SharedActions sharedActions;
     FakeNotify notify;
     FakeInformation information;
+    FakeDialogs dialogs;
     MainWindowController controller;
 };

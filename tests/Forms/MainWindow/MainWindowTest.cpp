@@ -410,7 +410,7 @@ TEST_F(MainWindowFixture, CaptionSurvivesHidingAndFollowsTheUpdateCheck)
 TEST_F(MainWindowFixture, TheCloseBoxHidesTheWindowAndTheWizardComesOncePerRun)
 {
     int wizards = 0;
-    WindowLinks::showAddNewServer = [&](QWidget *) { ++wizards; };
+    dialogs.on.showAddNewServer = [&](QWidget *) { ++wizards; };
     showWindow();
     EXPECT_SOON_EQ(wizards, 1, 10000);
     EXPECT_FALSE(controller.getMainForm()->getTimerNewServerWizard()->isActive());

@@ -462,7 +462,8 @@ TEST_F(PreviewLayoutFixture, TheHiddenWindowsCommandsAreTheSharedOnesInTheMenus)
 
     SharedActions shared;
     FakeInformation information;
-    shared.link({information});
+    FakeDialogs dialogs;
+    shared.link({information, dialogs});
     shared.installLinks();
     int queries = 0;
     WindowLinks::queryAll = [&] { return ++queries; };
