@@ -5,6 +5,7 @@
 #include "Forms/Configuration/ConfigurationWindowController.h"
 #include "Forms/EditServer/EditServerController.h"
 #include "Forms/About/AboutWindowController.h"
+#include "Forms/AccountDialogs.h"
 #include "Forms/AddNewServer/AddNewServerController.h"
 #include "Forms/FormHooks.h"
 #include "Forms/GuardedApplication.h"
@@ -51,9 +52,9 @@ using ServerTexts::_;
 
 constexpr int imageError = 27;
 
-std::function<void()> &startHandler()
+std::function<void(const Windows &)> &startHandler()
 {
-    static std::function<void()> handler;
+    static std::function<void(const Windows &)> handler;
     return handler;
 }
 
@@ -160,7 +161,7 @@ bool importBeforeStart(const QString &path)
 
 } // namespace
 
-void setStartHandler(std::function<void()> handler)
+void setStartHandler(std::function<void(const Windows &windows)> handler)
 {
     startHandler() = std::move(handler);
 }
@@ -221,15 +222,18 @@ int run(int argc, char **argv)
     EditServerController editServerWindow;
     editServerWindow.installLinks();
     AboutWindowController aboutWindow;
-    aboutWindow.installLinks();
     AddNewServerController addNewServerWindow;
-    addNewServerWindow.installLinks();
     UpdateCheckLinks::installLinks();
     PreviewWindowController previewWindow;
     previewWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     NotifyController notifyController;
-    notifyController.installLinks();
+    // Which window calls which: every controller is handed the windows it calls.
+    AccountDialogs accountDialogs(configurationWindow, editServerWindow, addNewServerWindow);
+    core.link({notifyController, aboutWindow, accountDialogs});
+    sharedActions.link({aboutWindow, accountDialogs});
+    mainWindow.link({notifyController, accountDialogs});
+    configurationWindow.link({notifyController});
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
     });
@@ -273,7 +277,7 @@ int run(int argc, char **argv)
         core.start(hiddenWindow);
         core.startTimers();
         if (startHandler())
-            startHandler()();
+            startHandler()(Windows{notifyController, aboutWindow, accountDialogs});
         // Inside the loop, so that a held quit can end it.
         hiddenWindow.queue([&dispatcher] { dispatcher.releaseCommands(); });
         app.exec();
