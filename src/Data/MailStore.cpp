@@ -3,6 +3,7 @@
 #include "Data/CacheFiles.h"
 #include "Data/Mail.h"
 #include "Data/MailFile.h"
+#include "Data/MailFileHeader.h"
 #include "Data/MailFileName.h"
 #include "Data/MailList.h"
 #include "Data/Mailparser.h"
@@ -59,14 +60,13 @@ QString filePathFor(const QString &dataFolder, const BasePropertyServer *account
     return path;
 }
 
-// The source lines of a sound file that carries the name of its own id, its
-// other fields set on the mail; nullopt for a damaged file.
-std::optional<QStringList> readFile(const QString &dataFolder, const QString &path, QByteArrayView bytes,
-                                    Mail &mail)
+// The fields a sound file carries, set on the mail; false for a damaged file
+// or one that carries another id's name. Both reads give these fields.
+template <typename Read>
+bool takeFields(const QString &dataFolder, const QString &path, Read &content, Mail &mail)
 {
-    auto content = MailFile::decode(bytes);
     if (!content || filePathFor(dataFolder, mail.getServer(), content->uid) != path)
-        return std::nullopt;
+        return false;
     mail.setSize(content->size);
     mail.setNumber(content->number);
     mail.setNew(content->isNew);
@@ -74,12 +74,15 @@ std::optional<QStringList> readFile(const QString &dataFolder, const QString &pa
     mail.setSpam(content->spam);
     mail.setReceivedDate(content->receivedDate);
     mail.setUid(content->uid);
-    return std::move(content->lines);
+    return true;
 }
 
 enum class LoadResult { Loaded, NotOpened, Damaged };
 
-LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, qint64 *modifiedMs)
+// Reads the mail's file whole, or (outline) only the lines its fields come
+// from, and parses what was read.
+LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, qint64 *modifiedMs,
+                    bool outline = false)
 {
     // Stored first, so that the parse below does not write the file again.
     mail.setStored(true);
@@ -89,9 +92,17 @@ LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, 
     if (modifiedMs)
         *modifiedMs = file->modifiedMs;
 
-    const auto lines = readFile(dataFolder, path, file->bytes, mail);
-    mail.getSource().assign(lines ? *lines : QStringList());
-    if (!lines) {
+    bool sound = false;
+    if (outline) {
+        auto content = MailFileHeader::decode(file->bytes);
+        sound = takeFields(dataFolder, path, content, mail);
+        mail.getSource().assign(sound ? content->lines : QStringList());
+    } else {
+        auto content = MailFile::decode(file->bytes);
+        sound = takeFields(dataFolder, path, content, mail);
+        mail.getSource().assign(sound ? content->lines : QStringList());
+    }
+    if (!sound) {
         std::lock_guard guard(writeMutex);
         CacheFiles::removeIfSame(path, file->identity);
         return LoadResult::Damaged;
@@ -193,7 +204,10 @@ private:
                 return false;
             auto mail = std::unique_ptr<Mail>(load.account->getMailList().createMail());
             qint64 modified = 0;
-            const LoadResult result = loadFile(m_dataFolder, joinPath(load.folder, load.names[i]), *mail, &modified);
+            // Only the header: the mail is swapped out at once, its body read
+            // back when it is shown.
+            const LoadResult result =
+                loadFile(m_dataFolder, joinPath(load.folder, load.names[i]), *mail, &modified, true);
             if (result == LoadResult::Damaged)
                 continue;
             if (result == LoadResult::Loaded)

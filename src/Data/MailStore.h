@@ -58,8 +58,10 @@ bool loadMail(const QString &dataFolder, Mail *mail);
 bool updateFlags(const QString &dataFolder, Mail *mail);
 // True for a mail without a file name; otherwise whether the file was deleted.
 bool deleteFile(const QString &dataFolder, Mail *mail);
-// At start-up: fills every account's mail list from its folder (each mail
-// loaded and swapped out at once, appended in file-name order), and sets the
+// At start-up: fills every account's mail list from its folder (each file
+// checked whole as load checks it, but only the lines that give the mail's
+// fields deciphered and parsed (MailFileHeader); the mail swapped out at once
+// and its body read back when shown; appended in file-name order), and sets the
 // account's last query time to the newest file's and its mailbox size to the
 // sum of the sizes. The files are loaded on a thread per core; an account's
 // list fills in at once when all its files are loaded, on whichever of these
