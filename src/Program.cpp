@@ -1,6 +1,8 @@
 #include "Program.h"
 
 #include "Data/MailStore.h"
+#include "Data/Server/BaseServer.h"
+#include "Data/Servers.h"
 #include "Data/Server/ServerTexts.h"
 #include "Forms/Configuration/ConfigurationWindowController.h"
 #include "Forms/EditServer/EditServerController.h"
@@ -89,7 +91,8 @@ void loadOnStartupThread(const std::shared_ptr<StartupState> &state)
     qint32 delaySeconds = 0;
     std::unique_lock guard(state->lock, std::defer_lock);
     try {
-        auto *settings = new GlobalSettings(true); // becomes GlobalSettings::instance
+        // Becomes GlobalSettings::instance; the cached mails follow once the windows are up.
+        auto *settings = new GlobalSettings(true, GlobalSettings::CachedMails::Later);
         LanguageSelection::useLanguage(settings->getCommon()->getLanguage());
         delaySeconds = settings->getCommon()->getStartDelay();
     } catch (const StoreError &error) {
@@ -123,6 +126,60 @@ void waitForStartup(QApplication &app, const std::shared_ptr<StartupState> &stat
         }
         app.processEvents(QEventLoop::AllEvents);
     }
+}
+
+// On the main thread: one account's cached mails into its list, unless the
+// program is ending or the account went meanwhile (its mails go with `loaded`).
+// A check asked for during its load runs now.
+void takeCachedMails(MailStore::LoadedAccount &loaded, MainController &core)
+{
+    GlobalSettings *settings = GlobalSettings::instance;
+    if (!settings || GlobalSettings::isTerminating())
+        return;
+    BasePropertyServer *account = BasePropertyServer::fromEventId(loaded.accountEventId);
+    if (!account || account != loaded.account || settings->getServers()->indexOf(account) < 0)
+        return;
+    MailStore::fill(loaded);
+    const bool checkWaits = settings->cachedMailsLoaded(account);
+    MessageDispatcher::postServerEvent(account, ServerEvent::ServerChanged);
+    if (checkWaits)
+        core.query(dynamic_cast<BaseServer *>(account));
+}
+
+// On the main thread, after the last account was handed over: the checks that
+// still wait run, and so do the commands held since the start.
+void endCachedMailLoad(MainController &core, MessageDispatcher &dispatcher)
+{
+    GlobalSettings *settings = GlobalSettings::instance;
+    if (settings && !GlobalSettings::isTerminating()) {
+        for (const quint64 id : settings->endCachedMailLoad()) {
+            BasePropertyServer *account = BasePropertyServer::fromEventId(id);
+            if (account && settings->getServers()->indexOf(account) >= 0)
+                core.query(dynamic_cast<BaseServer *>(account));
+        }
+        if (loadedHandler())
+            loadedHandler()();
+    }
+    dispatcher.releaseCommands();
+}
+
+// The cached mails load on a worker of their own (its helpers one per core)
+// while the windows are up; each account is filled on the main thread as its
+// last file is read. A quit stops the load at its next mail (MainController's
+// stopWork) and joins the worker.
+void loadCachedMails(MainThreadReceiver &hiddenWindow, MainController &core, MessageDispatcher &dispatcher)
+{
+    GlobalSettings *settings = GlobalSettings::instance;
+    auto *thread = ThreadHelper::AnonymousThread::create(
+        [settings, &hiddenWindow, &core, &dispatcher] {
+            settings->loadCachedMails([&hiddenWindow, &core](MailStore::LoadedAccount loaded) {
+                auto handed = std::make_shared<MailStore::LoadedAccount>(std::move(loaded));
+                hiddenWindow.queue([handed, &core] { takeCachedMails(*handed, core); });
+            });
+            hiddenWindow.queue([&core, &dispatcher] { endCachedMailLoad(core, dispatcher); });
+        },
+        QStringLiteral("cache"));
+    thread->start();
 }
 
 // The way out after the event loop, in its order: the tick, the checks and
@@ -269,8 +326,6 @@ int run(int argc, char **argv)
     }
 
     if (!dispatcher.isQuitHeld()) {
-        if (loadedHandler())
-            loadedHandler()();
         QApplication::setApplicationDisplayName(applicationTitle(Settings::isPortable()));
         QApplication::setWindowIcon(Pictures::program());
         SettingsCommon::applyDarkMode(GlobalSettings::instance->getCommon()->getDarkMode());
@@ -278,8 +333,9 @@ int run(int argc, char **argv)
         core.startTimers();
         if (startHandler())
             startHandler()(Windows{notifyController, aboutWindow, accountDialogs});
-        // Inside the loop, so that a held quit can end it.
-        hiddenWindow.queue([&dispatcher] { dispatcher.releaseCommands(); });
+        // The held commands run inside the loop once the mails are in, so that
+        // a held quit can end it.
+        loadCachedMails(hiddenWindow, core, dispatcher);
         app.exec();
     }
     shutDown(core, hiddenWindow);

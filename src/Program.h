@@ -28,8 +28,9 @@ struct Windows
 // own start (windows, tray, hot keys) hooks in here.
 void setStartHandler(std::function<void(const Windows &windows)> handler);
 
-// Runs on the main thread the moment the start-up load has ended, before the
-// core starts and before any window can be shown.
+// Runs on the main thread the moment the start-up load has ended: the last
+// account has its cached mails and no check waits for them any more. The core
+// and its windows started before, with the settings.
 void setLoadedHandler(std::function<void()> handler);
 
 // "Velmorant 2", or "Velmorant 2 Portable" for a portable edition.
