@@ -7,6 +7,7 @@
 #include "Data/MailFileName.h"
 #include "Data/MailList.h"
 #include "Data/Mailparser.h"
+#include "Data/SaveBatch.h"
 #include "Data/Server/BasePropertyServer.h"
 #include "Data/Servers.h"
 #include "Platform/AppPaths.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -348,31 +350,74 @@ QString getFilePath(const QString &dataFolder, const Mail *mail)
     return filePathFor(dataFolder, mail->getServer(), mail->getUid());
 }
 
+namespace {
+
+// What a save writes, taken from the mail: a writer thread gets this, never the mail.
+struct SaveCopy
+{
+    QString path;
+    QString folder;
+    MailFile::Content content;
+};
+
+std::optional<SaveCopy> copyForSave(const QString &dataFolder, Mail &mail)
+{
+    SaveCopy copy;
+    copy.content.uid = mail.getUid();
+    copy.path = filePathFor(dataFolder, mail.getServer(), copy.content.uid);
+    if (copy.path.isEmpty())
+        return std::nullopt;
+    copy.folder = getServerFolder(dataFolder, mail.getServer());
+    copy.content.size = mail.getSize();
+    copy.content.number = mail.getNumber();
+    copy.content.receivedDate = mail.getReceivedDate();
+    mail.getSource().copyTo(copy.content.lines);
+    return copy;
+}
+
+// Encodes and writes the file with these flag words (or, without them, with
+// the marks the callback gives under the write lock).
+bool writeCopy(const SaveCopy &copy, const std::function<QByteArray()> &flags)
+{
+    if (!CacheFiles::makeFolders(copy.folder))
+        return false;
+    auto bytes = MailFile::encode(copy.content);
+    if (!bytes)
+        return false;
+    std::lock_guard guard(writeMutex);
+    bytes->replace(MailFile::flagsOffset, MailFile::flagsSize, flags());
+    return CacheFiles::writeAtomically(copy.path, *bytes);
+}
+
+} // namespace
+
 bool save(const QString &dataFolder, Mail *mail)
 {
     if (!mail)
         return false;
-    MailFile::Content content;
-    content.uid = mail->getUid();
-    const QString path = filePathFor(dataFolder, mail->getServer(), content.uid);
-    if (path.isEmpty() || !CacheFiles::makeFolders(getServerFolder(dataFolder, mail->getServer())))
-        return false;
-    content.size = mail->getSize();
-    content.number = mail->getNumber();
-    content.receivedDate = mail->getReceivedDate();
-    mail->getSource().copyTo(content.lines);
-    auto bytes = MailFile::encode(content);
-    if (!bytes)
-        return false;
-
-    std::lock_guard guard(writeMutex);
-    // The marks as they are now: a flag update waiting for this save finds the
-    // mail not yet stored and leaves them to it.
-    bytes->replace(MailFile::flagsOffset, MailFile::flagsSize,
-                   MailFile::flagWords(mail->isNew(), mail->isRead(), mail->isSpam()));
-    if (!CacheFiles::writeAtomically(path, *bytes))
+    const auto copy = copyForSave(dataFolder, *mail);
+    // The marks as they are under the write lock: a flag update waiting for
+    // this save finds the mail not yet stored and leaves them to it.
+    if (!copy || !writeCopy(*copy, [mail] { return MailFile::flagWords(mail->isNew(), mail->isRead(), mail->isSpam()); }))
         return false;
     mail->setStored(true);
+    return true;
+}
+
+bool queueSave(const QString &dataFolder, Mail *mail, CacheWriter &writer)
+{
+    SaveBatch *batch = SaveBatch::current();
+    if (!mail || !batch)
+        return false;
+    auto copy = copyForSave(dataFolder, *mail);
+    if (!copy)
+        return false;
+    const QByteArray flags = MailFile::flagWords(mail->isNew(), mail->isRead(), mail->isSpam());
+    // One account's files on one writer thread: its saves land in order.
+    const auto key = quint64(quint32(mail->getServer() ? mail->getServer()->getUniqueId() : 0));
+    writer.submit(
+        key, [copy = std::move(*copy), flags] { return writeCopy(copy, [&flags] { return flags; }); },
+        batch->queued(mail, flags));
     return true;
 }
 
@@ -456,6 +501,8 @@ bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *acc
 
 bool Cache::save(Mail &mail)
 {
+    if (SaveBatch::current())
+        return MailStore::queueSave(dataFolder, &mail, writer);
     return MailStore::save(dataFolder, &mail);
 }
 

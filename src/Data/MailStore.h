@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Data/CacheWriter.h"
 #include "Data/MailCache.h"
 
 #include <QString>
@@ -48,6 +49,10 @@ QString getFilePath(const QString &dataFolder, const Mail *mail);
 // unstored and keeps its text, when the file cannot be written (no file name,
 // a line longer than the file may hold, a failing folder or disk).
 bool save(const QString &dataFolder, Mail *mail);
+// save on the writer's thread for the SaveBatch open on this thread, which
+// marks the mail stored once the file is in place. False when the mail has no
+// file name: nothing is queued.
+bool queueSave(const QString &dataFolder, Mail *mail, CacheWriter &writer);
 // Marks the mail stored, reads the file into its fields and source lines and
 // parses it. A file that cannot be opened gives true and no text; a damaged
 // one (cut short, another id's file, wrong check value) is deleted and gives
@@ -103,7 +108,9 @@ void fill(LoadedAccount &loaded);
 // Deletes the account's files and its folder.
 bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *account);
 
-// The mail model's cache: the functions above over one data folder.
+// The mail model's cache: the functions above over one data folder. Saves
+// made while a SaveBatch is open on the calling thread are queued with the
+// cache's own writer, which finishes them before the cache goes.
 class Cache : public MailCache
 {
 public:
@@ -116,6 +123,7 @@ public:
 
 private:
     const QString dataFolder;
+    CacheWriter writer;
 };
 
 } // namespace MailStore

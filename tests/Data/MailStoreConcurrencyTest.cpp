@@ -1,5 +1,6 @@
 #include "Data/MailStore.h"
 #include "Data/Mailparser.h"
+#include "Data/SaveBatch.h"
 #include "Data/Servers.h"
 #include "MailStoreTestSupport.h"
 
@@ -191,4 +192,44 @@ TEST(MailStoreConcurrency, AStoppedLoadFillsNoListAndKeepsTheFiles)
     EXPECT_FALSE(MailStore::loadAll(dataFolder, accounts, &stop));
     EXPECT_EQ(account.getMailList().count(), 0);
     EXPECT_EQ(QDir(MailStore::getServerFolder(dataFolder, &account)).entryList(QDir::Files).size(), 300);
+}
+
+// Saves in a batch are written by the cache's writer threads: a mail is stored
+// (and swapped out when asked) only once its file is in place, and a mark
+// changed while the file was being written reaches the file.
+TEST(MailStoreConcurrency, BatchedSavesMarkMailsStoredOnlyWithTheirFileInPlace)
+{
+    QTemporaryDir folder;
+    const QString dataFolder = folder.path() + u'/';
+    BasePropertyServer account{7};
+    MailStore::Cache cache(dataFolder);
+    MailCache::install(&cache);
+    std::vector<std::unique_ptr<Mail>> mails;
+    {
+        SaveBatch batch;
+        for (int i = 0; i < 50; ++i) {
+            mails.push_back(makeMail(account, QString::number(i), i % 2 ? lunchMessage() : otherMessage));
+            Mail *mail = mails.back().get();
+            MailParser().parse(mail); // saves through the batch
+            batch.swapOutWhenStored(mail);
+            if (!mail->isStored()) {
+                EXPECT_FALSE(mail->isSwappedOut()) << "text dropped before its file is in place";
+                mail->setRead(true); // while the file is written with the mark unset
+            }
+            batch.settle(false);
+            if (mail->isStored()) {
+                EXPECT_TRUE(QFile::exists(MailStore::getFilePath(dataFolder, mail)));
+            }
+        }
+    } // the batch waits for the rest
+    for (const auto &mail : mails) {
+        EXPECT_TRUE(mail->isStored());
+        EXPECT_TRUE(mail->isSwappedOut());
+        Mail back(&account);
+        back.setUid(mail->getUid());
+        ASSERT_TRUE(MailStore::loadMail(dataFolder, &back));
+        EXPECT_EQ(back.isRead(), mail->isRead()) << mail->getUid().toStdString();
+        EXPECT_EQ(linesOf(back.getSource()), linesOf(mail->getSource()));
+    }
+    MailCache::install(nullptr);
 }

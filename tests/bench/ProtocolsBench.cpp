@@ -10,6 +10,11 @@
 // iteration checks again and nothing is new or changes. cpu_ms is the process's CPU time
 // per check (all threads); ImaplibState sends the same commands (LIST, SELECT,
 // STATUS, the state fetch of every message) and reports the script's own CPU.
+//
+// ManyAccounts checks 200 accounts at once whose mailbox holds 50 new messages
+// (each account stores its own copy of them), from the first start to the last
+// account's end, when every mail is stored; ImaplibAccounts fetches the same
+// with imaplib on 8 threads. peak_MB is the process's peak resident memory.
 #include "Data/Mail.h"
 #include "Data/MailStore.h"
 #include "Data/Server/ImapServer.h"
@@ -31,6 +36,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -104,6 +110,116 @@ private:
     bool m_finished = false;
     std::vector<Mail *> m_removed;
 };
+
+// Waits for the ends of many accounts' checks.
+class ChecksEnd
+{
+public:
+    explicit ChecksEnd(int expected) : m_expected(expected) {}
+    ServerEventHandler serverHandler()
+    {
+        return [this](BasePropertyServer *, ServerEvent event) {
+            if (event == ServerEvent::QueryFinished) {
+                std::lock_guard guard(m_mutex);
+                ++m_finished;
+                m_changed.notify_all();
+            }
+            return true;
+        };
+    }
+    void wait()
+    {
+        std::unique_lock guard(m_mutex);
+        m_changed.wait(guard, [this] { return m_finished >= m_expected; });
+        m_finished = 0;
+    }
+
+private:
+    const int m_expected;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_finished = 0;
+};
+
+constexpr int manyAccounts = 200;
+constexpr int manyAccountsThreads = 8;
+
+// range(0): over TLS. The mail cache is installed, as in the program; every
+// account has a cache folder of its own.
+void BM_ManyAccounts(benchmark::State &state)
+{
+    const bool tls = state.range(0) != 0;
+    QTemporaryDir folder;
+    QFile::copy(peer("CA_FILE"), folder.filePath(QStringLiteral("cacert.pem")));
+    AppPaths::setExecutableFolderForTesting(folder.path());
+    GlobalSettings settings(false);
+    qint64 mails = 0;
+    double cpu = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const QString dataFolder = folder.filePath(QStringLiteral("data-%1/").arg(++run));
+        QDir().mkpath(dataFolder);
+        MailStore::Cache cache(dataFolder);
+        MailCache::install(&cache);
+        ChecksEnd end(manyAccounts);
+        CheckEnd removed; // frees what the accounts hand over
+        std::vector<std::unique_ptr<ImapServer>> accounts;
+        for (int id = 1; id <= manyAccounts; ++id) {
+            auto account = std::make_unique<ImapServer>(id, end.serverHandler(), removed.mailHandler());
+            account->setLogin(QStringLiteral("localhost"), QStringLiteral("carol"), peer("CAROL_PASS"));
+            account->setPort(peer(tls ? "IMAPS_PORT" : "IMAP_PORT").toInt());
+            account->setSecurity(tls, false, false, false, false);
+            accounts.push_back(std::move(account));
+        }
+        const double cpuBefore = cpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        for (auto &account : accounts)
+            account->startQuery();
+        end.wait();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu += cpuSeconds() - cpuBefore;
+        mails = 0;
+        for (auto &account : accounts) {
+            if (account->getErrorState() != 0)
+                state.SkipWithError(account->getStatusText().toStdString().c_str());
+            mails += account->getMailList().count();
+        }
+        accounts.clear();
+        MailCache::install(nullptr);
+    }
+    state.counters["mails"] = double(mails);
+    state.counters["cpu_ms"] = cpu * 1000.0 / double(state.iterations());
+    state.counters["peak_MB"] = peakMegabytes();
+    AppPaths::setExecutableFolderForTesting(QString());
+}
+
+void BM_ImaplibAccounts(benchmark::State &state)
+{
+    const bool tls = state.range(0) != 0;
+    const QString script = QCoreApplication::applicationDirPath() + QStringLiteral("/imaplib-accounts.py");
+    double mails = 0;
+    double cpu = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {script, QStringLiteral("localhost"), peer(tls ? "IMAPS_PORT" : "IMAP_PORT"), QStringLiteral("carol"),
+                      peer("CAROL_PASS"), tls ? QStringLiteral("tls") : QStringLiteral("plain"), peer("CA_FILE"),
+                      QString::number(10 * 1024), QString::number(manyAccounts), QString::number(manyAccountsThreads)});
+        if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+            state.SkipWithError(python.readAllStandardError().toStdString().c_str());
+            break;
+        }
+        const QList<QByteArray> figures = python.readAllStandardOutput().trimmed().split(' ');
+        mails = figures.value(0).toDouble();
+        state.SetIterationTime(figures.value(1).toDouble());
+        cpu += figures.value(2).toDouble();
+        peak = std::max(peak, figures.value(3).toDouble());
+    }
+    state.counters["mails"] = mails;
+    state.counters["cpu_ms"] = cpu * 1000.0 / double(state.iterations());
+    state.counters["peak_MB"] = peak;
+}
 
 // range(0): over TLS; range(1): with the mail cache (as in the program).
 template<typename Account>
@@ -252,6 +368,8 @@ BENCHMARK(BM_Pop3Check)
     ->Iterations(3);
 BENCHMARK(BM_ImaplibCheck)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImapRecheck)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ManyAccounts)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImaplibAccounts)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImaplibState)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)

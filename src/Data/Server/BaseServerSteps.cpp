@@ -4,6 +4,7 @@
 
 #include "Data/Mail.h"
 #include "Data/Mailparser.h"
+#include "Data/SaveBatch.h"
 #include "Data/Server/ServerException.h"
 #include "Data/Server/ServerTexts.h"
 #include "Settings/GlobalSettings.h"
@@ -61,7 +62,11 @@ void BaseServer::fetchNewMails()
         m_completeUidList = m_running;
     }
 
+    // The files are written beside the fetch; declared after `fresh`, the batch
+    // settles its mails before any unlisted one is freed.
+    SaveBatch saves;
     for (std::unique_ptr<Mail> &entry : fresh) {
+        saves.settle(false);
         Mail *mail = entry.get();
         const qint64 size = getMailSize(mail->getNumber());
         mail->setSize(size == -1 ? 0 : size);
@@ -76,10 +81,10 @@ void BaseServer::fetchNewMails()
         setCheckStatus(withNumber(_("Fetching mail %s"), mail->getNumber()));
         MailParser().parse(mail);
         // A stored mail's text comes back from its file when it is shown; it
-        // is dropped before any other thread can see the mail. The spam check
-        // reads the header it holds now.
+        // is dropped as soon as the file is in place. The spam check reads the
+        // header it holds now.
         if (!spamCheckSetting())
-            mail->swapOut();
+            saves.swapOutWhenStored(mail);
         mails.append(entry.release());
         GlobalSettings::countQueriedMail();
         postSpamCheck(mail);

@@ -1,6 +1,7 @@
 #include "Data/Server/ImapServer.h"
 
 #include "Data/Mail.h"
+#include "Data/Server/HeaderCap.h"
 #include "Data/Server/ImapFetchLine.h"
 #include "Helper/Synchelper.h"
 #include "Platform/DateTime.h"
@@ -278,8 +279,11 @@ bool ImapServer::fetchMailTop(Mail *mail)
     if (uid.isEmpty())
         return false;
     QString header;
-    if (!fetchLiteral(uid, "BODY.PEEK[HEADER]", header))
+    // Only what is kept of a header is held, however much the server sends.
+    if (!fetchLiteral(uid, "BODY.PEEK[HEADER]", header, HeaderCap::fetchKeep))
         return false;
+    if (HeaderCap::cut(header))
+        getQueryLog().add(QStringLiteral("$ header of mail %1 cut at %2 bytes").arg(QLatin1String(uid)).arg(HeaderCap::keptBytes));
     const qint64 octets = qint64(GlobalSettings::instance->getCommon()->getMessageKB()) * 1024;
     const QByteArray items = octets > 0 ? "BODY.PEEK[TEXT]<0." + QByteArray::number(octets) + '>' : "BODY.PEEK[TEXT]";
     QString text;

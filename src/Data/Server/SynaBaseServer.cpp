@@ -152,7 +152,7 @@ void SynaBaseServer::onMonitor(bool writing, QByteArrayView data)
     const ProtocolClient *client = getClient();
     const bool login = data.contains("LOGIN ") || data.contains("PASS ");
     const QString password = login && client ? escapeString(client->password()) : QString();
-    getQueryLog().add(formatMonitorLine(writing, data, password));
+    getQueryLog().addTraffic(writing, monitorBytesFor(data, password), data.size() > monitorBytes);
 }
 
 void SynaBaseServer::ignoreNextClose()

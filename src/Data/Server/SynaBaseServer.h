@@ -66,6 +66,8 @@ public:
     // logs in ("LOGIN ", "PASS "), the password as the protocol escapes it
     // (escapeString) is masked in the form it takes on the wire.
     static QString formatMonitorLine(bool writing, QByteArrayView data, const QString &password);
+    // What the query log keeps of the data for that line.
+    static QByteArray monitorBytesFor(QByteArrayView data, const QString &password);
     static QString formatCertificateText(const BlockSocket &socket);
     static QString formatTlsInfo(bool tlsInUse, const BlockSocket *socket);
     static QString formatErrorText(const std::exception &exception, const BlockSocket *socket,

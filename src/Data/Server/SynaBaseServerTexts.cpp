@@ -2,6 +2,7 @@
 // security and the error text of a failed operation.
 #include "Data/Server/SynaBaseServer.h"
 
+#include "Data/Server/RingList.h"
 #include "Data/Server/ServerTexts.h"
 #include "Platform/Network/BlockSocket.h"
 #include "Platform/Network/ProtocolClient.h"
@@ -62,25 +63,22 @@ QString SynaBaseServer::formatStatusLine(const BlockSocket &socket, int reason, 
     return line;
 }
 
-QString SynaBaseServer::formatMonitorLine(bool writing, QByteArrayView data, const QString &password)
+QByteArray SynaBaseServer::monitorBytesFor(QByteArrayView data, const QString &password)
 {
     // Masked before the data is cut, so that no part of a password at the cut
     // shows; data that cannot hold it is not copied beyond what is shown.
     const QByteArray onWire = ProtocolClient::wireText(password);
-    QString text;
     if (!onWire.isEmpty() && (data.contains("LOGIN ") || data.contains("PASS "))) {
         QByteArray bytes = data.toByteArray();
         bytes.replace(onWire, QByteArray(password.size(), '*'));
-        text = QString::fromLatin1(bytes.left(monitorBytes));
-    } else {
-        text = QString::fromLatin1(data.first(qMin(data.size(), monitorBytes)));
+        return bytes.left(monitorBytes);
     }
-    if (data.size() > monitorBytes)
-        text += QStringLiteral("...");
-    for (QChar &c : text)
-        if (c.unicode() < 0x20)
-            c = QLatin1Char(' ');
-    return (writing ? QStringLiteral("> ") : QStringLiteral("< ")) + text;
+    return data.first(qMin(data.size(), monitorBytes)).toByteArray();
+}
+
+QString SynaBaseServer::formatMonitorLine(bool writing, QByteArrayView data, const QString &password)
+{
+    return RingList::trafficLine(writing, monitorBytesFor(data, password), data.size() > monitorBytes);
 }
 
 QString SynaBaseServer::formatCertificateText(const BlockSocket &socket)

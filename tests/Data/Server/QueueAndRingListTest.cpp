@@ -109,3 +109,20 @@ TEST(RingList, WriterAndReaderOnTwoThreads)
     EXPECT_EQ(lines.size(), 101);
     EXPECT_EQ(lines.last(), QStringLiteral("< line 4999"));
 }
+
+TEST(RingList, TrafficIsKeptAsBytesAndShownAsLinesInTheOrderOfTheLog)
+{
+    RingList log(2);
+    log.add(QStringLiteral("# connect"));
+    log.addTraffic(true, "S1 LOGIN \"u\" \"****\"\r\n", false);
+    log.addTraffic(false, QByteArray("* OK \x01\xe4", 7), true);
+    QStringList lines;
+    log.copyTo(lines);
+    EXPECT_EQ(lines, QStringList({QStringLiteral("# connect"), QStringLiteral("> S1 LOGIN \"u\" \"****\"  "),
+                                  QStringLiteral(u"< * OK  \u00e4...")}));
+    log.addTraffic(false, "S1 OK", false);
+    log.add(QStringLiteral("$ done"));
+    log.copyTo(lines);
+    EXPECT_EQ(lines, QStringList({QStringLiteral(u"< * OK  \u00e4..."), QStringLiteral("< S1 OK"), QStringLiteral("$ done")}))
+        << "traffic and text lines leave the ring alike";
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A few threads that write cache files for the fetching threads, so that
+// encoding and writing a file is not on the path from one fetch to the next.
+// A job gets everything it writes by value (never a mail: a mail may be freed
+// while its file is written) and reports whether the file is in place. Jobs of
+// one key run one after the other in the order they came, on one thread: two
+// writes of one file never overtake each other. The threads start with the
+// first job; the destructor runs every queued job, then joins them.
+class CacheWriter
+{
+public:
+    using Job = std::function<bool()>;
+    // Called on the writing thread with the job's result.
+    using Done = std::function<void(bool written)>;
+
+    explicit CacheWriter(int threads = defaultThreads());
+    ~CacheWriter();
+    CacheWriter(const CacheWriter &) = delete;
+    CacheWriter &operator=(const CacheWriter &) = delete;
+
+    void submit(quint64 key, Job job, Done done);
+
+    static int defaultThreads();
+
+private:
+    struct Queue
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::pair<Job, Done>> jobs;
+        bool stopping = false;
+        std::thread thread;
+    };
+    void run(Queue &queue);
+
+    std::mutex m_startMutex;
+    std::vector<Queue> m_queues;
+};

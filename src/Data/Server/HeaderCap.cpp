@@ -1,0 +1,36 @@
+#include "Data/Server/HeaderCap.h"
+
+#include <algorithm>
+
+namespace HeaderCap {
+namespace {
+
+template<typename Text>
+bool cutText(Text &header, const Text &mark)
+{
+    if (header.size() <= keptBytes)
+        return false;
+    header.truncate(qsizetype(keptBytes));
+    // Whole lines only: a line cut in the middle would run on into the mark.
+    const qsizetype lineEnd = std::max(header.lastIndexOf('\n'), header.lastIndexOf('\r'));
+    header.truncate(lineEnd + 1);
+    if (!header.isEmpty() && !header.endsWith('\n'))
+        header += '\n';
+    header += mark;
+    header.squeeze();
+    return true;
+}
+
+} // namespace
+
+bool cut(QString &header)
+{
+    return cutText(header, QString::fromLatin1(markField) + QStringLiteral(": kept %1 bytes\r\n\r\n").arg(keptBytes));
+}
+
+bool cut(QByteArray &header)
+{
+    return cutText(header, QByteArray(markField) + ": kept " + QByteArray::number(keptBytes) + " bytes\r\n\r\n");
+}
+
+} // namespace HeaderCap

@@ -1,0 +1,146 @@
+// An IMAP server that sends headers of 50 MB: what a check keeps of them, and
+// the memory it needs to get there.
+#include "AccountTestSupport.h"
+
+#include "Data/Server/HeaderCap.h"
+#include "Data/Server/ImapServer.h"
+#include "support/FakeServer.h"
+
+#include <QFile>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A field of /proc/self/status in megabytes; -1 when it cannot be read.
+double statusMegabytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Starts the peak resident size (VmHWM) afresh from the present size.
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer keeps up to 256 MB of freed memory in quarantine.
+constexpr double growthLimitMegabytes = 400;
+#else
+constexpr double growthLimitMegabytes = 64;
+#endif
+
+constexpr int hostileMails = 6;
+constexpr qsizetype hostileLineBytes = qsizetype(50) << 20;
+
+} // namespace
+
+class HostileHeader : public AccountFixture
+{
+};
+
+TEST_F(HostileHeader, SixFiftyMegabyteHeaderLinesAreCutAtTheCapWithinAFixedMemoryLimit)
+{
+    // One buffer for all six answers: the server's copy is not the client's memory.
+    const QByteArray longLine = "X-Long: " + QByteArray(hostileLineBytes, 'a') + "\r\n\r\n";
+
+    FakeServer server;
+    server.sendLine("* OK ready").expectLine("S1 CAPABILITY").sendLine("* CAPABILITY IMAP4rev1").sendLine("S1 OK");
+    server.expectLine("S2 LOGIN \"user\" \"secret\"").sendLine("S2 OK");
+    server.expectLine("S3 LIST \"\" *").sendLine("* LIST () \"/\" INBOX").sendLine("S3 OK");
+    server.expectLine("S4 SELECT \"INBOX\"").sendLine("* 6 EXISTS").sendLine("S4 OK");
+    server.expectLine("S5 STATUS \"INBOX\" (UNSEEN)").sendLine("* STATUS INBOX (UNSEEN 6)").sendLine("S5 OK");
+    server.expectLine("S6 UID FETCH 1:* (FLAGS INTERNALDATE RFC822.SIZE)");
+    for (int uid = 1; uid <= hostileMails; ++uid)
+        server.sendLine("* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid) + " FLAGS () RFC822.SIZE 60)");
+    server.sendLine("S6 OK");
+    int tag = 7;
+    for (int uid = 1; uid <= hostileMails; ++uid) {
+        const QByteArray id = QByteArray::number(uid);
+        const QByteArray subject = "Subject: hostile " + id + "\r\n";
+        const QByteArray header = 'S' + QByteArray::number(tag++);
+        const QByteArray text = 'S' + QByteArray::number(tag++);
+        server.expectLine(header + " UID FETCH " + id + " (BODY.PEEK[HEADER])")
+            .sendLine("* " + id + " FETCH (UID " + id + " BODY[HEADER] {" +
+                      QByteArray::number(subject.size() + longLine.size()) + '}')
+            .send(subject)
+            .send(longLine)
+            .sendLine(")")
+            .sendLine(header + " OK")
+            .expectLine(text + " UID FETCH " + id + " (BODY.PEEK[TEXT]<0.10240>)")
+            .sendLine("* " + id + " FETCH (UID " + id + " BODY[TEXT]<0> {6}")
+            .send("body\r\n")
+            .sendLine(")")
+            .sendLine(text + " OK");
+    }
+    server.expectLine('S' + QByteArray::number(tag) + " LOGOUT").sendLine('S' + QByteArray::number(tag) + " OK");
+    server.start();
+
+    TestAccount<ImapServer> account(events);
+    account.setLogin(QStringLiteral("127.0.0.1"), QStringLiteral("user"), QStringLiteral("secret"));
+    account.setPort(server.port());
+    account.setSecurity(false, false, false, false, true);
+    account.setIntervals(5, 3);
+
+    const double before = statusMegabytes("VmRSS:");
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(resetPeakMemory());
+    check(account);
+    const double growth = statusMegabytes("VmHWM:") - before;
+    RecordProperty("peak_growth_MB", int(growth));
+
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    ASSERT_EQ(uidsOf(account), QStringList({"1", "2", "3", "4", "5", "6"}));
+    EXPECT_LT(growth, growthLimitMegabytes) << "six hostile headers took " << growth << " MB";
+    for (Mail *mail : mailsOf(account)) {
+        const QString uid = mail->getUid();
+        EXPECT_EQ(mail->getSubject(), QStringLiteral("hostile ") + uid);
+        QStringList header;
+        mail->getHeader().copyTo(header);
+        EXPECT_TRUE(header.contains(QStringLiteral("X-Velmorant-Header-Cut: kept 1048576 bytes"))) << header.join(u'|').left(200).toStdString();
+        qint64 kept = 0;
+        for (const QString &line : header)
+            kept += line.size();
+        EXPECT_LE(kept, HeaderCap::keptBytes);
+        QStringList body;
+        mail->getBody().copyTo(body);
+        EXPECT_TRUE(body.join(u' ').contains(u"body")) << body.join(u'|').left(300).toStdString();
+    }
+    ASSERT_TRUE(server.waitFinished(60s));
+    EXPECT_EQ(server.failures(), QStringList());
+}
+
+// The cut itself: whole lines within the cap, the mark, the end of the block.
+TEST(HeaderCap, CutsBackToTheLastLineEndWithinTheCapAndMarksTheMail)
+{
+    const QByteArray first = "Subject: s\r\n";
+    QByteArray header = first + QByteArray(HeaderCap::keptBytes, 'x');
+    ASSERT_TRUE(HeaderCap::cut(header));
+    EXPECT_EQ(header, first + "X-Velmorant-Header-Cut: kept 1048576 bytes\r\n\r\n");
+
+    QString wide = QString::fromLatin1(first) + QString(HeaderCap::keptBytes, u'x');
+    ASSERT_TRUE(HeaderCap::cut(wide));
+    EXPECT_EQ(wide, QString::fromLatin1(first) + QStringLiteral("X-Velmorant-Header-Cut: kept 1048576 bytes\r\n\r\n"));
+
+    QByteArray within = QByteArray(HeaderCap::keptBytes - 4, 'y') + "\r\n\r\n";
+    const QByteArray unchanged = within;
+    EXPECT_FALSE(HeaderCap::cut(within)) << "a header of exactly the cap is kept whole";
+    EXPECT_EQ(within, unchanged);
+
+    QByteArray lines;
+    while (lines.size() <= HeaderCap::keptBytes)
+        lines += "A: b\n";
+    ASSERT_TRUE(HeaderCap::cut(lines));
+    EXPECT_TRUE(lines.startsWith("A: b\nA: b\n"));
+    EXPECT_TRUE(lines.endsWith("A: b\nX-Velmorant-Header-Cut: kept 1048576 bytes\r\n\r\n"));
+    EXPECT_LE(lines.size(), HeaderCap::keptBytes + 64);
+}

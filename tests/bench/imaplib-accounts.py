@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""imaplib-accounts.py HOST PORT USER PASSWORD (plain|tls) CA_FILE TEXT_OCTETS ACCOUNTS THREADS
+
+The check of ACCOUNTS accounts on THREADS threads of Python's imaplib: every
+account is one session of the commands imaplib-check.py sends (LIST, SELECT,
+STATUS, the state fetch, then the header and the first TEXT_OCTETS of the text
+of every message, LOGOUT), all against the same mailbox. Parses nothing.
+Prints the messages fetched in all, the seconds from the first connect to the
+last logout, the script's CPU seconds over the same span and its peak resident
+memory in megabytes.
+"""
+import imaplib
+import queue
+import re
+import resource
+import ssl
+import sys
+import threading
+import time
+
+host, port, user, password, mode, ca_file, octets, accounts, threads = sys.argv[1:10]
+uid_pattern = re.compile(rb"UID (\d+)")
+context = ssl.create_default_context(cafile=ca_file) if mode == "tls" else None
+work = queue.Queue()
+for account in range(int(accounts)):
+    work.put(account)
+fetched = []
+failures = []
+
+
+def check():
+    if mode == "tls":
+        client = imaplib.IMAP4_SSL(host, int(port), ssl_context=context)
+    else:
+        client = imaplib.IMAP4(host, int(port))
+    client.login(user, password)
+    client.list('""', "*")
+    typ, _ = client.select("INBOX")
+    assert typ == "OK"
+    client.status("INBOX", "(UNSEEN)")
+    typ, data = client.uid("FETCH", "1:*", "(FLAGS INTERNALDATE RFC822.SIZE)")
+    assert typ == "OK"
+    uids = [uid_pattern.search(line).group(1).decode() for line in data if line]
+    for uid in uids:
+        typ, _ = client.uid("FETCH", uid, "(BODY.PEEK[HEADER])")
+        typ2, _ = client.uid("FETCH", uid, "(BODY.PEEK[TEXT]<0.%s>)" % octets)
+        assert typ == typ2 == "OK"
+    client.logout()
+    return len(uids)
+
+
+def worker():
+    while True:
+        try:
+            work.get_nowait()
+        except queue.Empty:
+            return
+        try:
+            fetched.append(check())
+        except Exception as error:  # reported after the run
+            failures.append(repr(error))
+
+
+start = time.perf_counter()
+cpu_start = time.process_time()
+pool = [threading.Thread(target=worker) for _ in range(int(threads))]
+for thread in pool:
+    thread.start()
+for thread in pool:
+    thread.join()
+elapsed = time.perf_counter() - start
+cpu = time.process_time() - cpu_start
+if failures:
+    print(failures[0], file=sys.stderr)
+    sys.exit(1)
+print(sum(fetched), elapsed, cpu, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0)
