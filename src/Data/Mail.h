@@ -68,11 +68,11 @@ private:
 
     bool m_newFlag = true;
     bool m_readFlag = false;
-    MailState m_state = MailState::Normal;
     bool m_retrieveQueued = false;
     bool m_selected = false;
-    Attachments m_attachments;
-    AttachmentType m_attachmentType = AttachmentType::None;
+    // MailState and AttachmentType, kept in a byte each.
+    qint8 m_state = qint8(MailState::Normal);
+    qint8 m_attachmentType = qint8(AttachmentType::None);
     // Tells a finished reload whether it is still the one the flags belong to.
     quint32 m_loadGeneration = 0;
 };
