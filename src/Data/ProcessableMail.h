@@ -11,8 +11,9 @@
 //
 // The text parts live in a block created on first use. Until the mail joins a
 // list only the thread that made it touches it, and swapping out frees the
-// block; once listed, other threads may hold references to the parts, so the
-// block stays until the mail is freed and swapping out only empties it.
+// block (unless it holds a spam log, which cannot be read back); once listed,
+// other threads may hold references to the parts, so the block stays until the
+// mail is freed and swapping out only empties it.
 class ProcessableMail : public BaseMail
 {
 public:
