@@ -77,10 +77,20 @@ void Mail::resetContent()
 
 void Mail::swapOut()
 {
+    swapOut(false);
+}
+
+void Mail::swapOutUnshared()
+{
+    swapOut(true);
+}
+
+void Mail::swapOut(bool freeParts)
+{
     WriteLock guard(*this);
     if (m_swappedOut || !m_stored)
         return;
-    if (m_text && !m_listed && m_text->spamCheckLog.isEmpty()) {
+    if (m_text && freeParts && !m_listed && m_text->spamCheckLog.isEmpty()) {
         m_text.reset();
     } else if (m_text) {
         m_text->attachments.clear();

@@ -9,11 +9,11 @@
 // its cache state. A stored mail's text may be dropped from memory (swapped out);
 // every text accessor reads it back first through ensureLoaded().
 //
-// The text parts live in a block created on first use. Until the mail joins a
-// list only the thread that made it touches it, and swapping out frees the
-// block (unless it holds a spam log, which cannot be read back); once listed,
-// other threads may hold references to the parts, so the block stays until the
-// mail is freed and swapping out only empties it.
+// The text parts live in a block created on first use. Other threads may hold
+// references to the parts, so the block stays until the mail is freed and a
+// swap-out only empties it; only the thread that made the mail, before any
+// other can know it, may free the block (Mail::swapOutUnshared, the cache
+// load). A listed mail always keeps it.
 class ProcessableMail : public BaseMail
 {
 public:
