@@ -32,18 +32,35 @@ BasePropertyServer *BaseMail::getServer() const
 
 int BaseMail::getNumber() const { return readLocked(*this, m_number); }
 void BaseMail::setNumber(int number) { writeLocked(*this, m_number, number); }
-QString BaseMail::getUid() const { return readLocked(*this, m_uid); }
-void BaseMail::setUid(const QString &uid) { writeLocked(*this, m_uid, uid); }
-QString BaseMail::getCC() const { return readLocked(*this, m_cc); }
-void BaseMail::setCC(const QString &cc) { writeLocked(*this, m_cc, cc); }
-QString BaseMail::getReplyTo() const { return readLocked(*this, m_replyTo); }
-void BaseMail::setReplyTo(const QString &replyTo) { writeLocked(*this, m_replyTo, replyTo); }
-QString BaseMail::getFrom() const { return readLocked(*this, m_from); }
-void BaseMail::setFrom(const QString &from) { writeLocked(*this, m_from, from); }
-QString BaseMail::getTo() const { return readLocked(*this, m_to); }
-void BaseMail::setTo(const QString &to) { writeLocked(*this, m_to, to); }
-QString BaseMail::getSubject() const { return readLocked(*this, m_subject); }
-void BaseMail::setSubject(const QString &subject) { writeLocked(*this, m_subject, subject); }
+QString BaseMail::text(Text which) const
+{
+    ReadLock guard(*this);
+    return m_texts.get(which);
+}
+
+void BaseMail::setText(Text which, const QString &value)
+{
+    WriteLock guard(*this);
+    m_texts.set(which, value);
+}
+
+QString BaseMail::getUid() const { return text(Uid); }
+void BaseMail::setUid(const QString &uid) { setText(Uid, uid); }
+bool BaseMail::hasUid(QStringView uid) const
+{
+    ReadLock guard(*this);
+    return m_texts.equals(Uid, uid);
+}
+QString BaseMail::getCC() const { return text(CC); }
+void BaseMail::setCC(const QString &cc) { setText(CC, cc); }
+QString BaseMail::getReplyTo() const { return text(ReplyTo); }
+void BaseMail::setReplyTo(const QString &replyTo) { setText(ReplyTo, replyTo); }
+QString BaseMail::getFrom() const { return text(From); }
+void BaseMail::setFrom(const QString &from) { setText(From, from); }
+QString BaseMail::getTo() const { return text(To); }
+void BaseMail::setTo(const QString &to) { setText(To, to); }
+QString BaseMail::getSubject() const { return text(Subject); }
+void BaseMail::setSubject(const QString &subject) { setText(Subject, subject); }
 double BaseMail::getDate() const { return readLocked(*this, m_date); }
 void BaseMail::setDate(double date) { writeLocked(*this, m_date, date); }
 double BaseMail::getReceivedDate() const { return readLocked(*this, m_receivedDate); }

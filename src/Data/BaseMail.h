@@ -1,13 +1,17 @@
 #pragma once
 
+#include "Data/PackedTexts.h"
 #include "Platform/SimpleRWSync.h"
 
 #include <QString>
+#include <QStringView>
 
 class BasePropertyServer;
 
-// The header facts of one message: they stay in memory for the mail's whole life.
+// The header facts of one message: they stay in memory for the mail's whole life,
+// so every cached mail pays for them: the texts share one compact block.
 // Dates are OLE Automation dates in local time (days since 1899-12-30), 0.0 = not set.
+// Every accessor holds the mail's lock.
 class BaseMail : public TSimpleRWSync
 {
 public:
@@ -28,6 +32,8 @@ public:
     void setNumber(int number);
     QString getUid() const;
     void setUid(const QString &uid);
+    // Whether the unique id is exactly this one (letter case counts).
+    bool hasUid(QStringView uid) const;
     QString getCC() const;
     void setCC(const QString &cc);
     QString getReplyTo() const;
@@ -46,16 +52,15 @@ public:
     void setSize(qint64 size);
 
 private:
+    enum Text { Uid, CC, ReplyTo, From, To, Subject, TextCount };
+    QString text(Text which) const;
+    void setText(Text which, const QString &value);
+
     BasePropertyServer *const m_server; // not owned
     const quint64 m_eventId;
-    int m_number = -1;
-    QString m_uid;
-    QString m_cc;
-    QString m_replyTo;
-    QString m_from;
-    QString m_to;
     double m_date = 0.0;
     double m_receivedDate = 0.0;
     qint64 m_size = 0;
-    QString m_subject;
+    PackedTexts<TextCount> m_texts;
+    int m_number = -1;
 };

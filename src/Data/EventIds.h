@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QtGlobal>
 
 #include <atomic>
 #include <mutex>
-#include <unordered_map>
 
 // Ids that name a live object in queued window messages. An id is never given
 // twice in a process, so a message about an object that was freed meanwhile
@@ -17,25 +17,26 @@ public:
     {
         const quint64 id = m_next.fetch_add(1);
         std::lock_guard guard(m_lock);
-        m_objects.emplace(id, object);
+        m_objects.insert(id, object);
         return id;
     }
     void remove(quint64 id)
     {
         std::lock_guard guard(m_lock);
-        m_objects.erase(id);
+        m_objects.remove(id);
     }
     // The object of the id, or null once it is gone. Whoever frees such objects
     // must do it on the thread that uses the answer (the main thread).
     T *find(quint64 id) const
     {
         std::lock_guard guard(m_lock);
-        const auto found = m_objects.find(id);
-        return found == m_objects.end() ? nullptr : found->second;
+        return m_objects.value(id, nullptr);
     }
 
 private:
     std::atomic<quint64> m_next{1};
     mutable std::mutex m_lock;
-    std::unordered_map<quint64, T *> m_objects;
+    // One per cached mail: QHash keeps an entry in about half the memory of a
+    // node-based map.
+    QHash<quint64, T *> m_objects;
 };

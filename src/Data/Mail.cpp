@@ -14,31 +14,32 @@ bool Mail::isNew() const { return readLocked(*this, m_newFlag); }
 void Mail::setNew(bool value) { writeLocked(*this, m_newFlag, value); }
 bool Mail::isRead() const { return readLocked(*this, m_readFlag); }
 void Mail::setRead(bool value) { writeLocked(*this, m_readFlag, value); }
-MailState Mail::getState() const { return readLocked(*this, m_state); }
-void Mail::setState(MailState state) { writeLocked(*this, m_state, state); }
+MailState Mail::getState() const { return MailState(readLocked(*this, m_state)); }
+void Mail::setState(MailState state) { writeLocked(*this, m_state, qint8(state)); }
 bool Mail::isRetrieveQueued() const { return readLocked(*this, m_retrieveQueued); }
 void Mail::setRetrieveQueued(bool value) { writeLocked(*this, m_retrieveQueued, value); }
 bool Mail::isSelected() const { return readLocked(*this, m_selected); }
 void Mail::setSelected(bool value) { writeLocked(*this, m_selected, value); }
-AttachmentType Mail::getAttachmentType() const { return readLocked(*this, m_attachmentType); }
-void Mail::setAttachmentType(AttachmentType type) { writeLocked(*this, m_attachmentType, type); }
+AttachmentType Mail::getAttachmentType() const { return AttachmentType(readLocked(*this, m_attachmentType)); }
+void Mail::setAttachmentType(AttachmentType type) { writeLocked(*this, m_attachmentType, qint8(type)); }
 
 Attachments &Mail::getAttachments()
 {
     ensureLoaded();
-    return m_attachments;
+    return text().attachments;
 }
 
 void Mail::getPartLines(QStringList &target, int part)
 {
     ensureLoaded();
+    MailText &parts = text();
     int first = -1;
     int last = -1;
     if (part >= 0) {
-        first = m_attachments.getFirstLine(part);
-        last = m_attachments.getLastLine(part);
+        first = parts.attachments.getFirstLine(part);
+        last = parts.attachments.getLastLine(part);
     }
-    m_body.copyRange(target, first, last);
+    parts.body.copyRange(target, first, last);
 }
 
 bool Mail::saveSource(const QString &path)
@@ -51,10 +52,12 @@ bool Mail::saveSource(const QString &path)
 bool Mail::saveAttachment(const QString &path, int part)
 {
     ensureLoaded();
+    MailText &parts = text();
     QStringList lines;
-    m_body.copyRange(lines, m_attachments.getFirstLine(part), m_attachments.getLastLine(part));
-    const bool base64 = m_attachments.getEncoding(part).compare(QLatin1String("base64"), Qt::CaseInsensitive) == 0;
-    const bool nonText = !m_attachments.getType(part).contains(QLatin1String("text"));
+    parts.body.copyRange(lines, parts.attachments.getFirstLine(part), parts.attachments.getLastLine(part));
+    const bool base64 =
+        parts.attachments.getEncoding(part).compare(QLatin1String("base64"), Qt::CaseInsensitive) == 0;
+    const bool nonText = !parts.attachments.getType(part).contains(QLatin1String("text"));
     // Text parts hold decoded characters; other parts hold their bytes.
     return writeLinesToFile(path, lines, base64, nonText, nonText ? LineBytes::ByteText : LineBytes::Utf8);
 }
@@ -74,13 +77,27 @@ void Mail::resetContent()
 
 void Mail::swapOut()
 {
+    swapOut(false);
+}
+
+void Mail::swapOutUnshared()
+{
+    swapOut(true);
+}
+
+void Mail::swapOut(bool freeParts)
+{
     WriteLock guard(*this);
     if (m_swappedOut || !m_stored)
         return;
-    m_attachments.clear();
-    m_source.clear();
-    m_header.clear();
-    m_body.clear();
+    if (m_text && freeParts && !m_listed && m_text->spamCheckLog.isEmpty()) {
+        m_text.reset();
+    } else if (m_text) {
+        m_text->attachments.clear();
+        m_text->source.clear();
+        m_text->header.clear();
+        m_text->body.clear();
+    }
     m_swappedOut = true;
 }
 
@@ -132,14 +149,22 @@ void Mail::ensureLoaded()
 
 void Mail::takeTextFrom(Mail &loaded)
 {
+    if (!loaded.m_text)
+        return;
+    if (!m_text) {
+        // Nobody can hold a reference into a block that did not exist yet.
+        m_text = std::move(loaded.m_text);
+        return;
+    }
+    MailText &from = *loaded.m_text;
     QStringList lines;
-    loaded.m_source.copyTo(lines);
-    m_source.assign(lines);
-    loaded.m_header.copyTo(lines);
-    m_header.assign(lines);
-    loaded.m_body.copyTo(lines);
-    m_body.assign(lines);
-    m_attachments.assign(loaded.m_attachments);
+    from.source.copyTo(lines);
+    m_text->source.assign(lines);
+    from.header.copyTo(lines);
+    m_text->header.assign(lines);
+    from.body.copyTo(lines);
+    m_text->body.assign(lines);
+    m_text->attachments.assign(from.attachments);
 }
 
 bool Mail::writeLinesToFile(const QString &path, const QStringList &lines, bool base64, bool nonText,

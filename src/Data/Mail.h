@@ -42,7 +42,11 @@ public:
     // Forgets the text before a whole-message fetch.
     void resetContent();
     // Drops the text and parts of a stored mail; a mail that is not stored keeps them.
+    // The emptied parts stay: other threads may hold references to them.
     void swapOut();
+    // The same, freeing the parts too (unless a spam log is kept): for the thread
+    // that made the mail, before any other thread can know it (the cache load).
+    void swapOutUnshared();
 
     // Through the installed mail cache; false when none is installed.
     bool save();
@@ -65,14 +69,15 @@ public:
 private:
     // Moves the text of a freshly loaded scratch mail into this one.
     void takeTextFrom(Mail &loaded);
+    void swapOut(bool freeParts);
 
     bool m_newFlag = true;
     bool m_readFlag = false;
-    MailState m_state = MailState::Normal;
     bool m_retrieveQueued = false;
     bool m_selected = false;
-    Attachments m_attachments;
-    AttachmentType m_attachmentType = AttachmentType::None;
+    // MailState and AttachmentType, kept in a byte each.
+    qint8 m_state = qint8(MailState::Normal);
+    qint8 m_attachmentType = qint8(AttachmentType::None);
     // Tells a finished reload whether it is still the one the flags belong to.
     quint32 m_loadGeneration = 0;
 };

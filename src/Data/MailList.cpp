@@ -3,9 +3,18 @@
 
 #include "Helper/Synchelper.h"
 
+#include <QHashFunctions>
+
 namespace {
 constexpr std::size_t initialCapacity = 10;
+constexpr std::size_t smallestIndex = 16;
+
+// Seeded per process as QHash is: a server cannot pick ids that all collide.
+std::size_t hashOf(QStringView uid)
+{
+    return qHash(uid, QHashSeed::globalSeed());
 }
+} // namespace
 
 MailList::MailList(BasePropertyServer *owner) : m_owner(owner)
 {
@@ -29,15 +38,51 @@ void MailList::append(Mail *mail)
     m_items.push_back(mail);
     if (mail) {
         indexLocked(mail);
+        mail->setListed();
         mail->setNew(true); // list, then mail: the one lock order
     }
+}
+
+Mail *MailList::findLocked(QStringView uid) const
+{
+    if (m_byUid.empty())
+        return nullptr;
+    const std::size_t mask = m_byUid.size() - 1;
+    for (std::size_t slot = hashOf(uid) & mask; Mail *mail = m_byUid[slot]; slot = (slot + 1) & mask) {
+        if (mail->hasUid(uid))
+            return mail;
+    }
+    return nullptr;
+}
+
+void MailList::resetIndexLocked(std::size_t mails)
+{
+    std::size_t size = smallestIndex;
+    while (size < 2 * mails)
+        size *= 2;
+    m_byUid.assign(size, nullptr);
+    m_indexed = 0;
 }
 
 void MailList::indexLocked(Mail *mail)
 {
     const QString uid = mail->getUid();
-    if (!m_byUid.contains(uid))
-        m_byUid.insert(uid, mail);
+    if (findLocked(uid))
+        return;
+    if (2 * (m_indexed + 1) > m_byUid.size()) {
+        // Grown by indexing the listed mails again, in list order.
+        resetIndexLocked(m_indexed + 1);
+        for (Mail *listed : m_items) {
+            if (listed && listed != mail)
+                indexLocked(listed);
+        }
+    }
+    const std::size_t mask = m_byUid.size() - 1;
+    std::size_t slot = hashOf(uid) & mask;
+    while (m_byUid[slot])
+        slot = (slot + 1) & mask;
+    m_byUid[slot] = mail;
+    ++m_indexed;
 }
 
 int MailList::count() const
@@ -55,7 +100,7 @@ Mail *MailList::get(unsigned index) const
 Mail *MailList::findByUid(const QString &uid) const
 {
     ReadLock guard(*this);
-    return m_byUid.value(uid, nullptr);
+    return findLocked(uid);
 }
 
 bool MailList::contains(const Mail *mail) const
@@ -121,8 +166,7 @@ int MailList::removeWhere(const std::function<bool(Mail *)> &drop)
         }
         m_items.swap(kept);
         if (!removed.empty()) {
-            m_byUid.clear();
-            m_byUid.reserve(qsizetype(m_items.size()));
+            resetIndexLocked(m_items.size());
             for (Mail *mail : m_items)
                 indexLocked(mail);
         }

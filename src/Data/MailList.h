@@ -3,8 +3,8 @@
 #include "Data/Mail.h"
 #include "Platform/SimpleRWSync.h"
 
-#include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <vector>
@@ -66,10 +66,17 @@ private:
 
     // Indexes the mail under its id unless an earlier mail holds that id.
     void indexLocked(Mail *mail);
+    Mail *findLocked(QStringView uid) const;
+    // Empties the index and sizes it for this many mails.
+    void resetIndexLocked(std::size_t mails);
 
     std::vector<Mail *> m_items;
-    // The first listed mail of every unique id; rebuilt when mails leave.
-    QHash<QString, Mail *> m_byUid;
+    // The first listed mail of every unique id, found by the id's hash with
+    // linear probing in a power-of-two table kept at most half full. The ids
+    // stay in the mails (asked under their locks), so the index costs two
+    // pointers a mail. Rebuilt when mails leave.
+    std::vector<Mail *> m_byUid;
+    std::size_t m_indexed = 0;
     BasePropertyServer *const m_owner; // not owned
     MailEventHandler m_eventHandler;
 };

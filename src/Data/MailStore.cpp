@@ -273,7 +273,7 @@ private:
                 continue;
             if (result == LoadResult::Loaded)
                 load.modifiedMs[std::size_t(i)] = modified;
-            mail->swapOut();
+            mail->swapOutUnshared();
             load.mails[std::size_t(i)] = std::move(mail);
         }
         return true;

@@ -4,24 +4,33 @@
 
 ProcessableMail::ProcessableMail(BasePropertyServer *server) : BaseMail(server) {}
 
+MailText &ProcessableMail::text()
+{
+    WriteLock guard(*this);
+    if (!m_text)
+        m_text = std::make_unique<MailText>();
+    return *m_text;
+}
+
 Lines &ProcessableMail::getSource()
 {
     ensureLoaded();
-    return m_source;
+    return text().source;
 }
 
 Lines &ProcessableMail::getHeader()
 {
     ensureLoaded();
-    return m_header;
+    return text().header;
 }
 
 Lines &ProcessableMail::getBody()
 {
     ensureLoaded();
-    return m_body;
+    return text().body;
 }
 
 bool ProcessableMail::isStored() const { return readLocked(*this, m_stored); }
 void ProcessableMail::setStored(bool stored) { writeLocked(*this, m_stored, stored); }
 bool ProcessableMail::isSwappedOut() const { return readLocked(*this, m_swappedOut); }
+void ProcessableMail::setListed() { writeLocked(*this, m_listed, true); }

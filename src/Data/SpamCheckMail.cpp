@@ -8,27 +8,12 @@
 
 const QString SpamCheckMail::spamMarker = QStringLiteral("*** SPAM ***");
 
-void SpamCheckMail::SpamCheckLog::add(const QString &line)
-{
-    WriteLock guard(*this);
-    m_lines.append(ownCopy(line));
-}
-
-void SpamCheckMail::SpamCheckLog::clear()
-{
-    WriteLock guard(*this);
-    m_lines.clear();
-}
-
-void SpamCheckMail::SpamCheckLog::copyTo(QStringList &target) const
-{
-    ReadLock guard(*this);
-    target.clear();
-    for (const QString &line : m_lines)
-        target.append(ownCopy(line));
-}
-
 SpamCheckMail::SpamCheckMail(BasePropertyServer *server) : ProcessableMail(server) {}
+
+SpamCheckMail::SpamCheckLog &SpamCheckMail::getSpamCheckLog()
+{
+    return text().spamCheckLog;
+}
 
 bool SpamCheckMail::isSpam() const { return readLocked(*this, m_spam); }
 void SpamCheckMail::setSpam(bool spam) { writeLocked(*this, m_spam, spam); }

@@ -10,17 +10,7 @@ class SpamCheckMail : public ProcessableMail
 {
 public:
     // One line per look-up event, shown by the preview.
-    class SpamCheckLog : public TSimpleRWSync
-    {
-    public:
-        void add(const QString &line);
-        void clear();
-        // Empties the target, then copies all lines into it.
-        void copyTo(QStringList &target) const;
-
-    private:
-        QStringList m_lines;
-    };
+    using SpamCheckLog = MailSpamCheckLog;
 
     // Marks the subject of spam mails in lists when the user wants that.
     static const QString spamMarker;
@@ -30,7 +20,8 @@ public:
     bool isSpam() const;
     // The caller saves the flags and raises the change event.
     void setSpam(bool spam);
-    SpamCheckLog &getSpamCheckLog() { return m_spamCheckLog; }
+    // Kept when the text is swapped out: it cannot be read back.
+    SpamCheckLog &getSpamCheckLog();
 
     // The subject as lists and notifications show it.
     QString getDisplaySubject() const;
@@ -40,5 +31,4 @@ public:
 
 private:
     bool m_spam = false;
-    SpamCheckLog m_spamCheckLog;
 };

@@ -1,4 +1,5 @@
 #include "Data/Mail.h"
+#include "Data/MailList.h"
 #include "MailModelTestSupport.h"
 #include "Platform/ByteText.h"
 #include "Settings/GlobalSettings.h"
@@ -100,6 +101,39 @@ TEST_F(MailWithCache, SwapOutDropsTheTextAndTheNextAccessReadsItBack)
     EXPECT_EQ(mail.getAttachments().getImageType(0), ImageType::PNG);
     EXPECT_EQ(cache.loads, 1);
     EXPECT_TRUE(mail.isStored());
+}
+
+TEST_F(MailWithCache, AListedMailsTextPartsOutliveASwapOutAndTakeTheReloadedText)
+{
+    // Other threads may hold the parts of a listed mail while it is swapped out.
+    BasePropertyServer account(-1);
+    Mail *listed = account.getMailList().createMail();
+    listed->setUid(mail.getUid());
+    listed->getBody().assign(file.body);
+    listed->setStored(true);
+    account.getMailList().append(listed);
+    Lines &body = listed->getBody();
+    Attachments &parts = listed->getAttachments();
+
+    listed->swapOut();
+    ASSERT_TRUE(listed->isSwappedOut());
+    EXPECT_EQ(body.count(), 0);
+    EXPECT_EQ(parts.count(), 0);
+
+    EXPECT_EQ(&listed->getBody(), &body) << "the reload fills the parts already handed out";
+    EXPECT_EQ(linesOf(body), file.body);
+    EXPECT_EQ(parts.count(), 1);
+}
+
+TEST_F(MailWithCache, TheSpamCheckLogSurvivesASwapOut)
+{
+    mail.getSpamCheckLog().add(QStringLiteral("Starting 2 spam checks"));
+    mail.setStored(true);
+    mail.swapOut();
+    ASSERT_TRUE(mail.isSwappedOut());
+    QStringList log;
+    mail.getSpamCheckLog().copyTo(log);
+    EXPECT_EQ(log, QStringList{QStringLiteral("Starting 2 spam checks")}) << "it cannot be read back";
 }
 
 TEST_F(MailWithCache, AReloadBringsBackOnlyTheTextNeverTheStoredNumberOrMarks)
