@@ -43,9 +43,19 @@ void Mail::getPartLines(QStringList &target, int part)
 
 bool Mail::saveSource(const QString &path)
 {
-    QStringList lines;
+    QList<QByteArray> lines;
     getSource().copyTo(lines);
-    return writeLinesToFile(path, lines, false, false, LineBytes::ByteText);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const QByteArray &line : lines) {
+        if (file.write(line) != line.size() || file.write("\r\n", 2) != 2) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    return file.commit();
 }
 
 bool Mail::saveAttachment(const QString &path, int part)
@@ -132,11 +142,12 @@ void Mail::ensureLoaded()
 
 void Mail::takeTextFrom(Mail &loaded)
 {
+    QList<QByteArray> raw;
+    loaded.m_source.copyTo(raw);
+    m_source.assign(raw);
+    loaded.m_header.copyTo(raw);
+    m_header.assign(raw);
     QStringList lines;
-    loaded.m_source.copyTo(lines);
-    m_source.assign(lines);
-    loaded.m_header.copyTo(lines);
-    m_header.assign(lines);
     loaded.m_body.copyTo(lines);
     m_body.assign(lines);
     m_attachments.assign(loaded.m_attachments);

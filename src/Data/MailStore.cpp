@@ -61,7 +61,7 @@ QString filePathFor(const QString &dataFolder, const BasePropertyServer *account
 
 // The source lines of a sound file that carries the name of its own id, its
 // other fields set on the mail; nullopt for a damaged file.
-std::optional<QStringList> readFile(const QString &dataFolder, const QString &path, QByteArrayView bytes,
+std::optional<QList<QByteArray>> readFile(const QString &dataFolder, const QString &path, QByteArrayView bytes,
                                     Mail &mail)
 {
     auto content = MailFile::decode(bytes);
@@ -90,7 +90,7 @@ LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, 
         *modifiedMs = file->modifiedMs;
 
     const auto lines = readFile(dataFolder, path, file->bytes, mail);
-    mail.getSource().assign(lines ? *lines : QStringList());
+    mail.getSource().assign(lines ? *lines : QList<QByteArray>());
     if (!lines) {
         std::lock_guard guard(writeMutex);
         CacheFiles::removeIfSame(path, file->identity);

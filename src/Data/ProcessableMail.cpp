@@ -4,13 +4,13 @@
 
 ProcessableMail::ProcessableMail(BasePropertyServer *server) : BaseMail(server) {}
 
-Lines &ProcessableMail::getSource()
+ByteLines &ProcessableMail::getSource()
 {
     ensureLoaded();
     return m_source;
 }
 
-Lines &ProcessableMail::getHeader()
+ByteLines &ProcessableMail::getHeader()
 {
     ensureLoaded();
     return m_header;

@@ -3,8 +3,8 @@
 #include "Data/BaseMail.h"
 #include "Data/Lines.h"
 
-// The message text of a mail (raw source, header lines, decoded body lines) and
-// its cache state. A stored mail's text may be dropped from memory (swapped out);
+// The message text of a mail (raw source and header lines as bytes, decoded
+// body lines as text) and its cache state. A stored mail's text may be dropped from memory (swapped out);
 // every text accessor reads it back first through ensureLoaded().
 class ProcessableMail : public BaseMail
 {
@@ -12,8 +12,8 @@ public:
     explicit ProcessableMail(BasePropertyServer *server);
 
     // The owned line lists themselves (they lock themselves), text read back first.
-    Lines &getSource();
-    Lines &getHeader();
+    ByteLines &getSource();
+    ByteLines &getHeader();
     Lines &getBody();
 
     // The cache file holds the message's current source.
@@ -31,7 +31,7 @@ protected:
     bool m_reloading = false;
     bool m_swappedOut = false;
 
-    Lines m_source;
-    Lines m_header;
+    ByteLines m_source;
+    ByteLines m_header;
     Lines m_body;
 };
