@@ -4,6 +4,17 @@
 
 namespace {
 
+// A line kept for long holds no more room than it needs, and no data that
+// another owner shares.
+template <typename Line>
+void makeOwnTight(Line &line)
+{
+    if (line.capacity() > line.size())
+        line.squeeze(); // also detaches
+    else
+        line.detach();
+}
+
 // Lines cross threads as copies of their own (see LockedField.h).
 QByteArray ownCopy(const QByteArray &bytes)
 {
@@ -32,6 +43,27 @@ int LineStore<Line>::add(const Line &line)
 {
     WriteLock guard(*this);
     m_lines.append(ownCopy(line));
+    return static_cast<int>(m_lines.size() - 1);
+}
+
+template <typename Line>
+int LineStore<Line>::add(Line &&line)
+{
+    makeOwnTight(line);
+    WriteLock guard(*this);
+    m_lines.append(std::move(line));
+    return static_cast<int>(m_lines.size() - 1);
+}
+
+template <typename Line>
+int LineStore<Line>::replaceLast(Line &&line)
+{
+    makeOwnTight(line);
+    WriteLock guard(*this);
+    if (m_lines.isEmpty())
+        m_lines.append(std::move(line));
+    else
+        m_lines.last() = std::move(line);
     return static_cast<int>(m_lines.size() - 1);
 }
 

@@ -15,10 +15,13 @@ class LineStore : public TSimpleRWSync
 public:
     using List = QList<Line>;
 
-    // Appends the line and returns its index.
+    // Appends the line and returns its index. A line handed over as an rvalue
+    // is kept without a copy when nothing else shares its data.
     int add(const Line &line);
+    int add(Line &&line);
     // Puts the text into the last line, or appends it to an empty list; returns its index.
     int replaceLast(const Line &line);
+    int replaceLast(Line &&line);
     void clear();
     // Replaces all lines by the text cut at CR LF, a lone CR or a lone LF; a
     // final break yields no empty last line.

@@ -171,7 +171,6 @@ void MailParser::parseLine()
 
 void MailParser::parseHeaderLine()
 {
-    m_mail->getHeader().add(m_line);
     // A line beginning with white space (or a control character) continues
     // the open field; a line of 0 or 1 characters always ends it.
     if (m_line.size() >= 2 && uchar(m_line[0]) <= 0x20)
@@ -179,7 +178,10 @@ void MailParser::parseHeaderLine()
     else
         finishHeaderField();
     parseHeaderField();
-    if (m_line.isEmpty()) // a line of blanks does not end the block
+    const bool blockEnds = m_line.isEmpty(); // a line of blanks does not end the block
+    // Handed over, not copied: the parser is done with the line.
+    m_mail->getHeader().add(std::move(m_line));
+    if (blockEnds)
         endHeaderBlock();
 }
 
@@ -376,7 +378,6 @@ void MailParser::parseBodyLine()
 void MailParser::parseBoundaryLine()
 {
     finishPartText();
-    m_mail->getHeader().add(m_line);
     m_contentType.clear();
     m_contentDisposition.clear();
     m_inHeader = true;
@@ -397,6 +398,7 @@ void MailParser::parseBoundaryLine()
     // Each part starts with no transfer encoding of its own (7bit); unlabelled
     // 8-bit text usually shares the charset of the part before, which stays.
     m_transferEncoding.clear();
+    m_mail->getHeader().add(std::move(m_line));
 }
 
 void MailParser::storeBodyText(const QByteArray &text, bool soft)

@@ -4,7 +4,9 @@
 
 namespace Encoding {
 
-char16_t jisX0208ToUnicode(quint16 code)
+namespace {
+
+inline char16_t jisCharacter(quint16 code)
 {
     const unsigned row = code >> 8;
     const unsigned cell = code & 0xFF;
@@ -16,11 +18,33 @@ char16_t jisX0208ToUnicode(quint16 code)
     return code;
 }
 
+} // namespace
+
+char16_t jisX0208ToUnicode(quint16 code)
+{
+    return jisCharacter(code);
+}
+
 namespace {
 
+struct Widened {
+    char16_t units[256];
+};
+
+const Widened &widened()
+{
+    static const Widened table = [] {
+        Widened t;
+        for (int byte = 0; byte < 256; ++byte)
+            t.units[byte] = ByteText::widenByte(uchar(byte)).unicode();
+        return t;
+    }();
+    return table;
+}
+
 // Units pass as they are; raw bytes as the widening would give them.
-inline char16_t singleByteUnit(char16_t unit) { return unit; }
-inline char16_t singleByteUnit(uchar byte) { return ByteText::widenByte(byte).unicode(); }
+inline char16_t singleByteUnit(char16_t unit, const Widened &) { return unit; }
+inline char16_t singleByteUnit(uchar byte, const Widened &table) { return table.units[byte]; }
 
 template <typename Unit>
 QString decodeIso2022Jp(const Unit *in, qsizetype size)
@@ -31,6 +55,7 @@ QString decodeIso2022Jp(const Unit *in, qsizetype size)
     char16_t *const begin = reinterpret_cast<char16_t *>(result.data());
     char16_t *out = begin;
 
+    const Widened &table = widened();
     bool doubleByte = false;
     qsizetype i = 0;
     while (i < size) {
@@ -46,14 +71,14 @@ QString decodeIso2022Jp(const Unit *in, qsizetype size)
                 doubleByte = true;
             i += 3;
         } else if (!doubleByte) {
-            *out++ = singleByteUnit(unit);
+            *out++ = singleByteUnit(unit, table);
             i += 1;
         } else {
             if (size - i < 2)
                 break; // a lone unit at the end of a pair is dropped
             // 8-bit bytes, which no JIS pair holds, give the code their widened
             // form gives, so that both forms of a broken text read the same.
-            *out++ = jisX0208ToUnicode(quint16(singleByteUnit(unit) * 256 + singleByteUnit(in[i + 1])));
+            *out++ = jisCharacter(quint16(singleByteUnit(unit, table) * 256 + singleByteUnit(in[i + 1], table)));
             i += 2;
         }
     }
