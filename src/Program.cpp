@@ -1,10 +1,13 @@
 #include "Program.h"
 
 #include "Data/MailStore.h"
+#include "Data/Server/BaseServer.h"
+#include "Data/Servers.h"
 #include "Data/Server/ServerTexts.h"
 #include "Forms/Configuration/ConfigurationWindowController.h"
 #include "Forms/EditServer/EditServerController.h"
 #include "Forms/About/AboutWindowController.h"
+#include "Forms/AccountDialogs.h"
 #include "Forms/AddNewServer/AddNewServerController.h"
 #include "Forms/FormHooks.h"
 #include "Forms/GuardedApplication.h"
@@ -51,9 +54,9 @@ using ServerTexts::_;
 
 constexpr int imageError = 27;
 
-std::function<void()> &startHandler()
+std::function<void(const Windows &)> &startHandler()
 {
-    static std::function<void()> handler;
+    static std::function<void(const Windows &)> handler;
     return handler;
 }
 
@@ -88,7 +91,8 @@ void loadOnStartupThread(const std::shared_ptr<StartupState> &state)
     qint32 delaySeconds = 0;
     std::unique_lock guard(state->lock, std::defer_lock);
     try {
-        auto *settings = new GlobalSettings(true); // becomes GlobalSettings::instance
+        // Becomes GlobalSettings::instance; the cached mails follow once the windows are up.
+        auto *settings = new GlobalSettings(true, GlobalSettings::CachedMails::Later);
         LanguageSelection::useLanguage(settings->getCommon()->getLanguage());
         delaySeconds = settings->getCommon()->getStartDelay();
     } catch (const StoreError &error) {
@@ -122,6 +126,60 @@ void waitForStartup(QApplication &app, const std::shared_ptr<StartupState> &stat
         }
         app.processEvents(QEventLoop::AllEvents);
     }
+}
+
+// On the main thread: one account's cached mails into its list, unless the
+// program is ending or the account went meanwhile (its mails go with `loaded`).
+// A check asked for during its load runs now.
+void takeCachedMails(MailStore::LoadedAccount &loaded, MainController &core)
+{
+    GlobalSettings *settings = GlobalSettings::instance;
+    if (!settings || GlobalSettings::isTerminating())
+        return;
+    BasePropertyServer *account = BasePropertyServer::fromEventId(loaded.accountEventId);
+    if (!account || account != loaded.account || settings->getServers()->indexOf(account) < 0)
+        return;
+    MailStore::fill(loaded);
+    const bool checkWaits = settings->cachedMailsLoaded(account);
+    MessageDispatcher::postServerEvent(account, ServerEvent::ServerChanged);
+    if (checkWaits)
+        core.query(dynamic_cast<BaseServer *>(account));
+}
+
+// On the main thread, after the last account was handed over: the checks that
+// still wait run, and so do the commands held since the start.
+void endCachedMailLoad(MainController &core, MessageDispatcher &dispatcher)
+{
+    GlobalSettings *settings = GlobalSettings::instance;
+    if (settings && !GlobalSettings::isTerminating()) {
+        for (const quint64 id : settings->endCachedMailLoad()) {
+            BasePropertyServer *account = BasePropertyServer::fromEventId(id);
+            if (account && settings->getServers()->indexOf(account) >= 0)
+                core.query(dynamic_cast<BaseServer *>(account));
+        }
+        if (loadedHandler())
+            loadedHandler()();
+    }
+    dispatcher.releaseCommands();
+}
+
+// The cached mails load on a worker of their own (its helpers one per core)
+// while the windows are up; each account is filled on the main thread as its
+// last file is read. A quit stops the load at its next mail (MainController's
+// stopWork) and joins the worker.
+void loadCachedMails(MainThreadReceiver &hiddenWindow, MainController &core, MessageDispatcher &dispatcher)
+{
+    GlobalSettings *settings = GlobalSettings::instance;
+    auto *thread = ThreadHelper::AnonymousThread::create(
+        [settings, &hiddenWindow, &core, &dispatcher] {
+            settings->loadCachedMails([&hiddenWindow, &core](MailStore::LoadedAccount loaded) {
+                auto handed = std::make_shared<MailStore::LoadedAccount>(std::move(loaded));
+                hiddenWindow.queue([handed, &core] { takeCachedMails(*handed, core); });
+            });
+            hiddenWindow.queue([&core, &dispatcher] { endCachedMailLoad(core, dispatcher); });
+        },
+        QStringLiteral("cache"));
+    thread->start();
 }
 
 // The way out after the event loop, in its order: the tick, the checks and
@@ -160,7 +218,7 @@ bool importBeforeStart(const QString &path)
 
 } // namespace
 
-void setStartHandler(std::function<void()> handler)
+void setStartHandler(std::function<void(const Windows &windows)> handler)
 {
     startHandler() = std::move(handler);
 }
@@ -221,15 +279,18 @@ int run(int argc, char **argv)
     EditServerController editServerWindow;
     editServerWindow.installLinks();
     AboutWindowController aboutWindow;
-    aboutWindow.installLinks();
     AddNewServerController addNewServerWindow;
-    addNewServerWindow.installLinks();
     UpdateCheckLinks::installLinks();
     PreviewWindowController previewWindow;
     previewWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     NotifyController notifyController;
-    notifyController.installLinks();
+    // Which window calls which: every controller is handed the windows it calls.
+    AccountDialogs accountDialogs(configurationWindow, editServerWindow, addNewServerWindow);
+    core.link({notifyController, aboutWindow, accountDialogs});
+    sharedActions.link({aboutWindow, accountDialogs});
+    mainWindow.link({notifyController, accountDialogs});
+    configurationWindow.link({notifyController});
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
     });
@@ -265,17 +326,16 @@ int run(int argc, char **argv)
     }
 
     if (!dispatcher.isQuitHeld()) {
-        if (loadedHandler())
-            loadedHandler()();
         QApplication::setApplicationDisplayName(applicationTitle(Settings::isPortable()));
         QApplication::setWindowIcon(Pictures::program());
         SettingsCommon::applyDarkMode(GlobalSettings::instance->getCommon()->getDarkMode());
         core.start(hiddenWindow);
         core.startTimers();
         if (startHandler())
-            startHandler()();
-        // Inside the loop, so that a held quit can end it.
-        hiddenWindow.queue([&dispatcher] { dispatcher.releaseCommands(); });
+            startHandler()(Windows{notifyController, aboutWindow, accountDialogs});
+        // The held commands run inside the loop once the mails are in, so that
+        // a held quit can end it.
+        loadCachedMails(hiddenWindow, core, dispatcher);
         app.exec();
     }
     shutDown(core, hiddenWindow);

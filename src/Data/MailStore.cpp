@@ -3,6 +3,8 @@
 #include "Data/CacheFiles.h"
 #include "Data/Mail.h"
 #include "Data/MailFile.h"
+#include "Platform/ByteText.h"
+#include "Data/MailFileHeader.h"
 #include "Data/MailFileName.h"
 #include "Data/MailList.h"
 #include "Data/Mailparser.h"
@@ -59,14 +61,13 @@ QString filePathFor(const QString &dataFolder, const BasePropertyServer *account
     return path;
 }
 
-// The source lines of a sound file that carries the name of its own id, its
-// other fields set on the mail; nullopt for a damaged file.
-std::optional<QList<QByteArray>> readFile(const QString &dataFolder, const QString &path, QByteArrayView bytes,
-                                    Mail &mail)
+// The fields a sound file carries, set on the mail; false for a damaged file
+// or one that carries another id's name. Both reads give these fields.
+template <typename Read>
+bool takeFields(const QString &dataFolder, const QString &path, Read &content, Mail &mail)
 {
-    auto content = MailFile::decode(bytes);
     if (!content || filePathFor(dataFolder, mail.getServer(), content->uid) != path)
-        return std::nullopt;
+        return false;
     mail.setSize(content->size);
     mail.setNumber(content->number);
     mail.setNew(content->isNew);
@@ -74,12 +75,15 @@ std::optional<QList<QByteArray>> readFile(const QString &dataFolder, const QStri
     mail.setSpam(content->spam);
     mail.setReceivedDate(content->receivedDate);
     mail.setUid(content->uid);
-    return std::move(content->lines);
+    return true;
 }
 
 enum class LoadResult { Loaded, NotOpened, Damaged };
 
-LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, qint64 *modifiedMs)
+// Reads the mail's file whole, or (outline) only the lines its fields come
+// from, and parses what was read.
+LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, qint64 *modifiedMs,
+                    bool outline = false)
 {
     // Stored first, so that the parse below does not write the file again.
     mail.setStored(true);
@@ -89,9 +93,22 @@ LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, 
     if (modifiedMs)
         *modifiedMs = file->modifiedMs;
 
-    const auto lines = readFile(dataFolder, path, file->bytes, mail);
-    mail.getSource().assign(lines ? *lines : QList<QByteArray>());
-    if (!lines) {
+    bool sound = false;
+    if (outline) {
+        auto content = MailFileHeader::decode(file->bytes);
+        sound = takeFields(dataFolder, path, content, mail);
+        // The outline holds byte text; the mail holds the bytes.
+        QList<QByteArray> lines;
+        if (sound)
+            for (const QString &line : std::as_const(content->lines))
+                lines.append(ByteText::narrow(line));
+        mail.getSource().assign(lines);
+    } else {
+        auto content = MailFile::decode(file->bytes);
+        sound = takeFields(dataFolder, path, content, mail);
+        mail.getSource().assign(sound ? content->lines : QList<QByteArray>());
+    }
+    if (!sound) {
         std::lock_guard guard(writeMutex);
         CacheFiles::removeIfSame(path, file->identity);
         return LoadResult::Damaged;
@@ -102,62 +119,89 @@ LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, 
 
 
 // One account's part of the start-up load: its files are loaded in slices,
-// perhaps on several threads, and the mails join the list in file order once
+// perhaps on several threads, and the mails are handed on in file order once
 // the last slice is done.
 struct AccountLoad
 {
-    AccountLoad(BasePropertyServer *account, QString folder, QStringList names)
-        : account(account), folder(std::move(folder)), names(std::move(names)),
-          mails(std::size_t(this->names.size())), modifiedMs(std::size_t(this->names.size()), notRead)
+    AccountLoad(BasePropertyServer *account, QString folder)
+        : account(account), accountEventId(account->getEventId()), folder(std::move(folder))
     {
     }
-    ~AccountLoad()
+
+    // Lists the folder (a crash's temporary files go first); names stays empty
+    // without a folder.
+    void list()
     {
-        for (Mail *mail : mails) // only those of a stopped load are left
-            delete mail;
+        if (folder.isEmpty())
+            return;
+        CacheFiles::removeTemporaryFiles(folder);
+        // Plain files only; dot files (a save's temporary files) are not mails.
+        names = QDir(folder).entryList(QDir::Files, QDir::Name);
+        mails.resize(std::size_t(names.size()));
+        modifiedMs.assign(std::size_t(names.size()), notRead);
     }
 
     BasePropertyServer *const account;
+    const quint64 accountEventId;
     const QString folder;
-    const QStringList names;
+    QStringList names;
     static constexpr qint64 notRead = std::numeric_limits<qint64>::min();
     // By file: the mail (null for a damaged file) and its file's time.
-    std::vector<Mail *> mails;
+    std::vector<std::unique_ptr<Mail>> mails;
     std::vector<qint64> modifiedMs;
     std::atomic<qsizetype> slicesLeft{0};
 };
 
+// The account's mails in file order, its newest file's time and the sum of
+// the sizes.
+LoadedAccount collect(AccountLoad &load)
+{
+    LoadedAccount loaded;
+    loaded.account = load.account;
+    loaded.accountEventId = load.accountEventId;
+    loaded.hadFiles = true;
+    qint64 newestMs = AccountLoad::notRead;
+    loaded.mails.reserve(load.mails.size());
+    for (std::size_t i = 0; i < load.mails.size(); ++i) {
+        if (!load.mails[i])
+            continue;
+        newestMs = std::max(newestMs, load.modifiedMs[i]);
+        loaded.mailboxSize += load.mails[i]->getSize();
+        loaded.mails.push_back(std::move(load.mails[i]));
+    }
+    loaded.lastQuery = newestMs != AccountLoad::notRead
+                           ? DateTime::fromQDateTime(QDateTime::fromMSecsSinceEpoch(newestMs))
+                           : 0.0;
+    return loaded;
+}
+
 // Loads the files of every account on a thread per core. Each slot of an
 // account's vectors is written by the one thread that loads its slice; the
-// thread that ends an account's last slice hands the mails to the list (the
-// atomic count orders the other threads' writes before it).
+// thread that ends an account's last slice hands the mails on (the atomic
+// count orders the other threads' writes before it).
 class ParallelLoad
 {
 public:
     ParallelLoad(const QString &dataFolder, std::vector<std::unique_ptr<AccountLoad>> &loads,
-                 const std::atomic<bool> *stop)
-        : m_dataFolder(dataFolder), m_stop(stop)
+                 const std::atomic<bool> *stop, const std::function<void(LoadedAccount)> &handOver)
+        : m_dataFolder(dataFolder), m_loads(loads), m_stop(stop), m_handOver(handOver)
     {
-        for (const auto &load : loads) {
-            const qsizetype count = load->names.size();
-            for (qsizetype first = 0; first < count; first += sliceSize)
-                m_slices.push_back({load.get(), first, std::min(count, first + sliceSize)});
-            load->slicesLeft.store((count + sliceSize - 1) / sliceSize);
-        }
     }
 
     // False when the stop flag ended the load early.
     bool run()
     {
-        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t helpers = std::min(cores, m_slices.size()) - (m_slices.empty() ? 0 : 1);
-        std::vector<std::thread> threads;
-        threads.reserve(helpers);
-        for (std::size_t i = 0; i < helpers; ++i)
-            threads.emplace_back([this] { work(); });
-        work();
-        for (std::thread &thread : threads)
-            thread.join();
+        // The folders are listed first, also spread over the cores: a large
+        // listing costs as much as reading many small files.
+        onThreads(m_loads.size(), [this] { listFolders(); });
+        for (const auto &load : m_loads) {
+            const qsizetype count = load->names.size();
+            for (qsizetype first = 0; first < count; first += sliceSize)
+                m_slices.push_back({load.get(), first, std::min(count, first + sliceSize)});
+            load->slicesLeft.store((count + sliceSize - 1) / sliceSize);
+        }
+        if (!stopped())
+            onThreads(m_slices.size(), [this] { work(); });
         return !stopped();
     }
 
@@ -173,6 +217,38 @@ private:
 
     bool stopped() const { return m_stop && m_stop->load(); }
 
+    // Runs the job on this thread and on one more per core, at most one per
+    // piece of work, and joins them.
+    static void onThreads(std::size_t pieces, const std::function<void()> &job)
+    {
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t helpers = pieces == 0 ? 0 : std::min(cores, pieces) - 1;
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        for (std::size_t i = 0; i < helpers; ++i)
+            threads.emplace_back(job);
+        job();
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+
+    // An account without files is handed on at once.
+    void listFolders()
+    {
+        for (std::size_t next = m_nextFolder++; next < m_loads.size(); next = m_nextFolder++) {
+            if (stopped())
+                return;
+            AccountLoad &load = *m_loads[next];
+            load.list();
+            if (load.names.isEmpty()) {
+                LoadedAccount empty;
+                empty.account = load.account;
+                empty.accountEventId = load.accountEventId;
+                m_handOver(std::move(empty));
+            }
+        }
+    }
+
     void work()
     {
         for (std::size_t next = m_next++; next < m_slices.size(); next = m_next++) {
@@ -180,7 +256,7 @@ private:
             if (!loadSlice(slice))
                 return;
             if (slice.load->slicesLeft.fetch_sub(1) == 1)
-                finish(*slice.load);
+                m_handOver(collect(*slice.load));
         }
     }
 
@@ -193,40 +269,26 @@ private:
                 return false;
             auto mail = std::unique_ptr<Mail>(load.account->getMailList().createMail());
             qint64 modified = 0;
-            const LoadResult result = loadFile(m_dataFolder, joinPath(load.folder, load.names[i]), *mail, &modified);
+            // Only the header: the mail is swapped out at once, its body read
+            // back when it is shown.
+            const LoadResult result =
+                loadFile(m_dataFolder, joinPath(load.folder, load.names[i]), *mail, &modified, true);
             if (result == LoadResult::Damaged)
                 continue;
             if (result == LoadResult::Loaded)
                 load.modifiedMs[std::size_t(i)] = modified;
             mail->swapOut();
-            load.mails[std::size_t(i)] = mail.release();
+            load.mails[std::size_t(i)] = std::move(mail);
         }
         return true;
     }
 
-    // Appends the account's mails in file order and sets its last query time to
-    // the newest file's and its mailbox size to the sum of the sizes.
-    static void finish(AccountLoad &load)
-    {
-        qint64 newestMs = AccountLoad::notRead;
-        qint64 total = 0;
-        MailList &list = load.account->getMailList();
-        for (std::size_t i = 0; i < load.mails.size(); ++i) {
-            Mail *mail = std::exchange(load.mails[i], nullptr);
-            if (!mail)
-                continue;
-            newestMs = std::max(newestMs, load.modifiedMs[i]);
-            list.append(mail);
-            total += mail->getSize();
-        }
-        load.account->setLastQuery(newestMs != AccountLoad::notRead ? DateTime::fromQDateTime(QDateTime::fromMSecsSinceEpoch(newestMs))
-                                                  : 0.0);
-        load.account->setMailboxSize(total);
-    }
-
     const QString &m_dataFolder;
+    std::vector<std::unique_ptr<AccountLoad>> &m_loads;
     const std::atomic<bool> *const m_stop;
+    const std::function<void(LoadedAccount)> &m_handOver;
     std::vector<Slice> m_slices;
+    std::atomic<std::size_t> m_nextFolder{0};
     std::atomic<std::size_t> m_next{0};
 };
 
@@ -355,19 +417,34 @@ bool deleteFile(const QString &dataFolder, Mail *mail)
 
 bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<bool> *stop)
 {
+    return loadAll(dataFolder, accounts, stop, [](LoadedAccount loaded) { fill(loaded); });
+}
+
+bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<bool> *stop,
+             const std::function<void(LoadedAccount)> &handOver)
+{
     std::vector<std::unique_ptr<AccountLoad>> loads;
-    for (int i = 0; i < accounts.count(); ++i) {
-        BasePropertyServer *account = accounts.get(i);
-        const QString folder = getServerFolder(dataFolder, account);
-        if (folder.isEmpty())
-            continue;
-        CacheFiles::removeTemporaryFiles(folder);
-        // Plain files only; dot files (a save's temporary files) are not mails.
-        QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
-        if (!names.isEmpty())
-            loads.push_back(std::make_unique<AccountLoad>(account, folder, std::move(names)));
-    }
-    return ParallelLoad(dataFolder, loads, stop).run();
+    for (int i = 0; i < accounts.count(); ++i)
+        if (BasePropertyServer *account = accounts.get(i))
+            loads.push_back(std::make_unique<AccountLoad>(account, getServerFolder(dataFolder, account)));
+    return ParallelLoad(dataFolder, loads, stop, handOver).run();
+}
+
+LoadedAccount::LoadedAccount() = default;
+LoadedAccount::~LoadedAccount() = default;
+LoadedAccount::LoadedAccount(LoadedAccount &&) noexcept = default;
+LoadedAccount &LoadedAccount::operator=(LoadedAccount &&) noexcept = default;
+
+void fill(LoadedAccount &loaded)
+{
+    if (!loaded.hadFiles)
+        return;
+    MailList &list = loaded.account->getMailList();
+    for (std::unique_ptr<Mail> &mail : loaded.mails)
+        list.append(mail.release());
+    loaded.mails.clear();
+    loaded.account->setLastQuery(loaded.lastQuery);
+    loaded.account->setMailboxSize(loaded.mailboxSize);
 }
 
 bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *account)

@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class BasePropertyServer;
 class Mail;
@@ -58,8 +61,10 @@ bool loadMail(const QString &dataFolder, Mail *mail);
 bool updateFlags(const QString &dataFolder, Mail *mail);
 // True for a mail without a file name; otherwise whether the file was deleted.
 bool deleteFile(const QString &dataFolder, Mail *mail);
-// At start-up: fills every account's mail list from its folder (each mail
-// loaded and swapped out at once, appended in file-name order), and sets the
+// At start-up: fills every account's mail list from its folder (each file
+// checked whole as load checks it, but only the lines that give the mail's
+// fields deciphered and parsed (MailFileHeader); the mail swapped out at once
+// and its body read back when shown; appended in file-name order), and sets the
 // account's last query time to the newest file's and its mailbox size to the
 // sum of the sizes. The files are loaded on a thread per core; an account's
 // list fills in at once when all its files are loaded, on whichever of these
@@ -67,6 +72,34 @@ bool deleteFile(const QString &dataFolder, Mail *mail);
 // a stop flag, a load that finds it set ends before the next mail and gives
 // false: the accounts not yet filled stay empty and the files stay as they are.
 bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<bool> *stop = nullptr);
+
+// One account's cached mails, loaded and not yet in its list.
+struct LoadedAccount
+{
+    LoadedAccount();
+    ~LoadedAccount(); // frees the mails not filled in
+    LoadedAccount(LoadedAccount &&) noexcept;
+    LoadedAccount &operator=(LoadedAccount &&) noexcept;
+
+    // Compared only: the list may have lost the account meanwhile (see
+    // BasePropertyServer::fromEventId).
+    BasePropertyServer *account = nullptr;
+    quint64 accountEventId = 0;
+    // False for an account without cache files: fill then leaves it as it was.
+    bool hadFiles = false;
+    std::vector<std::unique_ptr<Mail>> mails; // file order, damaged files left out
+    double lastQuery = 0.0;                   // the newest file's time; 0 when none was read
+    qint64 mailboxSize = 0;
+};
+// The same load, each account handed to `handOver` when its last file is
+// loaded (on whichever load thread that was; accounts without files first) in
+// place of filling its list. Nothing here touches the accounts' lists or
+// fields: `fill` does that, where the caller chooses.
+bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<bool> *stop,
+             const std::function<void(LoadedAccount)> &handOver);
+// Appends the mails to the account's list and sets its last query time and
+// mailbox size, as loadAll does.
+void fill(LoadedAccount &loaded);
 // Deletes the account's files and its folder.
 bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *account);
 

@@ -1,6 +1,8 @@
 #include "Forms/SharedActions.h"
 
 #include "Forms/Core/TrayMenu.h"
+#include "Forms/Links/AccountDialogLinks.h"
+#include "Forms/Links/InformationLinks.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
@@ -18,28 +20,28 @@ struct Command
     const char *hint;
     int picture;
     QKeyCombination key;
-    void (*run)();
+    void (*run)(const SharedActions::Links &links);
 };
 
 const Command commands[] = {
     {"ActionToggleMain", N_("&Show Velmorant window"), N_("Shows or hides the main window"), 9, Qt::Key_Escape,
-     [] { TrayMenu::toggleMainWindow(); }},
+     [](const SharedActions::Links &) { TrayMenu::toggleMainWindow(); }},
     {"ActionQueryAll", N_("Query all &servers"), N_("Starts querying all servers"), 10, Qt::Key_F6,
-     [] { WindowLinks::call(WindowLinks::queryAll); }},
+     [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::queryAll); }},
     {"ActionQueryAutomatic", N_("Query automatic servers"), N_("Starts querying all servers configured for automatic query"),
-     12, Qt::Key_F5, [] { WindowLinks::call(WindowLinks::queryAutomatic); }},
+     12, Qt::Key_F5, [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::queryAutomatic); }},
     {"ActionQueryManual", N_("Query manual servers"), N_("Starts querying all servers configured for manual query"), 37,
-     Qt::Key_F7, [] { WindowLinks::call(WindowLinks::queryManual); }},
+     Qt::Key_F7, [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::queryManual); }},
     {"ActionTogglePreview", N_("Show mail &preview window..."), N_("Shows or hides the mail list and preview window"), 4,
-     Qt::Key_F8, [] { WindowLinks::call(WindowLinks::togglePreview, nullptr); }},
+     Qt::Key_F8, [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::togglePreview, nullptr); }},
     {"ActionEMailProgram", N_("E-mail program"), N_("Starts the e-mail program"), 7, Qt::CTRL | Qt::Key_P,
-     [] { WindowLinks::call(WindowLinks::startMailProgram, WindowLinks::call(WindowLinks::selectedServer), true); }},
+     [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::startMailProgram, WindowLinks::call(WindowLinks::selectedServer), true); }},
     {"ActionConfiguration", N_("Basic configuration..."), N_("Opens the common configuration options"), 0,
-     Qt::CTRL | Qt::Key_K, [] { WindowLinks::call(WindowLinks::showConfiguration); }},
+     Qt::CTRL | Qt::Key_K, [](const SharedActions::Links &links) { links.dialogs.showConfiguration(); }},
     {"ActionAbout", N_("About the program..."), N_("Shows information about this application"), 11, Qt::ALT | Qt::Key_I,
-     [] { WindowLinks::call(WindowLinks::showAbout); }},
+     [](const SharedActions::Links &links) { links.information.showAbout(); }},
     {"ActionQuit", N_("Exit"), N_("Exits this application"), 5, Qt::ALT | Qt::Key_F4,
-     [] { WindowLinks::call(WindowLinks::quit, true); }},
+     [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::quit, true); }},
 };
 
 } // namespace
@@ -52,7 +54,7 @@ SharedActions::SharedActions()
         action->setToolTip(QString::fromUtf8(command.hint));
         action->setStatusTip(QString::fromUtf8(command.hint));
         action->setShortcut(QKeySequence(command.key));
-        QObject::connect(action, &QAction::triggered, &owner, command.run);
+        QObject::connect(action, &QAction::triggered, &owner, [this, run = command.run] { run(*links); });
     }
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Forms/Links/Linked.h"
+
 #include <QObject>
 #include <QString>
 
+class AccountDialogLinks;
+class InformationLinks;
 class QAction;
 
 // The hidden window's commands, which the main and preview windows put into
@@ -12,6 +16,13 @@ class QAction;
 class SharedActions
 {
 public:
+    // The windows the commands call.
+    struct Links
+    {
+        InformationLinks &information;
+        AccountDialogLinks &dialogs;
+    };
+
     SharedActions();
     ~SharedActions();
     SharedActions(const SharedActions &) = delete;
@@ -22,7 +33,9 @@ public:
 
     // Answers WindowLinks::sharedAction.
     void installLinks();
+    void link(const Links &given) { links.set(given); }
 
 private:
     QObject owner;
+    Linked<Links> links;
 };

@@ -81,27 +81,7 @@ struct WindowLinks
     // An account is being deleted: no preview view may keep it.
     static inline std::function<void(BaseServer *account)> forgetServerInPreview;
 
-    // Notification window, melody and LED
-    static inline std::function<void(BaseServer *account)> showNotify;
-    // One balloon naming the new mail of every account of a check.
-    static inline std::function<bool(const QList<BaseServer *> &accounts)> showNewMailBalloon;
-    static inline std::function<void()> beep;
-    static inline std::function<bool(bool on)> setScrollLockLed;
-    // A mail was removed from its account (the core owns it now): the account's row shows the count left.
-    static inline std::function<void(Mail *mail)> removeMailFromNotify;
-    // An account is being deleted: its row leaves the notification window.
-    static inline std::function<void(BaseServer *account)> forgetServerInNotify;
-
-    // Settings window, account editor, wizard, about and symbols windows
-    static inline std::function<void()> showConfiguration;
-    static inline std::function<void()> showEMailProgramPage;
-    static inline std::function<void(BaseServer *account)> editServer;
-    // The account editor on its e-mail program page.
-    static inline std::function<void(BaseServer *account)> editServerEMailProgramPage;
-    static inline std::function<void(BaseServer *account)> hideEditorIfEditing;
-    static inline std::function<void(QWidget *owner)> showAddNewServer;
-    static inline std::function<void()> showAbout;
-    static inline std::function<void()> showSymbols;
+    // Query log
     static inline std::function<void(BaseServer *account)> showQueryLog;
 
     // Calls an entry when it is installed; otherwise answers the result type's default.

@@ -51,6 +51,17 @@ void BlowfishCipher::finishPartial(const char *in, char *out, qsizetype n)
         out[i] = static_cast<char>(static_cast<unsigned char>(in[i]) ^ chain[i]);
 }
 
+void BlowfishCipher::skipCBC(QByteArrayView cipher)
+{
+    // CBC chains on the last full cipher block; a partial block only moves the
+    // chain on by one encryption.
+    const qsizetype full = cipher.size() / 8 * 8;
+    if (full > 0)
+        std::memcpy(chain.data(), cipher.data() + full - 8, 8);
+    if (full < cipher.size())
+        chain = encryptBlock(chain);
+}
+
 QByteArray BlowfishCipher::encryptCBC(QByteArrayView plain)
 {
     QByteArray result(plain.size(), Qt::Uninitialized);

@@ -27,6 +27,10 @@ public:
     QByteArray decryptCBC(QByteArrayView cipher);
     // The same into a buffer of cipher.size() bytes: no allocation per string.
     void decryptCBC(QByteArrayView cipher, char *out);
+    // Moves the chaining value past enciphered bytes without deciphering them:
+    // the text after them deciphers as if they had been (one block operation at
+    // most).
+    void skipCBC(QByteArrayView cipher);
     // The chaining value back to the vector.
     void reset();
 

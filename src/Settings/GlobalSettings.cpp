@@ -2,6 +2,7 @@
 
 #include "Data/GarbageCollector.h"
 #include "Data/MailStore.h"
+#include "Data/Server/BasePropertyServer.h"
 #include "Data/Servers.h"
 #include "Platform/ThreadRegistry.h"
 #include "Settings/PortableEdition.h"
@@ -56,7 +57,11 @@ const QString GlobalSettings::importSwitch = QStringLiteral("/r ");
 const QString GlobalSettings::createLinkSwitch = QStringLiteral("/createlink");
 const QString GlobalSettings::deleteLinkSwitch = QStringLiteral("/deletelink");
 
-GlobalSettings::GlobalSettings(bool load)
+GlobalSettings::GlobalSettings(bool load) : GlobalSettings(load, CachedMails::Now)
+{
+}
+
+GlobalSettings::GlobalSettings(bool load, CachedMails mails)
 {
     instance = this;
     queriedMailCount.store(0);
@@ -81,7 +86,13 @@ GlobalSettings::GlobalSettings(bool load)
         // The cache outlives every mail: the accounts go before it.
         mailCache = std::make_unique<MailStore::Cache>(MailStore::getDataFolder());
         MailCache::install(mailCache.get());
-        loadComplete = MailStore::loadAll(MailStore::getDataFolder(), *servers, &loadStopped);
+        if (mails == CachedMails::Now) {
+            loadComplete = MailStore::loadAll(MailStore::getDataFolder(), *servers, &loadStopped);
+        } else {
+            cachedMailsPending = true;
+            for (int i = 0; i < servers->count(); ++i)
+                cacheLoading.insert(servers->get(i)->getEventId());
+        }
         loaded = true;
     }
     // From now on every account added, removed or moved is written at the next save.
@@ -125,6 +136,40 @@ bool GlobalSettings::exportTo(const QString &path)
     const bool exported = Settings::exportTo(path, servers.get());
     garbageCollector->unlock(user);
     return exported;
+}
+
+bool GlobalSettings::loadCachedMails(const std::function<void(MailStore::LoadedAccount)> &handOver)
+{
+    // An account deleted meanwhile waits in the collector until the load ends.
+    const ThreadRegistry::ThreadId user = ThreadRegistry::currentId();
+    garbageCollector->lock(user);
+    const bool complete = MailStore::loadAll(MailStore::getDataFolder(), *servers, &loadStopped, handOver);
+    garbageCollector->unlock(user);
+    loadComplete = complete;
+    return complete;
+}
+
+bool GlobalSettings::deferCheckUntilLoaded(const BasePropertyServer *account)
+{
+    if (!account || !cacheLoading.contains(account->getEventId()))
+        return false;
+    checksAfterLoad.insert(account->getEventId());
+    return true;
+}
+
+bool GlobalSettings::cachedMailsLoaded(const BasePropertyServer *account)
+{
+    cacheLoading.erase(account->getEventId());
+    return checksAfterLoad.erase(account->getEventId()) > 0;
+}
+
+std::vector<quint64> GlobalSettings::endCachedMailLoad()
+{
+    cachedMailsPending = false;
+    cacheLoading.clear();
+    std::vector<quint64> waiting(checksAfterLoad.begin(), checksAfterLoad.end());
+    checksAfterLoad.clear();
+    return waiting;
 }
 
 void GlobalSettings::stopLoading()

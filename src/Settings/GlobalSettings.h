@@ -5,8 +5,15 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <memory>
+#include "Data/MailStore.h"
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+class BasePropertyServer;
 class GarbageCollector;
 class MailCache;
 class Servers;
@@ -37,6 +44,10 @@ public:
     // the accounts, installs the mail cache of the data folder and reads the
     // cached mails, and its destructor saves.
     explicit GlobalSettings(bool load);
+    // The program's start: with CachedMails::Later the accounts start empty and
+    // loadCachedMails fills them in while the windows are up.
+    enum class CachedMails { Now, Later };
+    GlobalSettings(bool load, CachedMails mails);
     // Cancels a running portable edition, saves when loaded, frees the accounts.
     ~GlobalSettings() override;
     GlobalSettings(const GlobalSettings &) = delete;
@@ -57,7 +68,24 @@ public:
     // cached mail. Once asked, the program only saves and ends.
     static void stopLoading();
     // False when the load ended early; the accounts then lack cached mails.
-    bool isLoadComplete() const { return loadComplete; }
+    bool isLoadComplete() const { return loadComplete.load(); }
+
+    // The cached mails of an object made with CachedMails::Later, on the
+    // thread that loads them, once: each account is handed on as its last file
+    // is loaded (MailStore::loadAll). The accounts stay alive meanwhile, also
+    // those the user deletes. False when stopLoading ended it early.
+    bool loadCachedMails(const std::function<void(MailStore::LoadedAccount)> &handOver);
+    // Main thread. Whether the account's cached mails are still on their way
+    // (its check would take every listed mail for new): the check asked for is
+    // kept and the call gives true.
+    bool deferCheckUntilLoaded(const BasePropertyServer *account);
+    // Main thread, as an account's mails are in its list: whether a check waits.
+    bool cachedMailsLoaded(const BasePropertyServer *account);
+    // Main thread, once the load has ended (or stopped): no account waits any
+    // more; the event ids of those whose check waited.
+    std::vector<quint64> endCachedMailLoad();
+    // Main thread: made with CachedMails::Later and endCachedMailLoad not called yet.
+    bool isLoadingCachedMails() const { return cachedMailsPending; }
 
     // The quit flag: set once when the program quits, never cleared.
     static void setTerminating();
@@ -75,7 +103,12 @@ public:
 private:
     std::unique_ptr<Servers> servers;
     bool loaded = false;
-    bool loadComplete = true;
+    std::atomic<bool> loadComplete{true};
+    // Event ids of the accounts whose cached mails are still loading, and of
+    // those with a check waiting for them; main thread only.
+    std::set<quint64> cacheLoading;
+    std::set<quint64> checksAfterLoad;
+    bool cachedMailsPending = false;
     std::unique_ptr<GarbageCollector> garbageCollector;
     std::unique_ptr<MailCache> mailCache; // installed while the object lives, when it loaded
 };

@@ -11,6 +11,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <map>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -464,4 +467,43 @@ TEST(MailStoreDataFolder, UnderTheUsersDataHomeWithMode0700)
     EXPECT_EQ(MailStore::getDataFolder(), exe.path() + u'/');
     MailStore::setDataFolderForTesting(QString());
     AppPaths::setExecutableFolderForTesting(QString());
+}
+
+TEST_F(MailStoreTest, LoadAllHandsEachAccountOnOnceAndLeavesItsListToTheFill)
+{
+    BasePropertyServer second{-1};
+    BasePropertyServer empty{-1};
+    Servers accounts;
+    for (BasePropertyServer *a : {&account, &second, &empty})
+        accounts.append(a);
+    empty.setMailboxSize(77);
+    // More files than one slice holds: the account's slices end on several threads.
+    for (int i = 0; i < 600; ++i)
+        ASSERT_TRUE(MailStore::save(dataFolder, makeMail(account, QStringLiteral("a%1").arg(i, 4, 10, QChar(u'0'))).get()));
+    ASSERT_TRUE(MailStore::save(dataFolder, makeMail(second, QStringLiteral("b1")).get()));
+
+    std::mutex lock;
+    std::vector<MailStore::LoadedAccount> handed;
+    ASSERT_TRUE(MailStore::loadAll(dataFolder, accounts, nullptr, [&](MailStore::LoadedAccount loaded) {
+        std::lock_guard guard(lock);
+        handed.push_back(std::move(loaded));
+    }));
+    ASSERT_EQ(handed.size(), 3u);
+    EXPECT_EQ(account.getMailList().count(), 0) << "nothing enters a list before the fill";
+    std::map<const BasePropertyServer *, MailStore::LoadedAccount *> byAccount;
+    for (MailStore::LoadedAccount &loaded : handed) {
+        EXPECT_EQ(loaded.accountEventId, loaded.account->getEventId());
+        EXPECT_TRUE(byAccount.emplace(loaded.account, &loaded).second) << "handed on once";
+    }
+    ASSERT_EQ(byAccount.size(), 3u);
+    EXPECT_FALSE(byAccount[&empty]->hadFiles);
+    ASSERT_EQ(byAccount[&account]->mails.size(), 600u);
+    EXPECT_EQ(byAccount[&account]->mails.front()->getUid(), QStringLiteral("a0000")) << "in file order";
+    EXPECT_EQ(byAccount[&account]->mails.back()->getUid(), QStringLiteral("a0599"));
+
+    for (MailStore::LoadedAccount &loaded : handed)
+        MailStore::fill(loaded);
+    EXPECT_EQ(account.getMailList().count(), 600);
+    EXPECT_EQ(second.getMailList().count(), 1);
+    EXPECT_EQ(empty.getMailboxSize(), 77) << "an account without files stays as it was";
 }

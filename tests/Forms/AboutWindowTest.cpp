@@ -2,7 +2,6 @@
 #include "About/SymbolsWindowController.h"
 #include "About/TFormAbout.h"
 #include "About/TFormSymbols.h"
-#include "Forms/WindowLinks.h"
 #include "Helper/ShellExecutor.h"
 #include "Platform/Crash/StackTrace.h"
 #include "Settings/GlobalSettings.h"
@@ -272,18 +271,14 @@ TEST_F(AboutWindowTest, DoubleClickOnTheIconOpensTheSymbolsWindowThatGoesWithIt)
     }));
 }
 
-TEST_F(AboutWindowTest, LinksOpenTheAboutAndSymbolsWindowsUntilTheControllerGoes)
+TEST_F(AboutWindowTest, LinksOpenTheAboutAndSymbolsWindows)
 {
-    {
-        AboutWindowController about(givenSystem());
-        about.installLinks();
-        WindowLinks::call(WindowLinks::showAbout);
-        EXPECT_TRUE(about.isVisible());
-        WindowLinks::call(WindowLinks::showSymbols);
-        EXPECT_TRUE(about.symbols().isVisible());
-    }
-    EXPECT_FALSE(WindowLinks::showAbout);
-    EXPECT_FALSE(WindowLinks::showSymbols);
+    AboutWindowController about(givenSystem());
+    InformationLinks &links = about;
+    links.showAbout();
+    EXPECT_TRUE(about.isVisible());
+    links.showSymbols();
+    EXPECT_TRUE(about.symbols().isVisible());
 }
 
 __attribute__((noinline)) int knownFunctionForLookup(int value)

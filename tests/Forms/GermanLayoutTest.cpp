@@ -22,6 +22,7 @@
 #include "Platform/Texts/Gettext.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/LanguageSelection.h"
+#include "support/FakeLinks.h"
 #include "support/XdgFixture.h"
 
 #include <QAbstractButton>
@@ -259,8 +260,13 @@ TEST_F(GermanWindows, TheCatalogueIsInUse)
 TEST_F(GermanWindows, MainWindow)
 {
     SharedActions shared;
+    FakeInformation information;
+    FakeDialogs dialogs;
+    shared.link({information, dialogs});
     shared.installLinks();
     MainWindowController controller;
+    FakeNotify notify;
+    controller.link({notify, dialogs});
     controller.show();
     expectReadable(controller.getMainForm(), "main window");
 }
@@ -268,6 +274,9 @@ TEST_F(GermanWindows, MainWindow)
 TEST_F(GermanWindows, Preview)
 {
     SharedActions shared;
+    FakeInformation information;
+    FakeDialogs dialogs;
+    shared.link({information, dialogs});
     shared.installLinks();
     PreviewWindowController controller;
     controller.showDefault();

@@ -20,6 +20,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/LanguageSelection.h"
 #include "Settings/SettingsCommon.h"
+#include "support/FakeLinks.h"
 #include "support/XdgFixture.h"
 
 #include <QAbstractButton>
@@ -94,18 +95,25 @@ TEST_F(LiveLanguage, GermanChosenInTheSettingsReachesEveryOpenWindowAtOnce)
     auto *account = new Pop3Server(0, ServerEventHandler(), MailEventHandler());
     account->setDescription(QStringLiteral("Box"));
     global.getServers()->append(account);
+    FakeNotify notify;
+    FakeInformation information;
+    FakeDialogs dialogs;
     SharedActions shared;
+    shared.link({information, dialogs});
     shared.installLinks();
     MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
     core.installLinks();
+    core.link({notify, information, dialogs});
     core.createTrayIcon();
     MainWindowController mainWindow;
     mainWindow.installLinks();
+    mainWindow.link({notify, dialogs});
     mainWindow.show();
     PreviewWindowController preview;
     preview.installLinks();
     preview.showDefault();
     ConfigurationWindowController settings;
+    settings.link({notify});
     settings.show();
     QApplication::processEvents();
     const QString englishStatus = preview.statusText();

@@ -104,3 +104,30 @@ TEST(BlowfishCipher, DecryptsAChainInOrderAndOnlyTheFirstBlockDependsOnTheChain)
     writer.reset();
     EXPECT_EQ(writer.encryptCBC(values[1]), encrypted[1]);
 }
+
+TEST(BlowfishCipher, ASkippedValueLeavesTheChainWhereDecipheringWouldHave)
+{
+    BlowfishCipher writer("another key");
+    const QList<QByteArray> values{"", "abc", "exactly8", "sixteen bytes!!!", "seventeen bytes!!", "x", "tail value"};
+    QList<QByteArray> encrypted;
+    for (const QByteArray &value : values)
+        encrypted.append(writer.encryptCBC(value));
+
+    // Each value in turn is skipped (whole, or after its first block as a
+    // reader that peeks at a line's start does); the rest read as written.
+    for (qsizetype skipped = 0; skipped < values.size(); ++skipped) {
+        for (const bool peekFirst : {false, true}) {
+            BlowfishCipher reader("another key");
+            for (qsizetype i = 0; i < values.size(); ++i) {
+                if (i != skipped) {
+                    EXPECT_EQ(reader.decryptCBC(encrypted[i]), values[i]) << skipped << ' ' << i;
+                } else if (peekFirst && encrypted[i].size() >= 8) {
+                    EXPECT_EQ(reader.decryptCBC(encrypted[i].first(8)), values[i].first(8));
+                    reader.skipCBC(QByteArrayView(encrypted[i]).sliced(8));
+                } else {
+                    reader.skipCBC(encrypted[i]);
+                }
+            }
+        }
+    }
+}

@@ -11,7 +11,7 @@
 
 int main(int argc, char **argv)
 {
-    Program::setStartHandler([] {
+    Program::setStartHandler([](const Program::Windows &) {
         GlobalSettings *settings = GlobalSettings::instance;
         settings->getCommon()->setShowBalloonTips(false);
         Servers *servers = settings->getServers();

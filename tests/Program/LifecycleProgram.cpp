@@ -1,9 +1,14 @@
 // The program itself, telling on its standard output when the start-up load
 // has ended ("loaded" with the number of mails the accounts hold) and when one
 // of its windows is shown ("shown" with the window's class), in their order.
+// With LIFECYCLE_CHECK_ALL set it asks for a check of every account as soon as
+// its windows are up, and tells when each check starts ("checked" with the
+// number of mails the account holds at that moment).
 #include "Data/MailList.h"
-#include "Data/Server/BasePropertyServer.h"
+#include "Data/Server/BaseServer.h"
 #include "Data/Servers.h"
+#include "Forms/Core/MainController.h"
+#include "Forms/MessageDispatcher.h"
 #include "Program.h"
 #include "Settings/GlobalSettings.h"
 
@@ -12,6 +17,8 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -40,11 +47,34 @@ void watchWindows()
     QCoreApplication::instance()->installEventFilter(new WindowWatch(QCoreApplication::instance()));
 }
 
+// A check raises its first status change inside startQuery, on the thread
+// that starts it: the account's list is seen as the check finds it.
+bool watchChecks(BasePropertyServer *entry, ServerEvent event)
+{
+    static std::mutex lock;
+    static std::set<BasePropertyServer *> seen;
+    auto *account = dynamic_cast<BaseServer *>(entry);
+    if (account && account->isBusy()) {
+        std::lock_guard guard(lock);
+        if (seen.insert(account).second) {
+            std::printf("checked %d\n", account->getMailList().count());
+            std::fflush(stdout);
+        }
+    }
+    return MessageDispatcher::postServerEvent(entry, event);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qAddPreRoutine(watchWindows);
+    if (qEnvironmentVariableIsSet("LIFECYCLE_CHECK_ALL")) {
+        Program::setStartHandler([](const Program::Windows &) {
+            GlobalSettings::instance->getServers()->setCallbacks(&watchChecks, &MessageDispatcher::postMailEvent);
+            MainController::instance()->queryAll();
+        });
+    }
     Program::setLoadedHandler([] {
         Servers *servers = GlobalSettings::instance->getServers();
         int mails = 0;

@@ -242,7 +242,7 @@ protected:
         return missing;
     }
 
-    enum class Written { Nothing, KeyNames, MainWindowPlace };
+    enum class Written { Nothing, KeyNames, MainWindowPlace, KeyNamesAndMainWindowPlace };
 
     // The settings file as it was; an import of the same settings may name
     // their keys, and a main window that was shown keeps its place.
@@ -253,9 +253,15 @@ protected:
             const QByteArray added = missingLines(hive, tree->hive);
             EXPECT_TRUE(missingLines(tree->hive, hive).isEmpty())
                 << what << ": settings gone:\n" << missingLines(tree->hive, hive).toStdString();
+            const QByteArray mainWindow = "[HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\MainWindow]";
+            const bool keyNames = allowed == Written::KeyNames || allowed == Written::KeyNamesAndMainWindowPlace;
+            const bool place = allowed == Written::MainWindowPlace || allowed == Written::KeyNamesAndMainWindowPlace;
+            QByteArray section; // the added lines in order: the values of a new main window section
             for (const QByteArray &line : added.split('\n')) {
-                const bool expected = line.isEmpty() || (allowed == Written::KeyNames && line.startsWith('[')) ||
-                                      (allowed == Written::MainWindowPlace && added.startsWith("[HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\MainWindow]"));
+                if (line.startsWith('['))
+                    section = line.trimmed();
+                const bool expected = line.isEmpty() || (keyNames && line.startsWith('[')) ||
+                                      (place && section == mainWindow);
                 EXPECT_TRUE(expected) << what << ": new in the settings: " << line.toStdString();
             }
         } else {
@@ -292,7 +298,7 @@ TEST_F(Lifecycle, SigtermAtAnyMomentOfTheLoadEndsTheProgramCleanly)
         runFor(process, moment);
         ::kill(pid_t(process.processId()), SIGTERM);
         expectCleanEnd(process, what);
-        // Without a tray the main window opens once the load has ended.
+        // Without a tray the main window opens at the start.
         expectTreeIntact(what, Written::MainWindowPlace);
         if (HasFailure())
             return;
@@ -318,13 +324,16 @@ TEST_F(Lifecycle, TheImportStartsQuitAtAnyMomentOfTheLoadEndsTheFirstCopyCleanly
         ASSERT_EQ(second.state(), QProcess::Running) << what << second.readAllStandardError().toStdString();
         ::kill(pid_t(second.processId()), SIGTERM);
         expectCleanEnd(second, what + " (import start)");
-        expectTreeIntact(what, Written::KeyNames);
+        // Both copies open the main window at their start (no tray).
+        expectTreeIntact(what, Written::KeyNamesAndMainWindowPlace);
         if (HasFailure())
             return;
     }
 }
 
-TEST_F(Lifecycle, ASecondStartDuringTheLoadShowsTheMainWindowOnlyAfterIt)
+// The windows come with the settings, the accounts fill in behind them; a
+// second start's request waits for the load's end and is then served.
+TEST_F(Lifecycle, TheMainWindowComesBeforeTheLoadEndsAndASecondStartDuringTheLoadIsServedAfterIt)
 {
     for (int run = 0; run < moments; ++run) {
         const int moment = randomMomentMs();
@@ -336,14 +345,15 @@ TEST_F(Lifecycle, ASecondStartDuringTheLoadShowsTheMainWindowOnlyAfterIt)
         second.setProcessEnvironment(environment());
         second.start(program, {});
         QByteArray output;
-        const bool shown = waitFor([&] {
+        const bool loaded = waitFor([&] {
             output += first.readAllStandardOutput();
-            return output.contains("shown ") || first.state() == QProcess::NotRunning;
+            return output.contains("loaded ") || first.state() == QProcess::NotRunning;
         }, 300000);
-        EXPECT_TRUE(shown && output.contains("shown ")) << what << ": the main window never came";
-        const qsizetype loadedAt = output.indexOf("loaded ");
-        EXPECT_TRUE(loadedAt >= 0 && loadedAt < output.indexOf("shown "))
-            << what << ": a window came before the load ended:\n" << output.toStdString();
+        EXPECT_TRUE(loaded && output.contains("loaded " + QByteArray::number(AccountCount * MailsPerAccount)))
+            << what << ":\n" << output.toStdString();
+        const qsizetype shownAt = output.indexOf("shown ");
+        EXPECT_TRUE(shownAt >= 0 && shownAt < output.indexOf("loaded "))
+            << what << ": no window while the load ran:\n" << output.toStdString();
         expectCleanEnd(second, what + " (second copy)", 60000, false);
         ::kill(pid_t(first.processId()), SIGTERM);
         expectCleanEnd(first, what);
@@ -351,6 +361,42 @@ TEST_F(Lifecycle, ASecondStartDuringTheLoadShowsTheMainWindowOnlyAfterIt)
         if (HasFailure())
             return;
     }
+}
+
+// Checks asked for while the mails load (every account's, as the windows come)
+// each start only once their own account holds all its cached mails.
+TEST_F(Lifecycle, AnAccountsCheckStartsOnlyOnceItsOwnMailsAreLoaded)
+{
+    QProcess process;
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("LIFECYCLE_CHECK_ALL"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.start(watching);
+    QByteArray output;
+    const bool checked = waitFor([&] {
+        output += process.readAllStandardOutput();
+        return (output.contains("loaded ") && output.count("checked ") == AccountCount) ||
+               process.state() == QProcess::NotRunning;
+    }, 300000);
+    EXPECT_TRUE(checked && process.state() == QProcess::Running) << output.toStdString();
+    int checks = 0;
+    for (const QByteArray &line : output.split('\n')) {
+        if (!line.startsWith("checked "))
+            continue;
+        ++checks;
+        EXPECT_EQ(line, "checked " + QByteArray::number(MailsPerAccount)) << "a check ran on a half-loaded list";
+    }
+    EXPECT_EQ(checks, AccountCount) << output.toStdString();
+    const qsizetype shownAt = output.indexOf("shown ");
+    EXPECT_TRUE(shownAt >= 0 && shownAt < output.indexOf("loaded ")) << output.toStdString();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    expectCleanEnd(process, "checks during the load");
+    // The failed checks may leave their state in the settings; the cache stays.
+    QFile restore(tree->hivePath());
+    ASSERT_TRUE(restore.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    restore.write(tree->hive);
+    restore.close();
+    EXPECT_TRUE(tree->cacheDigest() == tree->cache) << "cached mails changed";
 }
 
 } // namespace

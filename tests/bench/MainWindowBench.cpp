@@ -9,6 +9,7 @@
 #include "Forms/MainWindow/MainWindowController.h"
 #include "Forms/MainWindow/TFormVelmorant.h"
 #include "Settings/GlobalSettings.h"
+#include "support/FakeLinks.h"
 
 #include <QApplication>
 
@@ -34,6 +35,9 @@ void BM_MainWindowTick(benchmark::State &state)
         accounts.push_back(account);
     }
     MainWindowController controller;
+    FakeNotify notify;
+    FakeDialogs dialogs;
+    controller.link({notify, dialogs});
     controller.show();
     controller.getMainForm()->resize(640, 720);
     flushPaints();

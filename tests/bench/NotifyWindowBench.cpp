@@ -11,7 +11,7 @@
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Notify/TFormNotify.h"
-#include "Forms/WindowLinks.h"
+#include "support/FakeLinks.h"
 #include "Platform/Desktop/BalloonService.h"
 #include "Platform/Desktop/MelodyOutput.h"
 #include "Platform/MainThreadReceiver.h"
@@ -128,14 +128,21 @@ void BM_QueryFinishedToBalloonAndWindow(benchmark::State &state)
     MessageDispatcher dispatcher(hiddenWindow, core);
     core.createTrayIcon();
     NotifyController notify(std::make_unique<SilentOutput>(), nullptr);
-    notify.installLinks();
     Clock::time_point windowShownAt;
-    const auto showNotify = WindowLinks::showNotify;
-    WindowLinks::showNotify = [&](BaseServer *account) {
-        showNotify(account);
+    // The real window, timed when it shows.
+    FakeNotify timedNotify;
+    FakeInformation information;
+    FakeDialogs dialogs;
+    timedNotify.on.showNotify = [&](BaseServer *account) {
+        notify.showNotify(account);
         if (notify.isVisible())
             windowShownAt = Clock::now();
     };
+    timedNotify.on.showNewMailBalloon = [&](const QList<BaseServer *> &shown) { return notify.showNewMailBalloon(shown); };
+    timedNotify.on.beep = [&] { notify.beep(); };
+    timedNotify.on.setScrollLockLed = [&](bool on) { return notify.setScrollLockLed(on); };
+    timedNotify.on.removeMailFromNotify = [&](Mail *mail) { notify.removeMailFromNotify(mail); };
+    core.link({timedNotify, information, dialogs});
 
     using Micro = std::chrono::duration<double, std::micro>;
     Micro toBalloon{0}, toWindow{0}, toFirstWindow{0};
@@ -162,7 +169,6 @@ void BM_QueryFinishedToBalloonAndWindow(benchmark::State &state)
         closeWindow(notify);
         state.ResumeTiming();
     }
-    WindowLinks::showNotify = nullptr;
     if (checks > 0) {
         state.counters["toBalloonUs"] = toBalloon.count() / double(checks);
         state.counters["toWindowUs"] = toWindow.count() / double(checks);

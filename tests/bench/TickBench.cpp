@@ -5,6 +5,7 @@
 #include "Forms/Core/MainController.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsBase.h"
+#include "support/FakeLinks.h"
 
 #include <QApplication>
 
@@ -26,6 +27,10 @@ void BM_IdleTick(benchmark::State &state)
     for (int i = 0; i < Settings::sectionCount; ++i)
         settings.getSection(i)->setModified(false);
     MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
+    FakeNotify notify;
+    FakeInformation information;
+    FakeDialogs dialogs;
+    core.link({notify, information, dialogs});
     core.createTrayIcon();
     for (auto _ : state)
         core.timer();

@@ -19,6 +19,9 @@
 #include "Forms/AddNewServer/TFormNew.h"
 #include "Forms/Configuration/TFormConfiguration.h"
 #include "Forms/EditServer/TFormEdit.h"
+#include "Forms/Links/AccountDialogLinks.h"
+#include "Forms/Links/InformationLinks.h"
+#include "Forms/Links/NotifyLinks.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Preview/TFormPreview.h"
@@ -265,7 +268,7 @@ std::function<bool()> eachPage(Script &script, const QString &pattern,
     };
 }
 
-void captureSteps(Script &script)
+void captureSteps(Script &script, const Program::Windows &windows)
 {
     script.add(QStringLiteral("check"), [] {
         WindowLinks::call(WindowLinks::queryAll);
@@ -292,9 +295,9 @@ void captureSteps(Script &script)
         return true;
     }));
 
-    script.add(QStringLiteral("notification"), [] {
-        WindowLinks::call(WindowLinks::showNotify, account(0));
-        WindowLinks::call(WindowLinks::showNotify, account(1));
+    script.add(QStringLiteral("notification"), [windows] {
+        windows.notify.showNotify(account(0));
+        windows.notify.showNotify(account(1));
         return shownClass("TFormNotify") != nullptr;
     });
     script.add(QStringLiteral("notification picture"), after(4, [&script] {
@@ -324,8 +327,8 @@ void captureSteps(Script &script)
         return true;
     }));
 
-    script.add(QStringLiteral("settings"), [] {
-        WindowLinks::call(WindowLinks::showConfiguration);
+    script.add(QStringLiteral("settings"), [windows] {
+        windows.dialogs.showConfiguration();
         return shown<TFormConfiguration>() != nullptr;
     });
     script.add(QStringLiteral("settings pages"),
@@ -341,8 +344,8 @@ void captureSteps(Script &script)
                             })),
                120);
 
-    script.add(QStringLiteral("account editor"), [] {
-        WindowLinks::call(WindowLinks::editServer, account(0));
+    script.add(QStringLiteral("account editor"), [windows] {
+        windows.dialogs.editServer(account(0));
         return shown<TFormEdit>() != nullptr;
     });
     script.add(QStringLiteral("account editor tabs"),
@@ -361,8 +364,8 @@ void captureSteps(Script &script)
     // The wizard as a user goes through it: an address without a domain leads
     // to the manual server settings (no look-up on the Internet), then a real
     // test login on the local server.
-    script.add(QStringLiteral("wizard"), [] {
-        WindowLinks::call(WindowLinks::showAddNewServer, WindowLinks::call(WindowLinks::mainWindowForm));
+    script.add(QStringLiteral("wizard"), [windows] {
+        windows.dialogs.showAddNewServer(WindowLinks::call(WindowLinks::mainWindowForm));
         return shown<TFormNew>() != nullptr;
     });
     script.add(QStringLiteral("wizard address"), after(4, [&script] {
@@ -417,8 +420,8 @@ void captureSteps(Script &script)
         return true;
     }), 40);
 
-    script.add(QStringLiteral("about"), [] {
-        WindowLinks::call(WindowLinks::showAbout);
+    script.add(QStringLiteral("about"), [windows] {
+        windows.information.showAbout();
         return shownClass("TFormAbout") != nullptr;
     });
     script.add(QStringLiteral("about picture"), after(6, [&script] {
@@ -449,7 +452,7 @@ int main(int argc, char **argv)
         const bool dark = QByteArray(argv[2]) == "1";
         const QString language = QString::fromLocal8Bit(argv[3]);
         const Address imaps = address(argv[4]), pop3s = address(argv[5]), imap = address(argv[6]);
-        Program::setStartHandler([=] {
+        Program::setStartHandler([=](const Program::Windows &) {
             prepare(dark, language, imaps, pop3s, imap);
             QTimer::singleShot(0, [] { WindowLinks::call(WindowLinks::quit, true); });
         });
@@ -459,10 +462,10 @@ int main(int argc, char **argv)
             wanted << QString::fromLocal8Bit(argv[i]);
         const QString folder = QString::fromLocal8Bit(argv[2]);
         const QString suffix = QString::fromLocal8Bit(argv[3]);
-        Program::setStartHandler([&script, folder, suffix, wanted] {
+        Program::setStartHandler([&script, folder, suffix, wanted](const Program::Windows &windows) {
             QDir().mkpath(folder);
             script = std::make_unique<Script>(folder, suffix, wanted);
-            captureSteps(*script);
+            captureSteps(*script, windows);
             script->start();
         });
     } else {

@@ -41,14 +41,11 @@ AboutWindowController::~AboutWindowController()
 {
     // The symbols window belongs to the about window: it goes first.
     symbolsController.reset();
-    WindowLinks::showAbout = nullptr;
-    WindowLinks::showSymbols = nullptr;
 }
 
-void AboutWindowController::installLinks()
+void AboutWindowController::showAbout()
 {
-    WindowLinks::showAbout = [this] { show(WindowLinks::call(WindowLinks::mainWindowForm)); };
-    WindowLinks::showSymbols = [this] { showSymbols(); };
+    show(WindowLinks::call(WindowLinks::mainWindowForm));
 }
 
 TFormAbout *AboutWindowController::getAboutForm() const

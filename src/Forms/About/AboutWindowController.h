@@ -2,6 +2,7 @@
 
 #include "About/AboutSources.h"
 #include "Forms/Base/BaseController.h"
+#include "Forms/Links/InformationLinks.h"
 
 #include <memory>
 
@@ -9,14 +10,11 @@ class SymbolsWindowController;
 class TFormAbout;
 
 // The about window. Owns the diagnostic symbols window, which opens from it.
-class AboutWindowController : public BaseController
+class AboutWindowController : public BaseController, public InformationLinks
 {
 public:
     explicit AboutWindowController(AboutSources sources = AboutSources::system());
     ~AboutWindowController() override;
-
-    // Answers WindowLinks::showAbout and WindowLinks::showSymbols.
-    void installLinks();
 
     TFormAbout *getAboutForm() const;
     SymbolsWindowController &symbols() { return *symbolsController; }
@@ -26,8 +24,10 @@ public:
     void fill(int page);
     // Rewrites the memory and mail counter rows.
     void refreshStatistics();
+    // Over the main window when it is open.
+    void showAbout() override;
     // With the about form as owner.
-    void showSymbols();
+    void showSymbols() override;
     void openLink(const QString &link);
 
     static const QString contactAddress;

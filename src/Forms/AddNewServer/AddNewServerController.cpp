@@ -71,11 +71,6 @@ AddNewServerController::~AddNewServerController()
     ++*formGeneration;
 }
 
-void AddNewServerController::installLinks()
-{
-    WindowLinks::showAddNewServer = [this](QWidget *owner) { show(owner); };
-}
-
 TFormNew *AddNewServerController::newForm() const
 {
     return static_cast<TFormNew *>(getForm());

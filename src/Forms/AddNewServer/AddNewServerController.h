@@ -29,9 +29,6 @@ public:
     AddNewServerController();
     ~AddNewServerController() override;
 
-    // Answers showAddNewServer.
-    void installLinks();
-
     TFormNew *newForm() const;
 
     void showStep(int step);

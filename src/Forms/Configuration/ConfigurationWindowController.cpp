@@ -9,6 +9,7 @@
 #include "Forms/Configuration/TFormConfigurationSpamEdit.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Sections.h"
+#include "Forms/Links/NotifyLinks.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/DateTime.h"
 #include "Platform/ShellLinks.h"
@@ -117,11 +118,6 @@ ConfigurationWindowController::ConfigurationWindowController() = default;
 void ConfigurationWindowController::installLinks()
 {
     DialogSeams::installDefaults();
-    WindowLinks::showConfiguration = [this] {
-        // The window the command came from places the new form.
-        show(QApplication::activeWindow());
-    };
-    WindowLinks::showEMailProgramPage = [this] { showEMailProgramPage(QApplication::activeWindow()); };
 }
 
 TFormConfiguration *ConfigurationWindowController::configurationForm() const
@@ -142,7 +138,7 @@ void ConfigurationWindowController::createForm()
     QObject::connect(form, &TFormConfiguration::chooseProgramRequested, form, [this] { chooseProgram(); });
     QObject::connect(form, &TFormConfiguration::chooseSoundRequested, form, [this] { chooseSound(); });
     QObject::connect(form, &TFormConfiguration::playSoundRequested, form, [this] { playSound(); });
-    QObject::connect(form, &TFormConfiguration::playSpeakerRequested, form, [] { WindowLinks::call(WindowLinks::beep); });
+    QObject::connect(form, &TFormConfiguration::playSpeakerRequested, form, [this] { links->notify.beep(); });
     QObject::connect(form, &TFormConfiguration::testDialogRequested, form, [this] { testDialog(); });
     QObject::connect(form, &TFormConfiguration::testBalloonRequested, form, [this] { testBalloon(); });
     QObject::connect(form, &TFormConfiguration::flashLedChecked, form, [this] { flashLedWarning(); });
@@ -636,7 +632,7 @@ void ConfigurationWindowController::testDialog()
                                 0);
         return;
     }
-    WindowLinks::call(WindowLinks::showNotify, first);
+    links->notify.showNotify(first);
 }
 
 void ConfigurationWindowController::testBalloon()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Forms/Base/BaseController.h"
+#include "Forms/Links/Linked.h"
 
 #include <QString>
 
+class NotifyLinks;
 class TFormConfiguration;
 class TFormConfigurationSpamEdit;
 
@@ -13,10 +15,17 @@ class TFormConfigurationSpamEdit;
 class ConfigurationWindowController : public BaseController
 {
 public:
+    // The windows this one calls.
+    struct Links
+    {
+        NotifyLinks &notify;
+    };
 
     ConfigurationWindowController();
 
-    // Answers showConfiguration and showEMailProgramPage; fills the desktop seams.
+    void link(const Links &given) { links.set(given); }
+
+    // Fills the desktop seams.
     void installLinks();
 
     void loadSettings();
@@ -41,6 +50,7 @@ protected:
     void createForm() override;
 
 private:
+    Linked<Links> links;
     void onShown();
     void loadAutostart();
     // Reads the form before an elevated copy is waited for: it may go meanwhile.

@@ -146,6 +146,9 @@ void MainController::stopWork()
     mainTimer.stop();
     scrollLockTimer.stop();
     waitForAbortThreads();
+    // The start-up's cache load ends at its next mail and is joined below.
+    if (GlobalSettings::instance && GlobalSettings::instance->isLoadingCachedMails())
+        GlobalSettings::stopLoading();
     ThreadHelper::stopWorkers();
 }
 
@@ -198,6 +201,10 @@ bool MainController::registerHotKey(int id, int shortcut, const QString &display
 void MainController::query(BaseServer *account)
 {
     if (!account || GlobalSettings::isTerminating())
+        return;
+    // Until its cached mails are in, a check would take every listed mail for
+    // new: it runs once they are.
+    if (GlobalSettings::instance && GlobalSettings::instance->deferCheckUntilLoaded(account))
         return;
     if (account->isBusy())
         account->abortQuery(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Forms/ApplicationCore.h"
+#include "Forms/Links/Linked.h"
 #include "Forms/ShellCore.h"
 
 #include <QList>
@@ -15,6 +16,9 @@ class BalloonService;
 class FullScreenProbe;
 class HotKeyService;
 class MessagePoster;
+class AccountDialogLinks;
+class InformationLinks;
+class NotifyLinks;
 class PasswordWindowController;
 class QLabel;
 class QMenu;
@@ -62,6 +66,14 @@ public:
         bool trayIcon = true;
     };
 
+    // The windows the core calls.
+    struct Links
+    {
+        NotifyLinks &notify;
+        InformationLinks &information;
+        AccountDialogLinks &dialogs;
+    };
+
     static constexpr int HotKeyCount = 6;
     static constexpr int AnimationIntervalMs = 200;
     static constexpr int UpdateTestTicks = 600;
@@ -77,6 +89,9 @@ public:
 
     // Fills the core's entries of WindowLinks.
     void installLinks();
+    void link(const Links &given) { links.set(given); }
+    // The windows the core was linked to.
+    const Links &windows() const { return *links; }
 
     void start(MessagePoster &hiddenWindow);
     // The hidden window's timers: the tick every second; the tick runs the
@@ -155,6 +170,7 @@ private:
     void showQueuedBalloon();
 
     Facilities facilities;
+    Linked<Links> links;
     ShellCore shell;
     QTimer mainTimer;
     QTimer scrollLockTimer;

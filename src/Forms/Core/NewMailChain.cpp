@@ -8,6 +8,7 @@
 #include "Data/Server/SpamScanner.h"
 #include "Data/Servers.h"
 #include "Forms/Sections.h"
+#include "Forms/Links/NotifyLinks.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/CommandLine.h"
 #include "Platform/Desktop/SoundPlayer.h"
@@ -90,7 +91,7 @@ void MainController::onMailEvent(Mail *mail, MailEvent event)
         return;
     if (event == MailEvent::MailRemoved) {
         WindowLinks::call(WindowLinks::removeMailFromPreview, mail);
-        WindowLinks::call(WindowLinks::removeMailFromNotify, mail);
+        links->notify.removeMailFromNotify(mail);
         SpamScanner::cancelMail(mail);
         mail->deleteFile();
         // Views and workers may still hold the mail until the collector frees it.
@@ -127,7 +128,7 @@ void MainController::notifyNewMail(BaseServer *account)
             facilities.sound->playFile(sound);
     }
     if (common->getPlaySpeaker())
-        WindowLinks::call(WindowLinks::beep);
+        links->notify.beep();
     if (common->getSuppressNotifications() && isFullScreenInFront())
         return;
     if (common->getShowVelmorant())
@@ -135,7 +136,7 @@ void MainController::notifyNewMail(BaseServer *account)
     if (common->getShowDetails())
         WindowLinks::call(WindowLinks::showPreviewForServer, account);
     if (common->getShowDialog())
-        WindowLinks::call(WindowLinks::showNotify, account);
+        links->notify.showNotify(account);
     if (common->getShowBalloonTips())
         queueBalloon(account);
     if (common->getRunProgram())
@@ -187,7 +188,7 @@ void MainController::showQueuedBalloon()
     Servers *accounts = servers();
     balloonAccounts.removeIf([accounts](BaseServer *account) { return !accounts || accounts->indexOf(account) < 0; });
     if (!balloonAccounts.isEmpty() && !GlobalSettings::isTerminating())
-        WindowLinks::call(WindowLinks::showNewMailBalloon, balloonAccounts);
+        links->notify.showNewMailBalloon(balloonAccounts);
 }
 
 bool MainController::startMailProgram(BaseServer *account, bool interactive)
@@ -274,10 +275,10 @@ void MainController::blinkScrollLock()
     if (!common->getMailsRead() && mailCount > 0) {
         ++ledBlinkCount;
         const bool on = ledBlinkCount % 2 == 0;
-        if (WindowLinks::call(WindowLinks::setScrollLockLed, on))
+        if (links->notify.setScrollLockLed(on))
             ledOff = !on;
     } else if (!ledOff) {
-        if (WindowLinks::call(WindowLinks::setScrollLockLed, false))
+        if (links->notify.setScrollLockLed(false))
             ledOff = true;
     }
 }

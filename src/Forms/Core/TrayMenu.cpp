@@ -1,6 +1,8 @@
 #include "Forms/Core/TrayMenu.h"
 
 #include "Forms/Core/MainController.h"
+#include "Forms/Links/AccountDialogLinks.h"
+#include "Forms/Links/InformationLinks.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
@@ -48,9 +50,9 @@ std::unique_ptr<QMenu> create(MainController &core)
             [&core] { core.startMailProgram(nullptr, true); });
     menu->addSeparator();
     addItem(*menu, "TrayShowBasicConfiguration", _("Configuration..."), 0,
-            [] { WindowLinks::call(WindowLinks::showConfiguration); });
+            [&core] { core.windows().dialogs.showConfiguration(); });
     menu->addSeparator();
-    addItem(*menu, "TrayAbout", _("About Velmorant..."), 11, [] { WindowLinks::call(WindowLinks::showAbout); });
+    addItem(*menu, "TrayAbout", _("About Velmorant..."), 11, [&core] { core.windows().information.showAbout(); });
     menu->addSeparator();
     addItem(*menu, "TrayExit", _("Exit"), 5, [&core] { core.quit(true); });
     return menu;

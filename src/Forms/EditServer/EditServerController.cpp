@@ -65,13 +65,6 @@ bool checkPasswordCharacters(const QString &password)
 void EditServerController::installLinks()
 {
     DialogSeams::installDefaults();
-    WindowLinks::editServer = [this](BaseServer *account) {
-        editServer(WindowLinks::call(WindowLinks::mainWindowForm), account);
-    };
-    WindowLinks::hideEditorIfEditing = [this](BaseServer *account) { hideIfEditing(account); };
-    WindowLinks::editServerEMailProgramPage = [this](BaseServer *account) {
-        showEMailProgramPage(WindowLinks::call(WindowLinks::mainWindowForm), account);
-    };
 }
 
 TFormEdit *EditServerController::editForm() const

@@ -12,7 +12,7 @@ class TFormEdit;
 class EditServerController : public BaseController
 {
 public:
-    // Answers editServer and hideEditorIfEditing.
+    // Fills the desktop seams.
     void installLinks();
 
     void editServer(QWidget *owner, BaseServer *account);

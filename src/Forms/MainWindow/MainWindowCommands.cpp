@@ -8,6 +8,7 @@
 #include "Forms/FileChooser.h"
 #include "Forms/Sections.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
+#include "Forms/Links/AccountDialogLinks.h"
 #include "Forms/WindowLinks.h"
 #include "Helper/ShellExecutor.h"
 #include "Platform/Texts/Gettext.h"
@@ -127,13 +128,13 @@ void MainWindowController::showMailsCommand()
 
 void MainWindowController::newServerCommand()
 {
-    WindowLinks::call(WindowLinks::showAddNewServer, getForm());
+    links->dialogs.showAddNewServer(getForm());
 }
 
 void MainWindowController::editServerCommand()
 {
     if (BaseServer *server = selectedAccount())
-        WindowLinks::call(WindowLinks::editServer, server);
+        links->dialogs.editServer(server);
 }
 
 void MainWindowController::showErrorCommand()

@@ -11,6 +11,8 @@
 #include "Forms/Sections.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
+#include "Forms/Links/AccountDialogLinks.h"
+#include "Forms/Links/NotifyLinks.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/TextFormat.h"
@@ -264,9 +266,9 @@ void MainWindowController::askOpenMailProgramConfiguration(BaseServer *server)
     if (answer != MessageCodes::ResultYes)
         return;
     if (server && !server->getProgramName().isEmpty())
-        WindowLinks::call(WindowLinks::editServerEMailProgramPage, server);
+        links->dialogs.editServerEMailProgramPage(server);
     else
-        WindowLinks::call(WindowLinks::showEMailProgramPage);
+        links->dialogs.showEMailProgramPage();
 }
 
 void MainWindowController::deleteServer(BasePropertyServer *server)
@@ -278,7 +280,7 @@ void MainWindowController::deleteServer(BasePropertyServer *server)
     if (MessageController::show(question, MessageCodes::YesNo, RemoveImage) != MessageCodes::ResultYes)
         return;
     auto *account = dynamic_cast<BaseServer *>(server);
-    WindowLinks::call(WindowLinks::hideEditorIfEditing, account);
+    links->dialogs.hideEditorIfEditing(account);
     Servers *collection = servers();
     const int index = collection ? collection->indexOf(server) : -1;
     if (index < 0 || !collection->remove(index))
@@ -286,7 +288,7 @@ void MainWindowController::deleteServer(BasePropertyServer *server)
     // No window may keep the account: it is freed once no worker holds it.
     queryLog.forgetServer(server);
     WindowLinks::call(WindowLinks::forgetServerInPreview, account);
-    WindowLinks::call(WindowLinks::forgetServerInNotify, account);
+    links->notify.forgetServerInNotify(account);
     MailStore::deleteServerFolder(MailStore::getDataFolder(), server);
     if (GarbageCollector *collector = GlobalSettings::instance->getGarbageCollector())
         collector->addServer(server);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Forms/Base/BaseController.h"
+#include "Forms/Links/Linked.h"
 #include "Forms/MainWindow/ListViewController.h"
 #include "Forms/QueryLog/QueryLogWindowController.h"
 #include "Forms/Toolbar/ToolbarController.h"
@@ -10,7 +11,9 @@
 #include <memory>
 
 class AccountListMirror;
+class AccountDialogLinks;
 class BaseServer;
+class NotifyLinks;
 class OwnerDataListView;
 class TFormVelmorant;
 enum class QueryMode : qint32;
@@ -21,11 +24,19 @@ enum class QueryMode : qint32;
 class MainWindowController : public BaseController
 {
 public:
+    // The windows this one calls.
+    struct Links
+    {
+        NotifyLinks &notify;
+        AccountDialogLinks &dialogs;
+    };
+
     MainWindowController();
     ~MainWindowController() override;
 
     // Installs the main window's entries of WindowLinks and the caption hook of the settings.
     void installLinks();
+    void link(const Links &given) { links.set(given); }
 
     void show() { BaseController::show(); }
     TFormVelmorant *getMainForm() const;
@@ -67,6 +78,7 @@ protected:
     void createForm() override;
 
 private:
+    Linked<Links> links;
     void bindCommands(TFormVelmorant *form);
     void onFormShow();
     void onFormHide();

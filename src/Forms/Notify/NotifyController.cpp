@@ -26,30 +26,11 @@ NotifyController::NotifyController(std::unique_ptr<MelodyOutput> melodyOutput, s
 
 // The melody thread is stopped by the melody's own destructor (a playing
 // melody ends first); the form goes with the base.
-NotifyController::~NotifyController()
-{
-    // Calls that come later find no window rather than a freed controller.
-    if (linksInstalled) {
-        WindowLinks::showNotify = nullptr;
-        WindowLinks::showNewMailBalloon = nullptr;
-        WindowLinks::beep = nullptr;
-        WindowLinks::setScrollLockLed = nullptr;
-        WindowLinks::removeMailFromNotify = nullptr;
-        WindowLinks::forgetServerInNotify = nullptr;
-    }
-}
+NotifyController::~NotifyController() = default;
 
-void NotifyController::installLinks()
+bool NotifyController::showNewMailBalloon(const QList<BaseServer *> &accounts)
 {
-    linksInstalled = true;
-    WindowLinks::showNotify = [this](BaseServer *account) { showNotify(account); };
-    WindowLinks::showNewMailBalloon = [this](const QList<BaseServer *> &accounts) {
-        return showBalloon(QList<BasePropertyServer *>(accounts.cbegin(), accounts.cend()));
-    };
-    WindowLinks::beep = [this] { beep(); };
-    WindowLinks::setScrollLockLed = [this](bool on) { return setScrollLockLed(on); };
-    WindowLinks::removeMailFromNotify = [this](Mail *mail) { removeMail(mail); };
-    WindowLinks::forgetServerInNotify = [this](BaseServer *account) { forgetServer(account); };
+    return showBalloon(QList<BasePropertyServer *>(accounts.cbegin(), accounts.cend()));
 }
 
 TFormNotify *NotifyController::getNotifyForm() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Forms/Base/BaseController.h"
+#include "Forms/Links/NotifyLinks.h"
 #include "Platform/Desktop/KeyboardLed.h"
 #include "Platform/Desktop/MelodyOutput.h"
 
@@ -17,7 +18,7 @@ class TFormNotify;
 // The new-mail signals that the chain after a check gives: the notification
 // window, the balloon tip, the speaker melody and the Scroll Lock LED. One
 // instance lives for the whole run. Main thread only.
-class NotifyController : public BaseController
+class NotifyController : public BaseController, public NotifyLinks
 {
 public:
     // On the desktop's audio output and keyboard LED.
@@ -26,22 +27,24 @@ public:
     NotifyController(std::unique_ptr<MelodyOutput> melodyOutput, std::unique_ptr<KeyboardLed> led);
     ~NotifyController() override;
 
-    // Installs the notification entries of WindowLinks.
-    void installLinks();
-
     // Opens the window (or brings it forward) and adds the account's new mails to it.
-    void showNotify(BaseServer *account);
+    void showNotify(BaseServer *account) override;
     // The balloon tip of the accounts' last check; false for no account or no tray icon.
     bool showBalloon(const QList<BasePropertyServer *> &accounts);
     // Plays the melody once on the melody thread; returns at once.
-    void beep();
+    void beep() override;
     // True when the LED was switched; false when a key is held down, the LED
     // shows that state already, or there is no LED to reach.
-    bool setScrollLockLed(bool on);
+    bool setScrollLockLed(bool on) override;
     // A mail was removed from its account: the account's row shows the count left.
     void removeMail(Mail *mail);
     // An account is being deleted: its row leaves the window.
     void forgetServer(BaseServer *account);
+
+    // NotifyLinks
+    bool showNewMailBalloon(const QList<BaseServer *> &accounts) override;
+    void removeMailFromNotify(Mail *mail) override { removeMail(mail); }
+    void forgetServerInNotify(BaseServer *account) override { forgetServer(account); }
 
     TFormNotify *getNotifyForm() const;
 
@@ -51,5 +54,4 @@ protected:
 private:
     std::unique_ptr<SpeakerMelody> melody;
     std::unique_ptr<KeyboardLed> led;
-    bool linksInstalled = false;
 };

@@ -14,6 +14,7 @@
 
 #include "../ScriptedPresenter.h"
 #include "../TestController.h"
+#include "support/FakeLinks.h"
 #include "support/XdgFixture.h"
 
 #include <QApplication>
@@ -77,6 +78,7 @@ protected:
         })
     {
         FormHooks::install();
+        controller.link({notify});
         ShellLinks::setAllUsersFolderForTesting(xdg.path("etc-xdg/autostart"));
         DialogSeams::instance() = {};
         DialogSeams::instance().executablePath = [this] { return program; };
@@ -138,6 +140,7 @@ protected:
     XdgFixture xdg;
     QString program = QStringLiteral("/opt/velmorant/velmorant");
     GlobalSettings settings{false};
+    FakeNotify notify;
     ConfigurationWindowController controller;
     QStringList shownTexts;
     ScriptedPresenter messages;

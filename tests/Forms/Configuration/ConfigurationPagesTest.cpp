@@ -1,8 +1,12 @@
 #include "ConfigurationFixture.h"
+#include "Forms/AccountDialogs.h"
+#include "Forms/AddNewServer/AddNewServerController.h"
+#include "Forms/EditServer/EditServerController.h"
 
 #include "Forms/Configuration/HotKeyEdit.h"
 #include "Forms/Core/MainController.h"
 #include "Platform/Desktop/HotKeyService.h"
+#include "support/FakeLinks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -388,6 +392,10 @@ TEST_F(ConfigurationPagesTest, ANewHotKeyThatAnotherProgramHoldsLeavesTheOldOneW
     common()->setHotKey(3, old);
     MainController core({&keys, nullptr, nullptr, nullptr, {}, false});
     core.installLinks();
+    FakeNotify notify;
+    FakeInformation information;
+    FakeDialogs dialogs;
+    core.link({notify, information, dialogs});
     ASSERT_TRUE(core.registerHotKey(3, old, QString())); // as at start
     open();
     EXPECT_TRUE(control<QLabel>("LabelHotKeysInactive")->isHidden());
@@ -409,6 +417,10 @@ TEST_F(ConfigurationPagesTest, WithoutAnyHotKeysOneNoticeAndThePageSaysWhy)
         common()->setHotKey(id, HotKeyEdit::wordFor(Qt::Key_A + id, Qt::ControlModifier | Qt::AltModifier));
     MainController core({&keys, nullptr, nullptr, nullptr, {}, false});
     core.installLinks();
+    FakeNotify notify;
+    FakeInformation information;
+    FakeDialogs dialogs;
+    core.link({notify, information, dialogs});
     for (int round = 0; round < 2; ++round) {
         open();
         EXPECT_FALSE(control<QLabel>("LabelHotKeysInactive")->isHidden());
@@ -493,11 +505,12 @@ TEST_F(ConfigurationPagesTest, TheLinksOpenTheWindowAndItsProgramPage)
 {
     controller.installLinks();
     DialogSeams::instance().executablePath = [this] { return program; }; // installLinks filled the rest
-    WindowLinks::call(WindowLinks::showConfiguration);
+    EditServerController editor;
+    AddNewServerController wizard;
+    AccountDialogs dialogs(controller, editor, wizard);
+    dialogs.showConfiguration();
     ASSERT_TRUE(controller.isVisible());
     EXPECT_EQ(controller.configurationForm()->CardPanel->currentIndex(), 0);
-    WindowLinks::call(WindowLinks::showEMailProgramPage);
+    dialogs.showEMailProgramPage();
     EXPECT_EQ(controller.configurationForm()->CardPanel->currentIndex(), 4);
-    WindowLinks::showConfiguration = nullptr;
-    WindowLinks::showEMailProgramPage = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "Forms/Core/MainController.h"
 #include "Platform/MainThreadReceiver.h"
+#include "support/FakeLinks.h"
 #include "support/StandInElevator.h"
 #include "support/WaitFor.h"
 
@@ -147,6 +148,10 @@ TEST_F(ElevationWaitTest, QuitFromTheTrayDuringTheWaitEndsTheProgramWithoutWaiti
     EXPECT_EXIT(
         {
             MainController core{MainController::Facilities{}};
+            FakeNotify notify;
+            FakeInformation information;
+            FakeDialogs dialogs;
+            core.link({notify, information, dialogs});
             core.createTrayIcon();
             QMenu *menu = core.getTrayMenu();
             QPointer<TFormConfiguration> form = openChangingAllUsers();

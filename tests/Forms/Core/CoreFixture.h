@@ -8,6 +8,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"
+#include "support/FakeLinks.h"
 #include "support/XdgFixture.h"
 
 #include <gtest/gtest.h>
@@ -35,11 +36,11 @@ protected:
         WindowLinks::startUpdateCheck = [this](bool manual) {
             calls.append(manual ? QStringLiteral("update manual") : QStringLiteral("update"));
         };
-        WindowLinks::beep = [this] { calls.append(QStringLiteral("beep")); };
-        WindowLinks::showNotify = [this](BaseServer *account) {
+        notify.on.beep = [this] { calls.append(QStringLiteral("beep")); };
+        notify.on.showNotify = [this](BaseServer *account) {
             calls.append(QStringLiteral("showNotify ") + account->getDescription());
         };
-        WindowLinks::showNewMailBalloon = [this](const QList<BaseServer *> &accounts) {
+        notify.on.showNewMailBalloon = [this](const QList<BaseServer *> &accounts) {
             QStringList names;
             for (const BaseServer *account : accounts)
                 names << account->getDescription();
@@ -61,9 +62,6 @@ protected:
         WindowLinks::setMainWindowStatusText = nullptr;
         WindowLinks::showMainWindow = nullptr;
         WindowLinks::startUpdateCheck = nullptr;
-        WindowLinks::beep = nullptr;
-        WindowLinks::showNotify = nullptr;
-        WindowLinks::showNewMailBalloon = nullptr;
         UiHooks::showMessage = nullptr;
     }
 
@@ -73,6 +71,7 @@ protected:
         if (!facilities.clock)
             facilities.clock = [this] { return now; };
         core = std::make_unique<MainController>(facilities);
+        core->link({notify, information, dialogs});
         return *core;
     }
 
@@ -114,6 +113,9 @@ protected:
     XdgFixture xdg;
     QTcpServer silentServer;
     std::unique_ptr<GlobalSettings> settings;
+    FakeNotify notify;
+    FakeInformation information;
+    FakeDialogs dialogs;
     std::unique_ptr<MainController> core;
     bool withTray = false;
     double now = DateTime::now();

@@ -14,6 +14,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"
+#include "support/FakeLinks.h"
 #include "support/WaitFor.h"
 #include "support/XdgFixture.h"
 
@@ -67,6 +68,7 @@ protected:
     {
         core = std::make_unique<MainController>(
             MainController::Facilities{hotKeys.get(), nullptr, nullptr, nullptr, {}, false});
+        core->link({notify, information, dialogs});
         dispatcher = std::make_unique<MessageDispatcher>(hiddenWindow, *core);
         core->start(hiddenWindow);
         return *core;
@@ -103,6 +105,9 @@ protected:
     std::unique_ptr<GlobalSettings> settings;
     std::unique_ptr<X11HotKeys> hotKeys;
     MainThreadReceiver hiddenWindow;
+    FakeNotify notify;
+    FakeInformation information;
+    FakeDialogs dialogs;
     std::unique_ptr<MainController> core;
     std::unique_ptr<MessageDispatcher> dispatcher;
     int mainWindowShown = 0;

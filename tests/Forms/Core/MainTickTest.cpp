@@ -196,7 +196,7 @@ namespace {
 TEST_F(MainTick, TheLedTimerRunsOnlyWhileTheLedHasSomethingToDo)
 {
     QList<bool> led;
-    WindowLinks::setScrollLockLed = [&led](bool on) {
+    notify.on.setScrollLockLed = [&led](bool on) {
         led.append(on);
         return true;
     };
@@ -220,7 +220,6 @@ TEST_F(MainTick, TheLedTimerRunsOnlyWhileTheLedHasSomethingToDo)
     common()->setFlashLED(false);
     core.timer();
     EXPECT_FALSE(core.isScrollLockTimerActive());
-    WindowLinks::setScrollLockLed = nullptr;
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
+#include "support/FakeLinks.h"
 #include "support/TestPeers.h"
 #include "support/WaitFor.h"
 #include "support/XdgFixture.h"
@@ -105,7 +106,7 @@ protected:
         };
         WindowLinks::removeMailFromPreview = [this](Mail *mail) { removedFromPreview.append(mail); };
         core.installLinks();
-        notify->installLinks();
+        core.link({*notify, information, dialogs});
         core.start(hiddenWindow);
         // No tray host on this screen: the start opens the main window, the only way in.
         ASSERT_EQ(otherWindows, QStringList{QStringLiteral("main window")});
@@ -219,6 +220,8 @@ protected:
     MessageDispatcher dispatcher{hiddenWindow, core};
     RecordingMelodyOutput *melody = nullptr;
     std::unique_ptr<NotifyController> notify;
+    FakeInformation information;
+    FakeDialogs dialogs;
     PeerMailbox box = PeerMailbox::create();
     Pop3Server *account = nullptr;
     int delivered = 0;

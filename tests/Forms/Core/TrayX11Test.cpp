@@ -10,6 +10,7 @@
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
+#include "support/FakeLinks.h"
 #include "support/WaitFor.h"
 #include "support/XdgFixture.h"
 
@@ -55,6 +56,10 @@ TEST_F(TrayHost, TheIconSitsInTheTrayWithItsMenuAndToolTip)
 {
     settings->getCommon()->setTrayDoubleClick(1);
     MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
+    FakeNotify notify;
+    FakeInformation information;
+    FakeDialogs dialogs;
+    core.link({notify, information, dialogs});
     core.createTrayIcon();
     core.timer();
     ASSERT_NE(core.getTrayIcon(), nullptr);
@@ -83,6 +88,10 @@ TEST_F(TrayHost, ABalloonReachesTheNotificationServerEscapedAndItsClickRunsTheAc
         DBusBalloons balloons(connectionNamed(QStringLiteral("tray-client")), QStringLiteral("Velmorant 2"));
         settings->getCommon()->setTrayBalloonClick(1);
         MainController core({nullptr, &balloons, nullptr, nullptr, {}, true});
+        FakeNotify notify;
+        FakeInformation information;
+        FakeDialogs dialogs;
+        core.link({notify, information, dialogs});
         core.createTrayIcon();
         ASSERT_TRUE(core.showBalloon(QStringLiteral("New mail"), QStringLiteral("<b>Offer</b> & more")));
         ASSERT_TRUE(waitFor([&] { return server.notifications.size() == 1 && balloons.currentId() != 0; }));
@@ -138,6 +147,10 @@ protected:
 TEST_F(NoTrayHostYet, TheMainWindowOpensAtStartAndTheIconDocksWhenATrayComes)
 {
     MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
+    FakeNotify notify;
+    FakeInformation information;
+    FakeDialogs dialogs;
+    core.link({notify, information, dialogs});
     core.start(hiddenWindow);
     EXPECT_EQ(calls, QStringList{QStringLiteral("show")}) << "the main window is the only way in";
     ASSERT_NE(core.getTrayIcon(), nullptr);
@@ -157,6 +170,10 @@ TEST_F(TrayHost, WithATrayTheMainWindowStaysHiddenAtStartAsTheSettingSays)
     settings->getCommon()->setShowVelmorantWindowOnStartup(false);
     MainThreadReceiver hiddenWindow;
     MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
+    FakeNotify notify;
+    FakeInformation information;
+    FakeDialogs dialogs;
+    core.link({notify, information, dialogs});
     core.start(hiddenWindow);
     EXPECT_EQ(calls, QStringList{QStringLiteral("hide")});
     core.stop();

@@ -1,4 +1,7 @@
 #include "Data/Server/ImapServer.h"
+#include "Forms/AccountDialogs.h"
+#include "Forms/AddNewServer/AddNewServerController.h"
+#include "Forms/Configuration/ConfigurationWindowController.h"
 #include "Data/Server/Pop3Server.h"
 #include "Forms/ColorRef.h"
 #include "Forms/EditServer/EditServerController.h"
@@ -405,16 +408,16 @@ TEST_F(EditServerTest, HideIfEditingHidesOnlyForThatAccount)
 TEST_F(EditServerTest, TheLinksOpenTheEditorAndItsProgramTab)
 {
     controller.installLinks();
-    WindowLinks::call(WindowLinks::editServer, pop3.get());
+    ConfigurationWindowController settings;
+    AddNewServerController wizard;
+    AccountDialogs dialogs(settings, controller, wizard);
+    dialogs.editServer(pop3.get());
     ASSERT_TRUE(controller.isVisible());
     EXPECT_EQ(controller.editForm()->account(), pop3.get());
     EXPECT_EQ(controller.editForm()->PageControl->currentIndex(), int(TFormEdit::CommonTab));
-    WindowLinks::call(WindowLinks::editServerEMailProgramPage, imap.get());
+    dialogs.editServerEMailProgramPage(imap.get());
     EXPECT_EQ(controller.editForm()->account(), imap.get());
     EXPECT_EQ(controller.editForm()->PageControl->currentIndex(), int(TFormEdit::EMailProgramTab));
-    WindowLinks::call(WindowLinks::hideEditorIfEditing, imap.get());
+    dialogs.hideEditorIfEditing(imap.get());
     EXPECT_FALSE(controller.isVisible());
-    WindowLinks::editServer = nullptr;
-    WindowLinks::editServerEMailProgramPage = nullptr;
-    WindowLinks::hideEditorIfEditing = nullptr;
 }

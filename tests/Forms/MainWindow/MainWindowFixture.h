@@ -12,6 +12,7 @@
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/UiHooks.h"
+#include "support/FakeLinks.h"
 #include "support/WaitFor.h"
 #include "support/XdgFixture.h"
 
@@ -46,7 +47,9 @@ protected:
     {
         resetLinks();
         sharedActions.installLinks();
+        sharedActions.link({information, dialogs});
         controller.installLinks();
+        controller.link({notify, dialogs});
     }
     void TearDown() override
     {
@@ -59,11 +62,8 @@ protected:
     {
         WindowLinks::hasMails = {};
         WindowLinks::query = {};
-        WindowLinks::showAddNewServer = {};
         WindowLinks::refreshPreviewServerList = {};
         WindowLinks::forgetServerInPreview = {};
-        WindowLinks::forgetServerInNotify = {};
-        WindowLinks::hideEditorIfEditing = {};
         WindowLinks::sharedAction = {};
         WindowLinks::configureToolbar = {};
         WindowLinks::runUpdateCheck = {};
@@ -123,5 +123,8 @@ protected:
     MainThreadReceiver receiver;
     std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(false);
     SharedActions sharedActions;
+    FakeNotify notify;
+    FakeInformation information;
+    FakeDialogs dialogs;
     MainWindowController controller;
 };

@@ -138,7 +138,7 @@ TEST_F(MainWindowFixture, DeletingAnAccountClosesItsQueryLogAndLeavesNoWindowHol
     BaseServer *forgotten = nullptr;
     BaseServer *forgottenByNotify = nullptr;
     WindowLinks::forgetServerInPreview = [&](BaseServer *server) { forgotten = server; };
-    WindowLinks::forgetServerInNotify = [&](BaseServer *server) { forgottenByNotify = server; };
+    notify.on.forgetServerInNotify = [&](BaseServer *server) { forgottenByNotify = server; };
     showWindow();
     EXPECT_SOON_EQ(list()->itemCount(), 2, 5000);
     select(1);
@@ -410,7 +410,7 @@ TEST_F(MainWindowFixture, CaptionSurvivesHidingAndFollowsTheUpdateCheck)
 TEST_F(MainWindowFixture, TheCloseBoxHidesTheWindowAndTheWizardComesOncePerRun)
 {
     int wizards = 0;
-    WindowLinks::showAddNewServer = [&](QWidget *) { ++wizards; };
+    dialogs.on.showAddNewServer = [&](QWidget *) { ++wizards; };
     showWindow();
     EXPECT_SOON_EQ(wizards, 1, 10000);
     EXPECT_FALSE(controller.getMainForm()->getTimerNewServerWizard()->isActive());
@@ -611,7 +611,7 @@ TEST_F(MainWindowFixture, HiddenWindowCommandsAreTheSharedObjects)
     std::vector<bool> quits;
     WindowLinks::quit = [&](bool terminate) { quits.push_back(terminate); };
     int about = 0;
-    WindowLinks::showAbout = [&] { ++about; };
+    information.on.showAbout = [&] { ++about; };
     showWindow();
     for (const char *name : {"ActionToggleMain", "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual",
              "ActionEMailProgram", "ActionConfiguration", "ActionAbout", "ActionQuit"})
@@ -626,5 +626,4 @@ TEST_F(MainWindowFixture, HiddenWindowCommandsAreTheSharedObjects)
     // The main window's caption of the toggle command is the shared command's.
     EXPECT_EQ(sharedActions.action(QStringLiteral("ActionToggleMain"))->text(), QStringLiteral("Hide Velmorant Window"));
     WindowLinks::quit = nullptr;
-    WindowLinks::showAbout = nullptr;
 }

@@ -230,8 +230,8 @@ TEST_F(MainWindowFixture, MissingMailProgramOpensTheRightConfiguration)
     Pop3Server *plain = addAccount(QStringLiteral("common program"));
     BaseServer *edited = nullptr;
     int settingsPages = 0;
-    WindowLinks::editServerEMailProgramPage = [&](BaseServer *server) { edited = server; };
-    WindowLinks::showEMailProgramPage = [&] { ++settingsPages; };
+    dialogs.on.editServerEMailProgramPage = [&](BaseServer *server) { edited = server; };
+    dialogs.on.showEMailProgramPage = [&] { ++settingsPages; };
     {
         ScriptedPresenter no([](TFormMessageDialog &dialog) { pressButton(dialog, QStringLiteral("&No")); });
         WindowLinks::askOpenMailProgramConfiguration(own);
@@ -244,8 +244,6 @@ TEST_F(MainWindowFixture, MissingMailProgramOpensTheRightConfiguration)
     WindowLinks::askOpenMailProgramConfiguration(plain);
     WindowLinks::askOpenMailProgramConfiguration(nullptr);
     EXPECT_EQ(settingsPages, 2);
-    WindowLinks::editServerEMailProgramPage = {};
-    WindowLinks::showEMailProgramPage = {};
 }
 
 } // namespace

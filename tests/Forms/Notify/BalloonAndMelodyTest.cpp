@@ -141,8 +141,7 @@ TEST_F(NotifyFixture, BalloonGoesToTheTrayWithTitleAndText)
 
 TEST_F(NotifyFixture, BeepPlaysTheMelodyOnItsThread)
 {
-    controller->installLinks();
-    WindowLinks::call(WindowLinks::beep);
+    links().beep();
     ASSERT_TRUE(melody->waitForMelodies(1));
     std::lock_guard guard(melody->lock);
     ASSERT_GT(melody->rate, 0);

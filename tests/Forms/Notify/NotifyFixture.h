@@ -117,4 +117,6 @@ protected:
     RecordingMelodyOutput *melody = nullptr;
     ScriptedLed *led = nullptr;
     std::unique_ptr<NotifyController> controller;
+    // The controller as the other windows reach it.
+    NotifyLinks &links() { return *controller; }
 };

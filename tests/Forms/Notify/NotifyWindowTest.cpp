@@ -72,13 +72,12 @@ TEST_F(NotifyFixture, ARemovedMailLowersItsAccountsMailCountAndNoMoreNewMailsTha
     ImapServer *other = addAccount(QStringLiteral("Other"), 2, 2);
     for (ImapServer *account : {work, home, other})
         controller->showNotify(account);
-    controller->installLinks();
 
     // As the core hands a removed mail on, then frees it.
     for (ImapServer *account : {work, home}) {
-        account->getMailList().setEventHandler([](Mail *mail, MailEvent event) {
+        account->getMailList().setEventHandler([this](Mail *mail, MailEvent event) {
             if (event == MailEvent::MailRemoved) {
-                WindowLinks::call(WindowLinks::removeMailFromNotify, mail);
+                links().removeMailFromNotify(mail);
                 delete mail;
             }
             return true;
@@ -95,8 +94,7 @@ TEST_F(NotifyFixture, ADeletedAccountLeavesTheWindow)
     ImapServer *home = addAccount(QStringLiteral("Home"), 1, 1);
     controller->showNotify(work);
     controller->showNotify(home);
-    controller->installLinks();
-    WindowLinks::call(WindowLinks::forgetServerInNotify, static_cast<BaseServer *>(home));
+    links().forgetServerInNotify(static_cast<BaseServer *>(home));
     deleteAccount(home);
     EXPECT_EQ(rows(), (Rows{{"Work", "1", "1"}}));
 }
@@ -272,15 +270,14 @@ TEST_F(NotifyFixture, StaysOnTopWithoutTakingTheFocusWhenAsked)
 
 TEST_F(NotifyFixture, LinksReachTheController)
 {
-    controller->installLinks();
     ImapServer *work = addAccount(QStringLiteral("Work"), 1, 1);
-    WindowLinks::call(WindowLinks::showNotify, static_cast<BaseServer *>(work));
+    links().showNotify(static_cast<BaseServer *>(work));
     EXPECT_EQ(rows(), (Rows{{"Work", "1", "1"}}));
 
     led->answer = true;
-    EXPECT_TRUE(WindowLinks::call(WindowLinks::setScrollLockLed, true));
+    EXPECT_TRUE(links().setScrollLockLed(true));
     led->answer = false;
-    EXPECT_FALSE(WindowLinks::call(WindowLinks::setScrollLockLed, false));
+    EXPECT_FALSE(links().setScrollLockLed(false));
     EXPECT_EQ(led->requests, (std::vector<bool>{true, false}));
 
     QStringList balloons;
@@ -288,20 +285,8 @@ TEST_F(NotifyFixture, LinksReachTheController)
         balloons << title;
         return true;
     };
-    EXPECT_TRUE(WindowLinks::call(WindowLinks::showNewMailBalloon, QList<BaseServer *>{work}));
+    EXPECT_TRUE(links().showNewMailBalloon(QList<BaseServer *>{work}));
     EXPECT_EQ(balloons, QStringList{"1 new mail on 'Work'."});
-}
-
-TEST(NotifyControllerLinks, AFreedControllerAnswersNoMore)
-{
-    auto controller = std::make_unique<NotifyController>(std::make_unique<RecordingMelodyOutput>(),
-                                                         std::make_unique<ScriptedLed>());
-    controller->installLinks();
-    EXPECT_TRUE(WindowLinks::call(WindowLinks::setScrollLockLed, true));
-    controller.reset();
-    EXPECT_FALSE(WindowLinks::call(WindowLinks::setScrollLockLed, true));
-    WindowLinks::call(WindowLinks::beep);
-    WindowLinks::call(WindowLinks::showNotify, nullptr);
 }
 
 TEST(NotifyControllerLed, NoLedSwitchesNothing)

@@ -20,6 +20,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsDetail.h"
 #include "Settings/SettingsMain.h"
+#include "support/FakeLinks.h"
 #include "support/WaitFor.h"
 #include "../ToolbarButtons.h"
 
@@ -461,6 +462,9 @@ TEST_F(PreviewLayoutFixture, TheHiddenWindowsCommandsAreTheSharedOnesInTheMenus)
     settle();
 
     SharedActions shared;
+    FakeInformation information;
+    FakeDialogs dialogs;
+    shared.link({information, dialogs});
     shared.installLinks();
     int queries = 0;
     WindowLinks::queryAll = [&] { return ++queries; };
