@@ -2,14 +2,73 @@
 
 #include "Data/LockedField.h"
 
-int Lines::add(const QString &line)
+namespace {
+
+// A line kept for long holds no more room than it needs, and no data that
+// another owner shares.
+template <typename Line>
+void makeOwnTight(Line &line)
+{
+    if (line.capacity() > line.size())
+        line.squeeze(); // also detaches
+    else
+        line.detach();
+}
+
+// Lines cross threads as copies of their own (see LockedField.h).
+QByteArray ownCopy(const QByteArray &bytes)
+{
+    QByteArray copy = bytes;
+    copy.detach();
+    return copy;
+}
+
+template <typename Line>
+QList<Line> ownCopies(const QList<Line> &lines)
+{
+    QList<Line> copy;
+    copy.reserve(lines.size());
+    for (const Line &line : lines)
+        copy.append(ownCopy(line));
+    return copy;
+}
+
+bool isBreak(QChar c) { return c == u'\r' || c == u'\n'; }
+bool isBreak(char c) { return c == '\r' || c == '\n'; }
+
+} // namespace
+
+template <typename Line>
+int LineStore<Line>::add(const Line &line)
 {
     WriteLock guard(*this);
     m_lines.append(ownCopy(line));
     return static_cast<int>(m_lines.size() - 1);
 }
 
-int Lines::replaceLast(const QString &line)
+template <typename Line>
+int LineStore<Line>::add(Line &&line)
+{
+    makeOwnTight(line);
+    WriteLock guard(*this);
+    m_lines.append(std::move(line));
+    return static_cast<int>(m_lines.size() - 1);
+}
+
+template <typename Line>
+int LineStore<Line>::replaceLast(Line &&line)
+{
+    makeOwnTight(line);
+    WriteLock guard(*this);
+    if (m_lines.isEmpty())
+        m_lines.append(std::move(line));
+    else
+        m_lines.last() = std::move(line);
+    return static_cast<int>(m_lines.size() - 1);
+}
+
+template <typename Line>
+int LineStore<Line>::replaceLast(const Line &line)
 {
     WriteLock guard(*this);
     if (m_lines.isEmpty())
@@ -19,44 +78,53 @@ int Lines::replaceLast(const QString &line)
     return static_cast<int>(m_lines.size() - 1);
 }
 
-void Lines::clear()
+template <typename Line>
+void LineStore<Line>::clear()
 {
     WriteLock guard(*this);
-    m_lines = QStringList(); // release the storage too: swapped-out mails keep none
+    m_lines = List(); // release the storage too: swapped-out mails keep none
 }
 
-void Lines::setText(const QString &text)
+template <typename Line>
+void LineStore<Line>::setText(const Line &text)
 {
-    QStringList lines;
+    List lines;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = text.at(i);
+        if (!isBreak(c))
             continue;
         lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+        if (c == '\r' && i + 1 < size && text.at(i + 1) == '\n')
             ++i;
         start = i + 1;
     }
-    if (start < text.size())
+    if (start < size)
         lines.append(text.mid(start));
-    assign(lines);
+    for (Line &line : lines)
+        line.detach(); // only a line that is the whole text shares its data
+    WriteLock guard(*this);
+    m_lines.swap(lines);
 }
 
-void Lines::assign(const QStringList &lines)
+template <typename Line>
+void LineStore<Line>::assign(const List &lines)
 {
-    QStringList copy = ownCopy(lines);
+    List copy = ownCopies(lines);
     WriteLock guard(*this);
     m_lines.swap(copy);
 }
 
-int Lines::count() const
+template <typename Line>
+int LineStore<Line>::count() const
 {
     ReadLock guard(*this);
     return static_cast<int>(m_lines.size());
 }
 
-QString Lines::get(int i) const
+template <typename Line>
+Line LineStore<Line>::get(int i) const
 {
     ReadLock guard(*this);
     if (i < 0 || i >= m_lines.size())
@@ -64,16 +132,18 @@ QString Lines::get(int i) const
     return ownCopy(m_lines.at(i));
 }
 
-void Lines::copyTo(QStringList &target) const
+template <typename Line>
+void LineStore<Line>::copyTo(List &target) const
 {
     ReadLock guard(*this);
     target.clear();
     target.reserve(m_lines.size());
-    for (const QString &line : m_lines)
+    for (const Line &line : m_lines)
         target.append(ownCopy(line));
 }
 
-void Lines::copyRange(QStringList &target, int first, int last) const
+template <typename Line>
+void LineStore<Line>::copyRange(List &target, int first, int last) const
 {
     ReadLock guard(*this);
     target.clear();
@@ -88,3 +158,6 @@ void Lines::copyRange(QStringList &target, int first, int last) const
     for (; i <= last; ++i)
         target.append(ownCopy(m_lines.at(i)));
 }
+
+template class LineStore<QString>;
+template class LineStore<QByteArray>;

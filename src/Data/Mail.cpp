@@ -44,9 +44,19 @@ void Mail::getPartLines(QStringList &target, int part)
 
 bool Mail::saveSource(const QString &path)
 {
-    QStringList lines;
+    QList<QByteArray> lines;
     getSource().copyTo(lines);
-    return writeLinesToFile(path, lines, false, false, LineBytes::ByteText);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const QByteArray &line : lines) {
+        if (file.write(line) != line.size() || file.write("\r\n", 2) != 2) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    return file.commit();
 }
 
 bool Mail::saveAttachment(const QString &path, int part)
@@ -157,11 +167,12 @@ void Mail::takeTextFrom(Mail &loaded)
         return;
     }
     MailText &from = *loaded.m_text;
+    QList<QByteArray> raw;
+    from.source.copyTo(raw);
+    m_text->source.assign(raw);
+    from.header.copyTo(raw);
+    m_text->header.assign(raw);
     QStringList lines;
-    from.source.copyTo(lines);
-    m_text->source.assign(lines);
-    from.header.copyTo(lines);
-    m_text->header.assign(lines);
     from.body.copyTo(lines);
     m_text->body.assign(lines);
     m_text->attachments.assign(from.attachments);

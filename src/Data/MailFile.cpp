@@ -1,6 +1,7 @@
 #include "Data/MailFile.h"
 
 #include "Platform/BlowfishCipher.h"
+#include "Platform/ByteText.h"
 #include "Platform/Codecs.h"
 
 #include <QtEndian>
@@ -163,7 +164,7 @@ std::optional<QByteArray> encode(const Content &content)
     qsizetype total = dateOffset + 8 + 4 + content.uid.size() * 2 + 4 + 4;
     if (content.uid.size() > maxStringUnits || content.lines.size() > std::numeric_limits<qint32>::max())
         return std::nullopt;
-    for (const QString &line : content.lines) {
+    for (const QByteArray &line : content.lines) {
         if (line.size() > maxStringUnits)
             return std::nullopt;
         total += 4 + line.size() * 2;
@@ -184,8 +185,8 @@ std::optional<QByteArray> encode(const Content &content)
     cipher.reset();
     appendString(out, cipher, content.uid);
     appendWord(out, quint32(content.lines.size()));
-    for (const QString &line : content.lines)
-        appendString(out, cipher, line);
+    for (const QByteArray &line : content.lines)
+        appendString(out, cipher, ByteText::widen(line));
     appendWord(out, checkValue(out, out.size()));
     return out;
 }
@@ -217,7 +218,7 @@ std::optional<Content> decode(QByteArrayView bytes)
         auto line = reader.readString();
         if (!line)
             return std::nullopt;
-        content.lines.append(std::move(*line));
+        content.lines.append(ByteText::narrow(*line));
     }
     if (!reader.readCheckValue())
         return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
+#include <QList>
 
 #include <optional>
 
@@ -20,7 +20,9 @@
 //      check value: CRC-32 of the checked bytes in file order
 //
 // A string is a signed 32-bit count of UTF-16 units followed by the units as
-// little-endian bytes, enciphered; a count of 0 or less has no bytes. The
+// little-endian bytes, enciphered; a count of 0 or less has no bytes. A source
+// line is stored as its bytes widened through windows-1252 (ByteText), one unit
+// per byte, and read back narrowed to bytes. The
 // string bytes of one file form one Blowfish chain (BlowfishCipher's mode) that
 // starts at the vector and runs on from each string to the next. The flag words
 // sit outside the check, so they can be rewritten in place.
@@ -43,7 +45,7 @@ struct Content
     bool spam = false;
     double receivedDate = 0.0;
     QString uid;
-    QStringList lines;
+    QList<QByteArray> lines; // the raw source lines
 };
 
 // The file's bytes; nullopt when the id or a line is longer than maxStringUnits

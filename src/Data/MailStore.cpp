@@ -3,6 +3,7 @@
 #include "Data/CacheFiles.h"
 #include "Data/Mail.h"
 #include "Data/MailFile.h"
+#include "Platform/ByteText.h"
 #include "Data/MailFileHeader.h"
 #include "Data/MailFileName.h"
 #include "Data/MailList.h"
@@ -98,11 +99,16 @@ LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, 
     if (outline) {
         auto content = MailFileHeader::decode(file->bytes);
         sound = takeFields(dataFolder, path, content, mail);
-        mail.getSource().assign(sound ? content->lines : QStringList());
+        // The outline holds byte text; the mail holds the bytes.
+        QList<QByteArray> lines;
+        if (sound)
+            for (const QString &line : std::as_const(content->lines))
+                lines.append(ByteText::narrow(line));
+        mail.getSource().assign(lines);
     } else {
         auto content = MailFile::decode(file->bytes);
         sound = takeFields(dataFolder, path, content, mail);
-        mail.getSource().assign(sound ? content->lines : QStringList());
+        mail.getSource().assign(sound ? content->lines : QList<QByteArray>());
     }
     if (!sound) {
         std::lock_guard guard(writeMutex);

@@ -24,8 +24,8 @@ private:
 // cached mail swapped out at start-up holds none of it. Each part locks itself.
 struct MailText
 {
-    Lines source;
-    Lines header;
+    ByteLines source;
+    ByteLines header;
     Lines body;
     Attachments attachments;
     MailSpamCheckLog spamCheckLog;

@@ -20,6 +20,11 @@ bool isBlank(const QStringList &lines)
     return true;
 }
 
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
+
 char16_t asciiLower(char16_t c)
 {
     return (c >= 'A' && c <= 'Z') ? char16_t(c + ('a' - 'A')) : c;
@@ -27,6 +32,16 @@ char16_t asciiLower(char16_t c)
 
 // Field names and encodings are ASCII; folding only A-Z keeps other units
 // (the Kelvin sign, a dotless i) from matching a name.
+bool startsWithNoCase(QByteArrayView text, QLatin1StringView lowerPrefix)
+{
+    if (text.size() < lowerPrefix.size())
+        return false;
+    for (qsizetype i = 0; i < lowerPrefix.size(); ++i)
+        if (asciiLower(text[i]) != lowerPrefix[i].toLatin1())
+            return false;
+    return true;
+}
+
 bool startsWithNoCase(QStringView text, QLatin1StringView lowerPrefix)
 {
     if (text.size() < lowerPrefix.size())
@@ -42,14 +57,26 @@ bool equalsNoCase(QStringView text, QLatin1StringView lowerName)
     return text.size() == lowerName.size() && startsWithNoCase(text, lowerName);
 }
 
-// How many units at the end of decoded UTF-8 byte text begin a sequence that
-// the text cuts off (0 when it ends on a whole character). Lead bytes are
-// those the UTF-8 decoder reads as leads.
-qsizetype incompleteUtf8Tail(QStringView bytes)
+// Removes every byte up to 0x20 (blanks and control characters) at both ends.
+QByteArrayView trimByteControls(QByteArrayView bytes)
+{
+    qsizetype start = 0;
+    qsizetype end = bytes.size();
+    while (start < end && uchar(bytes[start]) <= 0x20)
+        ++start;
+    while (end > start && uchar(bytes[end - 1]) <= 0x20)
+        --end;
+    return bytes.sliced(start, end - start);
+}
+
+// How many bytes at the end of decoded UTF-8 begin a sequence that the text
+// cuts off (0 when it ends on a whole character). Lead bytes are those the
+// UTF-8 decoder reads as leads.
+qsizetype incompleteUtf8Tail(QByteArrayView bytes)
 {
     const qsizetype size = bytes.size();
     for (qsizetype k = 1; k <= 3 && k <= size; ++k) {
-        const char16_t byte = Encoding::cp1252ToByte(bytes[size - k].unicode());
+        const uchar byte = uchar(bytes[size - k]);
         if (byte >= 0x80 && byte <= 0xBF)
             continue; // a continuation byte: look further back for its lead
         const qsizetype length = (byte >= 0xC2 && byte <= 0xDF)   ? 2
@@ -61,25 +88,18 @@ qsizetype incompleteUtf8Tail(QStringView bytes)
     return 0;
 }
 
-// At most 200 characters of the value, from the first character after the
-// colon and one blank ("Reply-To: " is 10 characters long). Without a blank
-// after the colon the value still starts right after it.
-QString replyToValue(const QString &line)
+// At most 200 bytes of the value, from the first byte after the colon and one
+// blank ("Reply-To: " is 10 bytes long). Without a blank after the colon the
+// value still starts right after it.
+QByteArray replyToValue(const QByteArray &line)
 {
-    const qsizetype colon = line.indexOf(u':');
+    const qsizetype colon = line.indexOf(':');
     if (colon < 0)
         return line.mid(10, 200);
     qsizetype start = colon + 1;
-    if (start < line.size() && line[start] == u' ')
+    if (start < line.size() && line[start] == ' ')
         ++start;
     return line.mid(start, 200);
-}
-
-QString decodeBase64(QStringView text)
-{
-    // Units outside Latin-1 become '?', which the lenient decoder skips like
-    // every other character outside the alphabet.
-    return ByteText::widen(Codecs::decodeBase64(text.toLatin1()));
 }
 
 } // namespace
@@ -99,9 +119,10 @@ void MailParser::parse(Mail *mail)
     if (mail->getReceivedDate() <= 0)
         mail->setReceivedDate(DateTime::now());
 
-    Lines &source = mail->getSource();
-    for (int i = 0; i < source.count(); ++i) {
-        m_line = source.get(i);
+    QList<QByteArray> source;
+    mail->getSource().copyTo(source);
+    for (QByteArray &line : source) {
+        m_line = std::move(line);
         parseLine();
     }
     // A message may end inside a header block (no empty line, no body) or
@@ -125,6 +146,7 @@ void MailParser::reset()
     m_afterLastBoundary = false;
     m_afterInnerClose = false;
     m_fieldKind = HeaderFieldKind::None;
+    m_fieldValue.clear();
     m_softBreakPending = false;
     m_softJoined.clear();
     m_boundaries.clear();
@@ -149,24 +171,26 @@ void MailParser::parseLine()
 
 void MailParser::parseHeaderLine()
 {
-    m_mail->getHeader().add(m_line);
     // A line beginning with white space (or a control character) continues
     // the open field; a line of 0 or 1 characters always ends it.
-    if (m_line.size() >= 2 && m_line[0].unicode() <= 0x20)
+    if (m_line.size() >= 2 && uchar(m_line[0]) <= 0x20)
         appendContinuation();
     else
         finishHeaderField();
     parseHeaderField();
-    if (m_line.isEmpty()) // a line of blanks does not end the block
+    const bool blockEnds = m_line.isEmpty(); // a line of blanks does not end the block
+    // Handed over, not copied: the parser is done with the line.
+    m_mail->getHeader().add(std::move(m_line));
+    if (blockEnds)
         endHeaderBlock();
 }
 
-QString MailParser::getHeaderValue() const
+QByteArray MailParser::getHeaderValue() const
 {
-    const qsizetype colon = m_line.indexOf(u':');
+    const qsizetype colon = m_line.indexOf(':');
     if (colon < 0)
-        return QString();
-    return trimControls(m_line.sliced(colon + 1));
+        return QByteArray();
+    return trimByteControls(QByteArrayView(m_line).sliced(colon + 1)).toByteArray();
 }
 
 void MailParser::parseHeaderField()
@@ -176,49 +200,49 @@ void MailParser::parseHeaderField()
     // by first letter, which keeps the order in which the names are tried.
     if (m_line.isEmpty())
         return;
-    switch (asciiLower(m_line[0].unicode())) {
+    switch (asciiLower(m_line[0])) {
     case 'd':
         if (startsWithNoCase(m_line, QLatin1StringView("date"))) {
-            m_mail->setDate(RfcDate::decodeRfcDateTime(getHeaderValue()));
+            m_mail->setDate(RfcDate::decodeRfcDateTime(ByteText::widen(getHeaderValue())));
             m_fieldKind = HeaderFieldKind::None;
         }
         break;
     case 't':
         if (startsWithNoCase(m_line, QLatin1StringView("to"))) {
-            m_mail->setTo(getHeaderValue());
+            m_fieldValue = getHeaderValue();
             m_fieldKind = HeaderFieldKind::To;
         }
         break;
     case 'f':
         if (startsWithNoCase(m_line, QLatin1StringView("from"))) {
-            m_mail->setFrom(getHeaderValue());
+            m_fieldValue = getHeaderValue();
             m_fieldKind = HeaderFieldKind::From;
         }
         break;
     case 's':
         if (startsWithNoCase(m_line, QLatin1StringView("subject"))) {
-            m_mail->setSubject(getHeaderValue());
+            m_fieldValue = getHeaderValue();
             m_fieldKind = HeaderFieldKind::Subject;
         }
         break;
     case 'r':
         if (startsWithNoCase(m_line, QLatin1StringView("reply-to"))) {
-            m_mail->setReplyTo(replyToValue(m_line));
+            m_fieldValue = replyToValue(m_line);
             m_fieldKind = HeaderFieldKind::ReplyTo;
         }
         break;
     case 'c':
         if (startsWithNoCase(m_line, QLatin1StringView("content-transfer-encoding"))) {
-            m_transferEncoding = getHeaderValue();
+            m_transferEncoding = ByteText::widen(getHeaderValue());
             m_fieldKind = HeaderFieldKind::None;
         } else if (startsWithNoCase(m_line, QLatin1StringView("content-type"))) {
-            m_contentType = getHeaderValue();
+            m_contentType = ByteText::widen(getHeaderValue());
             m_fieldKind = HeaderFieldKind::ContentType;
         } else if (startsWithNoCase(m_line, QLatin1StringView("content-disposition"))) {
-            m_contentDisposition = getHeaderValue();
+            m_contentDisposition = ByteText::widen(getHeaderValue());
             m_fieldKind = HeaderFieldKind::ContentDisposition;
         } else if (startsWithNoCase(m_line, QLatin1StringView("cc"))) {
-            m_mail->setCC(getHeaderValue());
+            m_fieldValue = getHeaderValue();
             m_fieldKind = HeaderFieldKind::CC;
         }
         break;
@@ -232,25 +256,17 @@ void MailParser::appendContinuation()
     // The whole line, its leading white space included, extends the open field.
     switch (m_fieldKind) {
     case HeaderFieldKind::Subject:
-        m_mail->setSubject(m_mail->getSubject() + m_line);
-        break;
     case HeaderFieldKind::From:
-        m_mail->setFrom(m_mail->getFrom() + m_line);
-        break;
     case HeaderFieldKind::To:
-        m_mail->setTo(m_mail->getTo() + m_line);
-        break;
     case HeaderFieldKind::ReplyTo:
-        m_mail->setReplyTo(m_mail->getReplyTo() + m_line);
-        break;
     case HeaderFieldKind::CC:
-        m_mail->setCC(m_mail->getCC() + m_line);
+        m_fieldValue += m_line;
         break;
     case HeaderFieldKind::ContentType:
-        m_contentType += m_line;
+        m_contentType += ByteText::widen(m_line);
         break;
     case HeaderFieldKind::ContentDisposition:
-        m_contentDisposition += m_line;
+        m_contentDisposition += ByteText::widen(m_line);
         break;
     case HeaderFieldKind::None: // folded Date and Content-Transfer-Encoding lines are ignored
         break;
@@ -261,19 +277,19 @@ void MailParser::finishHeaderField()
 {
     switch (m_fieldKind) {
     case HeaderFieldKind::Subject:
-        m_mail->setSubject(trimControls(Encoding::decodeHeaderText(m_mail->getSubject())));
+        m_mail->setSubject(trimControls(Encoding::decodeHeaderBytes(m_fieldValue)));
         break;
     case HeaderFieldKind::From:
-        m_mail->setFrom(trimControls(Encoding::decodeHeaderText(m_mail->getFrom())));
+        m_mail->setFrom(trimControls(Encoding::decodeHeaderBytes(m_fieldValue)));
         break;
     case HeaderFieldKind::To:
-        m_mail->setTo(trimControls(Encoding::decodeHeaderText(m_mail->getTo())));
+        m_mail->setTo(trimControls(Encoding::decodeHeaderBytes(m_fieldValue)));
         break;
     case HeaderFieldKind::ReplyTo:
-        m_mail->setReplyTo(trimControls(Encoding::decodeHeaderText(m_mail->getReplyTo())));
+        m_mail->setReplyTo(trimControls(Encoding::decodeHeaderBytes(m_fieldValue)));
         break;
     case HeaderFieldKind::CC: // not trimmed
-        m_mail->setCC(Encoding::decodeHeaderText(m_mail->getCC()));
+        m_mail->setCC(Encoding::decodeHeaderBytes(m_fieldValue));
         break;
     case HeaderFieldKind::ContentType: {
         const QString charset = StringHelper::getParameter(m_contentType, QStringLiteral("charset"));
@@ -281,7 +297,7 @@ void MailParser::finishHeaderField()
             m_charset = charset;
         const QString boundary = StringHelper::getParameter(m_contentType, QStringLiteral("boundary"));
         if (!boundary.isEmpty()) {
-            m_boundaries.append(QStringLiteral("--") + boundary);
+            m_boundaries.append("--" + ByteText::narrow(boundary));
             m_skipToBoundary = true;
             m_afterLastBoundary = false;
             m_afterInnerClose = false;
@@ -293,6 +309,7 @@ void MailParser::finishHeaderField()
         break;
     }
     m_fieldKind = HeaderFieldKind::None;
+    m_fieldValue.clear();
 }
 
 void MailParser::endHeaderBlock()
@@ -345,15 +362,15 @@ void MailParser::parseBodyLine()
         return; // preamble or epilogue
 
     bool soft = false;
-    QString text;
+    QByteArray text;
     if (equalsNoCase(m_transferEncoding, QLatin1StringView("quoted-printable"))) {
-        text = Encoding::decodeQuotedPrintableLine(m_line, true, soft);
+        text = Encoding::decodeQuotedPrintableBytes(m_line, true, soft);
     } else if (equalsNoCase(m_transferEncoding, QLatin1StringView("base64"))
                && startsWithNoCase(m_contentType, QLatin1StringView("text"))) {
         text = decodeBase64Text();
     } else {
         // Base64 lines of other parts stay undecoded, for saving the attachment.
-        text = m_line + u' ';
+        text = m_line + ' ';
     }
     storeBodyText(text, soft);
 }
@@ -361,15 +378,14 @@ void MailParser::parseBodyLine()
 void MailParser::parseBoundaryLine()
 {
     finishPartText();
-    m_mail->getHeader().add(m_line);
     m_contentType.clear();
     m_contentDisposition.clear();
     m_inHeader = true;
     m_afterInnerClose = false;
     m_afterLastBoundary = false;
 
-    const QString &boundary = m_boundaries.last();
-    if (m_line.size() == boundary.size() + 2 && m_line.endsWith(QLatin1StringView("--"))) {
+    const QByteArray &boundary = m_boundaries.last();
+    if (m_line.size() == boundary.size() + 2 && m_line.endsWith("--")) {
         m_boundaries.removeLast();
         if (m_boundaries.isEmpty()) {
             m_afterLastBoundary = true;
@@ -382,39 +398,42 @@ void MailParser::parseBoundaryLine()
     // Each part starts with no transfer encoding of its own (7bit); unlabelled
     // 8-bit text usually shares the charset of the part before, which stays.
     m_transferEncoding.clear();
+    m_mail->getHeader().add(std::move(m_line));
 }
 
-void MailParser::storeBodyText(const QString &text, bool soft)
+void MailParser::storeBodyText(const QByteArray &text, bool soft)
 {
     // The charset conversion runs over whole logical lines: a line ended by a
     // soft break stays unconverted until the line that completes it arrives.
-    // Its pieces gather here, not in the body, so that joining stays linear
-    // however many soft breaks one line has.
+    // Its pieces gather here, and the body holds an empty line in its place
+    // meanwhile, so that joining stays linear however many soft breaks one
+    // line has.
     Lines &body = m_mail->getBody();
     if (!m_softBreakPending) {
         if (soft) {
             m_softJoined = text;
-            body.add(text);
+            body.add(QString());
         } else {
-            body.add(Encoding::convertCharset(text, m_charset));
+            body.add(Encoding::convertCharsetBytes(text, m_charset));
         }
     } else {
         m_softJoined += text;
         if (!soft) {
-            body.replaceLast(Encoding::convertCharset(m_softJoined, m_charset));
+            body.replaceLast(Encoding::convertCharsetBytes(m_softJoined, m_charset));
             m_softJoined.clear();
         }
     }
     m_softBreakPending = soft;
 }
 
-QString MailParser::decodeBase64Text()
+QByteArray MailParser::decodeBase64Text()
 {
     // Characters beyond the last multiple of four wait for the next line, so
     // the length of the encoded lines does not matter.
-    const QString combined = m_base64Rest + trimControls(m_line);
+    QByteArray combined = m_base64Rest;
+    combined += trimByteControls(m_line);
     const qsizetype whole = combined.size() - combined.size() % 4;
-    QString text = decodeBase64(QStringView(combined).first(whole));
+    QByteArray text = Codecs::decodeBase64(QByteArrayView(combined).first(whole));
     m_base64Rest = combined.sliced(whole);
 
     // The decoded pieces are converted one at a time; a UTF-8 character cut
@@ -435,19 +454,16 @@ void MailParser::finishPartText()
     // final Base64 group of two or three characters, the bytes of a cut UTF-8
     // character, or the conversion of a line ended by a soft break.
     Lines &body = m_mail->getBody();
-    if (m_softBreakPending) {
-        body.replaceLast(m_softJoined);
-        m_softJoined.clear();
-    }
-    QString tail = m_utf8Rest;
+    QByteArray tail = m_utf8Rest;
     if (!m_base64Rest.isEmpty())
-        tail += decodeBase64(m_base64Rest);
-    if (!tail.isEmpty()) {
+        tail += Codecs::decodeBase64(m_base64Rest);
+    if (m_softBreakPending) {
+        body.replaceLast(Encoding::convertCharsetBytes(m_softJoined + tail, m_charset));
+        m_softJoined.clear();
+    } else if (!tail.isEmpty()) {
         const int count = body.count();
-        body.replaceLast((count > 0 ? body.get(count - 1) : QString()) + Encoding::convertCharset(tail, m_charset));
+        body.replaceLast((count > 0 ? body.get(count - 1) : QString()) + Encoding::convertCharsetBytes(tail, m_charset));
     }
-    if (m_softBreakPending && body.count() > 0)
-        body.replaceLast(Encoding::convertCharset(body.get(body.count() - 1), m_charset));
 
     m_base64Rest.clear();
     m_utf8Rest.clear();

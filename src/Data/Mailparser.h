@@ -1,14 +1,15 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 class Mail;
 
 // The header field that continuation lines extend.
 enum class HeaderFieldKind { None = 0, Subject = 1, ContentType = 2, ContentDisposition = 3, From = 4, To = 5, ReplyTo = 6, CC = 7 };
 
-// Turns the raw source lines of one message (byte text, one unit per byte) into
+// Turns the raw source lines of one message (bytes as they came) into
 // the fields of its Mail: sender, recipients, subject and dates, the header
 // lines, the decoded body lines and the list of its parts. A line-by-line
 // parser, not a full MIME parser: it knows nine header fields, joins folded
@@ -36,26 +37,27 @@ private:
     void endHeaderBlock();
     void parseBodyLine();
     void parseBoundaryLine();
-    void storeBodyText(const QString &text, bool soft);
-    QString decodeBase64Text();
+    void storeBodyText(const QByteArray &text, bool soft);
+    QByteArray decodeBase64Text();
     void finishPartText();
     void addPart(int firstLine);
-    QString getHeaderValue() const;
+    QByteArray getHeaderValue() const;
 
     bool m_skipToBoundary = false;   // in the preamble of a multipart container
     bool m_afterLastBoundary = false; // in the epilogue of the outermost multipart
     bool m_afterInnerClose = false;   // an inner closing boundary left outer ones open
-    QString m_base64Rest;             // Base64 characters (at most 3) carried to the next line
-    QString m_utf8Rest;               // a UTF-8 sequence cut by the end of a decoded Base64 line
-    QStringList m_boundaries;         // "--" + boundary of every open multipart, innermost last
+    QByteArray m_base64Rest;          // Base64 characters (at most 3) carried to the next line
+    QByteArray m_utf8Rest;            // a UTF-8 sequence cut by the end of a decoded Base64 line
+    QList<QByteArray> m_boundaries;   // "--" + boundary of every open multipart, innermost last
     HeaderFieldKind m_fieldKind = HeaderFieldKind::None;
+    QByteArray m_fieldValue;         // the raw value of the open sender, recipient or subject field
     bool m_softBreakPending = false; // the last body line ended in a quoted-printable soft break
-    QString m_softJoined;            // the pieces of that logical line so far, unconverted
+    QByteArray m_softJoined;         // the pieces of that logical line so far, unconverted
     bool m_inHeader = true;
     QString m_contentType;
     QString m_contentDisposition;
     QString m_charset;
     QString m_transferEncoding;
     Mail *m_mail = nullptr; // not owned
-    QString m_line;
+    QByteArray m_line;
 };

@@ -12,13 +12,13 @@ MailText &ProcessableMail::text()
     return *m_text;
 }
 
-Lines &ProcessableMail::getSource()
+ByteLines &ProcessableMail::getSource()
 {
     ensureLoaded();
     return text().source;
 }
 
-Lines &ProcessableMail::getHeader()
+ByteLines &ProcessableMail::getHeader()
 {
     ensureLoaded();
     return text().header;

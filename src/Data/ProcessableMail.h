@@ -5,8 +5,8 @@
 
 #include <memory>
 
-// The message text of a mail (raw source, header lines, decoded body lines) and
-// its cache state. A stored mail's text may be dropped from memory (swapped out);
+// The message text of a mail (raw source and header lines as bytes, decoded
+// body lines as text) and its cache state. A stored mail's text may be dropped from memory (swapped out);
 // every text accessor reads it back first through ensureLoaded().
 //
 // The text parts live in a block created on first use. Other threads may hold
@@ -20,8 +20,8 @@ public:
     explicit ProcessableMail(BasePropertyServer *server);
 
     // The owned line lists themselves (they lock themselves), text read back first.
-    Lines &getSource();
-    Lines &getHeader();
+    ByteLines &getSource();
+    ByteLines &getHeader();
     Lines &getBody();
 
     // The cache file holds the message's current source.

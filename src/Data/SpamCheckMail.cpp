@@ -35,13 +35,13 @@ namespace {
 
 // The relay named by one "Received: from" line: the text in the first square
 // brackets, else in the last parentheses; "" when there is none.
-QString relayCandidate(const QString &line)
+QByteArray relayCandidate(const QByteArray &line)
 {
-    qsizetype open = line.indexOf(QLatin1Char('['));
-    qsizetype close = line.indexOf(QLatin1Char(']'));
+    qsizetype open = line.indexOf('[');
+    qsizetype close = line.indexOf(']');
     if (open < 0 || close < 0) {
-        open = line.lastIndexOf(QLatin1Char('('));
-        close = line.lastIndexOf(QLatin1Char(')'));
+        open = line.lastIndexOf('(');
+        close = line.lastIndexOf(')');
         if (open < 0 || close < 0)
             return {};
     }
@@ -54,16 +54,18 @@ QString relayCandidate(const QString &line)
 
 void SpamCheckMail::getRelayAddresses(QStringList &list)
 {
-    const Lines &header = getHeader();
+    const ByteLines &header = getHeader();
     const int count = header.count();
     for (int i = 0; i < count; ++i) {
-        const QString line = header.get(i);
-        if (!line.startsWith(QLatin1String("Received: from")))
+        const QByteArray line = header.get(i);
+        if (!line.startsWith("Received: from"))
             continue;
-        const QString candidate = relayCandidate(line);
+        const QByteArray bytes = relayCandidate(line);
+        // Only an address in dotted digits is kept, so Latin-1 reads it as it stands.
+        const QString candidate = QString::fromLatin1(bytes);
         if (candidate.isEmpty() || list.contains(candidate, Qt::CaseInsensitive))
             continue;
-        const in_addr_t address = inet_addr(candidate.toLatin1().constData());
+        const in_addr_t address = inet_addr(bytes.constData());
         if (address == INADDR_NONE || GlobalSettings::isPrivateAddress(address))
             continue;
         list.append(candidate);

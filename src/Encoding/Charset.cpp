@@ -1,5 +1,7 @@
 #include "Encoding/Encoding.h"
 
+#include "Platform/ByteText.h"
+
 namespace Encoding {
 namespace {
 
@@ -41,27 +43,60 @@ int suffixNumber(QStringView digits)
     return value;
 }
 
-} // namespace
-
-bool isUtf8Charset(const QString &charset)
+bool isUtf8Name(QStringView charset)
 {
     return equalsNoCase(charset, u"utf-8") || equalsNoCase(charset, u"utf8");
 }
 
-QString convertCharset(const QString &text, const QString &charset)
+// One dispatch for both forms of byte text; passThrough gives the text of a
+// charset we do not convert.
+template <typename Text, typename Converters>
+QString dispatch(const Text &text, QStringView charset, const Converters &c)
 {
-    if (isUtf8Charset(charset))
-        return utf8ToUnicode(text);
+    if (isUtf8Name(charset))
+        return c.utf8(text);
     constexpr QStringView iso8859 = u"iso-8859-";
     constexpr QStringView windows = u"windows-";
     if (startsWithNoCase(charset, iso8859))
-        return iso8859ToUnicode(text, suffixNumber(QStringView(charset).mid(iso8859.size())));
+        return c.iso8859(text, suffixNumber(charset.mid(iso8859.size())));
     if (startsWithNoCase(charset, windows))
-        return windowsCodePageToUnicode(text,
-                                        suffixNumber(QStringView(charset).mid(windows.size())));
+        return c.windows(text, suffixNumber(charset.mid(windows.size())));
     if (equalsNoCase(charset, u"iso-2022-jp"))
-        return iso2022JpToUnicode(text);
-    return text;
+        return c.iso2022Jp(text);
+    return c.passThrough(text);
+}
+
+struct TextConverters {
+    QString utf8(const QString &t) const { return utf8ToUnicode(t); }
+    QString iso8859(const QString &t, int part) const { return iso8859ToUnicode(t, part); }
+    QString windows(const QString &t, int page) const { return windowsCodePageToUnicode(t, page); }
+    QString iso2022Jp(const QString &t) const { return iso2022JpToUnicode(t); }
+    QString passThrough(const QString &t) const { return t; }
+};
+
+struct ByteConverters {
+    QString utf8(QByteArrayView b) const { return utf8BytesToUnicode(b); }
+    QString iso8859(QByteArrayView b, int part) const { return iso8859BytesToUnicode(b, part); }
+    QString windows(QByteArrayView b, int page) const { return windowsCodePageBytesToUnicode(b, page); }
+    QString iso2022Jp(QByteArrayView b) const { return iso2022JpBytesToUnicode(b); }
+    QString passThrough(QByteArrayView b) const { return ByteText::widen(b); }
+};
+
+} // namespace
+
+bool isUtf8Charset(const QString &charset)
+{
+    return isUtf8Name(charset);
+}
+
+QString convertCharset(const QString &text, const QString &charset)
+{
+    return dispatch(text, charset, TextConverters());
+}
+
+QString convertCharsetBytes(QByteArrayView bytes, QStringView charset)
+{
+    return dispatch(bytes, charset, ByteConverters());
 }
 
 } // namespace Encoding

@@ -1,10 +1,19 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
-// Charset conversion: raw message text (byte text, see Platform/ByteText.h)
-// into readable text. Free functions without state; safe on any thread.
+// Charset conversion: raw message text into readable text. Free functions
+// without state; safe on any thread.
 //
+// The raw bytes, as the protocol clients and the cache deliver them, go
+// through the *Bytes functions, which decode them to text in one step. A byte
+// there means what its widened form (below) means to the text functions, so
+// both give the same text for the same bytes. The one exception is a
+// quoted-printable escape of 0x80..0x9F, which is a byte like any other here.
+//
+// The text functions read byte text (see Platform/ByteText.h).
 // Byte text reaches these functions in two forms, and both are accepted:
 // bytes widened through windows-1252 (protocol lines, Base64 output), where
 // 0x80..0x9F arrive as their windows-1252 characters (0x80 as U+20AC), and
@@ -70,5 +79,19 @@ QString iso2022JpToUnicode(const QString &text);
 // One JIS X 0208 code (first byte * 256 + second byte); a code without a
 // character gives its own value.
 char16_t jisX0208ToUnicode(quint16 code);
+
+// --- from raw bytes ----------------------------------------------------------
+
+QString convertCharsetBytes(QByteArrayView bytes, QStringView charset);
+QString decodeHeaderBytes(QByteArrayView value);
+// The bytes of one line (see decodeQuotedPrintableLine): escapes give their byte.
+QByteArray decodeQuotedPrintableBytes(QByteArrayView line, bool bodyMode, bool &softBreak);
+QString utf8BytesToUnicode(QByteArrayView bytes);
+// Bytes 0x80..0x9F that windows-1252 defines give their windows-1252
+// character, which keeps mislabelled windows-1252 text readable.
+QString iso8859BytesToUnicode(QByteArrayView bytes, int part);
+QString windowsCodePageBytesToUnicode(QByteArrayView bytes, int codePage);
+// Bytes from 0x80 in the single-byte state give their windows-1252 character.
+QString iso2022JpBytesToUnicode(QByteArrayView bytes);
 
 } // namespace Encoding

@@ -15,27 +15,27 @@ int hexDigitValue(char16_t unit)
     return 0;
 }
 
-QString decodeQuotedPrintableLine(const QString &line, bool bodyMode, bool &softBreak)
+namespace {
+
+// Decodes into out (room for 255 units) and returns how many it wrote.
+template <typename Unit>
+qsizetype decodeQuotedPrintable(const Unit *in, qsizetype size, bool bodyMode, bool &softBreak, Unit *out)
 {
     // Output is capped at 255 units; the rest of a longer line is dropped.
     constexpr qsizetype capacity = 255;
-    char16_t out[capacity];
     qsizetype written = 0;
-
-    const char16_t *in = reinterpret_cast<const char16_t *>(line.constData());
-    const qsizetype size = line.size();
     qsizetype i = 0;
     while (i < size && written < capacity) {
-        const char16_t c = in[i];
-        if (c == u'_') {
-            out[written++] = bodyMode ? u'_' : u' ';
+        const Unit c = in[i];
+        if (c == Unit('_')) {
+            out[written++] = bodyMode ? Unit('_') : Unit(' ');
             ++i;
-        } else if (c == u'=') {
+        } else if (c == Unit('=')) {
             if (size - i < 3)
                 break; // a cut-off escape is dropped with what follows it
             const int value = 16 * hexDigitValue(in[i + 1]) + hexDigitValue(in[i + 2]);
             if (value != 0)
-                out[written++] = char16_t(value);
+                out[written++] = Unit(value);
             i += 3;
         } else {
             out[written++] = c;
@@ -44,18 +44,35 @@ QString decodeQuotedPrintableLine(const QString &line, bool bodyMode, bool &soft
     }
 
     if (bodyMode && size > 0) {
-        if (in[size - 1] == u'=') {
+        if (in[size - 1] == Unit('=')) {
             softBreak = true;
         } else {
             if (written < capacity)
-                out[written++] = u' ';
+                out[written++] = Unit(' ');
             softBreak = false;
         }
     }
 
     // A U+0000 taken over from the line ends the result.
-    const qsizetype length = std::find(out, out + written, u'\0') - out;
+    return std::find(out, out + written, Unit(0)) - out;
+}
+
+} // namespace
+
+QString decodeQuotedPrintableLine(const QString &line, bool bodyMode, bool &softBreak)
+{
+    char16_t out[255];
+    const qsizetype length = decodeQuotedPrintable(reinterpret_cast<const char16_t *>(line.constData()), line.size(),
+                                                   bodyMode, softBreak, out);
     return QString(reinterpret_cast<const QChar *>(out), length);
+}
+
+QByteArray decodeQuotedPrintableBytes(QByteArrayView line, bool bodyMode, bool &softBreak)
+{
+    uchar out[255];
+    const qsizetype length = decodeQuotedPrintable(reinterpret_cast<const uchar *>(line.data()), line.size(), bodyMode,
+                                                   softBreak, out);
+    return QByteArray(reinterpret_cast<const char *>(out), length);
 }
 
 } // namespace Encoding

@@ -1,6 +1,7 @@
 #include "Encoding/CodePageTables.h"
 #include "Encoding/Encoding.h"
 #include "Encoding/WidenedBytes.h"
+#include "Platform/ByteText.h"
 
 #include <array>
 
@@ -59,6 +60,45 @@ QString translate(const QString &text, const FullTable &table, AboveByte aboveBy
     return result;
 }
 
+// One unit out per byte in, straight through the table.
+QString translateBytes(QByteArrayView bytes, const char16_t (&map)[256])
+{
+    const qsizetype size = bytes.size();
+    QString result(size, Qt::Uninitialized);
+    const auto *in = reinterpret_cast<const uchar *>(bytes.data());
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = map[in[i]];
+    return result;
+}
+
+// The ISO-8859 tables as raw bytes meet them: a byte 0x80..0x9F that windows-1252
+// defines gives its windows-1252 character, as the widened form of the same
+// byte passes the table (see iso8859ToUnicode).
+template<std::size_t N>
+std::array<FullTable, N> withWindowsControls(std::array<FullTable, N> tables)
+{
+    for (FullTable &table : tables)
+        for (int byte = 0x80; byte < 0xA0; ++byte) {
+            const char16_t widened = ByteText::widenByte(uchar(byte)).unicode();
+            if (widened >= 0x100)
+                table.map[byte] = widened;
+        }
+    return tables;
+}
+
+const FullTable &iso8859PartOneForBytes()
+{
+    static const FullTable table = [] {
+        FullTable t;
+        t.number = 1;
+        for (int byte = 0; byte < 0x100; ++byte)
+            t.map[byte] = ByteText::widenByte(uchar(byte)).unicode();
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 QString iso8859ToUnicode(const QString &text, int part)
@@ -84,6 +124,22 @@ QString windowsCodePageToUnicode(const QString &text, int codePage)
     // Bytes 0x80..0x9F that arrived widened through windows-1252 are taken
     // back to their byte first: 0x8C of windows-1250 is Ś, not Œ.
     return translate(text, *table, Detail::wideUnitToByte);
+}
+
+QString iso8859BytesToUnicode(QByteArrayView bytes, int part)
+{
+    if (part == 1)
+        return translateBytes(bytes, iso8859PartOneForBytes().map);
+    static const auto tables = withWindowsControls(spread(Tables::iso8859));
+    const FullTable *table = findTable(tables, part);
+    return table ? translateBytes(bytes, table->map) : ByteText::widen(bytes);
+}
+
+QString windowsCodePageBytesToUnicode(QByteArrayView bytes, int codePage)
+{
+    static const auto tables = spread(Tables::windows);
+    const FullTable *table = findTable(tables, codePage);
+    return table ? translateBytes(bytes, table->map) : ByteText::widen(bytes);
 }
 
 } // namespace Encoding

@@ -5,18 +5,63 @@
 
 #include <cstring>
 
-namespace Encoding {
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
-char16_t cp1252ToByte(char16_t unit)
+namespace Encoding {
+namespace {
+
+// Copies the run of ASCII at the start of [in, in + size) to out, widening
+// bytes to units; returns how many it copied.
+qsizetype copyAscii(const char16_t *in, qsizetype size, char16_t *out)
 {
-    const int byte = ByteText::narrowUnit(QChar(unit));
-    return byte < 0 ? unit : char16_t(byte);
+    qsizetype i = 0;
+    while (size - i >= 4) {
+        quint64 four;
+        std::memcpy(&four, in + i, sizeof four);
+        if (four & 0xFF80FF80FF80FF80ull)
+            break;
+        std::memcpy(out + i, in + i, sizeof four);
+        i += 4;
+    }
+    return i;
 }
 
-QString utf8ToUnicode(const QString &text)
+qsizetype copyAscii(const uchar *in, qsizetype size, char16_t *out)
 {
-    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype size = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    while (size - i >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        i += 16;
+    }
+#endif
+    while (size - i >= 8) {
+        quint64 eight;
+        std::memcpy(&eight, in + i, sizeof eight);
+        if (eight & 0x8080808080808080ull)
+            break;
+        for (int k = 0; k < 8; ++k)
+            out[i + k] = in[i + k];
+        i += 8;
+    }
+    return i;
+}
+
+// Widened text may carry a continuation byte as its windows-1252 character;
+// raw bytes are their own value.
+inline char16_t byteOf(char16_t unit) { return Detail::unitToByte(unit); }
+inline char16_t byteOf(uchar byte) { return byte; }
+
+template <typename Unit>
+QString decodeUtf8(const Unit *in, qsizetype size)
+{
     QString result(size, Qt::Uninitialized);
     char16_t *const begin = reinterpret_cast<char16_t *>(result.data());
     char16_t *out = begin;
@@ -24,16 +69,10 @@ QString utf8ToUnicode(const QString &text)
 
     qsizetype i = 0;
     while (i < size) {
-        // Runs of ASCII, the bulk of most mail, four units at a time.
-        while (size - i >= 4) {
-            quint64 four;
-            std::memcpy(&four, in + i, sizeof four);
-            if (four & 0xFF80FF80FF80FF80ull)
-                break;
-            std::memcpy(out, in + i, sizeof four);
-            out += 4;
-            i += 4;
-        }
+        // Runs of ASCII, the bulk of most mail, several units at a time.
+        const qsizetype run = copyAscii(in + i, size - i, out);
+        out += run;
+        i += run;
         if (i == size)
             break;
         const char16_t lead = in[i];
@@ -69,7 +108,7 @@ QString utf8ToUnicode(const QString &text)
         }
         qsizetype next = i + 1;
         for (int k = 1; k < length && next < size; ++k, ++next) {
-            const char16_t byte = Detail::unitToByte(in[next]);
+            const char16_t byte = byteOf(in[next]);
             if (byte < low || byte > high)
                 break;
             cp = cp << 6 | (byte & 0x3F);
@@ -93,6 +132,24 @@ QString utf8ToUnicode(const QString &text)
     }
     result.truncate(out - begin);
     return result;
+}
+
+} // namespace
+
+char16_t cp1252ToByte(char16_t unit)
+{
+    const int byte = ByteText::narrowUnit(QChar(unit));
+    return byte < 0 ? unit : char16_t(byte);
+}
+
+QString utf8ToUnicode(const QString &text)
+{
+    return decodeUtf8(reinterpret_cast<const char16_t *>(text.constData()), text.size());
+}
+
+QString utf8BytesToUnicode(QByteArrayView bytes)
+{
+    return decodeUtf8(reinterpret_cast<const uchar *>(bytes.data()), bytes.size());
 }
 
 } // namespace Encoding

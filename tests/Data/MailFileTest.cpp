@@ -2,6 +2,8 @@
 #include "Data/MailFileName.h"
 #include "Platform/BlowfishCipher.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QtEndian>
 
@@ -102,7 +104,7 @@ MailFile::Content handWrittenContent()
     c.spam = true;
     c.receivedDate = 45000.5;
     c.uid = QStringLiteral("1:2");
-    c.lines = {QStringLiteral("Subject: Hi\u00E9"), QString(), QStringLiteral("ab")};
+    c.lines = {QByteArray("Subject: Hi\xE9"), QByteArray(), QByteArray("ab")};
     return c;
 }
 
@@ -185,16 +187,16 @@ TEST(MailFile, FlagWordsRewrittenInPlaceKeepTheCheck)
 TEST(MailFile, WriterAndReaderShareTheStringBound)
 {
     MailFile::Content c = handWrittenContent();
-    c.lines = {QString(MailFile::maxStringUnits, u'x'), QStringLiteral("after")};
+    c.lines = {QByteArray(MailFile::maxStringUnits, 'x'), QByteArray("after")};
     const auto longest = MailFile::encode(c);
     ASSERT_TRUE(longest) << "a line at the bound is written";
     const auto back = readBack(*longest);
     ASSERT_TRUE(back) << "and read back";
     EXPECT_EQ(back->lines, c.lines);
 
-    c.lines.first() += u'x';
+    c.lines.first() += 'x';
     EXPECT_FALSE(MailFile::encode(c)) << "a line past the bound is not written";
-    c.lines = QStringList();
+    c.lines = QList<QByteArray>();
     c.uid = QString(MailFile::maxStringUnits + 1, u'u');
     EXPECT_FALSE(MailFile::encode(c));
 
@@ -223,7 +225,7 @@ TEST(MailFile, ANegativeLengthIsAnEmptyStringWithoutData)
     const auto back = readBack(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->uid, QString());
-    EXPECT_EQ(back->lines, QStringList());
+    EXPECT_EQ(back->lines, QList<QByteArray>());
 }
 
 TEST(MailFile, BytesAfterTheCheckValueAreIgnored)
@@ -231,6 +233,49 @@ TEST(MailFile, BytesAfterTheCheckValueAreIgnored)
     const auto back = readBack(handWrittenFile().bytes + "trailing");
     ASSERT_TRUE(back);
     expectSameContent(*back, handWrittenContent());
+}
+
+// Files written when source lines were held widened to 16-bit units (see
+// tests/data/cache/README.md): each line reads back as the bytes of its
+// message, and the file is written again byte for byte.
+TEST(MailFile, CacheFilesOfEarlierVersionsReadAsBytesAndWriteBackByteForByte)
+{
+    if (MailFile::cipherKey() != QByteArrayView("Kestrovan-Velmorant-2-Blowfish-Key-0001").first(20))
+        GTEST_SKIP() << "the files are enciphered with the default key";
+    const QDir folder(QStringLiteral(VELMORANT_CACHE_FIXTURES));
+    const QStringList names = folder.entryList({QStringLiteral("*.cache")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 19);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        const auto content = MailFile::decode(stored);
+        ASSERT_TRUE(content);
+
+        QByteArray message;
+        if (name == u"all-bytes.cache") {
+            for (int b = 0; b < 256; ++b)
+                if (b != '\r' && b != '\n')
+                    message += char(b);
+            message += '\n';
+            for (int b = 0; b < 256; ++b)
+                if (b != '\r' && b != '\n')
+                    message += QByteArray(1, char(b)) + '\n';
+            message += "\n\nlast line without a break";
+        } else {
+            QFile eml(QStringLiteral(VELMORANT_MAIL_CORPUS "/") + QString(name).replace(QStringLiteral(".cache"), QStringLiteral(".eml")));
+            ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
+            message = eml.readAll().replace("\r\n", "\n").replace('\r', '\n');
+        }
+        if (message.endsWith('\n'))
+            message.chop(1);
+        EXPECT_EQ(content->lines, message.split('\n'));
+
+        const auto written = MailFile::encode(*content);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->toHex(), stored.toHex());
+    }
 }
 
 TEST(MailFileName, KeepsTheOldEscapes)

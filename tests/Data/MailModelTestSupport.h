@@ -81,8 +81,8 @@ class FakeMailCache : public MailCache
 public:
     struct File
     {
-        QStringList source;
-        QStringList header;
+        QList<QByteArray> source;
+        QList<QByteArray> header;
         QStringList body;
         int partStart = -1; // one part starting at this body line, none when < 0
     };

@@ -30,7 +30,7 @@ TEST(MailStoreConcurrency, SavesFlagUpdatesAndLoadsNeverMeetHalfAFile)
     const QString uid = QStringLiteral("c");
     auto saved = makeMail(account, uid);
     ASSERT_TRUE(MailStore::save(dataFolder, saved.get()));
-    const QStringList versions[] = {linesOf(saved->getSource()), linesOf(makeMail(account, uid, otherMessage)->getSource())};
+    const QList<QByteArray> versions[] = {linesOf(saved->getSource()), linesOf(makeMail(account, uid, otherMessage)->getSource())};
 
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0};
@@ -61,7 +61,7 @@ TEST(MailStoreConcurrency, SavesFlagUpdatesAndLoadsNeverMeetHalfAFile)
                 std::unique_ptr<Mail> mail(account.getMailList().createMail());
                 mail->setUid(uid);
                 const bool ok = MailStore::loadMail(dataFolder, mail.get());
-                const QStringList source = linesOf(mail->getSource());
+                const QList<QByteArray> source = linesOf(mail->getSource());
                 if (!ok || (source != versions[0] && source != versions[1]))
                     ++wrong;
                 ++loads;

@@ -336,7 +336,7 @@ TEST_F(MailStoreTest, SwapOutAndReloadThroughTheModel)
     MailParser().parse(mail.get()); // a new mail: the parse saves it
     EXPECT_TRUE(mail->isStored());
     EXPECT_TRUE(QFile::exists(pathOf(QStringLiteral("7"))));
-    const QStringList source = linesOf(mail->getSource());
+    const QList<QByteArray> source = linesOf(mail->getSource());
     const QStringList body = linesOf(mail->getBody());
     ASSERT_FALSE(body.isEmpty());
 

@@ -39,13 +39,14 @@ inline std::unique_ptr<Mail> makeMail(BasePropertyServer &account, const QString
 {
     std::unique_ptr<Mail> mail(account.getMailList().createMail());
     mail->setUid(uid);
-    mail->getSource().setText(ByteText::widen(message));
+    mail->getSource().setText(message.toByteArray());
     return mail;
 }
 
-inline QStringList linesOf(Lines &lines)
+template <typename Line>
+QList<Line> linesOf(LineStore<Line> &lines)
 {
-    QStringList list;
+    QList<Line> list;
     lines.copyTo(list);
     return list;
 }

@@ -1,3 +1,4 @@
+#include "support/RawLines.h"
 #include "Data/Mail.h"
 #include "Data/MailList.h"
 #include "MailModelTestSupport.h"
@@ -12,9 +13,10 @@
 
 namespace {
 
-QStringList linesOf(const Lines &lines)
+template <typename Line>
+QList<Line> linesOf(const LineStore<Line> &lines)
 {
-    QStringList list;
+    QList<Line> list;
     lines.copyTo(list);
     return list;
 }
@@ -31,8 +33,8 @@ protected:
     MailWithCache() : mail(nullptr)
     {
         mail.setUid(QStringLiteral("uid-1"));
-        file.source = QStringList{QStringLiteral("Subject: hi"), QString(), QStringLiteral("body")};
-        file.header = QStringList{QStringLiteral("Subject: hi")};
+        file.source = QList<QByteArray>{"Subject: hi", QByteArray(), "body"};
+        file.header = QList<QByteArray>{"Subject: hi"};
         file.body = QStringList{QString(), QStringLiteral("text part"), QString(), QStringLiteral("png line")};
         file.partStart = 2;
         cache.putFile(mail.getUid(), file);
@@ -191,9 +193,9 @@ TEST_F(MailWithCache, AResetDuringAReloadWinsOverTheReloadedText)
     // A whole-message fetch starts while the preview reads the mail back.
     cache.onLoad = [this] {
         mail.resetContent();
-        mail.getSource().add(QStringLiteral("fetched whole"));
+        mail.getSource().add("fetched whole");
     };
-    EXPECT_EQ(linesOf(mail.getSource()), QStringList{QStringLiteral("fetched whole")});
+    EXPECT_EQ(linesOf(mail.getSource()), QList<QByteArray>{"fetched whole"});
     EXPECT_EQ(mail.getBody().count(), 0);
     EXPECT_FALSE(mail.isStored());
     EXPECT_FALSE(mail.isSwappedOut());
@@ -227,9 +229,9 @@ TEST(Mail, SaveSourceWritesTheFetchedBytesBackWithCrLf)
     QTemporaryDir dir;
     Mail mail(nullptr);
     const QByteArray line1("Subject: caf\xe9 \x80\x81", 14);
-    mail.getSource().add(ByteText::widen(line1));
-    mail.getSource().add(QString());
-    mail.getSource().add(QStringLiteral("end"));
+    mail.getSource().add(line1);
+    mail.getSource().add(QByteArray());
+    mail.getSource().add("end");
     const QString path = dir.filePath(QStringLiteral("mail.eml"));
     ASSERT_TRUE(mail.saveSource(path));
     EXPECT_EQ(readFile(path), line1 + "\r\n\r\nend\r\n");
@@ -245,7 +247,7 @@ TEST(Mail, SaveSourceWritesTheFetchedBytesBackWithCrLf)
 TEST(SpamCheckMail, RelayAddressesArePublicIpv4InHeaderOrderEachOnce)
 {
     Mail mail(nullptr);
-    mail.getHeader().assign(QStringList{
+    mail.getHeader().assign(rawLines(QStringList{
         QStringLiteral("Received: from mx.example.org (mx.example.org [203.0.113.5]) by mail"),
         QStringLiteral("\tfrom [192.0.2.1]"), // continuation line
         QStringLiteral("Received: from relay (helo) (198.51.100.7)"),
@@ -262,7 +264,7 @@ TEST(SpamCheckMail, RelayAddressesArePublicIpv4InHeaderOrderEachOnce)
         QStringLiteral("Received:  from i [192.0.2.3]"),
         QStringLiteral("Subject: Received: from j [192.0.2.4]"),
         QStringLiteral("Received: from k (x) [192.0.2.5]"),
-    });
+    }));
     QStringList list{QStringLiteral("kept")};
     mail.getRelayAddresses(list);
     EXPECT_EQ(list, (QStringList{QStringLiteral("kept"), QStringLiteral("203.0.113.5"), QStringLiteral("198.51.100.7"),

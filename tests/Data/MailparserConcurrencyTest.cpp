@@ -11,7 +11,7 @@ TEST(MailparserConcurrency, AMailCanBeReadWhileItIsParsed)
 {
     Mail mail(nullptr);
     mail.setStored(true);
-    mail.getSource().setText(QStringLiteral("From: a@example.org\n"
+    mail.getSource().setText(QByteArray("From: a@example.org\n"
                                             "Subject: =?utf-8?Q?caf=C3=A9?=\n"
                                             "Content-Type: multipart/mixed; boundary=b\n\n"
                                             "--b\nContent-Type: text/plain; charset=utf-8\n\nline one\nline two\n"

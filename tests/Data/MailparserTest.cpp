@@ -126,7 +126,7 @@ TEST(Mailparser, TakesTheDateFromTheFirstLineAndFallsBackToTheArrivalTime)
 
     // Without an arrival time from the protocol, the time of the first parse stands in.
     Mail fresh(nullptr);
-    fresh.getSource().setText(QStringLiteral("Subject: s\r\n\r\nbody"));
+    fresh.getSource().setText(QByteArray("Subject: s\r\n\r\nbody"));
     const double before = DateTime::now();
     MailParser().parse(&fresh);
     EXPECT_GE(fresh.getReceivedDate(), before);
@@ -248,9 +248,9 @@ TEST(Mailparser, ParsingAgainReplacesTheText)
 {
     Mail mail(nullptr);
     mail.setReceivedDate(testReceivedDate);
-    mail.getSource().setText(QStringLiteral("Subject: one\n\nbody\n"));
+    mail.getSource().setText(QByteArray("Subject: one\n\nbody\n"));
     MailParser().parse(&mail);
-    mail.getSource().setText(QStringLiteral("Content-Type: multipart/mixed; boundary=b\n\n"
+    mail.getSource().setText(QByteArray("Content-Type: multipart/mixed; boundary=b\n\n"
                                             "--b\nContent-Type: text/plain\n\nsecond\n--b--\n"));
     MailParser parser;
     parser.parse(&mail);
@@ -268,19 +268,19 @@ TEST(Mailparser, SavesOnlyMailsThatAreNotStoredYet)
     MailCache::install(&cache);
 
     Mail fetched(nullptr);
-    fetched.getSource().setText(QStringLiteral("Subject: s\n\nbody\n"));
+    fetched.getSource().setText(QByteArray("Subject: s\n\nbody\n"));
     MailParser().parse(&fetched);
     EXPECT_EQ(cache.saves, 1);
     EXPECT_TRUE(fetched.isStored());
 
     Mail loaded(nullptr); // a mail read from the cache is marked stored before its parse
     loaded.setStored(true);
-    loaded.getSource().setText(QStringLiteral("Subject: s\n\nbody\n"));
+    loaded.getSource().setText(QByteArray("Subject: s\n\nbody\n"));
     MailParser().parse(&loaded);
     EXPECT_EQ(cache.saves, 1);
 
     fetched.resetContent(); // a whole retrieval writes the file again
-    fetched.getSource().setText(QStringLiteral("Subject: s\n\nwhole body\n"));
+    fetched.getSource().setText(QByteArray("Subject: s\n\nwhole body\n"));
     MailParser().parse(&fetched);
     EXPECT_EQ(cache.saves, 2);
 

@@ -23,7 +23,7 @@ inline std::unique_ptr<Mail> parseMessage(QByteArrayView message)
 {
     auto mail = std::make_unique<Mail>(nullptr);
     mail->setReceivedDate(testReceivedDate);
-    mail->getSource().setText(ByteText::widen(message));
+    mail->getSource().setText(message.toByteArray());
     MailParser().parse(mail.get());
     return mail;
 }
@@ -35,11 +35,15 @@ inline QStringList bodyOf(Mail &mail)
     return lines;
 }
 
+// The raw header lines as byte text, each byte the character it widens to.
 inline QStringList headerOf(Mail &mail)
 {
-    QStringList lines;
+    QList<QByteArray> lines;
     mail.getHeader().copyTo(lines);
-    return lines;
+    QStringList text;
+    for (const QByteArray &line : lines)
+        text.append(ByteText::widen(line));
+    return text;
 }
 
 inline QStringList utf8List(std::initializer_list<const char *> lines)

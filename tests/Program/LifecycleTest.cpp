@@ -87,7 +87,7 @@ struct Tree
             const QByteArray message = cachedMessage(0, i);
             mail->setSize(message.size());
             mail->setReceivedDate(45000.0 + i / 1440.0);
-            mail->getSource().setText(ByteText::widen(message));
+            mail->getSource().setText(message);
             if (!MailStore::save(MailStore::getDataFolder(), mail.get()))
                 throw std::runtime_error("cannot write the mail cache");
         }

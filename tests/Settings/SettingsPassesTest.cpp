@@ -349,7 +349,7 @@ TEST_F(SettingsPassesTest, TheGlobalObjectReadsTheCachedMailsOfItsAccountsThroug
         ASSERT_TRUE(settings.save(&servers));
         std::unique_ptr<Mail> mail(home->getMailList().createMail());
         mail->setUid("uid-1");
-        mail->getSource().setText(ByteText::widen("Subject: Lunch\r\nFrom: ann@example.org\r\n\r\nAt noon?\r\n"));
+        mail->getSource().setText("Subject: Lunch\r\nFrom: ann@example.org\r\n\r\nAt noon?\r\n");
         ASSERT_TRUE(MailStore::save(MailStore::getDataFolder(), mail.get()));
         mail.reset();
         clear(servers); // the ids are free again

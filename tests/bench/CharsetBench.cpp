@@ -1,10 +1,9 @@
 // Decoding 8 MB of text per charset family, ours against glibc iconv turning
-// the same bytes into UTF-16. Ours starts from byte text (the bytes widened
-// through windows-1252, as the protocol clients deliver them); iconv from the
-// bytes. "Whole" converts the 8 MB in one call; "Lines" one line (about 76
-// bytes) at a time, as the message parser does.
+// the same bytes into UTF-16. Both start from the bytes as the protocol
+// clients deliver them. "Whole" converts the 8 MB in one call; "Lines" one line
+// (about 76 bytes) at a time, as the message parser does. Ours returns a new
+// QString for every call, iconv writes into a buffer made once.
 #include "Encoding/Encoding.h"
-#include "Platform/ByteText.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -125,10 +124,9 @@ const Family &family(int index)
 void oursWhole(benchmark::State &state)
 {
     const Family &f = family(int(state.range(0)));
-    const QString text = ByteText::widen(f.bytes);
     const QString charset = QString::fromLatin1(f.charset);
     for (auto _ : state)
-        benchmark::DoNotOptimize(Encoding::convertCharset(text, charset));
+        benchmark::DoNotOptimize(Encoding::convertCharsetBytes(f.bytes, charset));
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
     state.SetLabel(f.charset);
 }
@@ -136,24 +134,11 @@ void oursWhole(benchmark::State &state)
 void oursLines(benchmark::State &state)
 {
     const Family &f = family(int(state.range(0)));
-    QList<QString> lines;
-    for (const QByteArray &line : linesOf(f.bytes))
-        lines.append(ByteText::widen(line));
+    const QList<QByteArray> lines = linesOf(f.bytes);
     const QString charset = QString::fromLatin1(f.charset);
     for (auto _ : state)
-        for (const QString &line : lines)
-            benchmark::DoNotOptimize(Encoding::convertCharset(line, charset));
-    state.SetBytesProcessed(state.iterations() * f.bytes.size());
-    state.SetLabel(f.charset);
-}
-
-// Widening the bytes as well, for the whole cost from the wire.
-void oursWidenAndConvert(benchmark::State &state)
-{
-    const Family &f = family(int(state.range(0)));
-    const QString charset = QString::fromLatin1(f.charset);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Encoding::convertCharset(ByteText::widen(f.bytes), charset));
+        for (const QByteArray &line : lines)
+            benchmark::DoNotOptimize(Encoding::convertCharsetBytes(line, charset));
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
     state.SetLabel(f.charset);
 }
@@ -203,6 +188,5 @@ BENCHMARK(oursWhole)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(iconvWhole)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(oursLines)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(iconvLines)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(oursWidenAndConvert)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -89,7 +89,7 @@ void writeCache()
         mail->setSize(message.size() + (i * 31) % 100000);
         mail->setReceivedDate(received + ((i * 7919) % MailCount) / 1440.0);
         mail->setRead(i % 3 == 0);
-        mail->getSource().setText(ByteText::widen(message));
+        mail->getSource().setText(message);
         if (!MailStore::save(MailStore::getDataFolder(), mail.get()))
             throw std::runtime_error("cannot write the mail cache");
     }

@@ -107,7 +107,7 @@ const QString &dataFolder(int accountCount)
             const QByteArray message = cachedMessage(random, i);
             mail->setSize(message.size());
             mail->setReceivedDate(45000.0 + i);
-            mail->getSource().setText(ByteText::widen(message));
+            mail->getSource().setText(message);
             if (!MailStore::save(folder, mail.get()))
                 throw std::runtime_error("cannot write the cache");
         }

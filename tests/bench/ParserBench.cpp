@@ -11,7 +11,6 @@
 
 #include "Data/Mail.h"
 #include "Data/Mailparser.h"
-#include "Platform/ByteText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -309,7 +308,7 @@ size_t heldByMail(const QByteArray &message)
 {
     const size_t before = heapInUse();
     std::unique_ptr<Mail> mail;
-    freshMail(mail)->getSource().setText(ByteText::widen(message));
+    freshMail(mail)->getSource().setText(message);
     MailParser().parse(mail.get());
     return heapInUse() - before;
 }
@@ -317,7 +316,7 @@ size_t heldByMail(const QByteArray &message)
 void bytesToMail(const QByteArray &message)
 {
     std::unique_ptr<Mail> mail;
-    freshMail(mail)->getSource().setText(ByteText::widen(message));
+    freshMail(mail)->getSource().setText(message);
     MailParser().parse(mail.get());
     benchmark::DoNotOptimize(mail->getBody().count());
 }
@@ -328,8 +327,8 @@ ParserMemory velmorantMemory()
     return memory;
 }
 
-// Bytes to a filled Mail: the line split of the protocol clients (Lines::setText
-// of the bytes widened to byte text) and the parse.
+// Bytes to a filled Mail: the line split of the protocol clients
+// (ByteLines::setText of the bytes) and the parse.
 void VelmorantBytesToMail(benchmark::State &state)
 {
     const QList<QByteArray> &all = messages();
@@ -351,7 +350,7 @@ void VelmorantParseLines(benchmark::State &state)
         std::chrono::duration<double> parsing{0};
         for (const QByteArray &message : all) {
             std::unique_ptr<Mail> mail;
-            freshMail(mail)->getSource().setText(ByteText::widen(message));
+            freshMail(mail)->getSource().setText(message);
             const auto start = std::chrono::steady_clock::now();
             MailParser().parse(mail.get());
             parsing += std::chrono::steady_clock::now() - start;

@@ -2,7 +2,8 @@
 // Input: one flags byte, a charset name, a 0 byte, then the text. Flags bit 0
 // reads the text as little-endian 16-bit units (any unit, not only bytes).
 // Besides crashes and sanitizer reports, the length promises of the decoders
-// are checked: a broken one aborts.
+// are checked, and that the byte converters agree with the byte-text ones: a
+// broken one aborts.
 #include "Encoding/Encoding.h"
 #include "Platform/ByteText.h"
 #include "FuzzInput.h"
@@ -40,6 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString line = Encoding::decodeQuotedPrintableLine(text, bodyMode, softBreak);
         check(line.size() <= 255 && line.size() <= n + 1);
         check(!line.contains(QChar(0)));
+    }
+
+    // The bytes themselves give what their widened form gives (a header value
+    // only when it holds no escape, where the two forms differ by design).
+    if (!wideUnits) {
+        check(Encoding::convertCharsetBytes(raw, charset) == Encoding::convertCharset(text, charset));
+        if (!raw.contains('='))
+            check(Encoding::decodeHeaderBytes(raw) == Encoding::decodeHeaderText(text));
     }
 
     check(Codecs::decodeBase64(raw).size() <= raw.size() * 3 / 4);

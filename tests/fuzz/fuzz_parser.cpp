@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Mail mail(nullptr);
     mail.setStored(true); // no cache here
     mail.setReceivedDate(1.0);
-    Lines &source = mail.getSource();
-    source.setText(text);
+    ByteLines &source = mail.getSource();
+    source.setText(bytes.toByteArray());
     MailParser().parse(&mail);
 
     // Every source line lands at most once among the header lines, and every

@@ -23,11 +23,6 @@ bool cutText(Text &header, const Text &mark)
 
 } // namespace
 
-bool cut(QString &header)
-{
-    return cutText(header, QString::fromLatin1(markField) + QStringLiteral(": kept %1 bytes\r\n\r\n").arg(keptBytes));
-}
-
 bool cut(QByteArray &header)
 {
     return cutText(header, QByteArray(markField) + ": kept " + QByteArray::number(keptBytes) + " bytes\r\n\r\n");

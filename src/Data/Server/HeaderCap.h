@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 // The most of a mail's header block that a check keeps. A hostile server can
 // send a header of any size; beyond this the rest is dropped while it is read,
@@ -18,7 +17,6 @@ inline constexpr char markField[] = "X-Velmorant-Header-Cut";
 // For a header read with fetchKeep: when it ran past the cap, cuts it back to
 // the last line end within the cap, adds the mark field and ends the block
 // with an empty line (the body still follows it). True when it cut.
-bool cut(QString &header);
 bool cut(QByteArray &header);
 
 } // namespace HeaderCap

@@ -61,7 +61,9 @@ QString TIMAPSend::command(const QByteArray &value, const char *what)
 
 void TIMAPSend::readResult()
 {
+    m_reply.clear();
     m_fullResult.clear();
+    m_fullResultWidened = false;
     m_resultString.clear();
     const QByteArray tag = 'S' + QByteArray::number(m_tagCommand) + ' ';
     const qint64 keep = std::exchange(m_nextLiteralKeep, std::numeric_limits<qint64>::max());
@@ -74,8 +76,8 @@ void TIMAPSend::readResult()
             m_resultString = ByteText::widen(line);
             break;
         }
-        m_fullResult << ByteText::widen(line);
-        const qint64 size = announcedLiteral(m_fullResult.constLast());
+        m_reply << line;
+        const qint64 size = announcedLiteral(ByteText::widen(line));
         if (size < 0)
             continue;
         if (size > maxLiteralSize()) {
@@ -89,38 +91,55 @@ void TIMAPSend::readResult()
         const QByteArray literal = replyBytesKept(size, keep);
         if (socketFailed())
             break;
-        m_fullResult << ByteText::widen(literal);
+        m_reply << literal;
     }
+}
+
+const QStringList &TIMAPSend::fullResult() const
+{
+    if (!m_fullResultWidened) {
+        m_fullResult.reserve(m_reply.size());
+        for (const QByteArray &entry : m_reply)
+            m_fullResult << ByteText::widen(entry);
+        m_fullResultWidened = true;
+    }
+    return m_fullResult;
 }
 
 QStringList TIMAPSend::joinedLiterals() const
 {
     QStringList lines;
-    lines.reserve(m_fullResult.size());
-    const qsizetype count = m_fullResult.size();
+    const QStringList &reply = fullResult();
+    lines.reserve(reply.size());
+    const qsizetype count = reply.size();
     for (qsizetype i = 0; i < count;) {
-        QString line = m_fullResult.at(i++);
+        QString line = reply.at(i++);
         // The literal and the rest of the line after it continue the line;
         // that rest may announce a further literal.
         while (i < count && announcedLiteral(line) >= 0) {
             line.truncate(line.lastIndexOf(u'{'));
-            line += m_fullResult.at(i++);
+            line += reply.at(i++);
             if (i >= count)
                 break;
-            line += m_fullResult.at(i++);
+            line += reply.at(i++);
         }
         lines << line;
     }
     return lines;
 }
 
-QString TIMAPSend::firstLiteral() const
+QByteArray TIMAPSend::firstLiteralBytes() const
 {
-    for (qsizetype i = 0; i + 1 < m_fullResult.size(); ++i) {
-        if (announcedLiteral(m_fullResult.at(i)) >= 0)
-            return m_fullResult.at(i + 1);
+    for (qsizetype i = 0; i + 1 < m_reply.size(); ++i) {
+        if (announcedLiteral(ByteText::widen(m_reply.at(i))) >= 0)
+            return m_reply.at(i + 1);
     }
     return {};
+}
+
+QString TIMAPSend::firstLiteral() const
+{
+    return ByteText::widen(firstLiteralBytes());
 }
 
 QStringList TIMAPSend::firstLiteralLines() const
@@ -266,7 +285,7 @@ void TIMAPSend::parseFolderList(QStringList &folderList) const
 {
     // "LIST (attributes) delimiter name", LSUB alike.
     folderList.clear();
-    for (const QList<ImapToken> &response : ImapTokens::untagged(m_fullResult)) {
+    for (const QList<ImapToken> &response : ImapTokens::untagged(fullResult())) {
         if (response.size() < 4 || !(response.at(0).isAtom(u"LIST") || response.at(0).isAtom(u"LSUB")) ||
             !response.at(1).isList() || !response.at(3).isText())
             continue;
@@ -337,7 +356,7 @@ void TIMAPSend::parseSelect()
     m_selectedCount = m_selectedRecent = 0;
     m_selectedUIDvalidity = 0;
     constexpr quint64 maxCount = std::numeric_limits<qint32>::max();
-    for (const QList<ImapToken> &response : ImapTokens::untagged(m_fullResult)) {
+    for (const QList<ImapToken> &response : ImapTokens::untagged(fullResult())) {
         if (response.size() < 2)
             continue;
         quint64 number = 0;
@@ -377,7 +396,7 @@ int TIMAPSend::statusFolder(const QString &folderName, const QString &value)
         return -1;
     // INBOX is the one folder name without letter case.
     const bool inbox = folderName.compare(u"INBOX", Qt::CaseInsensitive) == 0;
-    for (const QList<ImapToken> &response : ImapTokens::untagged(m_fullResult)) {
+    for (const QList<ImapToken> &response : ImapTokens::untagged(fullResult())) {
         if (response.size() < 3 || !response.at(0).isAtom(u"STATUS") || !response.at(1).isText() ||
             !response.at(2).isList())
             continue;
@@ -429,7 +448,7 @@ int TIMAPSend::messageSize(quint32 messId)
 {
     if (!commandOk(messCommand("FETCH", messId, " (RFC822.SIZE)")))
         return -1;
-    for (const QList<ImapToken> &response : ImapTokens::untagged(m_fullResult)) {
+    for (const QList<ImapToken> &response : ImapTokens::untagged(fullResult())) {
         if (response.size() < 3 || !response.at(1).isAtom(u"FETCH") || !response.at(2).isList())
             continue;
         const ImapToken *size = ImapTokens::pairValue(response.at(2).items, u"RFC822.SIZE");
@@ -492,7 +511,7 @@ bool TIMAPSend::getFlagsMess(quint32 messId, QString &flags)
 {
     flags.clear();
     const bool ok = commandOk(messCommand("FETCH", messId, " (FLAGS)"));
-    const QList<QList<ImapToken>> responses = ImapTokens::untagged(m_fullResult);
+    const QList<QList<ImapToken>> responses = ImapTokens::untagged(fullResult());
     if (const ImapToken *list = lastFetchItem(responses, u"FLAGS"); list && list->isList()) {
         QStringList names;
         for (const ImapToken &flag : list->items)
@@ -506,7 +525,7 @@ bool TIMAPSend::getUID(quint32 messId, quint32 &uid)
 {
     uid = 0;
     const bool ok = commandOk("FETCH " + QByteArray::number(messId) + " UID");
-    const QList<QList<ImapToken>> responses = ImapTokens::untagged(m_fullResult);
+    const QList<QList<ImapToken>> responses = ImapTokens::untagged(fullResult());
     quint64 number = 0;
     if (const ImapToken *value = lastFetchItem(responses, u"UID");
         value && value->toNumber(std::numeric_limits<quint32>::max(), number))

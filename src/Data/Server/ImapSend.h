@@ -11,9 +11,9 @@
 // A blocking IMAP4rev1 client (a subset of RFC 3501, with STARTTLS). Each
 // operation sends one tagged command ("S1", "S2", ... counting on across
 // logins), reads every line up to the tagged completion and keeps the untagged
-// lines, and each literal as one entry of its own, in fullResult(). Received
-// text is byte text (windows-1252 widened); commands go out as byte text, user
-// name and password as UTF-8.
+// lines, and each literal as one entry of its own, as they came; fullResult()
+// gives them as byte text (windows-1252 widened). Commands go out as byte text,
+// user name and password as UTF-8.
 //
 // Results are true when the completion word is "OK". Socket failures raise
 // SocketError when the socket's raising is on. ProtocolError is raised when
@@ -76,13 +76,16 @@ public:
     static QString escapeSpecialCharacters(const QString &value);
     static QString unescapeSpecialCharacters(const QString &value);
 
-    // The first literal of the last reply; empty without one.
+    // The first literal of the last reply as it came; empty without one.
+    QByteArray firstLiteralBytes() const;
+    // The same as byte text.
     QString firstLiteral() const;
     // The same, split into lines.
     QStringList firstLiteralLines() const;
 
     QString resultString() const { return m_resultString; }
-    const QStringList &fullResult() const { return m_fullResult; }
+    // Widened when first asked for.
+    const QStringList &fullResult() const;
     const QStringList &imapCap() const { return m_imapCap; }
     bool authDone() const { return m_authDone; }
     QString selectedFolder() const { return m_selectedFolder; }
@@ -124,7 +127,9 @@ private:
     int m_tagCommand = 0;
     qint64 m_nextLiteralKeep = std::numeric_limits<qint64>::max();
     QString m_resultString;
-    QStringList m_fullResult;
+    QList<QByteArray> m_reply; // the untagged lines and literals as they came
+    mutable QStringList m_fullResult;
+    mutable bool m_fullResultWidened = true;
     QStringList m_imapCap;
     bool m_authDone = false;
     QString m_selectedFolder;

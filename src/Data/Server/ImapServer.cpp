@@ -260,25 +260,25 @@ bool ImapServer::expunge()
     return m_client->expungeFolder();
 }
 
-bool ImapServer::fetchLiteral(const QByteArray &uid, const char *items, QString &text, qint64 keep)
+bool ImapServer::fetchLiteral(const QByteArray &uid, const char *items, QByteArray &text, qint64 keep)
 {
     // The one FETCH answer with its literal, and a little untagged news.
     m_client->limitNextReply({fetchReplyLines, TSynaClient::defaultReplyLimits.bytes});
     m_client->keepOfNextLiterals(keep);
     const bool ok = m_client->imapCommand(QStringLiteral("UID FETCH %1 (%2)").arg(QLatin1String(uid), QLatin1String(items))) ==
                     u"OK";
-    text = m_client->firstLiteral();
+    text = m_client->firstLiteralBytes();
     return ok;
 }
 
 bool ImapServer::fetchMailTop(Mail *mail)
 {
-    Lines &source = mail->getSource();
+    ByteLines &source = mail->getSource();
     source.clear();
     const QByteArray uid = uidOf(mail);
     if (uid.isEmpty())
         return false;
-    QString header;
+    QByteArray header;
     // Only what is kept of a header is held, however much the server sends.
     if (!fetchLiteral(uid, "BODY.PEEK[HEADER]", header, HeaderCap::fetchKeep))
         return false;
@@ -286,7 +286,7 @@ bool ImapServer::fetchMailTop(Mail *mail)
         getQueryLog().add(QStringLiteral("$ header of mail %1 cut at %2 bytes").arg(QLatin1String(uid)).arg(HeaderCap::keptBytes));
     const qint64 octets = qint64(GlobalSettings::instance->getCommon()->getMessageKB()) * 1024;
     const QByteArray items = octets > 0 ? "BODY.PEEK[TEXT]<0." + QByteArray::number(octets) + '>' : "BODY.PEEK[TEXT]";
-    QString text;
+    QByteArray text;
     // A server that answers with more than was asked for: only the part asked for is kept.
     const bool ok = fetchLiteral(uid, items.constData(), text, octets > 0 ? octets : std::numeric_limits<qint64>::max());
     source.setText(header + text);
@@ -298,7 +298,7 @@ bool ImapServer::retrieveMail(Mail *mail)
     const QByteArray uid = uidOf(mail);
     if (uid.isEmpty())
         return false;
-    QString message;
+    QByteArray message;
     const bool ok = fetchLiteral(uid, "BODY.PEEK[]", message);
     mail->getSource().setText(message);
     return ok;

@@ -59,7 +59,7 @@ private:
 
     // The command's literal (the first one of the reply) as text, of which only
     // the first `keep` bytes are kept; false unless "OK".
-    bool fetchLiteral(const QByteArray &uid, const char *items, QString &text,
+    bool fetchLiteral(const QByteArray &uid, const char *items, QByteArray &text,
                       qint64 keep = std::numeric_limits<qint64>::max());
 
     // The worker's own: no lock.

@@ -28,7 +28,9 @@ TPOP3Send::TPOP3Send() : TSynaClient(QStringLiteral("110")) {}
 
 bool TPOP3Send::readResult(bool full)
 {
+    m_replyLines.clear();
     m_fullResult.clear();
+    m_fullResultWidened = false;
     beginReply();
     const QByteArray status = replyLine();
     const bool positive = status.startsWith("+OK");
@@ -39,13 +41,24 @@ bool TPOP3Send::readResult(bool full)
             if (socketFailed() || line == ".")
                 break;
             // Dot-stuffing: one leading dot is the server's, the rest the message's.
-            m_fullResult << ByteText::widen(line.startsWith('.') ? QByteArrayView(line).sliced(1) : QByteArrayView(line));
+            m_replyLines << (line.startsWith('.') ? line.sliced(1) : line);
         }
     } else if (positive) {
-        m_fullResult << separateRight(m_resultString, u" ");
+        m_replyLines << ByteText::narrow(separateRight(m_resultString, u" "));
     }
     m_resultCode = positive && !socketFailed() ? 1 : 0;
     return m_resultCode == 1;
+}
+
+const QStringList &TPOP3Send::fullResult() const
+{
+    if (!m_fullResultWidened) {
+        m_fullResult.reserve(m_replyLines.size());
+        for (const QByteArray &line : m_replyLines)
+            m_fullResult << ByteText::widen(line);
+        m_fullResultWidened = true;
+    }
+    return m_fullResult;
 }
 
 bool TPOP3Send::customCommand(const QByteArray &command, bool multiLine)
@@ -60,7 +73,7 @@ bool TPOP3Send::capability()
     m_pop3cap.clear();
     const bool ok = customCommand("CAPA", true);
     if (ok)
-        m_pop3cap = m_fullResult;
+        m_pop3cap = fullResult();
     return ok;
 }
 
@@ -196,7 +209,7 @@ bool TPOP3Send::list(int value)
     if (value != 0) {
         m_listSize = toInt32(separateLeft(separateRight(statusText(m_resultString), u" "), u" "));
     } else {
-        for (const QString &line : std::as_const(m_fullResult))
+        for (const QString &line : fullResult())
             m_listSize += toInt32(separateLeft(separateRight(line, u" "), u" "));
     }
     return true;

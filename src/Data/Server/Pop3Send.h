@@ -49,7 +49,10 @@ public:
 
     int resultCode() const { return m_resultCode; }
     QString resultString() const { return m_resultString; }
-    const QStringList &fullResult() const { return m_fullResult; }
+    // The lines of the last reply as they came (dot-stuffing undone).
+    const QList<QByteArray> &fullResultBytes() const { return m_replyLines; }
+    // The same as byte text, widened when first asked for.
+    const QStringList &fullResult() const;
     int statCount() const { return m_statCount; }
     int statSize() const { return m_statSize; }
     qint64 listSize() const { return m_listSize; }
@@ -75,7 +78,9 @@ private:
 
     int m_resultCode = 0;
     QString m_resultString;
-    QStringList m_fullResult;
+    QList<QByteArray> m_replyLines;
+    mutable QStringList m_fullResult;
+    mutable bool m_fullResultWidened = true;
     int m_statCount = 0;
     int m_statSize = 0;
     qint64 m_listSize = 0; // 64-bit: the sum over a whole mailbox may pass 2 GiB

@@ -116,7 +116,7 @@ qint64 Pop3Server::getServerMailboxSize()
 
 bool Pop3Server::fetchText(Mail *mail, bool whole)
 {
-    Lines &source = mail->getSource();
+    ByteLines &source = mail->getSource();
     source.clear();
     // A message's text, dot-stuffed and with line ends that the listed size may
     // not count, stays within twice that size.
@@ -125,7 +125,7 @@ bool Pop3Server::fetchText(Mail *mail, bool whole)
     const bool ok = whole ? m_client->retr(mail->getNumber())
                           : m_client->top(mail->getNumber(), GlobalSettings::instance->getCommon()->getMessageLines());
     if (ok)
-        source.assign(m_client->fullResult());
+        source.assign(m_client->fullResultBytes());
     return ok;
 }
 

@@ -196,8 +196,8 @@ TEST_F(ImapAccountDovecot, PartialTextEndingInsideACharacterIsParsed)
     ASSERT_EQ(account.getMailList().count(), 1);
     Mail *mail = account.getMailList().get(0);
     EXPECT_EQ(mail->getSubject(), "Long UTF-8 message #9");
-    const Lines &source = mail->getSource();
-    const QString last = source.get(source.count() - 1);
+    const ByteLines &source = mail->getSource();
+    const QString last = ByteText::widen(source.get(source.count() - 1));
     EXPECT_EQ(last.back(), ByteText::widenByte(0xE2)) << "the text stops after the first byte of the euro sign";
     EXPECT_GT(mail->getBody().count(), 0);
 }

@@ -254,10 +254,10 @@ TEST_F(AccountAgainstFakeServer, PartialFetchKeepsOnlyTheSizeAskedFor)
     ASSERT_EQ(uidsOf(account), QStringList{"5"});
     Mail *mail = mailsOf(account).at(0);
     EXPECT_EQ(mail->getSubject(), "big");
-    QStringList source;
+    QList<QByteArray> source;
     mail->getSource().copyTo(source);
     qsizetype kept = 0;
-    for (const QString &line : source)
+    for (const QByteArray &line : source)
         kept += line.size();
     EXPECT_GT(kept, 9000);
     EXPECT_LE(kept, 10240 + 16);

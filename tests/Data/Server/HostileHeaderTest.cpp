@@ -104,11 +104,11 @@ TEST_F(HostileHeader, SixFiftyMegabyteHeaderLinesAreCutAtTheCapWithinAFixedMemor
     for (Mail *mail : mailsOf(account)) {
         const QString uid = mail->getUid();
         EXPECT_EQ(mail->getSubject(), QStringLiteral("hostile ") + uid);
-        QStringList header;
+        QList<QByteArray> header;
         mail->getHeader().copyTo(header);
-        EXPECT_TRUE(header.contains(QStringLiteral("X-Velmorant-Header-Cut: kept 1048576 bytes"))) << header.join(u'|').left(200).toStdString();
+        EXPECT_TRUE(header.contains(QByteArrayLiteral("X-Velmorant-Header-Cut: kept 1048576 bytes"))) << header.join('|').left(200).toStdString();
         qint64 kept = 0;
-        for (const QString &line : header)
+        for (const QByteArray &line : header)
             kept += line.size();
         EXPECT_LE(kept, HeaderCap::keptBytes);
         QStringList body;
@@ -126,10 +126,6 @@ TEST(HeaderCap, CutsBackToTheLastLineEndWithinTheCapAndMarksTheMail)
     QByteArray header = first + QByteArray(HeaderCap::keptBytes, 'x');
     ASSERT_TRUE(HeaderCap::cut(header));
     EXPECT_EQ(header, first + "X-Velmorant-Header-Cut: kept 1048576 bytes\r\n\r\n");
-
-    QString wide = QString::fromLatin1(first) + QString(HeaderCap::keptBytes, u'x');
-    ASSERT_TRUE(HeaderCap::cut(wide));
-    EXPECT_EQ(wide, QString::fromLatin1(first) + QStringLiteral("X-Velmorant-Header-Cut: kept 1048576 bytes\r\n\r\n"));
 
     QByteArray within = QByteArray(HeaderCap::keptBytes - 4, 'y') + "\r\n\r\n";
     const QByteArray unchanged = within;

@@ -1,5 +1,7 @@
 #include "ScriptedServer.h"
 
+#include "support/RawLines.h"
+
 #include "Data/Mail.h"
 #include "Platform/Network/SocketError.h"
 
@@ -275,7 +277,7 @@ bool ScriptedServer::fetchMailTop(Mail *mail)
     if (!play(Op::MailTop, QString::number(mail->getNumber())))
         return false;
     if (const Message *message = messageAt(mail->getNumber()))
-        mail->getSource().assign(message->lines.mid(0, 3));
+        mail->getSource().assign(rawLines(message->lines.mid(0, 3)));
     return true;
 }
 
@@ -285,7 +287,7 @@ bool ScriptedServer::retrieveMail(Mail *mail)
     if (!play(Op::Retrieve, QString::number(mail->getNumber())))
         return false;
     if (const Message *message = messageAt(mail->getNumber()))
-        mail->getSource().assign(message->lines);
+        mail->getSource().assign(rawLines(message->lines));
     return true;
 }
 

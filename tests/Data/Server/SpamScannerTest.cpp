@@ -311,7 +311,7 @@ TEST_F(SpamScannerTest, MessagesForOtherAccountsRemovedMailsOrGoneScannersAreDro
     setBlockLists({{"bl.test", "127.0.0.2", "0"}});
     Mail *mail = first.addMail({receivedFrom(listedRelay)});
     Mail *stranger = first.getMailList().createMail(); // in no list
-    stranger->getHeader().add(receivedFrom(listedRelay));
+    stranger->getHeader().add(ByteText::narrow(receivedFrom(listedRelay)));
 
     receiver.postMessage(WindowMessage::SpamCheckMail, quintptr(second.scanner().serial()), qintptr(mail));
     receiver.postMessage(WindowMessage::SpamCheckMail, quintptr(first.scanner().serial()), qintptr(stranger));

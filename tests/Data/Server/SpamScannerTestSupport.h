@@ -7,6 +7,7 @@
 #include "Data/Server/SpamMessageDispatcher.h"
 #include "Data/Server/SpamScanner.h"
 #include "Data/Servers.h"
+#include "Platform/ByteText.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsSpamList.h"
@@ -101,8 +102,8 @@ public:
     {
         Mail *mail = getMailList().createMail();
         for (const QString &line : receivedLines)
-            mail->getHeader().add(line);
-        mail->getHeader().add(QStringLiteral("Subject: test"));
+            mail->getHeader().add(ByteText::narrow(line));
+        mail->getHeader().add("Subject: test");
         getMailList().append(mail);
         return mail;
     }

@@ -1,3 +1,4 @@
+#include "support/RawLines.h"
 #include "MainWindowFixture.h"
 
 #include "../../Data/MailModelTestSupport.h"
@@ -71,8 +72,8 @@ protected:
     {
         Mail *mail = account->getMailList().createMail();
         mail->setUid(uid);
-        mail->getSource().assign({QStringLiteral("From: Ann <ann@example.invalid>"),
-                                  QStringLiteral("Subject: ") + uid, QString(), QStringLiteral("body")});
+        mail->getSource().assign(rawLines({QStringLiteral("From: Ann <ann@example.invalid>"),
+                                  QStringLiteral("Subject: ") + uid, QString(), QStringLiteral("body")}));
         MailParser().parse(mail);
         account->getMailList().append(mail);
         return mail;

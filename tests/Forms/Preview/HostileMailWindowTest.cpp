@@ -1,6 +1,7 @@
 // Hostile mails in the preview window, driven through its real widgets: a
 // sender that spoofs an address in its display name, and texts the view could
 // only lay out in minutes.
+#include "support/RawLines.h"
 #include "../../Data/MailModelTestSupport.h"
 #include "../../support/XdgFixture.h"
 #include "Data/Mailparser.h"
@@ -55,7 +56,7 @@ protected:
     Mail *addMail(const QString &uid, const QStringList &source)
     {
         Mail *mail = new TrackedMail(account, log, uid);
-        mail->getSource().assign(source);
+        mail->getSource().assign(rawLines(source));
         MailParser().parse(mail);
         account->getMailList().append(mail);
         return mail;

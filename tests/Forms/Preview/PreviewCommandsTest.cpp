@@ -1,5 +1,6 @@
 // The preview's list commands driven as a user drives them: keys, clicks and
 // double clicks on the real list, the real pop-up menu, in English and German.
+#include "support/RawLines.h"
 #include "../../Data/MailModelTestSupport.h"
 #include "../../support/XdgFixture.h"
 #include "Data/Mailparser.h"
@@ -42,8 +43,8 @@ public:
         settings.getServers()->append(account);
         for (int i = 0; i < 3; ++i) {
             Mail *mail = new TrackedMail(account, log, QStringLiteral("u%1").arg(i));
-            mail->getSource().assign({QStringLiteral("From: Ann <ann@example.invalid>"),
-                                      QStringLiteral("Subject: Mail %1").arg(i), QString(), QStringLiteral("body")});
+            mail->getSource().assign(rawLines({QStringLiteral("From: Ann <ann@example.invalid>"),
+                                      QStringLiteral("Subject: Mail %1").arg(i), QString(), QStringLiteral("body")}));
             MailParser().parse(mail);
             mail->setRead(false);
             account->getMailList().append(mail);
@@ -210,7 +211,7 @@ protected:
         auto *second = new BasePropertyServer(2);
         settings.getServers()->append(second);
         Mail *mail = new TrackedMail(second, log, QStringLiteral("second"));
-        mail->getSource().assign({QStringLiteral("Subject: Second"), QString(), QStringLiteral("body")});
+        mail->getSource().assign(rawLines({QStringLiteral("Subject: Second"), QString(), QStringLiteral("body")}));
         MailParser().parse(mail);
         second->getMailList().append(mail);
     }
@@ -252,9 +253,9 @@ INSTANTIATE_TEST_SUITE_P(Languages, PreviewAltKeys, ::testing::Values("C", "de")
 TEST_F(PreviewCommands, EveryDateOfTheWindowInOneOrder)
 {
     Mail *dated = new TrackedMail(account, log, QStringLiteral("dated"));
-    dated->getSource().assign({QStringLiteral("From: Ann <ann@example.invalid>"), QStringLiteral("Subject: Dated"),
+    dated->getSource().assign(rawLines({QStringLiteral("From: Ann <ann@example.invalid>"), QStringLiteral("Subject: Dated"),
                                QStringLiteral("Date: Thu, 17 Dec 2026 09:05:00 +0000"), QString(),
-                               QStringLiteral("body")});
+                               QStringLiteral("body")}));
     MailParser().parse(dated);
     account->getMailList().append(dated);
     account->setLastQuery(dated->getDate());
@@ -279,7 +280,7 @@ TEST_F(PreviewCommands, TheFirstOpeningIsPlacedApartAndShowsAReadableMail)
     for (int i = 0; i < 80; ++i)
         source << QStringLiteral("line %1").arg(i);
     Mail *longMail = new TrackedMail(account, log, QStringLiteral("long"));
-    longMail->getSource().assign(source);
+    longMail->getSource().assign(rawLines(source));
     MailParser().parse(longMail);
     account->getMailList().append(longMail);
 

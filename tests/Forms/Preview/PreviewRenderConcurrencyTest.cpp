@@ -1,3 +1,4 @@
+#include "support/RawLines.h"
 #include "../../Data/MailModelTestSupport.h"
 #include "Data/GarbageCollector.h"
 #include "Data/MainThreadCall.h"
@@ -33,7 +34,7 @@ TEST(PreviewRenderConcurrency, AMailRemovedAndSwappedOutWhileItRendersStaysAlive
     for (int round = 0; round < rounds; ++round) {
         const QString uid = QStringLiteral("m%1").arg(round);
         Mail *mail = new TrackedMail(&account, log, uid);
-        mail->getSource().assign(source);
+        mail->getSource().assign(rawLines(source));
         MailParser().parse(mail);
         FakeMailCache::File file; // what a reload reads back
         mail->getSource().copyTo(file.source);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/RawLines.h"
 #include "../../Data/MailModelTestSupport.h"
 #include "Data/GarbageCollector.h"
 #include "Data/Mailparser.h"
@@ -48,7 +49,7 @@ protected:
     Mail *addMail(const QStringList &source, const QString &uid = {})
     {
         Mail *mail = new TrackedMail(&account, log, uid);
-        mail->getSource().assign(source);
+        mail->getSource().assign(rawLines(source));
         MailParser().parse(mail);
         account.getMailList().append(mail);
         return mail;

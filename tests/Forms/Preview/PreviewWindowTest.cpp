@@ -1,3 +1,4 @@
+#include "support/RawLines.h"
 #include "../../Data/MailModelTestSupport.h"
 #include "../../support/XdgFixture.h"
 #include "Data/Mailparser.h"
@@ -80,9 +81,9 @@ protected:
     Mail *addMail(BasePropertyServer *account, const QString &uid, const QString &subject, const QString &body)
     {
         Mail *mail = new TrackedMail(account, log, uid);
-        mail->getSource().assign({QStringLiteral("From: Ann <ann@example.invalid>"),
+        mail->getSource().assign(rawLines({QStringLiteral("From: Ann <ann@example.invalid>"),
                                   QStringLiteral("To: bob@example.invalid"), QStringLiteral("Subject: ") + subject,
-                                  QString(), body});
+                                  QString(), body}));
         MailParser().parse(mail);
         mail->setRead(false);
         account->getMailList().append(mail);

@@ -6,6 +6,7 @@
 #include "HTMLDecoder.h"
 #include "Helper/MailAddress.h"
 #include "PlainDecoder.h"
+#include "Platform/ByteText.h"
 #include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/ProgramDates.h"
@@ -70,10 +71,12 @@ QString formatDate(double when)
 void appendHeaderBlock(Mail &mail, Decoder &decoder, const Views &views)
 {
     if (views.header) {
-        QStringList lines;
+        QList<QByteArray> lines;
         mail.getHeader().copyTo(lines);
-        for (const QString &line : std::as_const(lines))
-            decoder.appendHeader(QStringLiteral("\\cf7 ") + Decoder::escape(line) + QStringLiteral("\\cf0\\par "));
+        // Raw lines are shown byte for byte, each byte as its windows-1252 character.
+        for (const QByteArray &line : std::as_const(lines))
+            decoder.appendHeader(QStringLiteral("\\cf7 ") + Decoder::escape(ByteText::widen(line))
+                                 + QStringLiteral("\\cf0\\par "));
         return;
     }
     const QString from = mail.getFrom();
@@ -116,10 +119,10 @@ void appendSpamLog(Mail &mail, Decoder &decoder, const Views &views)
 
 void appendSource(Mail &mail, Decoder &decoder)
 {
-    QStringList lines;
+    QList<QByteArray> lines;
     mail.getSource().copyTo(lines);
-    for (const QString &line : std::as_const(lines))
-        decoder.appendHeader(QStringLiteral("\\cf0 ") + Decoder::escape(line) + QStringLiteral(" \\par "));
+    for (const QByteArray &line : std::as_const(lines))
+        decoder.appendHeader(QStringLiteral("\\cf0 ") + Decoder::escape(ByteText::widen(line)) + QStringLiteral(" \\par "));
 }
 
 void appendPart(Mail &mail, Decoder &decoder, int part, const Views &views)
