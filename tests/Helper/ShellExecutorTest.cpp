@@ -1,4 +1,5 @@
 #include "Helper/ShellExecutor.h"
+#include "Helper/Threadhelper.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/UiHooks.h"
 #include "support/StandInElevator.h"
@@ -44,6 +45,8 @@ protected:
     void TearDown() override
     {
         UiHooks::showMessage = nullptr;
+        // The starting threads hold copies of the opener until they are gone.
+        ThreadHelper::stopWorkers();
         ShellExecutor::setOpener(QStringLiteral("xdg-open"));
         QDir::setCurrent(previousFolder);
     }

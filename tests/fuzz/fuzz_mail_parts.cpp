@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const int first = static_cast<std::int8_t>(data[0]);
     const int last = static_cast<std::int8_t>(data[1]);
-    const QString text = ByteText::widen(QByteArrayView(data + 2, static_cast<qsizetype>(size - 2)));
+    const QByteArray text(reinterpret_cast<const char *>(data + 2), static_cast<qsizetype>(size - 2));
 
     Mail mail(nullptr);
-    Lines &header = mail.getHeader();
+    ByteLines &header = mail.getHeader();
     header.setText(text);
-    QStringList range;
+    QList<QByteArray> range;
     header.copyRange(range, first, last);
     if (range.size() > header.count())
         __builtin_trap();
@@ -25,12 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     AttachmentType type = AttachmentType::None;
     Attachments &parts = mail.getAttachments();
     for (int i = 0; i + 1 < header.count(); i += 2) {
-        type = parts.add(i, header.get(i), header.get(i + 1), QString(), type);
+        type = parts.add(i, ByteText::widen(header.get(i)), ByteText::widen(header.get(i + 1)), QString(), type);
         (void)parts.getFileName(parts.count() - 1);
     }
     (void)parts.getLastLine(first);
     QStringList relays;
     mail.getRelayAddresses(relays);
-    mail.getPartLines(range, first);
+    QStringList partLines;
+    mail.getPartLines(partLines, first);
     return 0;
 }
