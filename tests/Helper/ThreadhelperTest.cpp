@@ -283,8 +283,12 @@ TEST(Workers, EndedThreadsAreJoinedAsNewOnesStart)
     for (int i = 0; i < 50; ++i)
         AnonymousThread::create([held = std::make_shared<Capture>(gone)] {}, QStringLiteral("shortWorker"))->start();
     ASSERT_TRUE(waitFor([&] { return gone.load() == 50; }));
-    AnonymousThread::create([] {}, QStringLiteral("shortWorker"))->start();
-    EXPECT_LE(ThreadHelper::workerCount(), 1) << "ended threads stay listed";
+    // A thread is marked ended a moment after what it held is gone: each start
+    // joins those marked by then, so the list shrinks to the newest.
+    EXPECT_TRUE(waitFor([] {
+        AnonymousThread::create([] {}, QStringLiteral("shortWorker"))->start();
+        return ThreadHelper::workerCount() <= 1;
+    })) << "ended threads stay listed: " << ThreadHelper::workerCount();
     ThreadHelper::stopWorkers();
     EXPECT_EQ(ThreadHelper::workerCount(), 0);
 }
