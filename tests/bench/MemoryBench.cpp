@@ -17,7 +17,6 @@
 #include "Data/MailStore.h"
 #include "Data/Server/BasePropertyServer.h"
 #include "Data/Servers.h"
-#include "Platform/ByteText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,7 +84,7 @@ const QString &dataFolder()
             const QByteArray message = cachedMessage(a, i);
             mail->setSize(message.size());
             mail->setReceivedDate(45000.0 + i);
-            mail->getSource().setText(ByteText::widen(message));
+            mail->getSource().setText(message);
             if (!MailStore::save(folder, mail.get()))
                 throw std::runtime_error("cannot write the cache");
         }

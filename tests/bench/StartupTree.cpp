@@ -8,7 +8,6 @@
 #include "Data/MailStore.h"
 #include "Data/Server/ImapServer.h"
 #include "Data/Servers.h"
-#include "Platform/ByteText.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsBase.h"
 
@@ -110,7 +109,7 @@ int main(int argc, char **argv)
             mail->setSize(text.size());
             mail->setNumber(i + 1);
             mail->setReceivedDate(45000.0 + i / 1440.0);
-            mail->getSource().setText(ByteText::widen(text));
+            mail->getSource().setText(text);
             if (!MailStore::save(dataFolder, mail.get())) {
                 std::fprintf(stderr, "StartupTree: cannot write the mail cache\n");
                 return 1;
