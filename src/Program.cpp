@@ -1,4 +1,5 @@
 #include "Program.h"
+#include "Platform/HeapArenas.h"
 
 #include "Data/MailStore.h"
 #include "Data/Server/BaseServer.h"
@@ -176,6 +177,7 @@ void loadCachedMails(MainThreadReceiver &hiddenWindow, MainController &core, Mes
                 auto handed = std::make_shared<MailStore::LoadedAccount>(std::move(loaded));
                 hiddenWindow.queue([handed, &core] { takeCachedMails(*handed, core); });
             });
+            HeapArenas::releaseFree();
             hiddenWindow.queue([&core, &dispatcher] { endCachedMailLoad(core, dispatcher); });
         },
         QStringLiteral("cache"));

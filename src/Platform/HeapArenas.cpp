@@ -15,4 +15,9 @@ void limit()
     mallopt(M_ARENA_MAX, arenaCount);
 }
 
+void releaseFree()
+{
+    malloc_trim(0);
+}
+
 } // namespace HeapArenas

@@ -9,4 +9,8 @@ namespace HeapArenas {
 // thread starts; later calls change nothing for arenas already made.
 void limit();
 
+// Hands the free pages of every arena back to the system: after a burst such as
+// the start-up load, whose scratch buffers would otherwise stay resident.
+void releaseFree();
+
 } // namespace HeapArenas
