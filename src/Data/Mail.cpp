@@ -31,15 +31,22 @@ Attachments &Mail::getAttachments()
 
 void Mail::getPartLines(QStringList &target, int part)
 {
-    ensureLoaded();
-    MailText &parts = text();
-    int first = -1;
-    int last = -1;
-    if (part >= 0) {
-        first = parts.attachments.getFirstLine(part);
-        last = parts.attachments.getLastLine(part);
+    // A swap-out on another thread between the read-back and the copy empties
+    // the lines: read back and copy again then (a check swaps a mail out once).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ensureLoaded();
+        MailText &parts = text();
+        int first = -1;
+        int last = -1;
+        if (part >= 0) {
+            first = parts.attachments.getFirstLine(part);
+            last = parts.attachments.getLastLine(part);
+        }
+        parts.body.copyRange(target, first, last);
+        ReadLock guard(*this);
+        if (!m_swappedOut)
+            return;
     }
-    parts.body.copyRange(target, first, last);
 }
 
 bool Mail::saveSource(const QString &path)
