@@ -284,15 +284,19 @@ int run(int argc, char **argv)
     AddNewServerController addNewServerWindow;
     UpdateCheckLinks::installLinks();
     PreviewWindowController previewWindow;
-    previewWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     NotifyController notifyController;
     // Which window calls which: every controller is handed the windows it calls.
-    AccountDialogs accountDialogs(configurationWindow, editServerWindow, addNewServerWindow);
-    core.link({notifyController, aboutWindow, accountDialogs});
-    sharedActions.link({aboutWindow, accountDialogs});
-    mainWindow.link({notifyController, accountDialogs});
-    configurationWindow.link({notifyController});
+    AccountDialogs accountDialogs(configurationWindow, editServerWindow, addNewServerWindow, mainWindow);
+    core.link({notifyController, aboutWindow, accountDialogs, mainWindow, previewWindow});
+    sharedActions.link({aboutWindow, accountDialogs, mainWindow, previewWindow});
+    mainWindow.link({notifyController, accountDialogs, previewWindow});
+    configurationWindow.link({notifyController, mainWindow, previewWindow});
+    editServerWindow.link({mainWindow, previewWindow});
+    addNewServerWindow.link({mainWindow.getQueryLogController(), previewWindow});
+    aboutWindow.link({mainWindow});
+    previewWindow.link({mainWindow, mainWindow.getToolbarController()});
+    notifyController.link({previewWindow});
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
     });
@@ -334,7 +338,7 @@ int run(int argc, char **argv)
         core.start(hiddenWindow);
         core.startTimers();
         if (startHandler())
-            startHandler()(Windows{notifyController, aboutWindow, accountDialogs});
+            startHandler()(Windows{notifyController, aboutWindow, accountDialogs, mainWindow, previewWindow});
         // The held commands run inside the loop once the mails are in, so that
         // a held quit can end it.
         loadCachedMails(hiddenWindow, core, dispatcher);

@@ -7,6 +7,8 @@
 
 class AccountDialogLinks;
 class InformationLinks;
+class MainWindowLinks;
+class PreviewLinks;
 class QAction;
 
 // The hidden window's commands, which the main and preview windows put into
@@ -21,6 +23,8 @@ public:
     {
         InformationLinks &information;
         AccountDialogLinks &dialogs;
+        MainWindowLinks &mainWindow;
+        PreviewLinks &preview;
     };
 
     SharedActions();

@@ -8,6 +8,7 @@
 #include "Settings/SettingsCommon.h"
 
 #include "TestController.h"
+#include "support/FakeLinks.h"
 #include "support/SystemFixtures.h"
 #include "support/WaitFor.h"
 
@@ -273,7 +274,9 @@ TEST_F(AboutWindowTest, DoubleClickOnTheIconOpensTheSymbolsWindowThatGoesWithIt)
 
 TEST_F(AboutWindowTest, LinksOpenTheAboutAndSymbolsWindows)
 {
+    FakeMainWindow mainWindow;
     AboutWindowController about(givenSystem());
+    about.link({mainWindow});
     InformationLinks &links = about;
     links.showAbout();
     EXPECT_TRUE(about.isVisible());

@@ -16,6 +16,7 @@
 #include "Forms/Preview/DeleteMails/TFormDeleteMails.h"
 #include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/Preview/TFormPreview.h"
+#include "Preview/LinkedPreviewWindow.h"
 #include "Forms/QueryLog/TFormQueryLog.h"
 #include "Forms/SharedActions.h"
 #include "Platform/MainThreadReceiver.h"
@@ -262,11 +263,12 @@ TEST_F(GermanWindows, MainWindow)
     SharedActions shared;
     FakeInformation information;
     FakeDialogs dialogs;
-    shared.link({information, dialogs});
-    shared.installLinks();
-    MainWindowController controller;
     FakeNotify notify;
-    controller.link({notify, dialogs});
+    FakePreview preview;
+    MainWindowController controller;
+    shared.link({information, dialogs, controller, preview});
+    shared.installLinks();
+    controller.link({notify, dialogs, preview});
     controller.show();
     expectReadable(controller.getMainForm(), "main window");
 }
@@ -276,9 +278,9 @@ TEST_F(GermanWindows, Preview)
     SharedActions shared;
     FakeInformation information;
     FakeDialogs dialogs;
-    shared.link({information, dialogs});
+    LinkedPreviewWindow controller;
+    shared.link({information, dialogs, controller.mainWindow, controller});
     shared.installLinks();
-    PreviewWindowController controller;
     controller.showDefault();
     expectReadable(controller.getPreviewForm(), "preview");
 }

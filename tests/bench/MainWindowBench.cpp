@@ -37,7 +37,8 @@ void BM_MainWindowTick(benchmark::State &state)
     MainWindowController controller;
     FakeNotify notify;
     FakeDialogs dialogs;
-    controller.link({notify, dialogs});
+    FakePreview preview;
+    controller.link({notify, dialogs, preview});
     controller.show();
     controller.getMainForm()->resize(640, 720);
     flushPaints();

@@ -3,9 +3,11 @@
 #include "About/AboutSources.h"
 #include "Forms/Base/BaseController.h"
 #include "Forms/Links/InformationLinks.h"
+#include "Forms/Links/Linked.h"
 
 #include <memory>
 
+class MainWindowLinks;
 class SymbolsWindowController;
 class TFormAbout;
 
@@ -13,8 +15,16 @@ class TFormAbout;
 class AboutWindowController : public BaseController, public InformationLinks
 {
 public:
+    // The window the about window opens over.
+    struct Links
+    {
+        MainWindowLinks &mainWindow;
+    };
+
     explicit AboutWindowController(AboutSources sources = AboutSources::system());
     ~AboutWindowController() override;
+
+    void link(const Links &given) { links.set(given); }
 
     TFormAbout *getAboutForm() const;
     SymbolsWindowController &symbols() { return *symbolsController; }
@@ -39,6 +49,7 @@ private:
     void fillCommon(TFormAbout &form);
     void fillInfos(TFormAbout &form);
 
+    Linked<Links> links;
     AboutSources sources;
     std::unique_ptr<SymbolsWindowController> symbolsController;
     int statisticsFirstRow = 0;

@@ -9,7 +9,9 @@
 #include "Forms/Configuration/TFormConfigurationSpamEdit.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Sections.h"
+#include "Forms/Links/MainWindowLinks.h"
 #include "Forms/Links/NotifyLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/DateTime.h"
 #include "Platform/ShellLinks.h"
@@ -450,8 +452,8 @@ bool ConfigurationWindowController::storeSettings()
     common->setDarkMode(darkMode);
     WindowLinks::call(WindowLinks::updateTrayMenuDefault);
     WindowLinks::call(WindowLinks::refreshTrayIconSet);
-    WindowLinks::call(WindowLinks::refreshServerRow, nullptr);
-    WindowLinks::call(WindowLinks::applyPreviewSettings);
+    links->mainWindow.refreshServerRow(nullptr);
+    links->preview.applyPreviewSettings();
     return true;
 }
 

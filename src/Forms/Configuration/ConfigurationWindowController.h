@@ -5,7 +5,9 @@
 
 #include <QString>
 
+class MainWindowLinks;
 class NotifyLinks;
+class PreviewLinks;
 class TFormConfiguration;
 class TFormConfigurationSpamEdit;
 
@@ -19,6 +21,8 @@ public:
     struct Links
     {
         NotifyLinks &notify;
+        MainWindowLinks &mainWindow;
+        PreviewLinks &preview;
     };
 
     ConfigurationWindowController();

@@ -24,7 +24,8 @@ namespace {
 constexpr quint32 White = 0xFFFFFF;
 }
 
-ListViewController::ListViewController(ViewSource listView) : listView(std::move(listView))
+ListViewController::ListViewController(ViewSource listView, std::function<void()> reordered)
+    : listView(std::move(listView)), reordered(std::move(reordered))
 {
 }
 
@@ -179,5 +180,5 @@ void ListViewController::moveDraggedServer(int x, int y)
     const QModelIndex to = view->model()->index(target, 0);
     selection->select(view->model()->index(source, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     selection->setCurrentIndex(to, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    WindowLinks::call(WindowLinks::refreshPreviewServerList);
+    reordered();
 }

@@ -17,7 +17,8 @@ class ListViewController : public BaseListViewController
 public:
     using ViewSource = std::function<OwnerDataListView *()>;
 
-    explicit ListViewController(ViewSource listView);
+    // `reordered` runs after a drag moved an account.
+    ListViewController(ViewSource listView, std::function<void()> reordered);
     ~ListViewController() override;
 
     int getImageIndex(int row, int column) override;
@@ -49,6 +50,7 @@ private:
     void forVisibleRows(OwnerDataListView *view, Visit visit);
 
     ViewSource listView;
+    std::function<void()> reordered;
     Listviewitems items;
     int dragIndex = -1;
     int animationPhase = 0;

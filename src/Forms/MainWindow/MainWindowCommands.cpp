@@ -9,6 +9,7 @@
 #include "Forms/Sections.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Links/AccountDialogLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Forms/WindowLinks.h"
 #include "Helper/ShellExecutor.h"
 #include "Platform/Texts/Gettext.h"
@@ -123,7 +124,7 @@ void MainWindowController::queryCommand()
 void MainWindowController::showMailsCommand()
 {
     if (WindowLinks::call(WindowLinks::hasMails))
-        WindowLinks::call(WindowLinks::showPreviewForServer, selectedAccount());
+        links->preview.showPreviewForServer(selectedAccount());
 }
 
 void MainWindowController::newServerCommand()
@@ -233,7 +234,7 @@ void MainWindowController::listDoubleClick()
         break;
     case DoubleClickPreview:
         if (WindowLinks::call(WindowLinks::hasMails))
-            WindowLinks::call(WindowLinks::showPreviewForServer, server);
+            links->preview.showPreviewForServer(server);
         break;
     case DoubleClickMailProgram:
         WindowLinks::call(WindowLinks::startMailProgram, server, true);

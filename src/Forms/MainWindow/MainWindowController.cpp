@@ -13,6 +13,7 @@
 #include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Forms/Links/AccountDialogLinks.h"
 #include "Forms/Links/NotifyLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/TextFormat.h"
@@ -55,7 +56,8 @@ QAction *sharedCommand(const char *name)
 
 } // namespace
 
-MainWindowController::MainWindowController() : rows([this] { return getListView(); })
+MainWindowController::MainWindowController()
+    : rows([this] { return getListView(); }, [this] { links->preview.refreshPreviewServerList(); })
 {
 }
 
@@ -69,25 +71,23 @@ MainWindowController::~MainWindowController()
 
 void MainWindowController::installLinks()
 {
-    WindowLinks::showMainWindow = [this] { show(); };
-    WindowLinks::hideMainWindow = [this] { hide(); };
-    WindowLinks::mainWindowForm = [this]() -> QWidget * { return getForm(); };
-    WindowLinks::updateMainWindowActions = [this] { updateActions(); };
-    WindowLinks::setMainWindowStatusText = [this](const QString &text) { setStatusText(text); };
-    WindowLinks::askOpenMailProgramConfiguration = [this](BaseServer *server) {
-        askOpenMailProgramConfiguration(server);
-    };
-    WindowLinks::refreshServerRow = [this](BaseServer *server) { rows.refreshServer(server); };
-    WindowLinks::selectedServer = [this] { return selectedAccount(); };
-    WindowLinks::startUpdateCheck = [this](bool manual) { startUpdateCheck(manual); };
-    WindowLinks::showQueryLog = [this](BaseServer *server) { queryLog.showLog(getForm(), server, nullptr); };
-    WindowLinks::showLogLines = [this](QWidget *owner, const QStringList &lines) {
-        queryLog.showLog(owner, nullptr, &lines);
-    };
     UiHooks::setMainWindowCaption = [this](const QString &text) { setCaption(text); };
-    WindowLinks::configureToolbar = [this](QWidget *owner, QToolBar *toolbar, SettingsWindow *settings) {
-        toolbarChoice.show(owner, toolbar, settings);
-    };
+}
+
+void MainWindowController::link(const Links &given)
+{
+    links.set(given);
+    queryLog.link({*this, given.preview});
+}
+
+QWidget *MainWindowController::mainWindowForm()
+{
+    return getForm();
+}
+
+void MainWindowController::refreshServerRow(BaseServer *server)
+{
+    rows.refreshServer(server);
 }
 
 TFormVelmorant *MainWindowController::getMainForm() const
@@ -219,7 +219,7 @@ void MainWindowController::updateActions()
             command(name)->setEnabled(toolbarShown);
     }
     if (QAction *preview = sharedCommand("ActionTogglePreview")) {
-        preview->setText(WindowLinks::call(WindowLinks::isPreviewVisible) ? _("Hide mail preview window")
+        preview->setText(links->preview.isPreviewVisible() ? _("Hide mail preview window")
                                                                            : _("Show mail &preview window..."));
         preview->setEnabled(hasMails && !modalOpen);
     }
@@ -287,12 +287,12 @@ void MainWindowController::deleteServer(BasePropertyServer *server)
         return;
     // No window may keep the account: it is freed once no worker holds it.
     queryLog.forgetServer(server);
-    WindowLinks::call(WindowLinks::forgetServerInPreview, account);
+    links->preview.forgetServerInPreview(account);
     links->notify.forgetServerInNotify(account);
     MailStore::deleteServerFolder(MailStore::getDataFolder(), server);
     if (GarbageCollector *collector = GlobalSettings::instance->getGarbageCollector())
         collector->addServer(server);
-    WindowLinks::call(WindowLinks::refreshPreviewServerList);
+    links->preview.refreshPreviewServerList();
     markAccountsModified();
     updateActions();
 }

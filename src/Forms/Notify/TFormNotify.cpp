@@ -249,7 +249,7 @@ void TFormNotify::emailProgramCommand()
 void TFormNotify::mailWindowOpenCommand()
 {
     hide();
-    WindowLinks::call(WindowLinks::showPreviewDefault);
+    emit previewRequested();
 }
 
 void TFormNotify::mailWindowSelectedCommand()
@@ -262,7 +262,7 @@ void TFormNotify::mailWindowSelectedCommand()
     hide();
     if (SettingsDetail *detail = Sections::detail())
         detail->setAllServers(false);
-    WindowLinks::call(WindowLinks::showPreviewForServer, account);
+    emit previewOfAccountRequested(account);
 }
 
 void TFormNotify::toggleToolbarCaptionCommand()

@@ -38,6 +38,11 @@ public:
     QTreeWidget *getListView() const { return listView; }
     QToolBar *getToolBar() const { return toolBar; }
 
+signals:
+    // The window has hidden itself for the preview window: all accounts, or the selected one's mails.
+    void previewRequested();
+    void previewOfAccountRequested(BaseServer *account);
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -10,6 +10,7 @@
 #include "Forms/Preview/MessageBrowser.h"
 #include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/Sections.h"
+#include "Forms/Links/ToolbarLinks.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Forms/WindowLinks.h"
@@ -781,7 +782,7 @@ void TFormPreview::toggleToolbarLargeIcons()
 
 void TFormPreview::configureToolbar()
 {
-    WindowLinks::call(WindowLinks::configureToolbar, this, toolBar, Sections::detail());
+    controller->toolbarDialog().configureToolbar(this, toolBar, Sections::detail());
 }
 
 void TFormPreview::divideWindow()

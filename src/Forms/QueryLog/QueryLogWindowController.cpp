@@ -1,6 +1,8 @@
 #include "Forms/QueryLog/QueryLogWindowController.h"
 
 #include "Data/Server/BaseServer.h"
+#include "Forms/Links/MainWindowLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Forms/QueryLog/TFormQueryLog.h"
 #include "Forms/WindowLinks.h"
 
@@ -19,10 +21,10 @@ void QueryLogWindowController::showLog(QWidget *owner, BasePropertyServer *accou
 
 void QueryLogWindowController::onLogCleared(BasePropertyServer *account)
 {
-    WindowLinks::call(WindowLinks::refreshServerRow, dynamic_cast<BaseServer *>(account));
-    WindowLinks::call(WindowLinks::applyPreviewSettings);
+    links->mainWindow.refreshServerRow(dynamic_cast<BaseServer *>(account));
+    links->preview.applyPreviewSettings();
     WindowLinks::call(WindowLinks::updateTrayMenuDefault);
-    WindowLinks::call(WindowLinks::updateMainWindowActions);
+    links->mainWindow.updateMainWindowActions();
 }
 
 void QueryLogWindowController::forgetServer(const BasePropertyServer *account)

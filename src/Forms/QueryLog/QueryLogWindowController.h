@@ -1,21 +1,34 @@
 #pragma once
 
 #include "Forms/Base/BaseController.h"
+#include "Forms/Links/Linked.h"
+#include "Forms/Links/QueryLogLinks.h"
 
 #include <QStringList>
 
 #include <optional>
 
 class BasePropertyServer;
+class MainWindowLinks;
+class PreviewLinks;
 
 // Shows the lines an account's last check wrote into its query log, or the
 // ready-made lines of the wizard's test login, and clears an account's log
 // together with its error state. The window shows a snapshot taken at show.
-class QueryLogWindowController : public BaseController
+class QueryLogWindowController : public BaseController, public QueryLogLinks
 {
 public:
+    // The windows a cleared log refreshes.
+    struct Links
+    {
+        MainWindowLinks &mainWindow;
+        PreviewLinks &preview;
+    };
+
     QueryLogWindowController();
     ~QueryLogWindowController() override;
+
+    void link(const Links &given) { links.set(given); }
 
     // With lines the account is ignored and the clear command hidden.
     void showLog(QWidget *owner, BasePropertyServer *server, const QStringList *lines);
@@ -26,11 +39,16 @@ public:
 
     BasePropertyServer *getServer() const { return server; }
 
+    // QueryLogLinks
+    void showLogLines(QWidget *owner, const QStringList &given) override { showLog(owner, nullptr, &given); }
+
 protected:
     void createForm() override;
 
 private:
     void fill();
+
+    Linked<Links> links;
 
     BasePropertyServer *server = nullptr;
     std::optional<QStringList> lines;

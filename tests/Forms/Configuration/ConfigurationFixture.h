@@ -78,7 +78,7 @@ protected:
         })
     {
         FormHooks::install();
-        controller.link({notify});
+        controller.link({notify, mainWindow, preview});
         ShellLinks::setAllUsersFolderForTesting(xdg.path("etc-xdg/autostart"));
         DialogSeams::instance() = {};
         DialogSeams::instance().executablePath = [this] { return program; };
@@ -141,6 +141,8 @@ protected:
     QString program = QStringLiteral("/opt/velmorant/velmorant");
     GlobalSettings settings{false};
     FakeNotify notify;
+    FakeMainWindow mainWindow;
+    FakePreview preview;
     ConfigurationWindowController controller;
     QStringList shownTexts;
     ScriptedPresenter messages;

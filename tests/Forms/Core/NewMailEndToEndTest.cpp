@@ -100,13 +100,13 @@ protected:
         settings.getServers()->append(account);
 
         // The main window and the preview are other windows: only what reaches them is recorded.
-        WindowLinks::showMainWindow = [this] { otherWindows.append(QStringLiteral("main window")); };
-        WindowLinks::showPreviewForServer = [this](BaseServer *shown) {
+        mainWindow.on.showMainWindow = [this] { otherWindows.append(QStringLiteral("main window")); };
+        preview.on.showPreviewForServer = [this](BaseServer *shown) {
             otherWindows.append(QStringLiteral("preview of ") + shown->getDescription());
         };
-        WindowLinks::removeMailFromPreview = [this](Mail *mail) { removedFromPreview.append(mail); };
+        preview.on.removeMailFromPreview = [this](Mail *mail) { removedFromPreview.append(mail); };
         core.installLinks();
-        core.link({*notify, information, dialogs});
+        core.link({*notify, information, dialogs, mainWindow, preview});
         core.start(hiddenWindow);
         // No tray host on this screen: the start opens the main window, the only way in.
         ASSERT_EQ(otherWindows, QStringList{QStringLiteral("main window")});
@@ -117,9 +117,6 @@ protected:
     {
         // Removed mails still queued go to the collector before the accounts go.
         QCoreApplication::sendPostedEvents();
-        WindowLinks::showMainWindow = nullptr;
-        WindowLinks::showPreviewForServer = nullptr;
-        WindowLinks::removeMailFromPreview = nullptr;
         serverBus.connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     }
 
@@ -222,6 +219,8 @@ protected:
     std::unique_ptr<NotifyController> notify;
     FakeInformation information;
     FakeDialogs dialogs;
+    FakeMainWindow mainWindow;
+    FakePreview preview;
     PeerMailbox box = PeerMailbox::create();
     Pop3Server *account = nullptr;
     int delivered = 0;

@@ -8,6 +8,7 @@
 #include "Forms/EditServer/TFormEdit.h"
 #include "Forms/FormHooks.h"
 #include "Forms/WindowLinks.h"
+#include "support/FakeLinks.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 
@@ -48,12 +49,12 @@ protected:
         pop3->setDescription("Home");
         pop3->setLogin("pop.example.org", "bob", "pop pw");
         pop3->setPort(110);
+        controller.link({mainWindow, preview});
     }
     ~EditServerTest() override
     {
         controller.hide();
         processReleases();
-        WindowLinks::refreshServerRow = nullptr;
         WindowLinks::checkMailProgramPath = nullptr;
     }
 
@@ -67,6 +68,8 @@ protected:
     GlobalSettings settings{false};
     std::unique_ptr<ImapServer> imap = std::make_unique<ImapServer>(-1, ServerEventHandler{}, MailEventHandler{});
     std::unique_ptr<Pop3Server> pop3 = std::make_unique<Pop3Server>(-1, ServerEventHandler{}, MailEventHandler{});
+    FakeMainWindow mainWindow;
+    FakePreview preview;
     EditServerController controller;
     QStringList shownTexts;
     int answer = MessageCodes::ResultOk;
@@ -99,7 +102,7 @@ TEST_F(EditServerTest, ShowsTheAccountAndStoresItBackOnOk)
     EXPECT_EQ(form->PageControl->currentIndex(), int(TFormEdit::CommonTab));
 
     BaseServer *refreshed = nullptr;
-    WindowLinks::refreshServerRow = [&](BaseServer *account) { refreshed = account; };
+    mainWindow.on.refreshServerRow = [&](BaseServer *account) { refreshed = account; };
     form->Bezeichnung->setText("Office");
     form->RadioAutomaticQuery->setChecked(true);
     form->NumberBoxQueryInterval->setValue(5);
@@ -410,7 +413,7 @@ TEST_F(EditServerTest, TheLinksOpenTheEditorAndItsProgramTab)
     controller.installLinks();
     ConfigurationWindowController settings;
     AddNewServerController wizard;
-    AccountDialogs dialogs(settings, controller, wizard);
+    AccountDialogs dialogs(settings, controller, wizard, mainWindow);
     dialogs.editServer(pop3.get());
     ASSERT_TRUE(controller.isVisible());
     EXPECT_EQ(controller.editForm()->account(), pop3.get());

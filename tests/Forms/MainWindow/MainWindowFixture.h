@@ -47,9 +47,9 @@ protected:
     {
         resetLinks();
         sharedActions.installLinks();
-        sharedActions.link({information, dialogs});
+        sharedActions.link({information, dialogs, controller, previewWindow()});
         controller.installLinks();
-        controller.link({notify, dialogs});
+        controller.link({notify, dialogs, previewWindow()});
     }
     void TearDown() override
     {
@@ -62,10 +62,7 @@ protected:
     {
         WindowLinks::hasMails = {};
         WindowLinks::query = {};
-        WindowLinks::refreshPreviewServerList = {};
-        WindowLinks::forgetServerInPreview = {};
         WindowLinks::sharedAction = {};
-        WindowLinks::configureToolbar = {};
         WindowLinks::runUpdateCheck = {};
         UiHooks::showMessage = {};
         UiHooks::startProgram = {};
@@ -87,6 +84,9 @@ protected:
         ASSERT_NE(controller.getMainForm(), nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.getMainForm()));
     }
+
+    // The preview window the main window is linked to.
+    virtual PreviewLinks &previewWindow() { return previewLinks; }
 
     static void settle()
     {
@@ -126,5 +126,6 @@ protected:
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
+    FakePreview previewLinks;
     MainWindowController controller;
 };

@@ -7,6 +7,7 @@
 #include "Forms/Notify/TFormNotify.h"
 #include "Forms/WindowLinks.h"
 #include "Forms/NewMailRecorders.h"
+#include "support/FakeLinks.h"
 #include "Platform/Desktop/KeyboardLed.h"
 #include "Settings/GlobalSettings.h"
 
@@ -40,14 +41,13 @@ protected:
         melody = output.get();
         led = keyboard.get();
         controller = std::make_unique<NotifyController>(std::move(output), std::move(keyboard));
+        controller->link({preview});
     }
 
     ~NotifyFixture() override
     {
         controller.reset();
         WindowLinks::startMailProgram = nullptr;
-        WindowLinks::showPreviewDefault = nullptr;
-        WindowLinks::showPreviewForServer = nullptr;
         WindowLinks::showBalloon = nullptr;
     }
 
@@ -116,6 +116,7 @@ protected:
     GlobalSettings settings{false};
     RecordingMelodyOutput *melody = nullptr;
     ScriptedLed *led = nullptr;
+    FakePreview preview;
     std::unique_ptr<NotifyController> controller;
     // The controller as the other windows reach it.
     NotifyLinks &links() { return *controller; }

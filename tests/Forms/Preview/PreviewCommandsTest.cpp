@@ -10,6 +10,7 @@
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/Preview/MessageBrowser.h"
 #include "Forms/Preview/PreviewWindowController.h"
+#include "LinkedPreviewWindow.h"
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/Sections.h"
 #include "Platform/MainThreadReceiver.h"
@@ -110,7 +111,7 @@ public:
     FreeLog log;
     GlobalSettings settings{false};
     BasePropertyServer *account = nullptr;
-    PreviewWindowController window;
+    LinkedPreviewWindow window;
 };
 
 } // namespace
