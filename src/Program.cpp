@@ -143,6 +143,9 @@ void takeCachedMails(MailStore::LoadedAccount &loaded, MainController &core)
     MailStore::fill(loaded);
     const bool checkWaits = settings->cachedMailsLoaded(account);
     MessageDispatcher::postServerEvent(account, ServerEvent::ServerChanged);
+    // An open preview lists the mails as they come, as the main window's rows show them.
+    if (account->getMailCount() > 0)
+        core.windows().preview.refreshPreviewAfterQuery();
     if (checkWaits)
         core.query(dynamic_cast<BaseServer *>(account));
 }
@@ -282,19 +285,19 @@ int run(int argc, char **argv)
     AddNewServerController addNewServerWindow;
     UpdateCheckStarter updateCheck;
     PreviewWindowController previewWindow;
-    previewWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     NotifyController notifyController;
     // Which window calls which: every controller is handed the windows it calls.
-    AccountDialogs accountDialogs(configurationWindow, editServerWindow, addNewServerWindow);
-    core.link({notifyController, aboutWindow, accountDialogs});
-    sharedActions.link({core, aboutWindow, accountDialogs});
-    mainWindow.link({core, sharedActions, updateCheck, notifyController, accountDialogs});
-    previewWindow.link({core, sharedActions});
-    configurationWindow.link({core, notifyController});
-    editServerWindow.link({core});
-    notifyController.link({core});
-    aboutWindow.link({core});
+    AccountDialogs accountDialogs(configurationWindow, editServerWindow, addNewServerWindow, mainWindow);
+    core.link({notifyController, aboutWindow, accountDialogs, mainWindow, previewWindow});
+    sharedActions.link({core, aboutWindow, accountDialogs, mainWindow, previewWindow});
+    mainWindow.link({core, sharedActions, updateCheck, notifyController, accountDialogs, previewWindow});
+    configurationWindow.link({core, notifyController, mainWindow, previewWindow});
+    editServerWindow.link({core, mainWindow, previewWindow});
+    addNewServerWindow.link({mainWindow.getQueryLogController(), previewWindow});
+    aboutWindow.link({core, mainWindow});
+    previewWindow.link({core, sharedActions, mainWindow, mainWindow.getToolbarController()});
+    notifyController.link({core, previewWindow});
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
     });
@@ -336,7 +339,7 @@ int run(int argc, char **argv)
         core.start(hiddenWindow);
         core.startTimers();
         if (startHandler())
-            startHandler()(Windows{core, notifyController, aboutWindow, accountDialogs});
+            startHandler()(Windows{core, notifyController, aboutWindow, accountDialogs, mainWindow, previewWindow});
         // The held commands run inside the loop once the mails are in, so that
         // a held quit can end it.
         loadCachedMails(hiddenWindow, core, dispatcher);

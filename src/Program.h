@@ -7,7 +7,9 @@
 class AccountDialogLinks;
 class CoreLinks;
 class InformationLinks;
+class MainWindowLinks;
 class NotifyLinks;
+class PreviewLinks;
 
 // The program's run from the command line to its end: switches, the single
 // instance, loading on the start-up thread, the hidden window's dispatch and
@@ -23,6 +25,8 @@ struct Windows
     NotifyLinks &notify;
     InformationLinks &information;
     AccountDialogLinks &dialogs;
+    MainWindowLinks &mainWindow;
+    PreviewLinks &preview;
 };
 
 // Runs on the main thread once the settings are loaded and the core has

@@ -3,13 +3,13 @@
 #include "Forms/AddNewServer/AddNewServerController.h"
 #include "Forms/Configuration/ConfigurationWindowController.h"
 #include "Forms/EditServer/EditServerController.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/Links/MainWindowLinks.h"
 
 #include <QApplication>
 
 AccountDialogs::AccountDialogs(ConfigurationWindowController &settings, EditServerController &editor,
-                               AddNewServerController &wizard)
-    : settings(settings), editor(editor), wizard(wizard)
+                               AddNewServerController &wizard, MainWindowLinks &mainWindow)
+    : settings(settings), editor(editor), wizard(wizard), mainWindow(mainWindow)
 {
 }
 
@@ -26,12 +26,12 @@ void AccountDialogs::showEMailProgramPage()
 
 void AccountDialogs::editServer(BaseServer *account)
 {
-    editor.editServer(WindowLinks::call(WindowLinks::mainWindowForm), account);
+    editor.editServer(mainWindow.mainWindowForm(), account);
 }
 
 void AccountDialogs::editServerEMailProgramPage(BaseServer *account)
 {
-    editor.showEMailProgramPage(WindowLinks::call(WindowLinks::mainWindowForm), account);
+    editor.showEMailProgramPage(mainWindow.mainWindowForm(), account);
 }
 
 void AccountDialogs::hideEditorIfEditing(BaseServer *account)

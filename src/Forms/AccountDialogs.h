@@ -5,14 +5,16 @@
 class AddNewServerController;
 class ConfigurationWindowController;
 class EditServerController;
+class MainWindowLinks;
 
 // The account dialogs as the other windows reach them: each call goes to the
 // controller of its dialog. Lives as long as the three controllers.
 class AccountDialogs final : public AccountDialogLinks
 {
 public:
+    // The editor opens over `mainWindow`'s form.
     AccountDialogs(ConfigurationWindowController &settings, EditServerController &editor,
-                   AddNewServerController &wizard);
+                   AddNewServerController &wizard, MainWindowLinks &mainWindow);
 
     void showConfiguration() override;
     void showEMailProgramPage() override;
@@ -25,4 +27,5 @@ private:
     ConfigurationWindowController &settings;
     EditServerController &editor;
     AddNewServerController &wizard;
+    MainWindowLinks &mainWindow;
 };

@@ -4,8 +4,9 @@
 #include "Forms/Links/AccountDialogLinks.h"
 #include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/InformationLinks.h"
+#include "Forms/Links/MainWindowLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Forms/Pictures/Pictures.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
 
 #include <QAction>
@@ -26,7 +27,7 @@ struct Command
 
 const Command commands[] = {
     {"ActionToggleMain", N_("&Show Velmorant window"), N_("Shows or hides the main window"), 9, Qt::Key_Escape,
-     [](const SharedActions::Links &) { TrayMenu::toggleMainWindow(); }},
+     [](const SharedActions::Links &links) { TrayMenu::toggleMainWindow(links.mainWindow); }},
     {"ActionQueryAll", N_("Query all &servers"), N_("Starts querying all servers"), 10, Qt::Key_F6,
      [](const SharedActions::Links &links) { links.core.queryAll(); }},
     {"ActionQueryAutomatic", N_("Query automatic servers"), N_("Starts querying all servers configured for automatic query"),
@@ -34,10 +35,10 @@ const Command commands[] = {
     {"ActionQueryManual", N_("Query manual servers"), N_("Starts querying all servers configured for manual query"), 37,
      Qt::Key_F7, [](const SharedActions::Links &links) { links.core.queryManual(); }},
     {"ActionTogglePreview", N_("Show mail &preview window..."), N_("Shows or hides the mail list and preview window"), 4,
-     Qt::Key_F8, [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::togglePreview, nullptr); }},
+     Qt::Key_F8, [](const SharedActions::Links &links) { links.preview.togglePreview(nullptr); }},
     {"ActionEMailProgram", N_("E-mail program"), N_("Starts the e-mail program"), 7, Qt::CTRL | Qt::Key_P,
      [](const SharedActions::Links &links) {
-         links.core.startMailProgram(WindowLinks::call(WindowLinks::selectedServer), true);
+         links.core.startMailProgram(links.mainWindow.selectedServer(), true);
      }},
     {"ActionConfiguration", N_("Basic configuration..."), N_("Opens the common configuration options"), 0,
      Qt::CTRL | Qt::Key_K, [](const SharedActions::Links &links) { links.dialogs.showConfiguration(); }},

@@ -9,6 +9,8 @@
 class AccountDialogLinks;
 class CoreLinks;
 class InformationLinks;
+class MainWindowLinks;
+class PreviewLinks;
 class QAction;
 
 // The hidden window's commands, which the main and preview windows put into
@@ -24,6 +26,8 @@ public:
         CoreLinks &core;
         InformationLinks &information;
         AccountDialogLinks &dialogs;
+        MainWindowLinks &mainWindow;
+        PreviewLinks &preview;
     };
 
     SharedActions();

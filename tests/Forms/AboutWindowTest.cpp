@@ -83,6 +83,7 @@ protected:
     quint64 heap = 1536;
     int statisticsAsked = 0;
     FakeCore core;
+    FakeMainWindow mainWindow;
 };
 
 TEST_F(AboutWindowTest, ListsTheGivenSystemLibrariesStatisticsAndProducts)
@@ -91,7 +92,7 @@ TEST_F(AboutWindowTest, ListsTheGivenSystemLibrariesStatisticsAndProducts)
     GlobalSettings::countQueriedMail();
     GlobalSettings::countDeletedMail();
     AboutWindowController about(givenSystem());
-    about.link({core});
+    about.link({core, mainWindow});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -131,7 +132,7 @@ TEST_F(AboutWindowTest, WithoutProductsTheSecurityRowStaysEmpty)
 {
     products.clear();
     AboutWindowController about(givenSystem());
-    about.link({core});
+    about.link({core, mainWindow});
     about.show();
     const std::vector<Row> rows = rowsOf(*about.getAboutForm()->ListView);
     ASSERT_EQ(rows.size(), 9u);
@@ -141,7 +142,7 @@ TEST_F(AboutWindowTest, WithoutProductsTheSecurityRowStaysEmpty)
 TEST_F(AboutWindowTest, StatisticsFollowEveryTickAndAReopenedWindowIsBuiltAfresh)
 {
     AboutWindowController about(givenSystem());
-    about.link({core});
+    about.link({core, mainWindow});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -171,7 +172,7 @@ TEST_F(AboutWindowTest, StatisticsFollowEveryTickAndAReopenedWindowIsBuiltAfresh
 TEST_F(AboutWindowTest, VersionLineAndLinksShowTheProgramsAddresses)
 {
     AboutWindowController about(givenSystem());
-    about.link({core});
+    about.link({core, mainWindow});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -223,7 +224,7 @@ TEST_F(AboutWindowTest, WebAndMailLinksGoToTheOpenerAndNothingElseDoes)
 {
     RecordingOpener opener;
     AboutWindowController about(givenSystem());
-    about.link({core});
+    about.link({core, mainWindow});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -244,7 +245,7 @@ TEST_F(AboutWindowTest, WebAndMailLinksGoToTheOpenerAndNothingElseDoes)
 TEST_F(AboutWindowTest, EscapeAndAClickOnTheLogoCloseTheWindow)
 {
     AboutWindowController about(givenSystem());
-    about.link({core});
+    about.link({core, mainWindow});
     about.show();
     ASSERT_NE(about.getAboutForm(), nullptr);
     about.getAboutForm()->ActionClose->trigger();
@@ -262,7 +263,7 @@ TEST_F(AboutWindowTest, DoubleClickOnTheIconOpensTheSymbolsWindowThatGoesWithIt)
 {
     settings.getCommon()->setMailsRead(true);
     AboutWindowController about(givenSystem());
-    about.link({core});
+    about.link({core, mainWindow});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -283,7 +284,7 @@ TEST_F(AboutWindowTest, DoubleClickOnTheIconOpensTheSymbolsWindowThatGoesWithIt)
 TEST_F(AboutWindowTest, LinksOpenTheAboutAndSymbolsWindows)
 {
     AboutWindowController about(givenSystem());
-    about.link({core});
+    about.link({core, mainWindow});
     InformationLinks &links = about;
     links.showAbout();
     EXPECT_TRUE(about.isVisible());
@@ -299,7 +300,7 @@ __attribute__((noinline)) int knownFunctionForLookup(int value)
 class SymbolsWindowTest : public AboutWindowTest
 {
 protected:
-    SymbolsWindowTest() { about.link({core}); }
+    SymbolsWindowTest() { about.link({core, mainWindow}); }
 
     TFormSymbols *openSymbols()
     {

@@ -16,6 +16,7 @@
 #include "Forms/Preview/DeleteMails/TFormDeleteMails.h"
 #include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/Preview/TFormPreview.h"
+#include "Preview/LinkedPreviewWindow.h"
 #include "Forms/QueryLog/TFormQueryLog.h"
 #include "Forms/SharedActions.h"
 #include "Platform/MainThreadReceiver.h"
@@ -263,11 +264,12 @@ TEST_F(GermanWindows, MainWindow)
     SharedActions shared;
     FakeInformation information;
     FakeDialogs dialogs;
-    shared.link({core, information, dialogs});
-    MainWindowController controller;
-    FakeUpdateCheck updateCheck;
     FakeNotify notify;
-    controller.link({core, shared, updateCheck, notify, dialogs});
+    FakePreview preview;
+    FakeUpdateCheck updateCheck;
+    MainWindowController controller;
+    shared.link({core, information, dialogs, controller, preview});
+    controller.link({core, shared, updateCheck, notify, dialogs, preview});
     controller.show();
     expectReadable(controller.getMainForm(), "main window");
 }
@@ -278,9 +280,9 @@ TEST_F(GermanWindows, Preview)
     SharedActions shared;
     FakeInformation information;
     FakeDialogs dialogs;
-    shared.link({core, information, dialogs});
-    PreviewWindowController controller;
-    controller.link({core, shared});
+    LinkedPreviewWindow controller;
+    shared.link({core, information, dialogs, controller.mainWindow, controller});
+    controller.link({core, shared, controller.mainWindow, controller.toolbar});
     controller.showDefault();
     expectReadable(controller.getPreviewForm(), "preview");
 }

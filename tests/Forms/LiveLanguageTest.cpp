@@ -14,7 +14,6 @@
 #include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/SharedActions.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Platform/Texts/Gettext.h"
 #include "Settings/GlobalSettings.h"
@@ -98,22 +97,21 @@ TEST_F(LiveLanguage, GermanChosenInTheSettingsReachesEveryOpenWindowAtOnce)
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
+    MainWindowController mainWindow;
+    PreviewWindowController preview;
     SharedActions shared;
     MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
-    shared.link({core, information, dialogs});
-    core.link({notify, information, dialogs});
+    shared.link({core, information, dialogs, mainWindow, preview});
+    core.link({notify, information, dialogs, mainWindow, preview});
     core.createTrayIcon();
     FakeUpdateCheck updateCheck;
-    MainWindowController mainWindow;
     mainWindow.installLinks();
-    mainWindow.link({core, shared, updateCheck, notify, dialogs});
+    mainWindow.link({core, shared, updateCheck, notify, dialogs, preview});
     mainWindow.show();
-    PreviewWindowController preview;
-    preview.installLinks();
-    preview.link({core, shared});
+    preview.link({core, shared, mainWindow, mainWindow.getToolbarController()});
     preview.showDefault();
     ConfigurationWindowController settings;
-    settings.link({core, notify});
+    settings.link({core, notify, mainWindow, preview});
     settings.show();
     QApplication::processEvents();
     const QString englishStatus = preview.statusText();

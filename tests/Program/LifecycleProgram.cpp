@@ -3,15 +3,21 @@
 // of its windows is shown ("shown" with the window's class), in their order.
 // With LIFECYCLE_CHECK_ALL set it asks for a check of every account as soon as
 // its windows are up, and tells when each check starts ("checked" with the
-// number of mails the account holds at that moment).
+// number of mails the account holds at that moment). With LIFECYCLE_PREVIEW set
+// it opens the preview window as its windows come up and tells, with the load's
+// end, how many mails the preview lists ("preview" and the number).
 #include "Data/MailList.h"
 #include "Data/Server/BaseServer.h"
 #include "Data/Servers.h"
 #include "Forms/Core/MainController.h"
+#include "Forms/Links/PreviewLinks.h"
+#include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/MessageDispatcher.h"
+#include "Forms/Preview/TFormPreview.h"
 #include "Program.h"
 #include "Settings/GlobalSettings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -75,12 +81,17 @@ int main(int argc, char **argv)
             MainController::instance()->queryAll();
         });
     }
+    if (qEnvironmentVariableIsSet("LIFECYCLE_PREVIEW"))
+        Program::setStartHandler([](const Program::Windows &windows) { windows.preview.showPreviewDefault(); });
     Program::setLoadedHandler([] {
         Servers *servers = GlobalSettings::instance->getServers();
         int mails = 0;
         for (int i = 0; i < servers->count(); ++i)
             mails += servers->get(i)->getMailList().count();
         std::printf("loaded %d\n", mails);
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *preview = qobject_cast<TFormPreview *>(window); preview && preview->isVisible())
+                std::printf("preview %d\n", preview->mailListView()->itemCount());
         std::fflush(stdout);
     });
     return Program::run(argc, argv);

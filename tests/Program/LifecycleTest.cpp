@@ -363,6 +363,37 @@ TEST_F(Lifecycle, TheMainWindowComesBeforeTheLoadEndsAndASecondStartDuringTheLoa
     }
 }
 
+// A preview window opened as the windows come lists every account's mails by
+// the load's end, as the main window's rows show them.
+TEST_F(Lifecycle, APreviewOpenDuringTheLoadListsTheMailsAsTheyCome)
+{
+    QProcess process;
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("LIFECYCLE_PREVIEW"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.start(watching);
+    QByteArray output;
+    const bool loaded = waitFor([&] {
+        output += process.readAllStandardOutput();
+        return output.contains("loaded ") || process.state() == QProcess::NotRunning;
+    }, 300000);
+    EXPECT_TRUE(loaded && process.state() == QProcess::Running) << output.toStdString();
+    waitFor([&] {
+        output += process.readAllStandardOutput();
+        return output.contains("preview ") && output.endsWith('\n');
+    }, 5000);
+    EXPECT_TRUE(output.contains("preview " + QByteArray::number(AccountCount * MailsPerAccount) + '\n'))
+        << output.toStdString();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    expectCleanEnd(process, "preview during the load");
+    // The preview's place goes into the settings; the cache stays.
+    QFile restore(tree->hivePath());
+    ASSERT_TRUE(restore.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    restore.write(tree->hive);
+    restore.close();
+    EXPECT_TRUE(tree->cacheDigest() == tree->cache) << "cached mails changed";
+}
+
 // Checks asked for while the mails load (every account's, as the windows come)
 // each start only once their own account holds all its cached mails.
 TEST_F(Lifecycle, AnAccountsCheckStartsOnlyOnceItsOwnMailsAreLoaded)

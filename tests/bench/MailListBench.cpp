@@ -21,6 +21,7 @@
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/Preview/PreviewParts.h"
 #include "Forms/Preview/PreviewWindowController.h"
+#include "../Forms/Preview/LinkedPreviewWindow.h"
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/Preview/controller/ComboBoxController.h"
 #include "Forms/Preview/controller/MailListController.h"
@@ -123,10 +124,7 @@ void BM_PreviewWindow(benchmark::State &state)
     LoadedAccount loaded;
     if (loaded.account->getMailList().count() != MailCount)
         state.SkipWithError("not every mail loaded from the cache");
-    FakeCore core;
-    FakeSharedActions sharedActions;
-    PreviewWindowController window;
-    window.link({core, sharedActions});
+    LinkedPreviewWindow window;
     const double before = residentMB();
     int rows = 0;
     for (auto _ : state) {

@@ -40,7 +40,8 @@ void BM_MainWindowTick(benchmark::State &state)
     FakeUpdateCheck updateCheck;
     FakeNotify notify;
     FakeDialogs dialogs;
-    controller.link({core, sharedActions, updateCheck, notify, dialogs});
+    FakePreview preview;
+    controller.link({core, sharedActions, updateCheck, notify, dialogs, preview});
     controller.show();
     controller.getMainForm()->resize(640, 720);
     flushPaints();

@@ -133,6 +133,8 @@ void BM_QueryFinishedToBalloonAndWindow(benchmark::State &state)
     FakeNotify timedNotify;
     FakeInformation information;
     FakeDialogs dialogs;
+    FakeMainWindow mainWindow;
+    FakePreview preview;
     timedNotify.on.showNotify = [&](BaseServer *account) {
         notify.showNotify(account);
         if (notify.isVisible())
@@ -142,7 +144,7 @@ void BM_QueryFinishedToBalloonAndWindow(benchmark::State &state)
     timedNotify.on.beep = [&] { notify.beep(); };
     timedNotify.on.setScrollLockLed = [&](bool on) { return notify.setScrollLockLed(on); };
     timedNotify.on.removeMailFromNotify = [&](Mail *mail) { notify.removeMailFromNotify(mail); };
-    core.link({timedNotify, information, dialogs});
+    core.link({timedNotify, information, dialogs, mainWindow, preview});
 
     using Micro = std::chrono::duration<double, std::micro>;
     Micro toBalloon{0}, toWindow{0}, toFirstWindow{0};

@@ -30,7 +30,9 @@ void BM_IdleTick(benchmark::State &state)
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
-    core.link({notify, information, dialogs});
+    FakeMainWindow mainWindow;
+    FakePreview preview;
+    core.link({notify, information, dialogs, mainWindow, preview});
     core.createTrayIcon();
     for (auto _ : state)
         core.timer();

@@ -3,9 +3,13 @@
 #include "Forms/Links/AccountDialogLinks.h"
 #include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/InformationLinks.h"
+#include "Forms/Links/MainWindowLinks.h"
 #include "Forms/Links/NotifyLinks.h"
 #include "Forms/Links/SharedActionLinks.h"
 #include "Forms/Links/UpdateCheckLinks.h"
+#include "Forms/Links/PreviewLinks.h"
+#include "Forms/Links/QueryLogLinks.h"
+#include "Forms/Links/ToolbarLinks.h"
 
 #include <QString>
 
@@ -165,5 +169,94 @@ struct FakeUpdateCheck : UpdateCheckLinks
     void runUpdateCheck(bool manual, std::function<void(const QString &text, int code)> finished) override
     {
         FakeLinks::answer(on.runUpdateCheck, manual, std::move(finished));
+    }
+};
+
+struct FakeMainWindow : MainWindowLinks
+{
+    struct
+    {
+        std::function<void()> showMainWindow;
+        std::function<void()> hideMainWindow;
+        std::function<QWidget *()> mainWindowForm;
+        std::function<void()> updateMainWindowActions;
+        std::function<void(const QString &text)> setMainWindowStatusText;
+        std::function<void(BaseServer *account)> askOpenMailProgramConfiguration;
+        std::function<void(BaseServer *account)> refreshServerRow;
+        std::function<BaseServer *()> selectedServer;
+        std::function<void(bool manual)> startUpdateCheck;
+    } on;
+
+    void showMainWindow() override { FakeLinks::answer(on.showMainWindow); }
+    void hideMainWindow() override { FakeLinks::answer(on.hideMainWindow); }
+    QWidget *mainWindowForm() override { return FakeLinks::answer(on.mainWindowForm); }
+    void updateMainWindowActions() override { FakeLinks::answer(on.updateMainWindowActions); }
+    void setMainWindowStatusText(const QString &text) override { FakeLinks::answer(on.setMainWindowStatusText, text); }
+    void askOpenMailProgramConfiguration(BaseServer *account) override
+    {
+        FakeLinks::answer(on.askOpenMailProgramConfiguration, account);
+    }
+    void refreshServerRow(BaseServer *account) override { FakeLinks::answer(on.refreshServerRow, account); }
+    BaseServer *selectedServer() override { return FakeLinks::answer(on.selectedServer); }
+    void startUpdateCheck(bool manual) override { FakeLinks::answer(on.startUpdateCheck, manual); }
+};
+
+struct FakePreview : PreviewLinks
+{
+    struct
+    {
+        std::function<void(QWidget *owner)> togglePreview;
+        std::function<void()> showPreviewDefault;
+        std::function<void(BaseServer *account)> showPreviewForServer;
+        std::function<void()> showPreviewNewMailServer;
+        std::function<void(BaseServer *account)> setPreviewNewMailServer;
+        std::function<void()> hidePreview;
+        std::function<bool()> isPreviewVisible;
+        std::function<void()> refreshPreviewAfterQuery;
+        std::function<void()> refreshPreviewServerList;
+        std::function<void()> applyPreviewSettings;
+        std::function<void(Mail *mail)> removeMailFromPreview;
+        std::function<void(Mail *mail)> refreshMailInPreview;
+        std::function<void(BaseServer *account)> forgetServerInPreview;
+    } on;
+
+    void togglePreview(QWidget *owner) override { FakeLinks::answer(on.togglePreview, owner); }
+    void showPreviewDefault() override { FakeLinks::answer(on.showPreviewDefault); }
+    void showPreviewForServer(BaseServer *account) override { FakeLinks::answer(on.showPreviewForServer, account); }
+    void showPreviewNewMailServer() override { FakeLinks::answer(on.showPreviewNewMailServer); }
+    void setPreviewNewMailServer(BaseServer *account) override
+    {
+        FakeLinks::answer(on.setPreviewNewMailServer, account);
+    }
+    void hidePreview() override { FakeLinks::answer(on.hidePreview); }
+    bool isPreviewVisible() override { return FakeLinks::answer(on.isPreviewVisible); }
+    void refreshPreviewAfterQuery() override { FakeLinks::answer(on.refreshPreviewAfterQuery); }
+    void refreshPreviewServerList() override { FakeLinks::answer(on.refreshPreviewServerList); }
+    void applyPreviewSettings() override { FakeLinks::answer(on.applyPreviewSettings); }
+    void removeMailFromPreview(Mail *mail) override { FakeLinks::answer(on.removeMailFromPreview, mail); }
+    void refreshMailInPreview(Mail *mail) override { FakeLinks::answer(on.refreshMailInPreview, mail); }
+    void forgetServerInPreview(BaseServer *account) override { FakeLinks::answer(on.forgetServerInPreview, account); }
+};
+
+struct FakeQueryLog : QueryLogLinks
+{
+    struct
+    {
+        std::function<void(QWidget *owner, const QStringList &lines)> showLogLines;
+    } on;
+
+    void showLogLines(QWidget *owner, const QStringList &lines) override { FakeLinks::answer(on.showLogLines, owner, lines); }
+};
+
+struct FakeToolbar : ToolbarLinks
+{
+    struct
+    {
+        std::function<void(QWidget *owner, QToolBar *toolbar, SettingsWindow *settings)> configureToolbar;
+    } on;
+
+    void configureToolbar(QWidget *owner, QToolBar *toolbar, SettingsWindow *settings) override
+    {
+        FakeLinks::answer(on.configureToolbar, owner, toolbar, settings);
     }
 };

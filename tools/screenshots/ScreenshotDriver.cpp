@@ -26,7 +26,8 @@
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Preview/TFormPreview.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/Links/MainWindowLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Program.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
@@ -285,12 +286,12 @@ void captureSteps(Script &script, const Program::Windows &windows)
                    !bob->isBusy();
         },
         60);
-    script.add(QStringLiteral("main window"), [] {
-        WindowLinks::call(WindowLinks::showMainWindow);
+    script.add(QStringLiteral("main window"), [windows] {
+        windows.mainWindow.showMainWindow();
         return true;
     });
-    script.add(QStringLiteral("main window picture"), after(4, [&script] {
-        script.save(WindowLinks::call(WindowLinks::mainWindowForm), QStringLiteral("main-window"));
+    script.add(QStringLiteral("main window picture"), after(4, [&script, windows] {
+        script.save(windows.mainWindow.mainWindowForm(), QStringLiteral("main-window"));
         script.saveScreen(QStringLiteral("screen"));
         // The tray icon in the lower right corner, with the new-mail message above it.
         script.saveScreen(QStringLiteral("tray"), QRect(QPoint(-460, -150), QSize(460, 150)));
@@ -309,8 +310,8 @@ void captureSteps(Script &script, const Program::Windows &windows)
         return true;
     }));
 
-    script.add(QStringLiteral("preview"), [] {
-        WindowLinks::call(WindowLinks::showPreviewForServer, account(0));
+    script.add(QStringLiteral("preview"), [windows] {
+        windows.preview.showPreviewForServer(account(0));
         return shown<TFormPreview>() != nullptr;
     });
     script.add(QStringLiteral("preview plain"), after(4, [] {
@@ -367,7 +368,7 @@ void captureSteps(Script &script, const Program::Windows &windows)
     // to the manual server settings (no look-up on the Internet), then a real
     // test login on the local server.
     script.add(QStringLiteral("wizard"), [windows] {
-        windows.dialogs.showAddNewServer(WindowLinks::call(WindowLinks::mainWindowForm));
+        windows.dialogs.showAddNewServer(windows.mainWindow.mainWindowForm());
         return shown<TFormNew>() != nullptr;
     });
     script.add(QStringLiteral("wizard address"), after(4, [&script] {

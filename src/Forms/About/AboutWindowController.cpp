@@ -2,7 +2,7 @@
 
 #include "About/SymbolsWindowController.h"
 #include "About/TFormAbout.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/Links/MainWindowLinks.h"
 #include "Helper/ShellExecutor.h"
 #include "Helper/VersionInfo.h"
 #include "Platform/DateTime.h"
@@ -45,7 +45,7 @@ AboutWindowController::~AboutWindowController()
 
 void AboutWindowController::showAbout()
 {
-    show(WindowLinks::call(WindowLinks::mainWindowForm));
+    show(links->mainWindow.mainWindowForm());
 }
 
 TFormAbout *AboutWindowController::getAboutForm() const

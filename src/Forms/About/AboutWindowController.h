@@ -8,6 +8,7 @@
 #include <memory>
 
 class CoreLinks;
+class MainWindowLinks;
 class SymbolsWindowController;
 class TFormAbout;
 
@@ -19,6 +20,7 @@ public:
     struct Links
     {
         CoreLinks &core;
+        MainWindowLinks &mainWindow;
     };
 
     explicit AboutWindowController(AboutSources sources = AboutSources::system());

@@ -8,7 +8,8 @@
 #include "Forms/EditServer/EditServerController.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/MessageDispatcher.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/Links/PreviewLinks.h"
+#include "Forms/Links/QueryLogLinks.h"
 #include "Helper/ISPDBRequesterThread.h"
 #include "Helper/ShellExecutor.h"
 #include "Helper/TestServerThread.h"
@@ -501,7 +502,7 @@ void AddNewServerController::onServerTestFinished(TestServerThread *thread)
 void AddNewServerController::showTestDetails()
 {
     if (TFormNew *form = newForm())
-        WindowLinks::call(WindowLinks::showLogLines, static_cast<QWidget *>(form), testLog);
+        links->queryLog.showLogLines(form, testLog);
 }
 
 void AddNewServerController::offerFaq(const QString &text)
@@ -541,7 +542,7 @@ void AddNewServerController::createServer()
     account->setMode(form->AutomaticQueryEnabled->isChecked() ? QueryMode::Automatic : QueryMode::Manual);
     account->setCallbacks(&MessageDispatcher::postServerEvent, &MessageDispatcher::postMailEvent);
     global->getServers()->append(account);
-    WindowLinks::call(WindowLinks::refreshPreviewServerList);
+    links->preview.refreshPreviewServerList();
     markAccountsModified();
     hide();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Forms/Base/BaseController.h"
+#include "Forms/Links/Linked.h"
 #include "Helper/IspdbResult.h"
 
 #include <QString>
@@ -9,6 +10,8 @@
 #include <memory>
 
 class ISPDBRequesterThread;
+class PreviewLinks;
+class QueryLogLinks;
 class TestServerThread;
 class TFormNew;
 
@@ -26,8 +29,17 @@ public:
     static constexpr int resumeInterval = 10; // minutes after a failed check
     static constexpr int defaultQueryInterval = 5;
 
+    // The windows this one calls.
+    struct Links
+    {
+        QueryLogLinks &queryLog;
+        PreviewLinks &preview;
+    };
+
     AddNewServerController();
     ~AddNewServerController() override;
+
+    void link(const Links &given) { links.set(given); }
 
     TFormNew *newForm() const;
 
@@ -65,6 +77,7 @@ protected:
     void createForm() override;
 
 private:
+    Linked<Links> links;
     // Ties a thread's completion to the form it was started for.
     std::function<bool()> completionGuard();
     void connectForm(TFormNew *form);

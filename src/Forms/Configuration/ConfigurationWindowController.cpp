@@ -10,8 +10,9 @@
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Sections.h"
 #include "Forms/Links/CoreLinks.h"
+#include "Forms/Links/MainWindowLinks.h"
 #include "Forms/Links/NotifyLinks.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Platform/DateTime.h"
 #include "Platform/ShellLinks.h"
 #include "Platform/Texts/Gettext.h"
@@ -450,8 +451,8 @@ bool ConfigurationWindowController::storeSettings()
     common->setDarkMode(darkMode);
     links->core.updateTrayMenuDefault();
     links->core.refreshTrayIconSet();
-    WindowLinks::call(WindowLinks::refreshServerRow, nullptr);
-    WindowLinks::call(WindowLinks::applyPreviewSettings);
+    links->mainWindow.refreshServerRow(nullptr);
+    links->preview.applyPreviewSettings();
     return true;
 }
 

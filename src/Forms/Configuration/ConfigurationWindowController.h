@@ -6,7 +6,9 @@
 #include <QString>
 
 class CoreLinks;
+class MainWindowLinks;
 class NotifyLinks;
+class PreviewLinks;
 class TFormConfiguration;
 class TFormConfigurationSpamEdit;
 
@@ -21,6 +23,8 @@ public:
     {
         CoreLinks &core;
         NotifyLinks &notify;
+        MainWindowLinks &mainWindow;
+        PreviewLinks &preview;
     };
 
     ConfigurationWindowController();

@@ -9,7 +9,8 @@
 #include "Forms/Password/PasswordWindowController.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/Sections.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/Links/MainWindowLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Helper/Threadhelper.h"
 #include "Helper/VersionInfo.h"
 #include "Platform/DateTime.h"
@@ -81,9 +82,9 @@ void MainController::start(MessagePoster &hiddenWindow)
     // still docks when a tray host comes later.
     const bool trayShown = trayIcon && QSystemTrayIcon::isSystemTrayAvailable();
     if (!trayShown || (common && common->getShowVelmorantWindowOnStartup()))
-        WindowLinks::call(WindowLinks::showMainWindow);
+        links->mainWindow.showMainWindow();
     else
-        WindowLinks::call(WindowLinks::hideMainWindow);
+        links->mainWindow.hideMainWindow();
     for (int id = 0; id < HotKeyCount; ++id)
         registerHotKey(id, common ? common->getHotKey(id) : 0, QString());
 }
@@ -111,7 +112,7 @@ void MainController::stop()
         for (int id = 0; id < HotKeyCount; ++id)
             facilities.hotKeys->unregisterHotKey(id);
     }
-    WindowLinks::call(WindowLinks::hideMainWindow);
+    links->mainWindow.hideMainWindow();
     trayIcon.reset();
 }
 
@@ -164,7 +165,7 @@ void MainController::query(BaseServer *account)
         account->startQuery();
     else
         passwordWindow->requestPassword(account);
-    WindowLinks::call(WindowLinks::updateMainWindowActions);
+    links->mainWindow.updateMainWindowActions();
 }
 
 int MainController::queryServers(bool automatic, bool manual)
@@ -288,20 +289,20 @@ void MainController::saveSettings()
 
 void MainController::showMainWindow()
 {
-    WindowLinks::call(WindowLinks::showMainWindow);
+    links->mainWindow.showMainWindow();
 }
 
 void MainController::onHotKey(int action)
 {
     switch (static_cast<HotKeyAction>(action)) {
     case HotKeyAction::StartEMailProgram:
-        startMailProgram(WindowLinks::call(WindowLinks::selectedServer), true);
+        startMailProgram(links->mainWindow.selectedServer(), true);
         break;
     case HotKeyAction::ShowMainWindow:
-        WindowLinks::call(WindowLinks::showMainWindow);
+        links->mainWindow.showMainWindow();
         break;
     case HotKeyAction::ShowPreviewWindow:
-        WindowLinks::call(WindowLinks::showPreviewDefault);
+        links->preview.showPreviewDefault();
         break;
     case HotKeyAction::QueryAll:
         queryAll();

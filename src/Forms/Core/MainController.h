@@ -19,8 +19,10 @@ class HotKeyService;
 class MessagePoster;
 class AccountDialogLinks;
 class InformationLinks;
+class MainWindowLinks;
 class NotifyLinks;
 class PasswordWindowController;
+class PreviewLinks;
 class QLabel;
 class QMenu;
 class QWidget;
@@ -73,6 +75,8 @@ public:
         NotifyLinks &notify;
         InformationLinks &information;
         AccountDialogLinks &dialogs;
+        MainWindowLinks &mainWindow;
+        PreviewLinks &preview;
     };
 
     static constexpr int HotKeyCount = 6;

@@ -7,7 +7,7 @@
 #include "Data/Servers.h"
 #include "Forms/Core/TrayIcon.h"
 #include "Forms/Sections.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/Links/MainWindowLinks.h"
 #include "Helper/Threadhelper.h"
 #include "Platform/Desktop/FullScreenProbe.h"
 #include "Platform/ThreadRegistry.h"
@@ -127,7 +127,7 @@ void MainController::timer()
         const QueryMode mode = account->getMode();
         if (mode == QueryMode::Automatic && account->getCountdown() >= 0) {
             account->decrementCountdown();
-            WindowLinks::call(WindowLinks::refreshServerRow, account);
+            links->mainWindow.refreshServerRow(account);
             if (account->getCountdown() < 0 || startsEarly(*account, common))
                 query(account);
         } else if (mode == QueryMode::Manual && startsEarly(*account, common)) {
@@ -135,7 +135,7 @@ void MainController::timer()
         }
     }
     mailCount = totalMails;
-    WindowLinks::call(WindowLinks::updateMainWindowActions);
+    links->mainWindow.updateMainWindowActions();
 
     int flags = 0;
     if (error)
@@ -151,7 +151,7 @@ void MainController::timer()
         firstTickDone = true;
         updateTrayMenuDefault();
         if (count == 0)
-            WindowLinks::call(WindowLinks::showMainWindow);
+            links->mainWindow.showMainWindow();
     }
     checkUpdateDue();
     saveSettingsIfDirty();
@@ -189,7 +189,7 @@ void MainController::showTickStatus(int flags, bool anyMails, int totalMails, in
             break;
         }
     }
-    WindowLinks::call(WindowLinks::setMainWindowStatusText, status);
+    links->mainWindow.setMainWindowStatusText(status);
     if (!trayIcon)
         return;
     SettingsCommon *common = Sections::common();
@@ -215,7 +215,7 @@ void MainController::checkUpdateDue()
     if (days <= 0)
         return;
     if (std::floor(facilities.clock() - common->getLastUpdateCheck()) >= days)
-        WindowLinks::call(WindowLinks::startUpdateCheck, false);
+        links->mainWindow.startUpdateCheck(false);
 }
 
 void MainController::saveSettingsIfDirty()

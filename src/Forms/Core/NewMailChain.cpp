@@ -9,7 +9,8 @@
 #include "Data/Servers.h"
 #include "Forms/Sections.h"
 #include "Forms/Links/NotifyLinks.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/Links/MainWindowLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Platform/CommandLine.h"
 #include "Platform/Desktop/SoundPlayer.h"
 #include "Platform/Texts/Gettext.h"
@@ -49,24 +50,24 @@ void MainController::onServerEvent(BasePropertyServer *entry, ServerEvent event)
     if (!account || !accounts || accounts->indexOf(account) < 0)
         return;
     if (event == ServerEvent::ServerChanged) {
-        WindowLinks::call(WindowLinks::refreshServerRow, account);
+        links->mainWindow.refreshServerRow(account);
         return;
     }
     if (event != ServerEvent::QueryFinished || account->isSpamCheckRunning())
         return;
     // Whatever this account found, it may have been the last one of the check.
     const auto balloon = qScopeGuard([this, account] { showBalloonWhenCheckDone(account); });
-    WindowLinks::call(WindowLinks::updateMainWindowActions);
+    links->mainWindow.updateMainWindowActions();
     SettingsCommon *common = Sections::common();
     if (account->getNewCount() > 0 && common)
         common->setMailsRead(false);
-    WindowLinks::call(WindowLinks::refreshPreviewAfterQuery);
+    links->preview.refreshPreviewAfterQuery();
     if (common && common->getSpamNoNotification() && allNewMailsAreSpam(account))
         return;
     if (!account->isNotified() && account->getErrorState() == 0 && account->getMailCount() != 0 &&
         account->getNewCount() > 0) {
         account->setNotified(true);
-        WindowLinks::call(WindowLinks::setPreviewNewMailServer, account);
+        links->preview.setPreviewNewMailServer(account);
         notifyNewMail(account);
     }
     account->getMailList().swapOut();
@@ -90,7 +91,7 @@ void MainController::onMailEvent(Mail *mail, MailEvent event)
     if (!mail)
         return;
     if (event == MailEvent::MailRemoved) {
-        WindowLinks::call(WindowLinks::removeMailFromPreview, mail);
+        links->preview.removeMailFromPreview(mail);
         links->notify.removeMailFromNotify(mail);
         SpamScanner::cancelMail(mail);
         mail->deleteFile();
@@ -109,7 +110,7 @@ void MainController::onMailEvent(Mail *mail, MailEvent event)
     for (int i = 0; i < accounts->count(); ++i) {
         BasePropertyServer *account = accounts->get(i);
         if (account && account->getMailList().contains(mail)) {
-            WindowLinks::call(WindowLinks::refreshMailInPreview, mail);
+            links->preview.refreshMailInPreview(mail);
             return;
         }
     }
@@ -132,9 +133,9 @@ void MainController::notifyNewMail(BaseServer *account)
     if (common->getSuppressNotifications() && isFullScreenInFront())
         return;
     if (common->getShowVelmorant())
-        WindowLinks::call(WindowLinks::showMainWindow);
+        links->mainWindow.showMainWindow();
     if (common->getShowDetails())
-        WindowLinks::call(WindowLinks::showPreviewForServer, account);
+        links->preview.showPreviewForServer(account);
     if (common->getShowDialog())
         links->notify.showNotify(account);
     if (common->getShowBalloonTips())
@@ -212,7 +213,7 @@ bool MainController::startMailProgram(BaseServer *account, bool interactive)
     }
     if (!checkMailProgramPath(program, interactive)) {
         if (interactive)
-            WindowLinks::call(WindowLinks::askOpenMailProgramConfiguration, account);
+            links->mainWindow.askOpenMailProgramConfiguration(account);
         return false;
     }
     const QString errorText = _("Cannot start E-mail program.");
@@ -238,8 +239,8 @@ bool MainController::startMailProgram(BaseServer *account, bool interactive)
         ShellExecutor::start(ShellExecutor::findProgram(program), *arguments, errorText);
     }
     if (common && common->getCloseOnEMailStart()) {
-        WindowLinks::call(WindowLinks::hideMainWindow);
-        WindowLinks::call(WindowLinks::hidePreview);
+        links->mainWindow.hideMainWindow();
+        links->preview.hidePreview();
     }
     if (interactive && common && common->getDeactivateNotifyOnEMailStart())
         common->setMailsRead(true);

@@ -2,9 +2,10 @@
 
 #include "Forms/Core/MainController.h"
 #include "Forms/Core/TrayMenu.h"
+#include "Forms/Links/MainWindowLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/Sections.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/Desktop/BalloonService.h"
 #include "Platform/Desktop/StatusNotifierHost.h"
 #include "Settings/SettingsCommon.h"
@@ -155,7 +156,7 @@ void TrayIcon::onDblClick()
         return;
     switch (static_cast<TrayDoubleClickAction>(common->getTrayDoubleClick())) {
     case TrayDoubleClickAction::ToggleMain:
-        TrayMenu::toggleMainWindow();
+        TrayMenu::toggleMainWindow(core->windows().mainWindow);
         break;
     case TrayDoubleClickAction::QueryAll:
         core->queryAll();
@@ -164,7 +165,7 @@ void TrayIcon::onDblClick()
         core->startMailProgram(nullptr, true);
         break;
     case TrayDoubleClickAction::TogglePreview:
-        WindowLinks::call(WindowLinks::togglePreview, nullptr);
+        core->windows().preview.togglePreview(nullptr);
         break;
     case TrayDoubleClickAction::QueryAutomatic:
         core->queryAutomatic();
@@ -181,14 +182,15 @@ void TrayIcon::onClickTimer()
     }
     singleClickDone = true;
     SettingsCommon *common = Sections::common();
-    if (!common)
+    MainController *core = MainController::instance();
+    if (!common || !core)
         return;
     switch (common->getTrayLeftClick()) {
     case 1:
-        TrayMenu::toggleMainWindow();
+        TrayMenu::toggleMainWindow(core->windows().mainWindow);
         break;
     case 2:
-        WindowLinks::call(WindowLinks::togglePreview, nullptr);
+        core->windows().preview.togglePreview(nullptr);
         break;
     default:
         break;
@@ -200,18 +202,18 @@ void TrayIcon::onBalloonClick()
     if (balloons)
         balloons->hideBalloon();
     SettingsCommon *common = Sections::common();
-    if (!common)
+    MainController *core = MainController::instance();
+    if (!common || !core)
         return;
     switch (common->getTrayBalloonClick()) {
     case 0:
-        WindowLinks::call(WindowLinks::showPreviewNewMailServer);
+        core->windows().preview.showPreviewNewMailServer();
         break;
     case 1:
-        WindowLinks::call(WindowLinks::showMainWindow);
+        core->windows().mainWindow.showMainWindow();
         break;
     case 2:
-        if (MainController *core = MainController::instance())
-            core->startMailProgram(nullptr, true);
+        core->startMailProgram(nullptr, true);
         break;
     default:
         break;

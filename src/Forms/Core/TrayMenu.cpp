@@ -3,8 +3,9 @@
 #include "Forms/Core/MainController.h"
 #include "Forms/Links/AccountDialogLinks.h"
 #include "Forms/Links/InformationLinks.h"
+#include "Forms/Links/MainWindowLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Forms/Pictures/Pictures.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
 
 #include <QAction>
@@ -25,27 +26,27 @@ void addItem(QMenu &menu, const char *name, const QString &text, int picture, st
 
 namespace TrayMenu {
 
-void toggleMainWindow()
+void toggleMainWindow(MainWindowLinks &mainWindow)
 {
-    QWidget *form = WindowLinks::call(WindowLinks::mainWindowForm);
+    QWidget *form = mainWindow.mainWindowForm();
     if (form && form->isVisible())
-        WindowLinks::call(WindowLinks::hideMainWindow);
+        mainWindow.hideMainWindow();
     else
-        WindowLinks::call(WindowLinks::showMainWindow);
+        mainWindow.showMainWindow();
 }
 
 std::unique_ptr<QMenu> create(MainController &core)
 {
     auto menu = std::make_unique<QMenu>();
     menu->setObjectName(QStringLiteral("PopupMenuTray"));
-    addItem(*menu, "TrayShowVelmorantWindow", _("Show/Hide Velmorant"), 9, [] { toggleMainWindow(); });
+    addItem(*menu, "TrayShowVelmorantWindow", _("Show/Hide Velmorant"), 9, [&core] { toggleMainWindow(core.windows().mainWindow); });
     menu->addSeparator();
     addItem(*menu, "TrayQueryAllServers", _("Check all accounts"), 10, [&core] { core.queryAll(); });
     addItem(*menu, "TrayQueryAutomaticServers", _("Check automatic accounts"), 12, [&core] { core.queryAutomatic(); });
     addItem(*menu, "TrayQueryManualServers", _("Check manual accounts"), 37, [&core] { core.queryManual(); });
     menu->addSeparator();
     addItem(*menu, "TrayShowMailPreviewWindow", _("Show/Hide mail preview"), 4,
-            [] { WindowLinks::call(WindowLinks::togglePreview, nullptr); });
+            [&core] { core.windows().preview.togglePreview(nullptr); });
     addItem(*menu, "TrayStartEMailProgram", _("Start e-mail program"), 7,
             [&core] { core.startMailProgram(nullptr, true); });
     menu->addSeparator();

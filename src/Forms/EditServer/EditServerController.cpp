@@ -7,7 +7,8 @@
 #include "Forms/Links/CoreLinks.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Sections.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/Links/MainWindowLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/TextFormat.h"
 #include "Settings/GlobalSettings.h"
@@ -235,8 +236,8 @@ void EditServerController::storeServer()
     account->setSoundName(form->KlangPfad->text());
     account->setColor(form->color());
 
-    WindowLinks::call(WindowLinks::refreshServerRow, account);
-    WindowLinks::call(WindowLinks::applyPreviewSettings);
+    links->mainWindow.refreshServerRow(account);
+    links->preview.applyPreviewSettings();
     markAccountsModified();
 }
 

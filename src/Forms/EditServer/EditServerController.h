@@ -7,6 +7,8 @@
 
 class BaseServer;
 class CoreLinks;
+class MainWindowLinks;
+class PreviewLinks;
 class TFormEdit;
 
 // The account editor: shows one account's properties and writes them back into
@@ -18,6 +20,8 @@ public:
     struct Links
     {
         CoreLinks &core;
+        MainWindowLinks &mainWindow;
+        PreviewLinks &preview;
     };
 
     // Fills the desktop seams.

@@ -4,7 +4,6 @@
 #include "Data/Servers.h"
 #include "Forms/ColorRef.h"
 #include "Forms/ListView/OwnerDataListView.h"
-#include "Forms/WindowLinks.h"
 #include "Helper/StringHelper.h"
 #include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
@@ -24,8 +23,9 @@ namespace {
 constexpr quint32 White = 0xFFFFFF;
 }
 
-ListViewController::ListViewController(ViewSource listView, std::function<bool()> anyMails)
-    : listView(std::move(listView)), anyMails(std::move(anyMails))
+ListViewController::ListViewController(ViewSource listView, std::function<bool()> anyMails,
+                                       std::function<void()> reordered)
+    : listView(std::move(listView)), anyMails(std::move(anyMails)), reordered(std::move(reordered))
 {
 }
 
@@ -180,5 +180,5 @@ void ListViewController::moveDraggedServer(int x, int y)
     const QModelIndex to = view->model()->index(target, 0);
     selection->select(view->model()->index(source, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     selection->setCurrentIndex(to, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    WindowLinks::call(WindowLinks::refreshPreviewServerList);
+    reordered();
 }

@@ -17,8 +17,8 @@ class ListViewController : public BaseListViewController
 public:
     using ViewSource = std::function<OwnerDataListView *()>;
 
-    // `anyMails` answers whether some account holds mails.
-    ListViewController(ViewSource listView, std::function<bool()> anyMails);
+    // `anyMails` answers whether some account holds mails; `reordered` runs after a drag moved an account.
+    ListViewController(ViewSource listView, std::function<bool()> anyMails, std::function<void()> reordered);
     ~ListViewController() override;
 
     int getImageIndex(int row, int column) override;
@@ -51,6 +51,7 @@ private:
 
     ViewSource listView;
     std::function<bool()> anyMails;
+    std::function<void()> reordered;
     Listviewitems items;
     int dragIndex = -1;
     int animationPhase = 0;

@@ -10,7 +10,7 @@
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Links/AccountDialogLinks.h"
 #include "Forms/Links/CoreLinks.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Helper/ShellExecutor.h"
 #include "Platform/Texts/Gettext.h"
 #include "Settings/GlobalSettings.h"
@@ -124,7 +124,7 @@ void MainWindowController::queryCommand()
 void MainWindowController::showMailsCommand()
 {
     if (links->core.hasMails())
-        WindowLinks::call(WindowLinks::showPreviewForServer, selectedAccount());
+        links->preview.showPreviewForServer(selectedAccount());
 }
 
 void MainWindowController::newServerCommand()
@@ -234,7 +234,7 @@ void MainWindowController::listDoubleClick()
         break;
     case DoubleClickPreview:
         if (links->core.hasMails())
-            WindowLinks::call(WindowLinks::showPreviewForServer, server);
+            links->preview.showPreviewForServer(server);
         break;
     case DoubleClickMailProgram:
         links->core.startMailProgram(server, true);

@@ -14,9 +14,9 @@
 #include "Forms/Links/AccountDialogLinks.h"
 #include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/NotifyLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Forms/Links/SharedActionLinks.h"
 #include "Forms/Links/UpdateCheckLinks.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/TextFormat.h"
 #include "Settings/GlobalSettings.h"
@@ -54,7 +54,8 @@ void markAccountsModified()
 } // namespace
 
 MainWindowController::MainWindowController()
-    : rows([this] { return getListView(); }, [this] { return links->core.hasMails(); })
+    : rows([this] { return getListView(); }, [this] { return links->core.hasMails(); },
+           [this] { links->preview.refreshPreviewServerList(); })
 {
 }
 
@@ -66,33 +67,25 @@ MainWindowController::~MainWindowController()
         collection->listview(nullptr);
 }
 
+void MainWindowController::installLinks()
+{
+    UiHooks::setMainWindowCaption = [this](const QString &text) { setCaption(text); };
+}
+
 void MainWindowController::link(const Links &given)
 {
     links.set(given);
-    queryLog.link({given.core});
+    queryLog.link({given.core, *this, given.preview});
 }
 
-void MainWindowController::installLinks()
+QWidget *MainWindowController::mainWindowForm()
 {
-    WindowLinks::showMainWindow = [this] { show(); };
-    WindowLinks::hideMainWindow = [this] { hide(); };
-    WindowLinks::mainWindowForm = [this]() -> QWidget * { return getForm(); };
-    WindowLinks::updateMainWindowActions = [this] { updateActions(); };
-    WindowLinks::setMainWindowStatusText = [this](const QString &text) { setStatusText(text); };
-    WindowLinks::askOpenMailProgramConfiguration = [this](BaseServer *server) {
-        askOpenMailProgramConfiguration(server);
-    };
-    WindowLinks::refreshServerRow = [this](BaseServer *server) { rows.refreshServer(server); };
-    WindowLinks::selectedServer = [this] { return selectedAccount(); };
-    WindowLinks::startUpdateCheck = [this](bool manual) { startUpdateCheck(manual); };
-    WindowLinks::showQueryLog = [this](BaseServer *server) { queryLog.showLog(getForm(), server, nullptr); };
-    WindowLinks::showLogLines = [this](QWidget *owner, const QStringList &lines) {
-        queryLog.showLog(owner, nullptr, &lines);
-    };
-    UiHooks::setMainWindowCaption = [this](const QString &text) { setCaption(text); };
-    WindowLinks::configureToolbar = [this](QWidget *owner, QToolBar *toolbar, SettingsWindow *settings) {
-        toolbarChoice.show(owner, toolbar, settings);
-    };
+    return getForm();
+}
+
+void MainWindowController::refreshServerRow(BaseServer *server)
+{
+    rows.refreshServer(server);
 }
 
 TFormVelmorant *MainWindowController::getMainForm() const
@@ -228,7 +221,7 @@ void MainWindowController::updateActions()
             command(name)->setEnabled(toolbarShown);
     }
     if (QAction *preview = sharedCommand("ActionTogglePreview")) {
-        preview->setText(WindowLinks::call(WindowLinks::isPreviewVisible) ? _("Hide mail preview window")
+        preview->setText(links->preview.isPreviewVisible() ? _("Hide mail preview window")
                                                                            : _("Show mail &preview window..."));
         preview->setEnabled(hasMails && !modalOpen);
     }
@@ -296,12 +289,12 @@ void MainWindowController::deleteServer(BasePropertyServer *server)
         return;
     // No window may keep the account: it is freed once no worker holds it.
     queryLog.forgetServer(server);
-    WindowLinks::call(WindowLinks::forgetServerInPreview, account);
+    links->preview.forgetServerInPreview(account);
     links->notify.forgetServerInNotify(account);
     MailStore::deleteServerFolder(MailStore::getDataFolder(), server);
     if (GarbageCollector *collector = GlobalSettings::instance->getGarbageCollector())
         collector->addServer(server);
-    WindowLinks::call(WindowLinks::refreshPreviewServerList);
+    links->preview.refreshPreviewServerList();
     markAccountsModified();
     updateActions();
 }

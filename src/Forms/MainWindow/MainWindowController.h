@@ -2,6 +2,7 @@
 
 #include "Forms/Base/BaseController.h"
 #include "Forms/Links/Linked.h"
+#include "Forms/Links/MainWindowLinks.h"
 #include "Forms/MainWindow/ListViewController.h"
 #include "Forms/QueryLog/QueryLogWindowController.h"
 #include "Forms/Toolbar/ToolbarController.h"
@@ -18,6 +19,7 @@ class SharedActionLinks;
 class UpdateCheckLinks;
 class BaseServer;
 class NotifyLinks;
+class PreviewLinks;
 class OwnerDataListView;
 class TFormVelmorant;
 enum class QueryMode : qint32;
@@ -25,7 +27,7 @@ enum class QueryMode : qint32;
 // The main window: watches and commands every account. The controller lives
 // for the whole run and keeps the caption; the form exists while the window
 // is shown, and while it exists the account collection mirrors into its list.
-class MainWindowController : public BaseController
+class MainWindowController : public BaseController, public MainWindowLinks
 {
 public:
     // The windows this one calls.
@@ -36,13 +38,15 @@ public:
         UpdateCheckLinks &updateCheck;
         NotifyLinks &notify;
         AccountDialogLinks &dialogs;
+        PreviewLinks &preview;
     };
 
     MainWindowController();
     ~MainWindowController() override;
 
-    // Installs the main window's entries of WindowLinks and the caption hook of the settings.
+    // Installs the caption hook of the settings.
     void installLinks();
+    // Also links the query-log window, which this one owns.
     void link(const Links &given);
 
     void show() { BaseController::show(); }
@@ -57,11 +61,20 @@ public:
     void setStatusText(const QString &text);
     void updateActions();
     void setServerMode(BasePropertyServer *server, QueryMode mode);
-    void startUpdateCheck(bool manual);
+    void startUpdateCheck(bool manual) override;
     // Code 0: a check runs (the command is disabled); 1: it ended.
     void onUpdateCheckFinished(const QString &text, int code);
-    void askOpenMailProgramConfiguration(BaseServer *server);
+    void askOpenMailProgramConfiguration(BaseServer *server) override;
     void deleteServer(BasePropertyServer *server);
+
+    // MainWindowLinks
+    void showMainWindow() override { show(); }
+    void hideMainWindow() override { hide(); }
+    QWidget *mainWindowForm() override;
+    void updateMainWindowActions() override { updateActions(); }
+    void setMainWindowStatusText(const QString &text) override { setStatusText(text); }
+    void refreshServerRow(BaseServer *server) override;
+    BaseServer *selectedServer() override { return selectedAccount(); }
 
     // The commands of the window.
     void queryCommand();

@@ -3,6 +3,7 @@
 #include "Data/Mail.h"
 #include "Data/Server/BaseServer.h"
 #include "Forms/Links/CoreLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Forms/Notify/NewMailBalloon.h"
 #include "Forms/Notify/TFormNotify.h"
 #include "Forms/Sections.h"
@@ -47,6 +48,9 @@ void NotifyController::createForm()
         auto *form = new TFormNotify(nullptr);
         QObject::connect(form, &TFormNotify::mailProgramRequested, form,
                          [this](BaseServer *account) { links->core.startMailProgram(account, true); });
+        QObject::connect(form, &TFormNotify::previewRequested, form, [this] { links->preview.showPreviewDefault(); });
+        QObject::connect(form, &TFormNotify::previewOfAccountRequested, form,
+                         [this](BaseServer *account) { links->preview.showPreviewForServer(account); });
         const SettingsCommon *common = Sections::common();
         const bool onTop = common && common->getAlwaysOnTop();
         if (onTop) {

@@ -14,6 +14,7 @@ class BasePropertyServer;
 class BaseServer;
 class CoreLinks;
 class Mail;
+class PreviewLinks;
 class SpeakerMelody;
 class TFormNotify;
 
@@ -27,6 +28,7 @@ public:
     struct Links
     {
         CoreLinks &core;
+        PreviewLinks &preview;
     };
 
     // On the desktop's audio output and keyboard LED.

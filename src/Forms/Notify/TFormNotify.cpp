@@ -6,7 +6,6 @@
 #include "Forms/Sections.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/Desktop/BalloonText.h"
 #include "Platform/Texts/Gettext.h"
 #include "Settings/GlobalSettings.h"
@@ -248,7 +247,7 @@ void TFormNotify::emailProgramCommand()
 void TFormNotify::mailWindowOpenCommand()
 {
     hide();
-    WindowLinks::call(WindowLinks::showPreviewDefault);
+    emit previewRequested();
 }
 
 void TFormNotify::mailWindowSelectedCommand()
@@ -261,7 +260,7 @@ void TFormNotify::mailWindowSelectedCommand()
     hide();
     if (SettingsDetail *detail = Sections::detail())
         detail->setAllServers(false);
-    WindowLinks::call(WindowLinks::showPreviewForServer, account);
+    emit previewOfAccountRequested(account);
 }
 
 void TFormNotify::toggleToolbarCaptionCommand()

@@ -41,6 +41,9 @@ public:
 signals:
     // The e-mail program command, for the selected row's account (null without one).
     void mailProgramRequested(BaseServer *account);
+    // The window has hidden itself for the preview window: all accounts, or the selected one's mails.
+    void previewRequested();
+    void previewOfAccountRequested(BaseServer *account);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -9,7 +9,7 @@
 #include "Forms/Preview/SaveDialog.h"
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/Sections.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/Links/MainWindowLinks.h"
 #include "Helper/StringHelper.h"
 #include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
@@ -132,10 +132,10 @@ void PreviewWindowController::toggle(QWidget *)
         hide();
     else if (links->core.hasMails())
         showDefault();
-    else if (QWidget *main = WindowLinks::call(WindowLinks::mainWindowForm); main && main->isVisible())
-        WindowLinks::call(WindowLinks::hideMainWindow);
+    else if (QWidget *main = links->mainWindow.mainWindowForm(); main && main->isVisible())
+        links->mainWindow.hideMainWindow();
     else
-        WindowLinks::call(WindowLinks::showMainWindow);
+        links->mainWindow.showMainWindow();
 }
 
 void PreviewWindowController::showDefault()
@@ -143,7 +143,7 @@ void PreviewWindowController::showDefault()
     if (allServers()) {
         show();
         setAllServers(true);
-        WindowLinks::call(WindowLinks::updateMainWindowActions);
+        links->mainWindow.updateMainWindowActions();
     } else {
         showForServer(selectedServer);
     }
@@ -158,7 +158,7 @@ void PreviewWindowController::showForServer(BasePropertyServer *account)
         selectServer(account);
     else if (BasePropertyServer *kept = listed(selectedServer); holdsMails(kept))
         selectServer(kept);
-    WindowLinks::call(WindowLinks::updateMainWindowActions);
+    links->mainWindow.updateMainWindowActions();
 }
 
 void PreviewWindowController::showNewMailServer()
@@ -328,23 +328,28 @@ void PreviewWindowController::forgetServer(BasePropertyServer *account)
     }
 }
 
-void PreviewWindowController::installLinks()
+void PreviewWindowController::showPreviewForServer(BaseServer *account)
 {
-    WindowLinks::togglePreview = [this](QWidget *owner) { toggle(owner); };
-    WindowLinks::showPreviewDefault = [this] { showDefault(); };
-    WindowLinks::showPreviewForServer = [this](BaseServer *account) { showForServer(account); };
-    WindowLinks::showPreviewNewMailServer = [this] { showNewMailServer(); };
-    WindowLinks::setPreviewNewMailServer = [this](BaseServer *account) { setNewMailServer(account); };
-    WindowLinks::hidePreview = [this] { hide(); };
-    WindowLinks::isPreviewVisible = [this] { return isVisible(); };
-    WindowLinks::refreshPreviewAfterQuery = [this] { refreshAfterQuery(); };
-    WindowLinks::refreshPreviewServerList = [this] { refreshServerList(); };
-    WindowLinks::applyPreviewSettings = [this] { applySettings(); };
-    WindowLinks::forgetServerInPreview = [this](BaseServer *account) { forgetServer(account); };
-    list->installLinks();
-    // A changed mail (fetched whole, flags synchronised) is also rendered again when it is on screen.
-    WindowLinks::refreshMailInPreview = [this](Mail *mail) {
-        list->refreshMail(mail);
-        display.refreshMail(mail);
-    };
+    showForServer(account);
+}
+
+void PreviewWindowController::setPreviewNewMailServer(BaseServer *account)
+{
+    setNewMailServer(account);
+}
+
+void PreviewWindowController::removeMailFromPreview(Mail *mail)
+{
+    list->removeMail(mail);
+}
+
+void PreviewWindowController::refreshMailInPreview(Mail *mail)
+{
+    list->refreshMail(mail);
+    display.refreshMail(mail);
+}
+
+void PreviewWindowController::forgetServerInPreview(BaseServer *account)
+{
+    forgetServer(account);
 }

@@ -2,6 +2,7 @@
 
 #include "Forms/Base/BaseController.h"
 #include "Forms/Links/Linked.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Forms/Preview/controller/ComboBoxController.h"
 #include "Forms/Preview/controller/MailListController.h"
 #include "Forms/Preview/controller/PreviewController.h"
@@ -11,6 +12,8 @@
 class BasePropertyServer;
 class CoreLinks;
 class DeleteMailsController;
+class MainWindowLinks;
+class ToolbarLinks;
 class QWidget;
 class SharedActionLinks;
 class TFormPreview;
@@ -18,7 +21,7 @@ class TFormPreview;
 // Drives the preview window: which account it shows, the info line, the
 // commands' states and the swap-out timer; it owns the mail display, the mail
 // list, the account selector and the delete dialog. Main thread only.
-class PreviewWindowController : public BaseController
+class PreviewWindowController : public BaseController, public PreviewLinks
 {
 public:
     // The windows this one calls.
@@ -26,6 +29,8 @@ public:
     {
         CoreLinks &core;
         SharedActionLinks &sharedActions;
+        MainWindowLinks &mainWindow;
+        ToolbarLinks &toolbar;
     };
 
     PreviewWindowController();
@@ -60,8 +65,25 @@ public:
     // The info line's text for the current choice of account.
     QString statusText() const;
 
-    // Installs the window links the preview window answers.
-    void installLinks();
+    void link(const Links &given) { links.set(given); }
+    // The tool-bar dialog, for the form's command.
+    ToolbarLinks &toolbarDialog() const { return links->toolbar; }
+
+    // PreviewLinks
+    void togglePreview(QWidget *owner) override { toggle(owner); }
+    void showPreviewDefault() override { showDefault(); }
+    void showPreviewForServer(BaseServer *account) override;
+    void showPreviewNewMailServer() override { showNewMailServer(); }
+    void setPreviewNewMailServer(BaseServer *account) override;
+    void hidePreview() override { hide(); }
+    bool isPreviewVisible() override { return isVisible(); }
+    void refreshPreviewAfterQuery() override { refreshAfterQuery(); }
+    void refreshPreviewServerList() override { refreshServerList(); }
+    void applyPreviewSettings() override { applySettings(); }
+    void removeMailFromPreview(Mail *mail) override;
+    // Also rendered again when it is on screen.
+    void refreshMailInPreview(Mail *mail) override;
+    void forgetServerInPreview(BaseServer *account) override;
 
 protected:
     void createForm() override;
@@ -69,6 +91,7 @@ protected:
 
 private:
     PreviewParts parts();
+    Linked<Links> links;
     // The remembered account, or null once it has left the accounts.
     BasePropertyServer *listed(BasePropertyServer *account) const;
 

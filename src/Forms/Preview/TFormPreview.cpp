@@ -12,9 +12,9 @@
 #include "Forms/Preview/MessageBrowser.h"
 #include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/Sections.h"
+#include "Forms/Links/ToolbarLinks.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
-#include "Forms/WindowLinks.h"
 #include "Forms/Preview/controller/MailListController.h"
 #include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
@@ -783,7 +783,7 @@ void TFormPreview::toggleToolbarLargeIcons()
 
 void TFormPreview::configureToolbar()
 {
-    WindowLinks::call(WindowLinks::configureToolbar, this, toolBar, Sections::detail());
+    controller->toolbarDialog().configureToolbar(this, toolBar, Sections::detail());
 }
 
 void TFormPreview::divideWindow()

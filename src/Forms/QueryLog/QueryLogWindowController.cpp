@@ -2,8 +2,9 @@
 
 #include "Data/Server/BaseServer.h"
 #include "Forms/Links/CoreLinks.h"
+#include "Forms/Links/MainWindowLinks.h"
+#include "Forms/Links/PreviewLinks.h"
 #include "Forms/QueryLog/TFormQueryLog.h"
-#include "Forms/WindowLinks.h"
 
 QueryLogWindowController::QueryLogWindowController() = default;
 
@@ -20,10 +21,10 @@ void QueryLogWindowController::showLog(QWidget *owner, BasePropertyServer *accou
 
 void QueryLogWindowController::onLogCleared(BasePropertyServer *account)
 {
-    WindowLinks::call(WindowLinks::refreshServerRow, dynamic_cast<BaseServer *>(account));
-    WindowLinks::call(WindowLinks::applyPreviewSettings);
+    links->mainWindow.refreshServerRow(dynamic_cast<BaseServer *>(account));
+    links->preview.applyPreviewSettings();
     links->core.updateTrayMenuDefault();
-    WindowLinks::call(WindowLinks::updateMainWindowActions);
+    links->mainWindow.updateMainWindowActions();
 }
 
 void QueryLogWindowController::forgetServer(const BasePropertyServer *account)

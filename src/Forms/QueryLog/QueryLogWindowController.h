@@ -2,6 +2,7 @@
 
 #include "Forms/Base/BaseController.h"
 #include "Forms/Links/Linked.h"
+#include "Forms/Links/QueryLogLinks.h"
 
 #include <QStringList>
 
@@ -9,17 +10,21 @@
 
 class BasePropertyServer;
 class CoreLinks;
+class MainWindowLinks;
+class PreviewLinks;
 
 // Shows the lines an account's last check wrote into its query log, or the
 // ready-made lines of the wizard's test login, and clears an account's log
 // together with its error state. The window shows a snapshot taken at show.
-class QueryLogWindowController : public BaseController
+class QueryLogWindowController : public BaseController, public QueryLogLinks
 {
 public:
     // The windows this one calls.
     struct Links
     {
         CoreLinks &core;
+        MainWindowLinks &mainWindow;
+        PreviewLinks &preview;
     };
 
     QueryLogWindowController();
@@ -35,6 +40,9 @@ public:
     void forgetServer(const BasePropertyServer *server);
 
     BasePropertyServer *getServer() const { return server; }
+
+    // QueryLogLinks
+    void showLogLines(QWidget *owner, const QStringList &given) override { showLog(owner, nullptr, &given); }
 
 protected:
     void createForm() override;

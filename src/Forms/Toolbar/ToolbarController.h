@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Forms/Base/BaseController.h"
+#include "Forms/Links/ToolbarLinks.h"
 
 #include <QPointer>
 
@@ -12,7 +13,7 @@ class QToolBar;
 // main window's or the preview's). A tick shows or hides the button at once;
 // OK stores the choice in the window's settings, Cancel puts the tool bar back
 // as stored.
-class ToolbarController : public BaseController
+class ToolbarController : public BaseController, public ToolbarLinks
 {
 public:
     ToolbarController();
@@ -20,6 +21,10 @@ public:
 
     // Refused without a tool bar or settings.
     void show(QWidget *owner, QToolBar *toolbar, SettingsWindow *settings);
+    void configureToolbar(QWidget *owner, QToolBar *toolbar, SettingsWindow *settings) override
+    {
+        show(owner, toolbar, settings);
+    }
     void apply();
     void cancel();
     // Shows the item's button exactly when the item is ticked.

@@ -3,7 +3,7 @@
 #include "Forms/AddNewServer/AddNewServerController.h"
 #include "Forms/AddNewServer/TFormNew.h"
 #include "Forms/MessageBox/TFormMessageDialog.h"
-#include "Forms/WindowLinks.h"
+#include "support/FakeLinks.h"
 #include "Helper/ISPDBRequesterThread.h"
 #include "Platform/AppPaths.h"
 #include "Platform/Http/HttpSend.h"
@@ -69,15 +69,14 @@ protected:
         limits.lowSpeedSeconds = 2;
         limits.totalTimeoutMs = 20000;
         HttpSend::setLimits(limits);
-        WindowLinks::showLogLines = [this](QWidget *, const QStringList &lines) { detailsShown << lines; };
-        WindowLinks::refreshPreviewServerList = [this] { ++previewRefreshed; };
+        queryLog.on.showLogLines = [this](QWidget *, const QStringList &lines) { detailsShown << lines; };
+        preview.on.refreshPreviewServerList = [this] { ++previewRefreshed; };
+        controller->link({queryLog, preview});
     }
     ~WizardFixture() override
     {
         controller.reset();
         processReleases();
-        WindowLinks::showLogLines = {};
-        WindowLinks::refreshPreviewServerList = {};
         HttpSend::setConnectTo({});
         HttpSend::setLimits(HttpLimits());
         ISPDBRequesterThread::setDatabaseAddress(QString());
@@ -132,6 +131,8 @@ protected:
     QTemporaryDir folder;
     GlobalSettings global{false};
     MainThreadReceiver receiver;
+    FakeQueryLog queryLog;
+    FakePreview preview;
     std::unique_ptr<AddNewServerController> controller = std::make_unique<AddNewServerController>();
     QList<ShownMessage> shown;
     QList<QStringList> detailsShown;

@@ -4,7 +4,6 @@
 #include "Forms/Configuration/DialogSeams.h"
 #include "Forms/Configuration/TFormConfiguration.h"
 #include "Forms/FormHooks.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/ShellLinks.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
@@ -80,7 +79,7 @@ protected:
         FormHooks::install();
         // Any e-mail program path passes unless a test checks it.
         core.on.checkMailProgramPath = [](const QString &, bool) { return true; };
-        controller.link({core, notify});
+        controller.link({core, notify, mainWindow, preview});
         ShellLinks::setAllUsersFolderForTesting(xdg.path("etc-xdg/autostart"));
         DialogSeams::instance() = {};
         DialogSeams::instance().executablePath = [this] { return program; };
@@ -141,6 +140,8 @@ protected:
     GlobalSettings settings{false};
     FakeCore core;
     FakeNotify notify;
+    FakeMainWindow mainWindow;
+    FakePreview preview;
     ConfigurationWindowController controller;
     QStringList shownTexts;
     ScriptedPresenter messages;

@@ -395,7 +395,7 @@ TEST_F(ConfigurationPagesTest, ANewHotKeyThatAnotherProgramHoldsLeavesTheOldOneW
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
-    core.link({notify, information, dialogs});
+    core.link({notify, information, dialogs, mainWindow, preview});
     ASSERT_TRUE(core.registerHotKey(3, old, QString())); // as at start
     open();
     EXPECT_TRUE(control<QLabel>("LabelHotKeysInactive")->isHidden());
@@ -420,7 +420,7 @@ TEST_F(ConfigurationPagesTest, WithoutAnyHotKeysOneNoticeAndThePageSaysWhy)
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
-    core.link({notify, information, dialogs});
+    core.link({notify, information, dialogs, mainWindow, preview});
     for (int round = 0; round < 2; ++round) {
         open();
         EXPECT_FALSE(control<QLabel>("LabelHotKeysInactive")->isHidden());
@@ -506,7 +506,7 @@ TEST_F(ConfigurationPagesTest, TheLinksOpenTheWindowAndItsProgramPage)
     DialogSeams::instance().executablePath = [this] { return program; }; // installLinks filled the rest
     EditServerController editor;
     AddNewServerController wizard;
-    AccountDialogs dialogs(controller, editor, wizard);
+    AccountDialogs dialogs(controller, editor, wizard, mainWindow);
     dialogs.showConfiguration();
     ASSERT_TRUE(controller.isVisible());
     EXPECT_EQ(controller.configurationForm()->CardPanel->currentIndex(), 0);

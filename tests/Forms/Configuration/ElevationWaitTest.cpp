@@ -151,7 +151,7 @@ TEST_F(ElevationWaitTest, QuitFromTheTrayDuringTheWaitEndsTheProgramWithoutWaiti
             FakeNotify notify;
             FakeInformation information;
             FakeDialogs dialogs;
-            core.link({notify, information, dialogs});
+            core.link({notify, information, dialogs, mainWindow, preview});
             core.createTrayIcon();
             QMenu *menu = core.getTrayMenu();
             QPointer<TFormConfiguration> form = openChangingAllUsers();

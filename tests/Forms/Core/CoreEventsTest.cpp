@@ -375,7 +375,6 @@ protected:
     void TearDown() override
     {
         qputenv("PATH", oldPath);
-        WindowLinks::selectedServer = nullptr;
         CoreFixture::TearDown();
     }
     int starts() const
@@ -396,7 +395,7 @@ TEST_F(MailProgramOnPath, ABareCommandNameStartsFromTheMenuTheHotKeyAndTheChain)
     common()->setTrayDoubleClick(static_cast<int>(TrayDoubleClickAction::StartEMailProgram));
     withTray = true;
     Pop3Server *account = addAccount(QStringLiteral("Box"), QueryMode::Manual);
-    WindowLinks::selectedServer = [] { return static_cast<BaseServer *>(nullptr); };
+    mainWindow.on.selectedServer = [] { return static_cast<BaseServer *>(nullptr); };
     MainController &core = makeCore();
     core.createTrayIcon();
     ASSERT_NE(core.getTrayMenu(), nullptr);

@@ -3,7 +3,6 @@
 #include "Data/Server/Pop3Server.h"
 #include "Data/Servers.h"
 #include "Forms/Core/MainController.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/DateTime.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
@@ -31,9 +30,9 @@ protected:
         settings = std::make_unique<GlobalSettings>(false);
         common()->setMailsRead(false);
         common()->setTrayIconShowQuerySymbol(true);
-        WindowLinks::setMainWindowStatusText = [this](const QString &text) { statuses.append(text); };
-        WindowLinks::showMainWindow = [this] { calls.append(QStringLiteral("showMainWindow")); };
-        WindowLinks::startUpdateCheck = [this](bool manual) {
+        mainWindow.on.setMainWindowStatusText = [this](const QString &text) { statuses.append(text); };
+        mainWindow.on.showMainWindow = [this] { calls.append(QStringLiteral("showMainWindow")); };
+        mainWindow.on.startUpdateCheck = [this](bool manual) {
             calls.append(manual ? QStringLiteral("update manual") : QStringLiteral("update"));
         };
         notify.on.beep = [this] { calls.append(QStringLiteral("beep")); };
@@ -59,9 +58,6 @@ protected:
     {
         core.reset();
         settings.reset();
-        WindowLinks::setMainWindowStatusText = nullptr;
-        WindowLinks::showMainWindow = nullptr;
-        WindowLinks::startUpdateCheck = nullptr;
         UiHooks::showMessage = nullptr;
     }
 
@@ -71,7 +67,7 @@ protected:
         if (!facilities.clock)
             facilities.clock = [this] { return now; };
         core = std::make_unique<MainController>(facilities);
-        core->link({notify, information, dialogs});
+        core->link({notify, information, dialogs, mainWindow, preview});
         return *core;
     }
 
@@ -116,6 +112,8 @@ protected:
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
+    FakeMainWindow mainWindow;
+    FakePreview preview;
     std::unique_ptr<MainController> core;
     bool withTray = false;
     double now = DateTime::now();

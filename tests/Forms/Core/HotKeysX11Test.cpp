@@ -7,7 +7,6 @@
 #include "Data/Servers.h"
 #include "Forms/Core/MainController.h"
 #include "Forms/MessageDispatcher.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/Desktop/HotKeyWord.h"
 #include "Platform/Desktop/X11HotKeys.h"
 #include "Platform/MainThreadReceiver.h"
@@ -45,7 +44,7 @@ protected:
         ASSERT_TRUE(client.ok());
         ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost));
         settings = std::make_unique<GlobalSettings>(false);
-        WindowLinks::showMainWindow = [this] { ++mainWindowShown; };
+        mainWindow.on.showMainWindow = [this] { ++mainWindowShown; };
         hotKeys = X11HotKeys::forApplication();
         ASSERT_TRUE(hotKeys);
         QCoreApplication::instance()->installNativeEventFilter(hotKeys.get());
@@ -60,7 +59,6 @@ protected:
         QCoreApplication::instance()->removeNativeEventFilter(hotKeys.get());
         hotKeys.reset();
         settings.reset();
-        WindowLinks::showMainWindow = nullptr;
     }
 
     // Starts the core as the program does: it grabs the configured keys.
@@ -68,7 +66,7 @@ protected:
     {
         core = std::make_unique<MainController>(
             MainController::Facilities{hotKeys.get(), nullptr, nullptr, nullptr, {}, false});
-        core->link({notify, information, dialogs});
+        core->link({notify, information, dialogs, mainWindow, preview});
         dispatcher = std::make_unique<MessageDispatcher>(hiddenWindow, *core);
         core->start(hiddenWindow);
         return *core;
@@ -108,6 +106,8 @@ protected:
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
+    FakeMainWindow mainWindow;
+    FakePreview preview;
     std::unique_ptr<MainController> core;
     std::unique_ptr<MessageDispatcher> dispatcher;
     int mainWindowShown = 0;

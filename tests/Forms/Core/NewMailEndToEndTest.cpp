@@ -16,7 +16,6 @@
 #include "Forms/NewMailRecorders.h"
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Notify/TFormNotify.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/Desktop/DBusBalloons.h"
 #include "Platform/Desktop/X11FullScreenProbe.h"
 #include "Platform/MainThreadReceiver.h"
@@ -100,13 +99,13 @@ protected:
         settings.getServers()->append(account);
 
         // The main window and the preview are other windows: only what reaches them is recorded.
-        WindowLinks::showMainWindow = [this] { otherWindows.append(QStringLiteral("main window")); };
-        WindowLinks::showPreviewForServer = [this](BaseServer *shown) {
+        mainWindow.on.showMainWindow = [this] { otherWindows.append(QStringLiteral("main window")); };
+        preview.on.showPreviewForServer = [this](BaseServer *shown) {
             otherWindows.append(QStringLiteral("preview of ") + shown->getDescription());
         };
-        WindowLinks::removeMailFromPreview = [this](Mail *mail) { removedFromPreview.append(mail); };
-        core.link({*notify, information, dialogs});
-        notify->link({core});
+        preview.on.removeMailFromPreview = [this](Mail *mail) { removedFromPreview.append(mail); };
+        core.link({*notify, information, dialogs, mainWindow, preview});
+        notify->link({core, preview});
         core.start(hiddenWindow);
         // No tray host on this screen: the start opens the main window, the only way in.
         ASSERT_EQ(otherWindows, QStringList{QStringLiteral("main window")});
@@ -117,9 +116,6 @@ protected:
     {
         // Removed mails still queued go to the collector before the accounts go.
         QCoreApplication::sendPostedEvents();
-        WindowLinks::showMainWindow = nullptr;
-        WindowLinks::showPreviewForServer = nullptr;
-        WindowLinks::removeMailFromPreview = nullptr;
         serverBus.connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     }
 
@@ -222,6 +218,8 @@ protected:
     std::unique_ptr<NotifyController> notify;
     FakeInformation information;
     FakeDialogs dialogs;
+    FakeMainWindow mainWindow;
+    FakePreview preview;
     PeerMailbox box = PeerMailbox::create();
     Pop3Server *account = nullptr;
     int delivered = 0;

@@ -37,13 +37,11 @@ protected:
     {
         CoreFixture::SetUp();
         withTray = true;
-        WindowLinks::togglePreview = [this](QWidget *) { calls.append(QStringLiteral("togglePreview")); };
-        WindowLinks::showPreviewNewMailServer = [this] { calls.append(QStringLiteral("previewNewMail")); };
+        preview.on.togglePreview = [this](QWidget *) { calls.append(QStringLiteral("togglePreview")); };
+        preview.on.showPreviewNewMailServer = [this] { calls.append(QStringLiteral("previewNewMail")); };
     }
     void TearDown() override
     {
-        WindowLinks::togglePreview = nullptr;
-        WindowLinks::showPreviewNewMailServer = nullptr;
         CoreFixture::TearDown();
     }
 };

@@ -5,7 +5,6 @@
 #include "Forms/Core/MainController.h"
 #include "Forms/Core/TrayIcon.h"
 #include "Forms/Core/TrayMenu.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/Desktop/DBusBalloons.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
@@ -36,12 +35,11 @@ protected:
         ASSERT_TRUE(trayer.waitForStarted());
         ASSERT_TRUE(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
         settings = std::make_unique<GlobalSettings>(false);
-        WindowLinks::showMainWindow = [this] { ++mainWindowShown; };
+        mainWindow.on.showMainWindow = [this] { ++mainWindowShown; };
     }
     void TearDown() override
     {
         settings.reset();
-        WindowLinks::showMainWindow = nullptr;
         trayer.terminate();
         trayer.waitForFinished();
     }
@@ -50,6 +48,8 @@ protected:
     QProcess trayer;
     std::unique_ptr<GlobalSettings> settings;
     int mainWindowShown = 0;
+    FakeMainWindow mainWindow;
+    FakePreview preview;
 };
 
 TEST_F(TrayHost, TheIconSitsInTheTrayWithItsMenuAndToolTip)
@@ -59,7 +59,7 @@ TEST_F(TrayHost, TheIconSitsInTheTrayWithItsMenuAndToolTip)
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
-    core.link({notify, information, dialogs});
+    core.link({notify, information, dialogs, mainWindow, preview});
     core.createTrayIcon();
     core.timer();
     ASSERT_NE(core.getTrayIcon(), nullptr);
@@ -91,7 +91,7 @@ TEST_F(TrayHost, ABalloonReachesTheNotificationServerEscapedAndItsClickRunsTheAc
         FakeNotify notify;
         FakeInformation information;
         FakeDialogs dialogs;
-        core.link({notify, information, dialogs});
+        core.link({notify, information, dialogs, mainWindow, preview});
         core.createTrayIcon();
         ASSERT_TRUE(core.showBalloon(QStringLiteral("New mail"), QStringLiteral("<b>Offer</b> & more")));
         ASSERT_TRUE(waitFor([&] { return server.notifications.size() == 1 && balloons.currentId() != 0; }));
@@ -123,8 +123,8 @@ protected:
         ASSERT_TRUE(waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); })) << "a tray host is still there";
         settings = std::make_unique<GlobalSettings>(false);
         settings->getCommon()->setShowVelmorantWindowOnStartup(false);
-        WindowLinks::showMainWindow = [this] { calls.append(QStringLiteral("show")); };
-        WindowLinks::hideMainWindow = [this] { calls.append(QStringLiteral("hide")); };
+        mainWindow.on.showMainWindow = [this] { calls.append(QStringLiteral("show")); };
+        mainWindow.on.hideMainWindow = [this] { calls.append(QStringLiteral("hide")); };
     }
     void TearDown() override
     {
@@ -133,8 +133,6 @@ protected:
             trayer.waitForFinished();
         }
         settings.reset();
-        WindowLinks::showMainWindow = nullptr;
-        WindowLinks::hideMainWindow = nullptr;
     }
 
     XdgFixture xdg;
@@ -142,6 +140,8 @@ protected:
     std::unique_ptr<GlobalSettings> settings;
     MainThreadReceiver hiddenWindow;
     QStringList calls;
+    FakeMainWindow mainWindow;
+    FakePreview preview;
 };
 
 TEST_F(NoTrayHostYet, TheMainWindowOpensAtStartAndTheIconDocksWhenATrayComes)
@@ -150,7 +150,7 @@ TEST_F(NoTrayHostYet, TheMainWindowOpensAtStartAndTheIconDocksWhenATrayComes)
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
-    core.link({notify, information, dialogs});
+    core.link({notify, information, dialogs, mainWindow, preview});
     core.start(hiddenWindow);
     EXPECT_EQ(calls, QStringList{QStringLiteral("show")}) << "the main window is the only way in";
     ASSERT_NE(core.getTrayIcon(), nullptr);
@@ -165,19 +165,18 @@ TEST_F(NoTrayHostYet, TheMainWindowOpensAtStartAndTheIconDocksWhenATrayComes)
 TEST_F(TrayHost, WithATrayTheMainWindowStaysHiddenAtStartAsTheSettingSays)
 {
     QStringList calls;
-    WindowLinks::showMainWindow = [&] { calls.append(QStringLiteral("show")); };
-    WindowLinks::hideMainWindow = [&] { calls.append(QStringLiteral("hide")); };
+    mainWindow.on.showMainWindow = [&] { calls.append(QStringLiteral("show")); };
+    mainWindow.on.hideMainWindow = [&] { calls.append(QStringLiteral("hide")); };
     settings->getCommon()->setShowVelmorantWindowOnStartup(false);
     MainThreadReceiver hiddenWindow;
     MainController core({nullptr, nullptr, nullptr, nullptr, {}, true});
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
-    core.link({notify, information, dialogs});
+    core.link({notify, information, dialogs, mainWindow, preview});
     core.start(hiddenWindow);
     EXPECT_EQ(calls, QStringList{QStringLiteral("hide")});
     core.stop();
-    WindowLinks::hideMainWindow = nullptr;
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "Forms/EditServer/EditServerController.h"
 #include "Forms/EditServer/TFormEdit.h"
 #include "Forms/FormHooks.h"
-#include "Forms/WindowLinks.h"
+#include "support/FakeLinks.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 #include "support/FakeLinks.h"
@@ -45,7 +45,7 @@ protected:
         FormHooks::install();
         // Any e-mail program path passes unless a test checks it.
         core.on.checkMailProgramPath = [](const QString &, bool) { return true; };
-        controller.link({core});
+        controller.link({core, mainWindow, preview});
         imap->setDescription("Work");
         imap->setLogin("imap.example.org", "ann", "stored pw");
         imap->setPort(143);
@@ -57,7 +57,6 @@ protected:
     {
         controller.hide();
         processReleases();
-        WindowLinks::refreshServerRow = nullptr;
     }
 
     TFormEdit *edit(BaseServer *account)
@@ -71,6 +70,8 @@ protected:
     std::unique_ptr<ImapServer> imap = std::make_unique<ImapServer>(-1, ServerEventHandler{}, MailEventHandler{});
     std::unique_ptr<Pop3Server> pop3 = std::make_unique<Pop3Server>(-1, ServerEventHandler{}, MailEventHandler{});
     FakeCore core;
+    FakeMainWindow mainWindow;
+    FakePreview preview;
     EditServerController controller;
     QStringList shownTexts;
     int answer = MessageCodes::ResultOk;
@@ -103,7 +104,7 @@ TEST_F(EditServerTest, ShowsTheAccountAndStoresItBackOnOk)
     EXPECT_EQ(form->PageControl->currentIndex(), int(TFormEdit::CommonTab));
 
     BaseServer *refreshed = nullptr;
-    WindowLinks::refreshServerRow = [&](BaseServer *account) { refreshed = account; };
+    mainWindow.on.refreshServerRow = [&](BaseServer *account) { refreshed = account; };
     form->Bezeichnung->setText("Office");
     form->RadioAutomaticQuery->setChecked(true);
     form->NumberBoxQueryInterval->setValue(5);
@@ -414,7 +415,7 @@ TEST_F(EditServerTest, TheLinksOpenTheEditorAndItsProgramTab)
     controller.installLinks();
     ConfigurationWindowController settings;
     AddNewServerController wizard;
-    AccountDialogs dialogs(settings, controller, wizard);
+    AccountDialogs dialogs(settings, controller, wizard, mainWindow);
     dialogs.editServer(pop3.get());
     ASSERT_TRUE(controller.isVisible());
     EXPECT_EQ(controller.editForm()->account(), pop3.get());

@@ -42,8 +42,7 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        preview.installLinks();
-        preview.link({core, sharedActions});
+        preview.link({core, sharedActions, controller, controller.getToolbarController()});
     }
     void TearDown() override
     {
@@ -56,18 +55,10 @@ protected:
         global->getGarbageCollector()->lock(testUser);
         global->getGarbageCollector()->unlock(testUser);
         waitFor([&] { return freed->load(); });
-        for (auto *entry : {&WindowLinks::showPreviewDefault, &WindowLinks::showPreviewNewMailServer,
-                            &WindowLinks::hidePreview, &WindowLinks::refreshPreviewAfterQuery,
-                            &WindowLinks::applyPreviewSettings})
-            *entry = nullptr;
-        WindowLinks::togglePreview = nullptr;
-        WindowLinks::showPreviewForServer = nullptr;
-        WindowLinks::setPreviewNewMailServer = nullptr;
-        WindowLinks::isPreviewVisible = nullptr;
-        WindowLinks::removeMailFromPreview = nullptr;
-        WindowLinks::refreshMailInPreview = nullptr;
         MainWindowFixture::TearDown();
     }
+
+    PreviewLinks &previewWindow() override { return preview; }
 
     Mail *addMail(BasePropertyServer *account, const QString &uid)
     {

@@ -8,7 +8,6 @@
 #include "Forms/MainWindow/MainWindowController.h"
 #include "Forms/MainWindow/TFormVelmorant.h"
 #include "Forms/SharedActions.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/UiHooks.h"
@@ -46,9 +45,9 @@ protected:
     void SetUp() override
     {
         resetLinks();
-        sharedActions.link({core, information, dialogs});
+        sharedActions.link({core, information, dialogs, controller, previewWindow()});
         controller.installLinks();
-        controller.link({core, sharedActions, updateCheck, notify, dialogs});
+        controller.link({core, sharedActions, updateCheck, notify, dialogs, previewWindow()});
     }
     void TearDown() override
     {
@@ -59,9 +58,6 @@ protected:
 
     static void resetLinks()
     {
-        WindowLinks::refreshPreviewServerList = {};
-        WindowLinks::forgetServerInPreview = {};
-        WindowLinks::configureToolbar = {};
         UiHooks::showMessage = {};
         UiHooks::startProgram = {};
         UiHooks::setMainWindowCaption = {};
@@ -82,6 +78,9 @@ protected:
         ASSERT_NE(controller.getMainForm(), nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.getMainForm()));
     }
+
+    // The preview window the main window is linked to.
+    virtual PreviewLinks &previewWindow() { return previewLinks; }
 
     static void settle()
     {
@@ -123,5 +122,6 @@ protected:
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
+    FakePreview previewLinks;
     MainWindowController controller;
 };

@@ -105,7 +105,7 @@ TEST_F(MainWindowFixture, DragFunctionsReorderTheAccountsAndKeepTheSelection)
     for (const char *name : {"a", "b", "c", "d"})
         addAccount(QString::fromLatin1(name));
     int refreshed = 0;
-    WindowLinks::refreshPreviewServerList = [&] { ++refreshed; };
+    previewLinks.on.refreshPreviewServerList = [&] { ++refreshed; };
     showWindow();
     EXPECT_SOON_EQ(list()->itemCount(), 4, 5000);
     ListViewController &rows = controller.getListController();
@@ -137,7 +137,7 @@ TEST_F(MainWindowFixture, DeletingAnAccountClosesItsQueryLogAndLeavesNoWindowHol
     doomed->setErrorState(1);
     BaseServer *forgotten = nullptr;
     BaseServer *forgottenByNotify = nullptr;
-    WindowLinks::forgetServerInPreview = [&](BaseServer *server) { forgotten = server; };
+    previewLinks.on.forgetServerInPreview = [&](BaseServer *server) { forgotten = server; };
     notify.on.forgetServerInNotify = [&](BaseServer *server) { forgottenByNotify = server; };
     showWindow();
     EXPECT_SOON_EQ(list()->itemCount(), 2, 5000);

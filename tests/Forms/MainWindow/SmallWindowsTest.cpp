@@ -180,7 +180,7 @@ TEST_F(MainWindowFixture, DoubleClickFollowsTheSetting)
     int programs = 0;
     bool mails = false;
     core.on.query = [&](BaseServer *server) { queries += server == account; };
-    WindowLinks::showPreviewForServer = [&](BaseServer *server) { previews += server == account; };
+    previewLinks.on.showPreviewForServer = [&](BaseServer *server) { previews += server == account; };
     core.on.startMailProgram = [&](BaseServer *server, bool interactive) {
         programs += server == account && interactive;
         return true;
@@ -219,7 +219,6 @@ TEST_F(MainWindowFixture, DoubleClickFollowsTheSetting)
     Sections::common()->setDoubleClick(1);
     controller.listDoubleClick();
     EXPECT_EQ(queries, 0) << "no account, nothing";
-    WindowLinks::showPreviewForServer = {};
 }
 
 TEST_F(MainWindowFixture, MissingMailProgramOpensTheRightConfiguration)
@@ -233,15 +232,15 @@ TEST_F(MainWindowFixture, MissingMailProgramOpensTheRightConfiguration)
     dialogs.on.showEMailProgramPage = [&] { ++settingsPages; };
     {
         ScriptedPresenter no([](TFormMessageDialog &dialog) { pressButton(dialog, QStringLiteral("&No")); });
-        WindowLinks::askOpenMailProgramConfiguration(own);
+        controller.askOpenMailProgramConfiguration(own);
     }
     EXPECT_EQ(edited, nullptr);
     EXPECT_EQ(settingsPages, 0);
     ScriptedPresenter yes([](TFormMessageDialog &dialog) { pressButton(dialog, QStringLiteral("&Yes")); });
-    WindowLinks::askOpenMailProgramConfiguration(own);
+    controller.askOpenMailProgramConfiguration(own);
     EXPECT_EQ(edited, own);
-    WindowLinks::askOpenMailProgramConfiguration(plain);
-    WindowLinks::askOpenMailProgramConfiguration(nullptr);
+    controller.askOpenMailProgramConfiguration(plain);
+    controller.askOpenMailProgramConfiguration(nullptr);
     EXPECT_EQ(settingsPages, 2);
 }
 

@@ -5,8 +5,8 @@
 #include "Data/Servers.h"
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Notify/TFormNotify.h"
-#include "Forms/WindowLinks.h"
 #include "Forms/NewMailRecorders.h"
+#include "support/FakeLinks.h"
 #include "Platform/Desktop/KeyboardLed.h"
 #include "Settings/GlobalSettings.h"
 #include "support/FakeLinks.h"
@@ -41,14 +41,12 @@ protected:
         melody = output.get();
         led = keyboard.get();
         controller = std::make_unique<NotifyController>(std::move(output), std::move(keyboard));
-        controller->link({core});
+        controller->link({core, preview});
     }
 
     ~NotifyFixture() override
     {
         controller.reset();
-        WindowLinks::showPreviewDefault = nullptr;
-        WindowLinks::showPreviewForServer = nullptr;
     }
 
     // An account in the account list with that description, mail count and new mails of its last check.
@@ -117,6 +115,7 @@ protected:
     RecordingMelodyOutput *melody = nullptr;
     ScriptedLed *led = nullptr;
     FakeCore core;
+    FakePreview preview;
     std::unique_ptr<NotifyController> controller;
     // The controller as the other windows reach it.
     NotifyLinks &links() { return *controller; }

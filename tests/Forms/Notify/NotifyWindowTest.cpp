@@ -134,7 +134,7 @@ TEST_F(NotifyFixture, AnAccountNoLongerListedDisablesOpenSelected)
     servers->remove(servers->indexOf(work));
 
     int opened = 0;
-    WindowLinks::showPreviewForServer = [&](BaseServer *) { ++opened; };
+    preview.on.showPreviewForServer = [&](BaseServer *) { ++opened; };
     QAction *selected = action("ActionMailWindowSelected");
     selected->setEnabled(true); // as it was before the account went
     selected->trigger();
@@ -152,7 +152,7 @@ TEST_F(NotifyFixture, OpenSelectedShowsThatAccountsMails)
     Sections::detail()->setAllServers(true);
 
     std::vector<BaseServer *> opened;
-    WindowLinks::showPreviewForServer = [&](BaseServer *account) {
+    preview.on.showPreviewForServer = [&](BaseServer *account) {
         EXPECT_FALSE(controller->isVisible()) << "hidden first";
         opened.push_back(account);
     };
@@ -165,7 +165,7 @@ TEST_F(NotifyFixture, CommandsCloseTheWindow)
 {
     ImapServer *work = addAccount(QStringLiteral("Work"), 1, 1);
     QStringList calls;
-    WindowLinks::showPreviewDefault = [&] {
+    preview.on.showPreviewDefault = [&] {
         calls << (controller->isVisible() ? "preview while shown" : "preview");
     };
     core.on.startMailProgram = [&](BaseServer *account, bool) {

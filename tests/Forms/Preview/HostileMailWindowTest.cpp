@@ -10,10 +10,10 @@
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/Preview/MessageBrowser.h"
 #include "Forms/Preview/PreviewWindowController.h"
+#include "LinkedPreviewWindow.h"
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/Preview/controller/MailArray.h"
 #include "Forms/Sections.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/MainThreadReceiver.h"
 #include "PreviewTestSupport.h"
 #include "Settings/GlobalSettings.h"
@@ -34,24 +34,12 @@ namespace {
 class HostileMailWindow : public ::testing::Test
 {
 protected:
-    HostileMailWindow() { window.link({core, sharedActions}); }
     ~HostileMailWindow() override
     {
         window.hide();
         BasePropertyServer idleOwner{99};
         waitIdle(*settings.getGarbageCollector(), idleOwner, log);
         QCoreApplication::sendPostedEvents();
-        for (auto *entry : {&WindowLinks::showPreviewDefault, &WindowLinks::showPreviewNewMailServer,
-                            &WindowLinks::hidePreview, &WindowLinks::refreshPreviewAfterQuery,
-                            &WindowLinks::refreshPreviewServerList, &WindowLinks::applyPreviewSettings})
-            *entry = nullptr;
-        WindowLinks::togglePreview = nullptr;
-        WindowLinks::showPreviewForServer = nullptr;
-        WindowLinks::setPreviewNewMailServer = nullptr;
-        WindowLinks::isPreviewVisible = nullptr;
-        WindowLinks::forgetServerInPreview = nullptr;
-        WindowLinks::removeMailFromPreview = nullptr;
-        WindowLinks::refreshMailInPreview = nullptr;
         UiHooks::startProgram = nullptr;
     }
 
@@ -97,9 +85,7 @@ protected:
         settings.getServers()->append(created);
         return created;
     }();
-    FakeCore core;
-    FakeSharedActions sharedActions;
-    PreviewWindowController window;
+    LinkedPreviewWindow window;
 };
 
 // The longest time the main thread went without handling its timer, from the

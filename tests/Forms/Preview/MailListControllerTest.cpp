@@ -1,7 +1,6 @@
 #include "PreviewListFixture.h"
 
 #include "Data/Attachments.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/DateTime.h"
 
 #include <QApplication>
@@ -478,19 +477,6 @@ TEST_F(MailListTest, TheReplyGoesToTheParsedAddressesOnly)
         EXPECT_TRUE(url.startsWith(QStringLiteral("mailto:") + QString::fromLatin1(c.recipients) + u'?'))
             << c.replyTo << " gave " << url.toStdString();
     }
-}
-
-TEST_F(MailListTest, TheWindowLinksReachTheList)
-{
-    Pop3Server *account = addAccount(QStringLiteral("one"));
-    Mail *mail = addMail(account, QStringLiteral("m"));
-    showForm();
-    list.fill(true);
-    list.installLinks();
-    WindowLinks::call(WindowLinks::removeMailFromPreview, mail);
-    EXPECT_EQ(list.count(), 0);
-    WindowLinks::removeMailFromPreview = {};
-    WindowLinks::refreshMailInPreview = {};
 }
 
 TEST_F(MailListTest, RefillingKeepsTheSelectionInTheMailsUnlessToldToClearIt)

@@ -11,6 +11,7 @@
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/Preview/MessageBrowser.h"
 #include "Forms/Preview/PreviewWindowController.h"
+#include "LinkedPreviewWindow.h"
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/Sections.h"
 #include "Platform/MainThreadReceiver.h"
@@ -40,7 +41,6 @@ class PreviewCommands : public ::testing::Test
 public:
     void SetUp() override
     {
-        window.link({core, sharedActions});
         account = new BasePropertyServer(1);
         settings.getServers()->append(account);
         for (int i = 0; i < 3; ++i) {
@@ -112,9 +112,7 @@ public:
     FreeLog log;
     GlobalSettings settings{false};
     BasePropertyServer *account = nullptr;
-    FakeCore core;
-    FakeSharedActions sharedActions;
-    PreviewWindowController window;
+    LinkedPreviewWindow window;
 };
 
 } // namespace

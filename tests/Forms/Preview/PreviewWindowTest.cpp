@@ -9,11 +9,11 @@
 #include "Forms/Toolbar/ToolbarController.h"
 #include "Forms/Preview/MessageBrowser.h"
 #include "Forms/Preview/PreviewWindowController.h"
+#include "LinkedPreviewWindow.h"
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/Theme/DarkTheme.h"
 #include "../RenderTestSupport.h"
 #include "Platform/DateTime.h"
-#include "Forms/WindowLinks.h"
 #include "Helper/Threadhelper.h"
 #include "PreviewTestSupport.h"
 #include "Platform/MainThreadReceiver.h"
@@ -47,22 +47,6 @@
 #include <cmath>
 
 namespace {
-
-// The entries the preview window installed point at a window that is gone.
-void clearPreviewLinks()
-{
-    for (auto *entry : {&WindowLinks::showPreviewDefault, &WindowLinks::showPreviewNewMailServer,
-                        &WindowLinks::hidePreview, &WindowLinks::refreshPreviewAfterQuery,
-                        &WindowLinks::refreshPreviewServerList, &WindowLinks::applyPreviewSettings})
-        *entry = nullptr;
-    WindowLinks::togglePreview = nullptr;
-    WindowLinks::showPreviewForServer = nullptr;
-    WindowLinks::setPreviewNewMailServer = nullptr;
-    WindowLinks::isPreviewVisible = nullptr;
-    WindowLinks::forgetServerInPreview = nullptr;
-    WindowLinks::removeMailFromPreview = nullptr;
-    WindowLinks::refreshMailInPreview = nullptr;
-}
 
 // The program's settings object with accounts of its own, none loaded or saved.
 class PreviewWindowFixture : public ::testing::Test
@@ -101,8 +85,6 @@ protected:
     FakeMailCache cache;
     FreeLog log;
     GlobalSettings settings{false};
-    FakeCore core;
-    FakeSharedActions sharedActions;
 };
 
 } // namespace
@@ -113,8 +95,7 @@ TEST_F(PreviewWindowFixture, TheRoadOfReadingShowsAfterTheDelayThenMarksReadAndW
     Mail *first = addMail(account, QStringLiteral("u1"), QStringLiteral("First"), QStringLiteral("first body"));
     addMail(account, QStringLiteral("u2"), QStringLiteral("Second"), QStringLiteral("second body"));
 
-    PreviewWindowController window;
-    window.link({core, sharedActions});
+    LinkedPreviewWindow window;
     window.showForServer(account);
     TFormPreview *form = window.getPreviewForm();
     ASSERT_NE(form, nullptr);
@@ -144,19 +125,31 @@ TEST_F(PreviewWindowFixture, TheRoadOfReadingShowsAfterTheDelayThenMarksReadAndW
         << "read " << first->isRead() << ", flag updates " << cache.flagUpdates.load();
 
     // A whole fetch resets the shown mail; its mail-changed event renders it again.
-    window.installLinks();
+    PreviewLinks &links = window;
     const quint64 before = window.preview().getGeneration();
-    WindowLinks::call(WindowLinks::refreshMailInPreview, first);
+    links.refreshMailInPreview(first);
     EXPECT_EQ(window.preview().getGeneration(), before) << "a mail on screen is not rendered again";
     window.preview().resetMail(first);
-    WindowLinks::call(WindowLinks::refreshMailInPreview, first);
+    links.refreshMailInPreview(first);
     EXPECT_GT(window.preview().getGeneration(), before);
     EXPECT_TRUE(waitFor([&] { return window.preview().isCurrentMail(first); }));
 
     window.hide();
     EXPECT_TRUE(waitFor([&] { return window.getPreviewForm() == nullptr; })) << "the form is released on hide";
     EXPECT_FALSE(window.preview().isCurrentMail(first)) << "hiding clears the display";
-    clearPreviewLinks();
+}
+
+TEST_F(PreviewWindowFixture, TheWindowLinksReachTheList)
+{
+    BasePropertyServer *account = addAccount(1);
+    Mail *mail = addMail(account, QStringLiteral("m"), QStringLiteral("Mail"), QStringLiteral("body"));
+    LinkedPreviewWindow window;
+    window.showForServer(account);
+    ASSERT_TRUE(waitFor([&] { return window.mailList().count() == 1; }));
+    PreviewLinks &links = window;
+    links.removeMailFromPreview(mail);
+    EXPECT_EQ(window.mailList().count(), 0);
+    window.hide();
 }
 
 TEST_F(PreviewWindowFixture, CommandStatesFollowTheSelectionAndTheDeleteQueues)
@@ -164,8 +157,7 @@ TEST_F(PreviewWindowFixture, CommandStatesFollowTheSelectionAndTheDeleteQueues)
     BasePropertyServer *account = addAccount(1);
     addMail(account, QStringLiteral("u1"), QStringLiteral("First"), QStringLiteral("first body"));
 
-    PreviewWindowController window;
-    window.link({core, sharedActions});
+    LinkedPreviewWindow window;
     window.showForServer(account);
     TFormPreview *form = window.getPreviewForm();
     ASSERT_NE(form, nullptr);
@@ -186,27 +178,24 @@ TEST_F(PreviewWindowFixture, CommandStatesFollowTheSelectionAndTheDeleteQueues)
 
 TEST_F(PreviewWindowFixture, TogglingWithoutMailOpensTheMainWindowAndAnInstalledLinkShowsThePreview)
 {
-    PreviewWindowController window;
-    window.link({core, sharedActions});
-    window.installLinks();
+    LinkedPreviewWindow window;
+    PreviewLinks &links = window;
     int mainShown = 0;
-    WindowLinks::showMainWindow = [&] { ++mainShown; };
-    core.on.hasMails = [] { return false; };
-    WindowLinks::call(WindowLinks::togglePreview, nullptr);
+    window.mainWindow.on.showMainWindow = [&] { ++mainShown; };
+    window.core.on.hasMails = [] { return false; };
+    links.togglePreview(nullptr);
     EXPECT_EQ(mainShown, 1);
     EXPECT_FALSE(window.isVisible());
 
     BasePropertyServer *account = addAccount(2);
     addMail(account, QStringLiteral("u1"), QStringLiteral("Mail"), QStringLiteral("body"));
-    core.on.hasMails = [] { return true; };
-    WindowLinks::call(WindowLinks::togglePreview, nullptr);
+    window.core.on.hasMails = [] { return true; };
+    links.togglePreview(nullptr);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(WindowLinks::call(WindowLinks::isPreviewVisible));
-    WindowLinks::call(WindowLinks::togglePreview, nullptr);
+    EXPECT_TRUE(links.isPreviewVisible());
+    links.togglePreview(nullptr);
     EXPECT_FALSE(window.isVisible());
 
-    WindowLinks::showMainWindow = nullptr;
-    clearPreviewLinks();
 }
 
 TEST_F(PreviewWindowFixture, TheInfoLineWithoutACheckEndsWithTheCountSentence)
@@ -215,8 +204,7 @@ TEST_F(PreviewWindowFixture, TheInfoLineWithoutACheckEndsWithTheCountSentence)
     BasePropertyServer *b = addAccount(2);
     addMail(a, QStringLiteral("u1"), QStringLiteral("One"), QStringLiteral("x"));
     addMail(b, QStringLiteral("u2"), QStringLiteral("Two"), QStringLiteral("y"));
-    PreviewWindowController window;
-    window.link({core, sharedActions});
+    LinkedPreviewWindow window;
     const QString text = window.statusText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("All servers contain 2 mails occupying "))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QLatin1Char('.')));
@@ -231,7 +219,6 @@ class PreviewLayoutFixture : public PreviewWindowFixture
 protected:
     void SetUp() override
     {
-        window.link({core, sharedActions});
         account = addAccount(1);
         for (int i = 0; i < mails; ++i)
             addMail(account, QStringLiteral("u%1").arg(i), QStringLiteral("Mail %1").arg(i), QStringLiteral("body"));
@@ -240,7 +227,6 @@ protected:
     {
         window.hide();
         settle();
-        WindowLinks::configureToolbar = nullptr;
     }
 
     TFormPreview *open()
@@ -274,7 +260,7 @@ protected:
 
     int mails = 3;
     BasePropertyServer *account = nullptr;
-    PreviewWindowController window;
+    LinkedPreviewWindow window;
 };
 
 QListWidget *checkList(ToolbarController &choice)
@@ -325,7 +311,7 @@ TEST_F(PreviewLayoutFixture, ToolbarCaptionsAndIconSizeAreStoredAndComeBackWithT
 TEST_F(PreviewLayoutFixture, TheToolbarDialogHidesAButtonButNotItsCommand)
 {
     ToolbarController choice;
-    WindowLinks::configureToolbar = [&](QWidget *owner, QToolBar *toolbar, SettingsWindow *settings) {
+    window.toolbar.on.configureToolbar = [&](QWidget *owner, QToolBar *toolbar, SettingsWindow *settings) {
         choice.show(owner, toolbar, settings);
     };
     ASSERT_NE(open(), nullptr);
@@ -470,10 +456,10 @@ TEST_F(PreviewLayoutFixture, TheHiddenWindowsCommandsAreTheSharedOnesInTheMenus)
     SharedActions shared;
     FakeInformation information;
     FakeDialogs dialogs;
-    shared.link({core, information, dialogs});
-    window.link({core, shared});
+    shared.link({window.core, information, dialogs, window.mainWindow, window});
+    window.link({window.core, shared, window.mainWindow, window.toolbar});
     int queries = 0;
-    core.on.queryAll = [&] { return ++queries; };
+    window.core.on.queryAll = [&] { return ++queries; };
     ASSERT_NE(open(), nullptr);
     auto *menuBar = form()->findChild<QMenuBar *>(QStringLiteral("MainMenu"));
     ASSERT_NE(menuBar, nullptr);

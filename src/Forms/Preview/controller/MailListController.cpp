@@ -9,7 +9,6 @@
 #include "Forms/Preview/Mailformatter.h"
 #include "Forms/Preview/controller/ComboBoxController.h"
 #include "Forms/Sections.h"
-#include "Forms/WindowLinks.h"
 #include "Helper/MailAddress.h"
 #include "Helper/StringHelper.h"
 #include "Platform/DateTime.h"
@@ -511,10 +510,4 @@ void MailListController::reply()
     const QString url = replyUrl(*mail, textLines(edit));
     if (UiHooks::startProgram)
         UiHooks::startProgram(QStringLiteral("xdg-open"), {url}, _("Cannot start system mail program!"));
-}
-
-void MailListController::installLinks()
-{
-    WindowLinks::removeMailFromPreview = [this](Mail *mail) { removeMail(mail); };
-    WindowLinks::refreshMailInPreview = [this](Mail *mail) { refreshMail(mail); };
 }

@@ -62,9 +62,6 @@ public:
     // The mailto: URL of a reply to the mail quoting the shown text.
     static QString replyUrl(const Mail &mail, const QStringList &shownLines);
 
-    // Installs the window links the mail list answers.
-    void installLinks();
-
     TMailArray &mails() { return array; }
     const PreviewParts &getParts() const { return parts; }
     // The preview's list view, null while the window does not exist.
