@@ -82,12 +82,12 @@ class LiveLanguage : public ::testing::Test
 protected:
     static void SetUpTestSuite() { LanguageSelection::useLanguage(QStringLiteral("C"), QString()); }
     static void TearDownTestSuite() { LanguageSelection::useLanguage(QStringLiteral("C"), QString()); }
-    void SetUp() override { FormHooks::install(); }
     void TearDown() override { LanguageSelection::useLanguage(QStringLiteral("C"), QString()); }
 
     XdgFixture xdg;
     MainThreadReceiver receiver;
-    GlobalSettings global{false};
+    FormHooks windows{nullptr};
+    GlobalSettings global{windows, false};
 };
 
 TEST_F(LiveLanguage, GermanChosenInTheSettingsReachesEveryOpenWindowAtOnce)

@@ -8,6 +8,7 @@
 #include "Forms/EditServer/EditServerController.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/MessageDispatcher.h"
+#include "Forms/Sections.h"
 #include "Forms/WindowLinks.h"
 #include "Helper/ISPDBRequesterThread.h"
 #include "Helper/ShellExecutor.h"
@@ -515,7 +516,7 @@ void AddNewServerController::offerFaq(const QString &text)
                GlobalSettings::faqAddress;
     if (MessageController::show(message, MessageCodes::IconQuestion | MessageCodes::YesNo, image, this) ==
         MessageCodes::ResultYes)
-        ShellExecutor::open(GlobalSettings::faqAddress, _("Cannot open URL!"));
+        ShellExecutor::open(Sections::ui(), GlobalSettings::faqAddress, _("Cannot open URL!"));
 }
 
 void AddNewServerController::createServer()

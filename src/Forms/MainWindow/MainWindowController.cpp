@@ -84,7 +84,6 @@ void MainWindowController::installLinks()
     WindowLinks::showLogLines = [this](QWidget *owner, const QStringList &lines) {
         queryLog.showLog(owner, nullptr, &lines);
     };
-    UiHooks::setMainWindowCaption = [this](const QString &text) { setCaption(text); };
     WindowLinks::configureToolbar = [this](QWidget *owner, QToolBar *toolbar, SettingsWindow *settings) {
         toolbarChoice.show(owner, toolbar, settings);
     };

@@ -77,7 +77,6 @@ protected:
             dialog.done(MessageCodes::ResultOk);
         })
     {
-        FormHooks::install();
         controller.link({notify});
         ShellLinks::setAllUsersFolderForTesting(xdg.path("etc-xdg/autostart"));
         DialogSeams::instance() = {};
@@ -139,7 +138,8 @@ protected:
 
     XdgFixture xdg;
     QString program = QStringLiteral("/opt/velmorant/velmorant");
-    GlobalSettings settings{false};
+    FormHooks windows{nullptr}; // the program's message box
+    GlobalSettings settings{windows, false};
     FakeNotify notify;
     ConfigurationWindowController controller;
     QStringList shownTexts;

@@ -8,6 +8,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"
+#include "support/FakeUi.h"
 #include "support/FakeLinks.h"
 #include "support/XdgFixture.h"
 
@@ -28,7 +29,7 @@ protected:
         // Takes connections into its backlog and never answers: a started check
         // stays busy until it is aborted.
         ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost));
-        settings = std::make_unique<GlobalSettings>(false);
+        settings = std::make_unique<GlobalSettings>(ui, false);
         common()->setMailsRead(false);
         common()->setTrayIconShowQuerySymbol(true);
         WindowLinks::setMainWindowStatusText = [this](const QString &text) { statuses.append(text); };
@@ -47,7 +48,7 @@ protected:
             calls.append(QStringLiteral("balloon ") + names.join(QLatin1Char(',')));
             return true;
         };
-        UiHooks::showMessage = [this](const QString &text, unsigned, int) {
+        ui.onMessage = [this](const QString &text, unsigned, int) {
             boxes.append(text);
             if (onBox)
                 onBox();
@@ -62,7 +63,6 @@ protected:
         WindowLinks::setMainWindowStatusText = nullptr;
         WindowLinks::showMainWindow = nullptr;
         WindowLinks::startUpdateCheck = nullptr;
-        UiHooks::showMessage = nullptr;
     }
 
     MainController &makeCore(MainController::Facilities facilities = {})
@@ -112,6 +112,7 @@ protected:
 
     XdgFixture xdg;
     QTcpServer silentServer;
+    FakeUi ui;
     std::unique_ptr<GlobalSettings> settings;
     FakeNotify notify;
     FakeInformation information;

@@ -41,7 +41,6 @@ protected:
             dialog.done(answer);
         })
     {
-        FormHooks::install();
         imap->setDescription("Work");
         imap->setLogin("imap.example.org", "ann", "stored pw");
         imap->setPort(143);
@@ -64,7 +63,8 @@ protected:
     }
     void pressOk() { controller.editForm()->ActionOK->trigger(); }
 
-    GlobalSettings settings{false};
+    FormHooks windows{nullptr}; // the program's message box
+    GlobalSettings settings{windows, false};
     std::unique_ptr<ImapServer> imap = std::make_unique<ImapServer>(-1, ServerEventHandler{}, MailEventHandler{});
     std::unique_ptr<Pop3Server> pop3 = std::make_unique<Pop3Server>(-1, ServerEventHandler{}, MailEventHandler{});
     EditServerController controller;

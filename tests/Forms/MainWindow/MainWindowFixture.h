@@ -12,6 +12,7 @@
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/UiHooks.h"
+#include "support/FakeUi.h"
 #include "support/FakeLinks.h"
 #include "support/WaitFor.h"
 #include "support/XdgFixture.h"
@@ -67,9 +68,6 @@ protected:
         WindowLinks::sharedAction = {};
         WindowLinks::configureToolbar = {};
         WindowLinks::runUpdateCheck = {};
-        UiHooks::showMessage = {};
-        UiHooks::startProgram = {};
-        UiHooks::setMainWindowCaption = {};
     }
 
     Pop3Server *addAccount(const QString &label, QueryMode mode = QueryMode::Automatic)
@@ -121,7 +119,8 @@ protected:
 
     XdgFixture xdg;
     MainThreadReceiver receiver;
-    std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(false);
+    FakeUi ui;
+    std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(ui, false);
     SharedActions sharedActions;
     FakeNotify notify;
     FakeInformation information;

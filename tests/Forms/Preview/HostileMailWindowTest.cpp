@@ -18,6 +18,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsDetail.h"
 #include "Settings/UiHooks.h"
+#include "support/FakeUi.h"
 #include "support/WaitFor.h"
 
 #include <QApplication>
@@ -50,7 +51,6 @@ protected:
         WindowLinks::forgetServerInPreview = nullptr;
         WindowLinks::removeMailFromPreview = nullptr;
         WindowLinks::refreshMailInPreview = nullptr;
-        UiHooks::startProgram = nullptr;
     }
 
     Mail *addMail(const QString &uid, const QStringList &source)
@@ -89,7 +89,8 @@ protected:
     MainThreadReceiver receiver;
     FakeMailCache cache;
     FreeLog log;
-    GlobalSettings settings{false};
+    FakeUi ui;
+    GlobalSettings settings{ui, false};
     BasePropertyServer *account = [this] {
         auto *created = new BasePropertyServer(1);
         settings.getServers()->append(created);
@@ -153,7 +154,7 @@ TEST_F(HostileMailWindow, ASpoofedSenderShowsAndGetsTheAddressTheFieldCarries)
         << shown.toStdString();
 
     QStringList started;
-    UiHooks::startProgram = [&](const QString &program, const QStringList &arguments, const QString &) {
+    ui.onStart = [&](const QString &program, const QStringList &arguments, const QString &) {
         started = QStringList{program} + arguments;
     };
     QTest::keyClick(form, Qt::Key_R, Qt::ControlModifier);

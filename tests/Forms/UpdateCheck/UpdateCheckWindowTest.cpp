@@ -38,7 +38,6 @@ class UpdateCheckWindowTest : public ::testing::Test
 protected:
     UpdateCheckWindowTest()
     {
-        FormHooks::install(); // the check's messages go to the program's message box
         UpdateCheckLinks::installLinks();
         UpdateCheck::setLocalVersion({QStringLiteral("2.9"), false, false});
         UpdateCheck::forgetAutomaticFailure();
@@ -50,8 +49,6 @@ protected:
     ~UpdateCheckWindowTest() override
     {
         WindowLinks::runUpdateCheck = {};
-        UiHooks::showMessage = nullptr;
-        UiHooks::hideAll = nullptr;
         UpdateCheck::setLocalVersion({});
         UpdateCheck::setAddresses(QString(), QString());
         UpdateCheck::forgetAutomaticFailure();
@@ -78,7 +75,8 @@ protected:
                                   QStringLiteral("https://download.example.test/download.shtml"));
     }
 
-    GlobalSettings global{false};
+    FormHooks windows{nullptr}; // the check's messages go to the program's message box
+    GlobalSettings global{windows, false};
     MainThreadReceiver receiver;
     std::unique_ptr<FakeHttpServer> server;
     QList<Seen> seen;

@@ -509,8 +509,7 @@ void MailListController::reply()
     if (!mail)
         return;
     const QString url = replyUrl(*mail, textLines(edit));
-    if (UiHooks::startProgram)
-        UiHooks::startProgram(QStringLiteral("xdg-open"), {url}, _("Cannot start system mail program!"));
+    Sections::ui().startProgram(QStringLiteral("xdg-open"), {url}, _("Cannot start system mail program!"));
 }
 
 void MailListController::installLinks()
