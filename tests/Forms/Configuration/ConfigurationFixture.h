@@ -77,7 +77,9 @@ protected:
             dialog.done(MessageCodes::ResultOk);
         })
     {
-        controller.link({notify});
+        // Any e-mail program path passes unless a test checks it.
+        core.on.checkMailProgramPath = [](const QString &, bool) { return true; };
+        controller.link({core, notify});
         ShellLinks::setAllUsersFolderForTesting(xdg.path("etc-xdg/autostart"));
         DialogSeams::instance() = {};
         DialogSeams::instance().executablePath = [this] { return program; };
@@ -88,9 +90,6 @@ protected:
         processReleases();
         DialogSeams::instance() = {};
         ShellLinks::setAllUsersFolderForTesting({});
-        WindowLinks::registerHotKey = nullptr;
-        WindowLinks::checkMailProgramPath = nullptr;
-        WindowLinks::showBalloon = nullptr;
     }
 
     SettingsCommon *common() const { return settings.getCommon(); }
@@ -140,6 +139,7 @@ protected:
     QString program = QStringLiteral("/opt/velmorant/velmorant");
     FormHooks windows{nullptr}; // the program's message box
     GlobalSettings settings{windows, false};
+    FakeCore core;
     FakeNotify notify;
     ConfigurationWindowController controller;
     QStringList shownTexts;

@@ -47,10 +47,9 @@ protected:
     void SetUp() override
     {
         resetLinks();
-        sharedActions.installLinks();
-        sharedActions.link({information, dialogs});
+        sharedActions.link({core, information, dialogs});
         controller.installLinks();
-        controller.link({notify, dialogs});
+        controller.link({core, sharedActions, updateCheck, notify, dialogs});
     }
     void TearDown() override
     {
@@ -61,13 +60,9 @@ protected:
 
     static void resetLinks()
     {
-        WindowLinks::hasMails = {};
-        WindowLinks::query = {};
         WindowLinks::refreshPreviewServerList = {};
         WindowLinks::forgetServerInPreview = {};
-        WindowLinks::sharedAction = {};
         WindowLinks::configureToolbar = {};
-        WindowLinks::runUpdateCheck = {};
     }
 
     Pop3Server *addAccount(const QString &label, QueryMode mode = QueryMode::Automatic)
@@ -121,6 +116,8 @@ protected:
     MainThreadReceiver receiver;
     FakeUi ui;
     std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(ui, false);
+    FakeCore core;
+    FakeUpdateCheck updateCheck;
     SharedActions sharedActions;
     FakeNotify notify;
     FakeInformation information;

@@ -1,7 +1,6 @@
 #include "Forms/FormHooks.h"
 #include "Forms/MessageBox/TFormMessageDialog.h"
-#include "Forms/UpdateCheck/UpdateCheckLinks.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/UpdateCheck/UpdateCheckStarter.h"
 #include "Helper/UpdateCheck.h"
 #include "Platform/Http/HttpSend.h"
 #include "Platform/MainThreadReceiver.h"
@@ -38,7 +37,6 @@ class UpdateCheckWindowTest : public ::testing::Test
 protected:
     UpdateCheckWindowTest()
     {
-        UpdateCheckLinks::installLinks();
         UpdateCheck::setLocalVersion({QStringLiteral("2.9"), false, false});
         UpdateCheck::forgetAutomaticFailure();
         HttpLimits limits;
@@ -48,7 +46,6 @@ protected:
     }
     ~UpdateCheckWindowTest() override
     {
-        WindowLinks::runUpdateCheck = {};
         UpdateCheck::setLocalVersion({});
         UpdateCheck::setAddresses(QString(), QString());
         UpdateCheck::forgetAutomaticFailure();
@@ -59,7 +56,7 @@ protected:
     QList<int> check(bool manual)
     {
         QList<int> codes;
-        WindowLinks::call(WindowLinks::runUpdateCheck, manual, [&codes](const QString &text, int code) {
+        starter.runUpdateCheck(manual, [&codes](const QString &text, int code) {
             EXPECT_EQ(text, code == 0 ? QStringLiteral("Checking for new version") : QString());
             codes << code;
         });
@@ -78,6 +75,7 @@ protected:
     FormHooks windows{nullptr}; // the check's messages go to the program's message box
     GlobalSettings global{windows, false};
     MainThreadReceiver receiver;
+    UpdateCheckStarter starter;
     std::unique_ptr<FakeHttpServer> server;
     QList<Seen> seen;
     ScriptedPresenter presenter{[this](TFormMessageDialog &dialog) {
