@@ -86,14 +86,14 @@ void cancelStartup(StartupState &state)
     state.changed.notify_all();
 }
 
-void loadOnStartupThread(const std::shared_ptr<StartupState> &state)
+void loadOnStartupThread(UiHooks &ui, const std::shared_ptr<StartupState> &state)
 {
     QString failure;
     qint32 delaySeconds = 0;
     std::unique_lock guard(state->lock, std::defer_lock);
     try {
         // Becomes GlobalSettings::instance; the cached mails follow once the windows are up.
-        auto *settings = new GlobalSettings(true, GlobalSettings::CachedMails::Later);
+        auto *settings = new GlobalSettings(ui, true, GlobalSettings::CachedMails::Later);
         LanguageSelection::useLanguage(settings->getCommon()->getLanguage());
         delaySeconds = settings->getCommon()->getStartDelay();
     } catch (const StoreError &error) {
@@ -204,20 +204,20 @@ void shutDown(MainController &core, MainThreadReceiver &hiddenWindow)
     delete GlobalSettings::instance;
 }
 
-void showError(const QString &text)
+void showError(UiHooks &ui, const QString &text)
 {
-    UiHooks::message(text, MessageCodes::Ok | MessageCodes::IconError, imageError);
+    ui.showMessage(text, MessageCodes::Ok | MessageCodes::IconError, imageError);
 }
 
 // The import switch: the running copy ends first, then the file goes into the
 // settings key; a failed import is reported and the program starts anyway.
-bool importBeforeStart(const QString &path)
+bool importBeforeStart(UiHooks &ui, const QString &path)
 {
     if (!InstanceController::closeRunningInstance()) {
-        showError(_("It was not possible to close Velmorant automatically for importing the registry settings!"));
+        showError(ui, _("It was not possible to close Velmorant automatically for importing the registry settings!"));
         return false;
     }
-    Importexport::importRegistryFile(path);
+    Importexport::importRegistryFile(ui, path);
     return true;
 }
 
@@ -258,9 +258,7 @@ int run(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // Texts shown before the settings are loaded follow LANG.
     LanguageSelection::useLanguage(QString());
-    FormHooks::install();
     MainThreadReceiver hiddenWindow;
-    ShellExecutor::install();
     // The desktop facilities the core uses; each may be missing (no X, no bus).
     std::unique_ptr<X11HotKeys> hotKeys = X11HotKeys::forApplication();
     if (hotKeys) {
@@ -276,7 +274,8 @@ int run(int argc, char **argv)
     });
     SharedActions sharedActions;
     MainWindowController mainWindow;
-    mainWindow.installLinks();
+    // The engine's one way to the windows: the settings, and what they own, are given it.
+    FormHooks ui(&mainWindow);
     ConfigurationWindowController configurationWindow;
     configurationWindow.installLinks();
     EditServerController editServerWindow;
@@ -308,7 +307,7 @@ int run(int argc, char **argv)
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [&dispatcher] { dispatcher.onEndSession(0, 0); });
 
-    if (decision.action == StartupSwitches::Action::Import && !importBeforeStart(decision.importPath))
+    if (decision.action == StartupSwitches::Action::Import && !importBeforeStart(ui, decision.importPath))
         return 0;
     if (!instance.tryAcquire())
         return 0;
@@ -317,12 +316,13 @@ int run(int argc, char **argv)
     // Until the accounts are loaded nothing may reach them: a quit asks the
     // load to stop at its next mail, everything else waits for its end.
     dispatcher.holdCommands([state] { cancelStartup(*state); });
-    ThreadHelper::AnonymousThread::create([state] { loadOnStartupThread(state); }, QStringLiteral("init"))->start();
+    ThreadHelper::AnonymousThread::create([&ui, state] { loadOnStartupThread(ui, state); }, QStringLiteral("init"))
+        ->start();
     waitForStartup(app, state);
     ThreadHelper::stopWorkers(); // the start-up thread, to its very end
 
     if (!state->failure.isEmpty()) {
-        showError(_("Velmorant can't read it's own settings!") + QStringLiteral("\n\n") +
+        showError(ui, _("Velmorant can't read it's own settings!") + QStringLiteral("\n\n") +
                   state->failure);
         instance.release();
         return 0;
@@ -335,7 +335,7 @@ int run(int argc, char **argv)
     if (!dispatcher.isQuitHeld()) {
         QApplication::setApplicationDisplayName(applicationTitle(Settings::isPortable()));
         QApplication::setWindowIcon(Pictures::program());
-        SettingsCommon::applyDarkMode(GlobalSettings::instance->getCommon()->getDarkMode());
+        SettingsCommon::applyDarkMode(ui, GlobalSettings::instance->getCommon()->getDarkMode());
         core.start(hiddenWindow);
         core.startTimers();
         if (startHandler())

@@ -6,6 +6,7 @@
 #include "Settings/SettingsDetail.h"
 #include "Settings/SettingsMain.h"
 #include "Settings/SettingsNotify.h"
+#include "Settings/UiHooks.h"
 
 namespace {
 
@@ -25,5 +26,11 @@ SettingsNotify *notify() { return section<SettingsNotify>(Settings::NotifySectio
 SettingsMain *main() { return section<SettingsMain>(Settings::MainSection); }
 SettingsDetail *detail() { return section<SettingsDetail>(Settings::DetailSection); }
 SettingsDeleteMails *deleteMails() { return section<SettingsDeleteMails>(Settings::DeleteMailsSection); }
+
+UiHooks &ui()
+{
+    GlobalSettings *global = GlobalSettings::instance;
+    return global ? global->ui() : NoUi::shared();
+}
 
 } // namespace Sections

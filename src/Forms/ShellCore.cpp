@@ -6,6 +6,7 @@
 #include "Data/Server/SpamScanner.h"
 #include "Data/Servers.h"
 #include "Forms/MessageDispatcher.h"
+#include "Forms/Sections.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/UiHooks.h"
 
@@ -59,8 +60,7 @@ void ShellCore::shutDown(bool terminate)
     // Nothing may still use the accounts, mails or windows that go below.
     if (stopHandler)
         stopHandler();
-    if (UiHooks::hideAll)
-        UiHooks::hideAll();
+    Sections::ui().hideAll();
     if (settings)
         settings->saveAndClose();
     if (!terminate)

@@ -65,8 +65,20 @@ Shape shapeOf(QStringView piece)
     return shape;
 }
 
-// The text without its comments; quoted strings stay as written.
-QString withoutComments(QStringView text)
+// What a character is to the grammar of a mailbox. Inside quoted strings and
+// comments (which nest) a backslash takes the next character literally.
+enum class Role {
+    Text,
+    QuoteMark, // the quotes around a quoted string
+    Quoted,
+    QuotedEscape, // the backslash, inside a quoted string
+    Comment,      // the brackets too
+    CommentEscape,
+};
+
+// The characters of the text whose role keep accepts, in order.
+template<typename Keep>
+QString kept(QStringView text, Keep keep)
 {
     QString out;
     out.reserve(text.size());
@@ -74,66 +86,48 @@ QString withoutComments(QStringView text)
     int depth = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        const bool escaped = c == u'\\' && (quoted || depth > 0) && i + 1 < text.size();
-        if (depth > 0) {
-            if (escaped)
-                ++i;
-            else if (c == u'(')
+        const bool escape = c == u'\\' && i + 1 < text.size();
+        Role role = Role::Text;
+        Role next = Role::Text; // of the escaped character
+        if (quoted) {
+            role = escape ? Role::QuotedEscape : c == u'"' ? Role::QuoteMark : Role::Quoted;
+            next = Role::Quoted;
+            quoted = escape || c != u'"';
+        } else if (depth > 0) {
+            role = escape ? Role::CommentEscape : Role::Comment;
+            next = Role::Comment;
+            if (!escape && c == u'(')
                 ++depth;
-            else if (c == u')')
+            else if (!escape && c == u')')
                 --depth;
-            continue;
-        }
-        if (!quoted && c == u'(') {
+        } else if (c == u'"') {
+            role = Role::QuoteMark;
+            quoted = true;
+        } else if (c == u'(') {
+            role = Role::Comment;
             depth = 1;
-            continue;
         }
-        out += c;
-        if (escaped)
-            out += text[++i];
-        else if (c == u'"')
-            quoted = !quoted;
+        if (keep(role))
+            out += c;
+        if (role == Role::QuotedEscape || role == Role::CommentEscape) {
+            ++i;
+            if (keep(next))
+                out += text[i];
+        }
     }
     return out;
+}
+
+// The text without its comments; quoted strings stay as written.
+QString withoutComments(QStringView text)
+{
+    return kept(text, [](Role role) { return role != Role::Comment && role != Role::CommentEscape; });
 }
 
 // The display name: quoted strings without their quotes and escapes, comments as written.
 QString displayName(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    bool quoted = false;
-    int depth = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'\\' && i + 1 < text.size())
-                out += text[++i];
-            else if (c == u'"')
-                quoted = false;
-            else
-                out += c;
-            continue;
-        }
-        if (depth > 0) {
-            out += c;
-            if (c == u'\\' && i + 1 < text.size())
-                out += text[++i];
-            else if (c == u'(')
-                ++depth;
-            else if (c == u')')
-                --depth;
-            continue;
-        }
-        if (c == u'"') {
-            quoted = true;
-            continue;
-        }
-        if (c == u'(')
-            depth = 1;
-        out += c;
-    }
-    return out.trimmed();
+    return kept(text, [](Role role) { return role != Role::QuoteMark && role != Role::QuotedEscape; }).trimmed();
 }
 
 // No blank outside quoted strings, and with needAt an "@" outside them.

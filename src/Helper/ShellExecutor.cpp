@@ -168,18 +168,18 @@ std::optional<int> waitForExitUnlessStopped(pid_t pid)
     }
 }
 
-void reportOnMainThread(const QString &errorText, const QString &file, int error)
+void reportOnMainThread(UiHooks &ui, const QString &errorText, const QString &file, int error)
 {
     if (error == 0 || errorText.isEmpty())
         return;
     const QString text = failureText(errorText, file, error);
-    MainThreadCall::run([text] { UiHooks::message(text, MessageCodes::Ok | MessageCodes::IconError, imageError); });
+    MainThreadCall::run([&ui, text] { ui.showMessage(text, MessageCodes::Ok | MessageCodes::IconError, imageError); });
 }
 
-void startThread(const QString &program, const QStringList &arguments, const QString &file,
+void startThread(UiHooks &ui, const QString &program, const QStringList &arguments, const QString &file,
                  const QString &errorText, bool isOpener)
 {
-    auto body = [program, arguments, file, errorText, isOpener] {
+    auto body = [&ui, program, arguments, file, errorText, isOpener] {
         const Spawned spawned = spawn(program, arguments);
         int error = spawned.error;
         if (spawned.pid > 0) {
@@ -189,7 +189,7 @@ void startThread(const QString &program, const QStringList &arguments, const QSt
             if (isOpener)
                 error = openerFailure(*exitCode);
         }
-        reportOnMainThread(errorText, file, error);
+        reportOnMainThread(ui, errorText, file, error);
     };
     ThreadHelper::AnonymousThread::create(std::move(body), QStringLiteral("ShellExecutorThread"))->start();
 }
@@ -231,14 +231,14 @@ QString failureText(const QString &errorText, const QString &file, int error)
            TextFormat::format(_("Cause of error: %s"), {reasonText(error)});
 }
 
-void start(const QString &program, const QStringList &arguments, const QString &errorText)
+void start(UiHooks &ui, const QString &program, const QStringList &arguments, const QString &errorText)
 {
-    startThread(program, arguments, program, errorText, false);
+    startThread(ui, program, arguments, program, errorText, false);
 }
 
-void open(const QString &target, const QString &errorText)
+void open(UiHooks &ui, const QString &target, const QString &errorText)
 {
-    startThread(opener(), {target}, target, errorText, true);
+    startThread(ui, opener(), {target}, target, errorText, true);
 }
 
 bool isSafeMailUrl(const QString &url)
@@ -250,19 +250,20 @@ bool isSafeMailUrl(const QString &url)
     return scheme == u"http" || scheme == u"https" || scheme == u"mailto";
 }
 
-bool openMailUrl(const QString &url, const QString &errorText)
+bool openMailUrl(UiHooks &ui, const QString &url, const QString &errorText)
 {
     if (!isSafeMailUrl(url))
         return false;
-    open(url, errorText);
+    open(ui, url, errorText);
     return true;
 }
 
-bool runAndWait(const QString &program, const QStringList &arguments, const QString &errorText, bool elevate)
+bool runAndWait(UiHooks &ui, const QString &program, const QStringList &arguments, const QString &errorText,
+                bool elevate)
 {
     const auto fail = [&](int error) {
         const QString text = errorText + u'\n' + program + QStringLiteral("\n\n") + qt_error_string(error);
-        UiHooks::message(text, MessageCodes::Ok | MessageCodes::IconError, imageError);
+        ui.showMessage(text, MessageCodes::Ok | MessageCodes::IconError, imageError);
         return false;
     };
     const Spawned spawned = elevate ? spawn(elevator, QStringList{program} + arguments) : spawn(program, arguments);
@@ -289,13 +290,6 @@ QString opener()
 {
     std::lock_guard guard(openerLock);
     return openerProgram;
-}
-
-void install()
-{
-    UiHooks::startProgram = [](const QString &program, const QStringList &arguments, const QString &errorText) {
-        start(program, arguments, errorText);
-    };
 }
 
 } // namespace ShellExecutor

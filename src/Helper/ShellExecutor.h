@@ -3,22 +3,24 @@
 #include <QString>
 #include <QStringList>
 
+class UiHooks;
+
 // Hands programs, documents and URLs to the desktop without blocking the main
 // thread. Programs start from an argument vector (posix_spawn), never from a
 // shell command line; documents and URLs go to the desktop's opener
-// (xdg-open) as its one argument. A failure is shown in the program's message
-// box under the caller's already translated headline; an empty headline keeps
-// it silent.
+// (xdg-open) as its one argument. A failure is shown in the user interface's
+// message box (the interface outlives the start) under the caller's already
+// translated headline; an empty headline keeps it silent.
 namespace ShellExecutor {
 
 // Starts the program on a "ShellExecutorThread", which waits for its end (the
 // exit code is not examined).
-void start(const QString &program, const QStringList &arguments, const QString &errorText);
+void start(UiHooks &ui, const QString &program, const QStringList &arguments, const QString &errorText);
 // Opens a document, a folder or a URL that the program itself chose.
-void open(const QString &target, const QString &errorText);
+void open(UiHooks &ui, const QString &target, const QString &errorText);
 // Opens a URL taken from a mail: only http, https and mailto are handed over.
 // False, with nothing started, for any other scheme.
-bool openMailUrl(const QString &url, const QString &errorText);
+bool openMailUrl(UiHooks &ui, const QString &url, const QString &errorText);
 // Whether a URL from a mail may be handed over.
 bool isSafeMailUrl(const QString &url);
 // Starts the program and returns when it has ended, the main thread's events
@@ -27,7 +29,7 @@ bool isSafeMailUrl(const QString &url);
 // box is shown then even without a headline. With elevate the program runs
 // with administrator rights through the desktop's authentication agent
 // (pkexec); a declined or failed authentication counts as a failed start.
-bool runAndWait(const QString &program, const QStringList &arguments, const QString &errorText,
+bool runAndWait(UiHooks &ui, const QString &program, const QStringList &arguments, const QString &errorText,
                 bool elevate = false);
 
 // The program a start would run: a name without a slash is looked up on PATH
@@ -43,8 +45,5 @@ QString failureText(const QString &errorText, const QString &file, int error);
 // The desktop's opener; tests point it at a program of their own.
 void setOpener(const QString &program);
 QString opener();
-
-// Fills the engine's startProgram hook.
-void install();
 
 } // namespace ShellExecutor

@@ -55,14 +55,17 @@ struct BusyScope
 
 } // namespace
 
-void UpdateCheck::start(bool manual, StatusCallback callback)
+void UpdateCheck::start(UiHooks &ui, bool manual, StatusCallback callback)
 {
-    auto *thread = new UpdateCheck(manual, std::move(callback));
+    auto *thread = new UpdateCheck(ui, manual, std::move(callback));
     thread->Thread::start();
 }
 
-UpdateCheck::UpdateCheck(bool manual, StatusCallback callback)
-    : HttpRequestThread(QStringLiteral("UpdateCheckThread")), m_manual(manual), m_callback(std::move(callback))
+UpdateCheck::UpdateCheck(UiHooks &ui, bool manual, StatusCallback callback)
+    : HttpRequestThread(QStringLiteral("UpdateCheckThread"))
+    , m_ui(ui)
+    , m_manual(manual)
+    , m_callback(std::move(callback))
 {
     setOnTerminate([this] { onTerminate(); });
     if (m_callback)
@@ -184,10 +187,9 @@ void UpdateCheck::reportResult()
                              QStringLiteral(".\n") + _("Your Velmorant version is") + QLatin1Char(' ') + local.text +
                              betaSuffix + bitSuffix + QStringLiteral(".\n\n") +
                              _("Do you want to open the Velmorant website?") + QStringLiteral("\n\n") + download;
-        if (UiHooks::message(text, icon | MessageCodes::YesNo, MessageCodes::ImageUpdateCheck) ==
-                MessageCodes::ResultYes &&
-            UiHooks::startProgram)
-            UiHooks::startProgram(QStringLiteral("xdg-open"), {download}, _("Cannot open URL!"));
+        if (m_ui.showMessage(text, icon | MessageCodes::YesNo, MessageCodes::ImageUpdateCheck) ==
+            MessageCodes::ResultYes)
+            m_ui.startProgram(QStringLiteral("xdg-open"), {download}, _("Cannot open URL!"));
         return;
     }
     if (!m_manual)
@@ -200,7 +202,7 @@ void UpdateCheck::reportResult()
                _("is newer than the current version") + QLatin1Char(' ') + m_remoteVersion + QLatin1Char('!');
     else
         text = _("You are using the latest version") + QLatin1Char(' ') + m_remoteVersion + QLatin1Char('.');
-    UiHooks::message(text, icon, MessageCodes::ImageUpdateCheck);
+    m_ui.showMessage(text, icon, MessageCodes::ImageUpdateCheck);
 }
 
 void UpdateCheck::reportFailure()
@@ -215,5 +217,5 @@ void UpdateCheck::reportFailure()
     const QString text = _("Update request could not be performed.") + QStringLiteral("\n\n") +
                          _("Maybe the server is not available or you currently have no Internet access.") +
                          QStringLiteral("\n\n") + getResultText();
-    UiHooks::message(text, MessageCodes::Ok, MessageCodes::ImageUpdateCheck);
+    m_ui.showMessage(text, MessageCodes::Ok, MessageCodes::ImageUpdateCheck);
 }

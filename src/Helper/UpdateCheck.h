@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class UiHooks;
+
 // Fetches the version file from the program's web site, compares it with the
 // running version and tells the user about a newer one, offering the download
 // page. The request runs on the thread; the comparison and every message run
@@ -30,8 +32,9 @@ public:
     static constexpr qsizetype maxVersionLength = 40;
 
     // On the main thread: reports state 0, then starts the check; the caller
-    // keeps no pointer.
-    static void start(bool manual, StatusCallback callback);
+    // keeps no pointer. The announcement, the download page and the failure
+    // go to the user interface, which outlives the check.
+    static void start(UiHooks &ui, bool manual, StatusCallback callback);
 
     // Greater than 0 when the remote version is newer; parts compared as numbers.
     static int compareVersions(const QString &remote, const QString &local);
@@ -58,11 +61,12 @@ protected:
 private:
     enum class Outcome { None, Result, Failure };
 
-    UpdateCheck(bool manual, StatusCallback callback);
+    UpdateCheck(UiHooks &ui, bool manual, StatusCallback callback);
     void onTerminate();
     void reportResult();
     void reportFailure();
 
+    UiHooks &m_ui;
     const bool m_manual;
     const StatusCallback m_callback;
     QString m_remoteVersion;

@@ -7,6 +7,7 @@
 #include "Platform/ThreadRegistry.h"
 #include "Settings/PortableEdition.h"
 #include "Settings/SettingsBase.h"
+#include "Settings/SettingsTexts.h"
 #include "Settings/UiHooks.h"
 
 #include <arpa/inet.h>
@@ -14,6 +15,8 @@
 #include <array>
 #include <atomic>
 #include "Platform/Texts/Gettext.h"
+
+using SettingsTexts::_;
 
 using Gettext::N_;
 
@@ -57,11 +60,15 @@ const QString GlobalSettings::importSwitch = QStringLiteral("/r ");
 const QString GlobalSettings::createLinkSwitch = QStringLiteral("/createlink");
 const QString GlobalSettings::deleteLinkSwitch = QStringLiteral("/deletelink");
 
-GlobalSettings::GlobalSettings(bool load) : GlobalSettings(load, CachedMails::Now)
+GlobalSettings::GlobalSettings(bool load) : GlobalSettings(NoUi::shared(), load, CachedMails::Now)
 {
 }
 
-GlobalSettings::GlobalSettings(bool load, CachedMails mails)
+GlobalSettings::GlobalSettings(UiHooks &ui, bool load) : GlobalSettings(ui, load, CachedMails::Now)
+{
+}
+
+GlobalSettings::GlobalSettings(UiHooks &ui, bool load, CachedMails mails) : Settings(ui)
 {
     instance = this;
     queriedMailCount.store(0);
@@ -72,7 +79,7 @@ GlobalSettings::GlobalSettings(bool load, CachedMails mails)
     // The names of keys in hot-key texts: entries of the translation catalogues.
     for (const char *name : {N_("BkSp"), "Tab", "Esc", N_("Enter"), N_("Space"), N_("PgUp"), N_("PgDn"), N_("End"), N_("Home"), N_("Left"), N_("Up"),
                              N_("Right"), N_("Down"), N_("Ins"), N_("Del"), N_("Shift+"), N_("Ctrl+"), "Alt+"})
-        UiHooks::text(name);
+        _(name);
 
     if (load) {
         try {

@@ -43,11 +43,14 @@ public:
     // With the load flag (the start-up path) it loads every setting, creates
     // the accounts, installs the mail cache of the data folder and reads the
     // cached mails, and its destructor saves.
+    // The user interface is the one the settings and what they own report to;
+    // without one, NoUi answers.
     explicit GlobalSettings(bool load);
+    GlobalSettings(UiHooks &ui, bool load);
     // The program's start: with CachedMails::Later the accounts start empty and
     // loadCachedMails fills them in while the windows are up.
     enum class CachedMails { Now, Later };
-    GlobalSettings(bool load, CachedMails mails);
+    GlobalSettings(UiHooks &ui, bool load, CachedMails mails);
     // Cancels a running portable edition, saves when loaded, frees the accounts.
     ~GlobalSettings() override;
     GlobalSettings(const GlobalSettings &) = delete;

@@ -8,56 +8,58 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/PortableEdition.h"
 #include "Settings/RegistryFile.h"
+#include "Settings/SettingsTexts.h"
 #include "Settings/UiHooks.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
+using SettingsTexts::_;
+
 namespace Importexport {
 namespace {
 
-int ask(const QString &text, unsigned buttons, int image)
+int ask(UiHooks &ui, const QString &text, unsigned buttons, int image)
 {
-    return UiHooks::message(text, buttons | MessageCodes::IconQuestion, image);
+    return ui.showMessage(text, buttons | MessageCodes::IconQuestion, image);
 }
 
-void showError(const QString &text, int image)
+void showError(UiHooks &ui, const QString &text, int image)
 {
-    UiHooks::message(text, MessageCodes::Ok | MessageCodes::IconError, image);
+    ui.showMessage(text, MessageCodes::Ok | MessageCodes::IconError, image);
 }
 
-void showInformation(const QString &text, int image)
+void showInformation(UiHooks &ui, const QString &text, int image)
 {
-    UiHooks::message(text, MessageCodes::Ok | MessageCodes::IconInformation, image);
+    ui.showMessage(text, MessageCodes::Ok | MessageCodes::IconInformation, image);
 }
 
 } // namespace
 
-void exportSettings(const QString &filePath)
+void exportSettings(UiHooks &ui, const QString &filePath)
 {
     constexpr int image = MessageCodes::ImageExport;
     GlobalSettings *settings = GlobalSettings::instance;
     if (!settings)
         return;
     if (settings->isModified() && !settings->save()) {
-        QString text = UiHooks::text("Velmorant can't write it's own settings!");
+        QString text = _("Velmorant can't write it's own settings!");
         const QString reason = settings->getLastError();
         if (!reason.isEmpty())
             text += QStringLiteral("\n\n") + reason;
-        showError(text, image);
+        showError(ui, text, image);
         return;
     }
     try {
         const RegistryStore registry;
         StoreFile::writeAtomically(filePath, RegistryFile::exportProgramKey(registry.contents()));
     } catch (const StoreError &error) {
-        showError(UiHooks::text("The settings could not be exported.") + QStringLiteral("\n\n") + error.message(),
-                  image);
+        showError(ui, _("The settings could not be exported.") + QStringLiteral("\n\n") + error.message(), image);
         return;
     }
-    showInformation(UiHooks::text("The settings were saved to '%s.'", filePath) + QStringLiteral("\n\n") +
-                        UiHooks::text("To import the settings again, double click the file created when Velmorant "
-                                      "is not running, or use the corresponding import function."),
+    showInformation(ui, _("The settings were saved to '%s.'", filePath) + QStringLiteral("\n\n") +
+                        _("To import the settings again, double click the file created when Velmorant "
+                          "is not running, or use the corresponding import function."),
                     image);
 }
 
@@ -66,33 +68,31 @@ QStringList restartArguments(const QString &filePath)
     return {GlobalSettings::importSwitch.trimmed(), filePath};
 }
 
-void importSettings(const QString &filePath)
+void importSettings(UiHooks &ui, const QString &filePath)
 {
     constexpr int image = MessageCodes::ImageImport;
     const QString program = QCoreApplication::applicationFilePath();
     if (program.isEmpty())
         return;
     if (!QFileInfo::exists(filePath)) {
-        showError(UiHooks::text("The selected registry file doesn't exist!"), image);
+        showError(ui, _("The selected registry file doesn't exist!"), image);
         return;
     }
     const QString question =
-        UiHooks::text("Velmorant needs to be restarted for importing the registry file '%s'.", filePath) +
-        QStringLiteral("\n\n") + UiHooks::text("Do you really want to import this registry file?");
-    if (ask(question, MessageCodes::OkCancel, image) == MessageCodes::ResultCancel)
+        _("Velmorant needs to be restarted for importing the registry file '%s'.", filePath) +
+        QStringLiteral("\n\n") + _("Do you really want to import this registry file?");
+    if (ask(ui, question, MessageCodes::OkCancel, image) == MessageCodes::ResultCancel)
         return;
-    if (UiHooks::startProgram)
-        UiHooks::startProgram(program, restartArguments(filePath),
-                              UiHooks::text("cannot restart Velmorant for registry import."));
+    ui.startProgram(program, restartArguments(filePath), _("cannot restart Velmorant for registry import."));
 }
 
-bool importRegistryFile(const QString &filePath)
+bool importRegistryFile(UiHooks &ui, const QString &filePath)
 {
     QString problem;
     try {
         const auto bytes = StoreFile::read(filePath);
         if (!bytes) {
-            problem = UiHooks::text("The selected registry file doesn't exist!");
+            problem = _("The selected registry file doesn't exist!");
         } else {
             const RegistryText::Parsed parsed = RegistryText::parse(*bytes);
             problem = RegistryFile::importProblem(parsed);
@@ -107,23 +107,22 @@ bool importRegistryFile(const QString &filePath)
     }
     if (problem.isEmpty())
         return true;
-    showError(UiHooks::text("The settings could not be imported.") + QStringLiteral("\n\n") + problem,
+    showError(ui, _("The settings could not be imported.") + QStringLiteral("\n\n") + problem,
               MessageCodes::ImageImport);
     return false;
 }
 
-void createPortableEdition(const QString &chosenPath)
+void createPortableEdition(UiHooks &ui, const QString &chosenPath)
 {
     constexpr int image = MessageCodes::ImagePortableEdition;
     const QString folder = chosenPath.first(chosenPath.lastIndexOf(u'/') + 1);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        showError(UiHooks::text("'%s' must be a directory!", folder), image);
+        showError(ui, _("'%s' must be a directory!", folder), image);
         return;
     }
     // The edition's files would be copied onto the running program's own.
     if (FileCopy::isSameFile(folder, AppPaths::executableFolder())) {
-        showError(UiHooks::text("The portable version cannot be stored in the folder of the running program '%s'.",
-                                folder),
+        showError(ui, _("The portable version cannot be stored in the folder of the running program '%s'.", folder),
                   image);
         return;
     }
@@ -133,26 +132,28 @@ void createPortableEdition(const QString &chosenPath)
     const bool hasAccounts = settings && settings->getServers()->count() > 0;
     if (hasAccounts && iniExists) {
         const QString question =
-            UiHooks::text("Do you want to overwrite the existing Velmorant configuration '%s' with the current "
-                          "settings?",
-                          iniPath) +
-            QStringLiteral("\n\n") + UiHooks::text("Please press cancel to abort.");
-        const int answer = ask(question, MessageCodes::YesNoCancel, image);
+            _("Do you want to overwrite the existing Velmorant configuration '%s' with the current "
+              "settings?",
+              iniPath) +
+            QStringLiteral("\n\n") + _("Please press cancel to abort.");
+        const int answer = ask(ui, question, MessageCodes::YesNoCancel, image);
         if (answer == MessageCodes::ResultYes)
-            PortableEdition::start(folder, false);
+            PortableEdition::start(ui, folder, false);
         else if (answer == MessageCodes::ResultNo)
-            PortableEdition::start(folder, true);
+            PortableEdition::start(ui, folder, true);
     } else if (iniExists) {
-        if (ask(UiHooks::text("Do you really want to update the portable version of Velmorant in the directory "
-                              "'%s'? The existing configuration will be kept.",
-                              folder),
+        if (ask(ui,
+                _("Do you really want to update the portable version of Velmorant in the directory "
+                  "'%s'? The existing configuration will be kept.",
+                  folder),
                 MessageCodes::OkCancel, image) == MessageCodes::ResultOk)
-            PortableEdition::start(folder, true);
-    } else if (ask(UiHooks::text("Do you really want to create a portable version of Velmorant in the directory "
-                                 "'%s'?",
-                                 folder),
+            PortableEdition::start(ui, folder, true);
+    } else if (ask(ui,
+                   _("Do you really want to create a portable version of Velmorant in the directory "
+                     "'%s'?",
+                     folder),
                    MessageCodes::OkCancel, image) == MessageCodes::ResultOk) {
-        PortableEdition::start(folder, false);
+        PortableEdition::start(ui, folder, false);
     }
 }
 

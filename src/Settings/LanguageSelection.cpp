@@ -2,7 +2,6 @@
 
 #include "Platform/Texts/Catalogues.h"
 #include "Platform/Texts/Gettext.h"
-#include "Settings/UiHooks.h"
 
 #include <QCoreApplication>
 
@@ -24,7 +23,6 @@ void installLookups()
                          [](const char *singular, const char *plural, qint64 count) {
                              return translator().translatePlural(singular, plural, count);
                          });
-        UiHooks::translate = [](const char *text) { return Gettext::_(text); };
         return true;
     }();
     (void)installed;

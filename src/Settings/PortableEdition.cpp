@@ -7,6 +7,7 @@
 #include "Platform/FileCopy.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
+#include "Settings/SettingsTexts.h"
 #include "Settings/UiHooks.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+
+using SettingsTexts::_;
 
 namespace {
 
@@ -27,20 +30,14 @@ std::vector<std::unique_ptr<PortableEdition>> &running()
 }
 int lastId = 0;
 
-void showCaption(const QString &text)
+void queueCaption(UiHooks &ui, const QString &text)
 {
-    if (UiHooks::setMainWindowCaption)
-        UiHooks::setMainWindowCaption(text);
+    MainThreadCall::run([&ui, text] { ui.setMainWindowCaption(text); });
 }
 
-void queueCaption(const QString &text)
+void queueMessage(UiHooks &ui, const QString &text, unsigned flags)
 {
-    MainThreadCall::run([text] { showCaption(text); });
-}
-
-void queueMessage(const QString &text, unsigned flags)
-{
-    MainThreadCall::run([text, flags] { UiHooks::message(text, flags, MessageCodes::ImagePortableEdition); });
+    MainThreadCall::run([&ui, text, flags] { ui.showMessage(text, flags, MessageCodes::ImagePortableEdition); });
 }
 
 QString fileNameOf(const QString &path)
@@ -55,9 +52,10 @@ QString folderOf(const QString &path)
 
 } // namespace
 
-void PortableEdition::start(const QString &targetDir, bool keepConfiguration)
+void PortableEdition::start(UiHooks &ui, const QString &targetDir, bool keepConfiguration)
 {
-    auto edition = std::unique_ptr<PortableEdition>(new PortableEdition(++lastId, targetDir, keepConfiguration));
+    auto edition =
+        std::unique_ptr<PortableEdition>(new PortableEdition(ui, ++lastId, targetDir, keepConfiguration));
     edition->updateCaption(); // before the first file
     PortableEdition *thread = edition.get();
     running().push_back(std::move(edition));
@@ -83,7 +81,7 @@ void PortableEdition::onTerminate(int id)
         std::find_if(editions.begin(), editions.end(), [id](const auto &item) { return item->id == id; });
     if (edition == editions.end())
         return; // cancelled meanwhile
-    showCaption(QString());
+    (*edition)->ui.setMainWindowCaption(QString());
     editions.erase(edition);
 }
 
@@ -92,8 +90,9 @@ QString PortableEdition::joinPath(const QString &folder, const QString &name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-PortableEdition::PortableEdition(int id, const QString &targetDir, bool keepConfiguration)
+PortableEdition::PortableEdition(UiHooks &ui, int id, const QString &targetDir, bool keepConfiguration)
     : Thread(QStringLiteral("PortableEditionThread"))
+    , ui(ui)
     , id(id)
     , targetDir(targetDir.endsWith(u'/') ? targetDir : targetDir + u'/')
     , keepConfiguration(keepConfiguration)
@@ -240,7 +239,7 @@ void PortableEdition::discardAll()
 
 QString PortableEdition::captionText() const
 {
-    QString text = UiHooks::text("Creating portable version");
+    QString text = _("Creating portable version");
     if (!currentFile.isEmpty()) {
         text += QStringLiteral(" (") + currentFile;
         if (percent > 0)
@@ -253,30 +252,30 @@ QString PortableEdition::captionText() const
 void PortableEdition::updateCaption()
 {
     if (MainThreadCall::isMainThread())
-        showCaption(captionText());
+        ui.setMainWindowCaption(captionText());
     else
-        queueCaption(captionText());
+        queueCaption(ui, captionText());
 }
 
 void PortableEdition::reportSuccess()
 {
     currentFile.clear();
     updateCaption();
-    queueMessage(UiHooks::text("The portable version has been stored in directory %s.", targetDir),
+    queueMessage(ui, _("The portable version has been stored in directory %s.", targetDir),
                  MessageCodes::Ok | MessageCodes::IconInformation);
 }
 
 void PortableEdition::reportCopyFailure()
 {
-    QString text = UiHooks::text("The required files could not be copied!") + u'\n';
+    QString text = _("The required files could not be copied!") + u'\n';
     if (!currentFile.isEmpty())
-        text += UiHooks::text("Error in file '%s'.\n", currentFile) + u'\n';
+        text += _("Error in file '%s'.\n", currentFile) + u'\n';
     reportFailure(text);
 }
 
 void PortableEdition::reportExportFailure()
 {
-    QString text = UiHooks::text("The settings could not be exported!") + u'\n';
+    QString text = _("The settings could not be exported!") + u'\n';
     const QString reason = GlobalSettings::instance ? GlobalSettings::instance->getLastError() : QString();
     if (!reason.isEmpty())
         text += u'\n' + reason + u'\n';
@@ -287,8 +286,8 @@ void PortableEdition::reportFailure(QString text)
 {
     if (systemError != 0) {
         const QString reason = systemReason.isEmpty() ? qt_error_string(systemError) : systemReason;
-        text += u'\n' + UiHooks::text("Reason: %s", reason) + u'\n';
+        text += u'\n' + _("Reason: %s", reason) + u'\n';
     }
-    text += u'\n' + UiHooks::text("The portable version is incomplete and will not work!");
-    queueMessage(text, MessageCodes::Ok | MessageCodes::IconError);
+    text += u'\n' + _("The portable version is incomplete and will not work!");
+    queueMessage(ui, text, MessageCodes::Ok | MessageCodes::IconError);
 }

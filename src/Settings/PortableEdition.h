@@ -8,6 +8,7 @@
 #include <vector>
 
 class FileCopy;
+class UiHooks;
 
 // Writes or updates a portable edition in a folder on its own thread: the
 // program file, cacert.pem when there is one, the sound files in use and
@@ -22,8 +23,9 @@ class PortableEdition : public ThreadHelper::Thread
 {
 public:
     // Main thread: shows the first caption and starts the thread. The edition
-    // belongs to the running ones until its end has been handled.
-    static void start(const QString &targetDir, bool keepConfiguration);
+    // belongs to the running ones until its end has been handled. Its caption
+    // and reports go to the user interface, which outlives it.
+    static void start(UiHooks &ui, const QString &targetDir, bool keepConfiguration);
     // Main thread: cancels every running edition and waits for it to end.
     static void cancelAll();
     static int runningCount();
@@ -37,7 +39,7 @@ protected:
     void execute() override;
 
 private:
-    PortableEdition(int id, const QString &targetDir, bool keepConfiguration);
+    PortableEdition(UiHooks &ui, int id, const QString &targetDir, bool keepConfiguration);
 
     bool copyFile(const QString &sourceDir, const QString &name);
     bool copySoundFiles();
@@ -52,6 +54,7 @@ private:
     void reportFailure(QString text);
     static void onTerminate(int id);
 
+    UiHooks &ui;
     const int id;
     const QString targetDir; // ends with "/"
     QString currentFile;

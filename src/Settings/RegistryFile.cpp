@@ -1,11 +1,14 @@
 #include "Settings/RegistryFile.h"
 
 #include "Platform/Stores/RegistryStore.h"
+#include "Settings/SettingsTexts.h"
 #include "Settings/UiHooks.h"
 
 #include <QStringList>
 
 #include <vector>
+
+using SettingsTexts::_;
 
 namespace RegistryFile {
 namespace {
@@ -71,12 +74,12 @@ QByteArray exportProgramKey(const RegistryText::Hive &hive)
 QString importProblem(const RegistryText::Parsed &parsed)
 {
     if (!parsed.hasHeader)
-        return UiHooks::text("The file is not a registry file of the form REGEDIT4.");
+        return _("The file is not a registry file of the form REGEDIT4.");
     for (const Operation &operation : parsed.operations)
         if (!isProgramKey(operation.key))
-            return UiHooks::text("The key '%s' does not belong to Velmorant.", operation.key);
+            return _("The key '%s' does not belong to Velmorant.", operation.key);
     if (parsed.operations.isEmpty())
-        return UiHooks::text("The file holds no settings of Velmorant.");
+        return _("The file holds no settings of Velmorant.");
     return QString();
 }
 

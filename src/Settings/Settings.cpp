@@ -11,6 +11,7 @@
 #include "Settings/SettingsNotify.h"
 #include "Settings/SettingsServer.h"
 #include "Settings/SettingsSpamList.h"
+#include "Settings/SettingsTexts.h"
 #include "Settings/UiHooks.h"
 
 #include <QDir>
@@ -19,9 +20,15 @@
 
 #include <vector>
 
-Settings::Settings()
+using SettingsTexts::_;
+
+Settings::Settings() : Settings(NoUi::shared())
 {
-    sections[CommonSection] = std::make_unique<SettingsCommon>(this);
+}
+
+Settings::Settings(UiHooks &ui) : userInterface(ui)
+{
+    sections[CommonSection] = std::make_unique<SettingsCommon>(this, ui);
     sections[NotifySection] = std::make_unique<SettingsNotify>();
     sections[MainSection] = std::make_unique<SettingsMain>();
     sections[DetailSection] = std::make_unique<SettingsDetail>();
@@ -194,7 +201,7 @@ bool Settings::saveToLocked(SettingsStore *store, Servers *servers, bool exporti
         reset();
         return false;
     }
-    setLastError(failed ? UiHooks::text("unknown error") : QString());
+    setLastError(failed ? _("unknown error") : QString());
     reset();
     return !failed;
 }

@@ -12,6 +12,7 @@ class Servers;
 class SettingsBase;
 class SettingsCommon;
 class SettingsStore;
+class UiHooks;
 
 // The settings object: the stored-value cipher and the table of sections, and
 // the passes over them: load at start-up, save whenever something changed,
@@ -36,7 +37,9 @@ public:
     };
     static constexpr int sectionCount = 7;
 
+    // Without a user interface (NoUi).
     Settings();
+    explicit Settings(UiHooks &ui);
     ~Settings() override;
 
     // velmorant.ini in the folder of the executable.
@@ -50,6 +53,8 @@ public:
     // The section at a fixed index; null outside the table.
     SettingsBase *getSection(int index) const;
     SettingsCommon *getCommon() const;
+    // The user interface the settings report to, as the program gave it.
+    UiHooks &ui() const { return userInterface; }
 
     // Some section has changes that no save pass has written yet.
     bool isModified() const;
@@ -92,6 +97,8 @@ protected:
     std::array<std::unique_ptr<SettingsBase>, sectionCount> sections;
 
 private:
+    UiHooks &userInterface;
+
     void loadFromLocked(SettingsStore *store, Servers *servers);
     bool saveLocked(Servers *servers);
     bool saveToLocked(SettingsStore *store, Servers *servers, bool exporting);

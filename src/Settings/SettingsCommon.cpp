@@ -97,8 +97,6 @@ const CommonKey &commonKey(QStringView key)
 }
 
 // Default font size when the user interface gives none.
-constexpr qint32 fallbackFontSize = 9;
-
 const ProxyServer noHttpProxy{QString(), 8080, QString(), QString()};
 const ProxyServer noSocksProxy{QString(), 1080, QString(), QString()};
 
@@ -109,8 +107,8 @@ bool isWebAddress(const QString &program)
 
 } // namespace
 
-SettingsCommon::SettingsCommon(Crypt *crypt)
-    : SettingsBase(QStringLiteral("Settings"), crypt)
+SettingsCommon::SettingsCommon(Crypt *crypt, UiHooks &ui)
+    : SettingsBase(QStringLiteral("Settings"), crypt), ui(ui)
 {
     for (const CommonKey &key : commonKeys) {
         const QString name = key.key.toString();
@@ -126,7 +124,7 @@ SettingsCommon::SettingsCommon(Crypt *crypt)
         case Type::Bool: {
             qint32 defaultInt = key.defaultInt;
             if (key.key == u"FontSize")
-                defaultInt = UiHooks::defaultFontSize ? UiHooks::defaultFontSize() : fallbackFontSize;
+                defaultInt = ui.defaultFontSize();
             addEntry(std::make_unique<SettingsEntry>(name, key.type, defaultInt));
             break;
         }
@@ -256,7 +254,7 @@ void SettingsCommon::setDarkMode(qint32 mode)
     if (mode == getDarkMode())
         return;
     setInt(u"DarkMode", mode);
-    applyDarkMode(mode);
+    applyDarkMode(ui, mode);
 }
 
 quint16 SettingsCommon::getHotKey(int index) const
@@ -310,21 +308,18 @@ void SettingsCommon::getDefaultMailClient(QString &program, QString &parameters)
     parameters = CommandLine::join(command.mid(1));
 }
 
-void SettingsCommon::applyDarkMode(qint32 mode)
+void SettingsCommon::applyDarkMode(UiHooks &ui, qint32 mode)
 {
-    if (UiHooks::hideAll)
-        UiHooks::hideAll();
+    ui.hideAll();
     const QString dark = QStringLiteral("Windows10 Dark");
     const QString light = QStringLiteral("Windows");
     switch (mode) {
     case 2:
-        if (UiHooks::setAppropriateThemeMode)
-            UiHooks::setAppropriateThemeMode(dark, light);
+        ui.setAppropriateThemeMode(dark, light);
         break;
     case 1:
     case 0:
-        if (UiHooks::setSpecificThemeMode)
-            UiHooks::setSpecificThemeMode(mode == 1, dark, light);
+        ui.setSpecificThemeMode(mode == 1, dark, light);
         break;
     default:
         break;

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+class UiHooks;
+
 // The section "Settings": the program-wide options. Two values (the proxy
 // passwords) are enciphered, in this order, at the start of every pass's chain.
 class SettingsCommon : public SettingsBase
@@ -12,7 +14,8 @@ class SettingsCommon : public SettingsBase
 public:
     static constexpr int hotKeyCount = 6; // indexed by HotKeyAction
 
-    explicit SettingsCommon(Crypt *crypt);
+    // The user interface gives the font size's default and shows the theme.
+    SettingsCommon(Crypt *crypt, UiHooks &ui);
 
     // With neither an e-mail program nor its parameters configured, the
     // desktop's default mail client is taken (and marks the section).
@@ -131,7 +134,7 @@ public:
     // arguments joined by CommandLine's quoting rules); unchanged when there is none.
     static void getDefaultMailClient(QString &program, QString &parameters);
     // 0 light, 1 dark, 2 follow the desktop; every window is hidden first.
-    static void applyDarkMode(qint32 mode);
+    static void applyDarkMode(UiHooks &ui, qint32 mode);
     // The system's proxy: false when none is set; true with host and port
     // unchanged when its port is not a positive number.
     static bool getSystemProxy(QString &host, int &port);
@@ -148,6 +151,8 @@ public:
                                const QString &password);
 
 private:
+    UiHooks &ui;
+
     bool cachedBool(std::atomic<qint32> &cache, QStringView key) const;
     void setCachedBool(std::atomic<qint32> &cache, QStringView key, bool value);
     bool getBool(QStringView key) const;

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 // Flags and results of the program's message box, in the system's dialog codes.
 namespace MessageCodes {
 constexpr unsigned Ok = 0x00;
@@ -42,51 +40,60 @@ constexpr int ImageImport = 25;
 constexpr int ImageUpdateCheck = 30;
 } // namespace MessageCodes
 
-// What the settings need of the user interface, which fills these in at start-up
-// (before the settings object is created). The engine never links Qt Widgets;
-// an empty hook does nothing. Every hook but translate is called on the main
-// thread.
-struct UiHooks
+// What the engine needs of the user interface. The program's windows implement
+// it (FormHooks); Program::run gives that object to the settings object at its
+// creation, and the settings' owner passes it on to the update check, the
+// shell starts and the settings commands that report to the user; each keeps
+// it no longer than its own work. Where there is no user interface (tests,
+// tools) NoUi answers. Every call comes on the main thread.
+class UiHooks
 {
+public:
+    virtual ~UiHooks() = default;
+
     // Hides every open window, last registered first; while a modal dialog is
     // open its owner comes to the front instead.
-    static inline std::function<void()> hideAll;
+    virtual void hideAll() = 0;
     // The dark style when the desktop's colour scheme is dark, else the light one.
-    static inline std::function<void(const QString &darkStyle, const QString &lightStyle)> setAppropriateThemeMode;
-    static inline std::function<void(bool dark, const QString &darkStyle, const QString &lightStyle)>
-        setSpecificThemeMode;
-    // The application's default font size (points).
-    static inline std::function<int()> defaultFontSize;
+    virtual void setAppropriateThemeMode(const QString &darkStyle, const QString &lightStyle) = 0;
+    virtual void setSpecificThemeMode(bool dark, const QString &darkStyle, const QString &lightStyle) = 0;
+    // The default of the font-size setting (points).
+    virtual int defaultFontSize() = 0;
 
     // The program's modal message box: the text (shown as plain text), the
     // MessageCodes flags and the menu image; returns the pressed button's code.
-    // Without the hook every question counts as cancelled.
-    static inline std::function<int(const QString &text, unsigned flags, int imageIndex)> showMessage;
+    virtual int showMessage(const QString &text, unsigned flags, int imageIndex) = 0;
     // Starts a program with its arguments, each passed as it stands (never
     // through a shell); when that fails the error text is shown with the reason.
-    static inline std::function<void(const QString &program, const QStringList &arguments, const QString &errorText)>
-        startProgram;
+    virtual void startProgram(const QString &program, const QStringList &arguments, const QString &errorText) = 0;
     // The main window's caption after the application title; "" restores the title.
-    static inline std::function<void(const QString &text)> setMainWindowCaption;
-    // The translation of a message id; the English text without the hook. Called
-    // from any thread.
-    static inline std::function<QString(const char *text)> translate;
+    virtual void setMainWindowCaption(const QString &text) = 0;
 
-    static QString text(const char *english)
+protected:
+    UiHooks() = default;
+    UiHooks(const UiHooks &) = default;
+    UiHooks &operator=(const UiHooks &) = default;
+};
+
+// No user interface: nothing is shown or started, every question counts as
+// cancelled, and the font size is the settings' own default.
+class NoUi : public UiHooks
+{
+public:
+    static constexpr int fontSize = 9;
+
+    // One shared object will do: it holds nothing.
+    static NoUi &shared()
     {
-        return translate ? translate(english) : QString::fromUtf8(english);
+        static NoUi instance;
+        return instance;
     }
-    // The translation with its first "%s" replaced by the argument.
-    static QString text(const char *english, const QString &argument)
-    {
-        QString result = text(english);
-        const qsizetype at = result.indexOf(QStringLiteral("%s"));
-        if (at >= 0)
-            result.replace(at, 2, argument);
-        return result;
-    }
-    static int message(const QString &text, unsigned flags, int imageIndex)
-    {
-        return showMessage ? showMessage(text, flags, imageIndex) : MessageCodes::ResultCancel;
-    }
+
+    void hideAll() override {}
+    void setAppropriateThemeMode(const QString &, const QString &) override {}
+    void setSpecificThemeMode(bool, const QString &, const QString &) override {}
+    int defaultFontSize() override { return fontSize; }
+    int showMessage(const QString &, unsigned, int) override { return MessageCodes::ResultCancel; }
+    void startProgram(const QString &, const QStringList &, const QString &) override {}
+    void setMainWindowCaption(const QString &) override {}
 };

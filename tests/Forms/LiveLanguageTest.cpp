@@ -81,12 +81,12 @@ class LiveLanguage : public ::testing::Test
 protected:
     static void SetUpTestSuite() { LanguageSelection::useLanguage(QStringLiteral("C"), QString()); }
     static void TearDownTestSuite() { LanguageSelection::useLanguage(QStringLiteral("C"), QString()); }
-    void SetUp() override { FormHooks::install(); }
     void TearDown() override { LanguageSelection::useLanguage(QStringLiteral("C"), QString()); }
 
     XdgFixture xdg;
     MainThreadReceiver receiver;
-    GlobalSettings global{false};
+    FormHooks windows{nullptr};
+    GlobalSettings global{windows, false};
 };
 
 TEST_F(LiveLanguage, GermanChosenInTheSettingsReachesEveryOpenWindowAtOnce)
@@ -105,7 +105,6 @@ TEST_F(LiveLanguage, GermanChosenInTheSettingsReachesEveryOpenWindowAtOnce)
     core.link({notify, information, dialogs, mainWindow, preview});
     core.createTrayIcon();
     FakeUpdateCheck updateCheck;
-    mainWindow.installLinks();
     mainWindow.link({core, shared, updateCheck, notify, dialogs, preview});
     mainWindow.show();
     preview.link({core, shared, mainWindow, mainWindow.getToolbarController()});

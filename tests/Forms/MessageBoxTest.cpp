@@ -128,17 +128,15 @@ TEST(MessageBoxTest, TextIsAlwaysPlainText)
         });
         EXPECT_EQ(MessageController::show(hostile, Codes::Ok, -1), Codes::ResultOk);
     }
-    // Through the engine's hook as well.
-    FormHooks::install();
+    // Through the engine's way to the windows as well.
+    FormHooks windows(nullptr);
     ScriptedPresenter presenter([&](TFormMessageDialog &dialog) {
         EXPECT_EQ(dialog.getText(), hostile);
         EXPECT_EQ(dialog.getFlags(), Codes::YesNo | Codes::IconWarning);
         dialog.button(2)->click();
     });
-    EXPECT_EQ(UiHooks::message(hostile, Codes::YesNo | Codes::IconWarning, 27), Codes::ResultYes);
+    EXPECT_EQ(windows.showMessage(hostile, Codes::YesNo | Codes::IconWarning, 27), Codes::ResultYes);
     EXPECT_EQ(presenter.calls, 1);
-    UiHooks::showMessage = nullptr;
-    UiHooks::hideAll = nullptr;
 }
 
 TEST(MessageBoxTest, SizedToTheButtonsOrTheText)

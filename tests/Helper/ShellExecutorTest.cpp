@@ -1,3 +1,4 @@
+#include "Forms/FormHooks.h"
 #include "Helper/ShellExecutor.h"
 #include "Helper/Threadhelper.h"
 #include "Platform/MainThreadReceiver.h"
@@ -37,14 +38,9 @@ protected:
         QDir::setCurrent(folder.path()); // a `touch x` anywhere would land here
         recorder = folder.filePath(QStringLiteral("recorder"));
         writeRecorder(recorder, 0);
-        UiHooks::showMessage = [this](const QString &text, unsigned flags, int image) {
-            messages.push_back({text, flags, image});
-            return MessageCodes::ResultOk;
-        };
     }
     void TearDown() override
     {
-        UiHooks::showMessage = nullptr;
         // The starting threads hold copies of the opener until they are gone.
         ThreadHelper::stopWorkers();
         ShellExecutor::setOpener(QStringLiteral("xdg-open"));
@@ -94,6 +90,20 @@ protected:
     QString recorder;
     MainThreadReceiver receiver;
     std::vector<ShownMessage> messages;
+    // The user interface the starts report to.
+    class RecordingUi : public NoUi
+    {
+    public:
+        explicit RecordingUi(std::vector<ShownMessage> &messages) : messages(messages) {}
+        int showMessage(const QString &text, unsigned flags, int image) override
+        {
+            messages.push_back({text, flags, image});
+            return MessageCodes::ResultOk;
+        }
+
+    private:
+        std::vector<ShownMessage> &messages;
+    } ui{messages};
 };
 
 const QStringList hostileArguments{
@@ -104,19 +114,17 @@ const QStringList hostileArguments{
 
 TEST_F(ShellExecutorTest, ArgumentsReachTheProgramAsTheyStandAndNeverAShell)
 {
-    ShellExecutor::start(recorder, hostileArguments, QStringLiteral("headline"));
+    ShellExecutor::start(ui, recorder, hostileArguments, QStringLiteral("headline"));
     EXPECT_EQ(recorded(recorder), std::optional(hostileArguments));
     EXPECT_EQ(strayFiles(), QStringList{});
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(ShellExecutorTest, TheStartProgramHookRunsTheSameWay)
+TEST_F(ShellExecutorTest, TheUserInterfacesProgramStartRunsTheSameWay)
 {
-    ShellExecutor::install();
-    ASSERT_TRUE(UiHooks::startProgram);
-    UiHooks::startProgram(recorder, {QStringLiteral("/r"), QStringLiteral("/tmp/my file; rm -rf ~.reg")}, "x");
+    FormHooks windows(nullptr);
+    windows.startProgram(recorder, {QStringLiteral("/r"), QStringLiteral("/tmp/my file; rm -rf ~.reg")}, "x");
     EXPECT_EQ(recorded(recorder), std::optional(QStringList{"/r", "/tmp/my file; rm -rf ~.reg"}));
-    UiHooks::startProgram = nullptr;
 }
 
 TEST_F(ShellExecutorTest, UrlsFromMailReachTheOpenerOnlyForWebAndMailSchemes)
@@ -144,7 +152,7 @@ TEST_F(ShellExecutorTest, UrlsFromMailReachTheOpenerOnlyForWebAndMailSchemes)
         const QString opener = folder.filePath(QStringLiteral("opener%1").arg(run++));
         writeRecorder(opener, 0);
         ShellExecutor::setOpener(opener);
-        EXPECT_EQ(ShellExecutor::openMailUrl(c.url, QStringLiteral("Cannot open URL!")), c.handedOver)
+        EXPECT_EQ(ShellExecutor::openMailUrl(ui, c.url, QStringLiteral("Cannot open URL!")), c.handedOver)
             << c.url.toStdString();
         if (c.handedOver)
             EXPECT_EQ(recorded(opener), std::optional(QStringList{c.url})) << c.url.toStdString();
@@ -158,7 +166,7 @@ TEST_F(ShellExecutorTest, UrlsFromMailReachTheOpenerOnlyForWebAndMailSchemes)
 TEST_F(ShellExecutorTest, AMissingProgramIsReportedUnderTheHeadline)
 {
     const QString missing = folder.filePath(QStringLiteral("no-such-folder/mail-program"));
-    ShellExecutor::start(missing, {}, QStringLiteral("Cannot start E-mail program."));
+    ShellExecutor::start(ui, missing, {}, QStringLiteral("Cannot start E-mail program."));
     ASSERT_TRUE(waitFor([&] { return !messages.empty(); }));
     EXPECT_EQ(messages[0].text,
               QStringLiteral("Cannot start E-mail program.\n") + missing + QStringLiteral("\n\nCause of error: File not found"));
@@ -171,7 +179,7 @@ TEST_F(ShellExecutorTest, AFailingOpenerIsReportedWithItsReason)
     const QString opener = folder.filePath(QStringLiteral("opener-fails"));
     writeRecorder(opener, 2); // xdg-open: the file does not exist
     ShellExecutor::setOpener(opener);
-    ShellExecutor::open(QStringLiteral("/gone/document.pdf"), QStringLiteral("Cannot open URL!"));
+    ShellExecutor::open(ui, QStringLiteral("/gone/document.pdf"), QStringLiteral("Cannot open URL!"));
     ASSERT_TRUE(waitFor([&] { return !messages.empty(); }));
     EXPECT_EQ(messages[0].text, QStringLiteral("Cannot open URL!\n/gone/document.pdf\n\nCause of error: File not found"));
 }
@@ -201,7 +209,7 @@ TEST_F(ShellExecutorTest, RunAndWaitReturnsAfterTheProgramEndedWhileEventsRun)
     bool timerRan = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
     // The program's own exit code does not count.
-    EXPECT_TRUE(ShellExecutor::runAndWait(slow, {QStringLiteral("$(touch x)")}, QStringLiteral("Cannot create autostart")));
+    EXPECT_TRUE(ShellExecutor::runAndWait(ui, slow, {QStringLiteral("$(touch x)")}, QStringLiteral("Cannot create autostart")));
     EXPECT_TRUE(QFile::exists(slow + QStringLiteral(".out")));
     EXPECT_TRUE(timerRan);
     EXPECT_EQ(strayFiles(), QStringList{});
@@ -209,7 +217,7 @@ TEST_F(ShellExecutorTest, RunAndWaitReturnsAfterTheProgramEndedWhileEventsRun)
 
 TEST_F(ShellExecutorTest, RunAndWaitReportsAFailedStartEvenWithoutHeadline)
 {
-    EXPECT_FALSE(ShellExecutor::runAndWait(folder.filePath(QStringLiteral("missing")), {}, QString()));
+    EXPECT_FALSE(ShellExecutor::runAndWait(ui, folder.filePath(QStringLiteral("missing")), {}, QString()));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.startsWith(u'\n' + folder.filePath(QStringLiteral("missing")) + QStringLiteral("\n\n")));
     EXPECT_GT(messages[0].text.size(), folder.filePath(QStringLiteral("missing")).size() + 3);
@@ -230,7 +238,7 @@ TEST_F(ShellExecutorTest, AnElevatedRunReportsADeclinedOrFailedAuthenticationUnd
         QTemporaryDir standInFolder;
         StandInElevator elevator(standInFolder.path());
         elevator.answerAtOnce(c.exitCode);
-        EXPECT_EQ(ShellExecutor::runAndWait(program, {QStringLiteral("/createlink")},
+        EXPECT_EQ(ShellExecutor::runAndWait(ui, program, {QStringLiteral("/createlink")},
                                             QStringLiteral("Cannot create autostart"), true),
                   c.started);
         EXPECT_EQ(elevator.calls(), (QList<QStringList>{{program, QStringLiteral("/createlink")}}));
@@ -254,7 +262,7 @@ TEST_F(ShellExecutorTest, AWaitEndsWhenTheProgramsEventLoopsAreToldToEnd)
                 elevator.waitStarted();
                 QCoreApplication::exit(0); // what the quit command does
             });
-            const bool started = ShellExecutor::runAndWait(QStringLiteral("/opt/velmorant/velmorant"),
+            const bool started = ShellExecutor::runAndWait(ui, QStringLiteral("/opt/velmorant/velmorant"),
                                                            {QStringLiteral("/deletelink")}, QString(), true);
             // The elevated copy is left to itself, not waited for.
             const bool left = elevator.calls().size() == 1 && elevator.ended() == 0;

@@ -3,6 +3,7 @@
 #include "Helper/HttpRequestThread.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Platform/ThreadNames.h"
+#include "support/SilentServer.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -18,11 +19,6 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using ThreadHelper::AnonymousThread;
 using ThreadHelper::Thread;
@@ -199,29 +195,6 @@ struct Capture
     std::atomic<int> &gone;
 };
 
-// A web server that takes connections and never says a word.
-class SilentWebServer
-{
-public:
-    SilentWebServer()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), size) == 0 && ::listen(fd, 8) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
-            port = ntohs(address.sin_port);
-    }
-    ~SilentWebServer() { ::close(fd); }
-    SilentWebServer(const SilentWebServer &) = delete;
-    SilentWebServer &operator=(const SilentWebServer &) = delete;
-
-    int fd = -1;
-    quint16 port = 0;
-};
-
 class SilentRequest : public HttpRequestThread
 {
 public:
@@ -295,7 +268,7 @@ TEST(Workers, EndedThreadsAreJoinedAsNewOnesStart)
 
 TEST(Workers, AWebRequestWaitingForASilentServerEndsWhenTheWorkersStop)
 {
-    SilentWebServer server;
+    SilentServer server; // a web server that never answers
     ASSERT_NE(server.port, 0);
     std::atomic<bool> asked{false};
     std::atomic<bool> answered{false};

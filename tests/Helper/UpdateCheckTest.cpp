@@ -33,23 +33,33 @@ struct Started
 class UpdateCheckTest : public ::testing::Test
 {
 protected:
+    // The user interface the checks are given: records what they show and start.
+    class RecordingUi : public NoUi
+    {
+    public:
+        explicit RecordingUi(UpdateCheckTest &test) : test(test) {}
+        int showMessage(const QString &text, unsigned flags, int image) override
+        {
+            test.shown.append({text, flags, image});
+            EXPECT_TRUE(UpdateCheck::isBusy());
+            return test.onMessage ? test.onMessage() : test.answer;
+        }
+        void startProgram(const QString &program, const QStringList &arguments, const QString &error) override
+        {
+            test.started.append({program, arguments, error});
+        }
+
+    private:
+        UpdateCheckTest &test;
+    };
+
     UpdateCheckTest()
     {
-        UiHooks::showMessage = [this](const QString &text, unsigned flags, int image) {
-            shown.append({text, flags, image});
-            EXPECT_TRUE(UpdateCheck::isBusy());
-            return onMessage ? onMessage() : answer;
-        };
-        UiHooks::startProgram = [this](const QString &program, const QStringList &arguments, const QString &error) {
-            started.append({program, arguments, error});
-        };
         UpdateCheck::setLocalVersion({QStringLiteral("2.9"), false, true});
         UpdateCheck::forgetAutomaticFailure();
     }
     ~UpdateCheckTest() override
     {
-        UiHooks::showMessage = nullptr;
-        UiHooks::startProgram = nullptr;
         UpdateCheck::setLocalVersion({});
         UpdateCheck::setAddresses(QString(), QString());
     }
@@ -67,7 +77,7 @@ protected:
     {
         QList<int> states;
         bool onMain = true;
-        UpdateCheck::start(manual, [&](const QString &text, int state) {
+        UpdateCheck::start(ui, manual, [&](const QString &text, int state) {
             onMain = onMain && QThread::currentThread() == receiver.thread();
             EXPECT_EQ(text, state == 0 ? QStringLiteral("Checking for new version") : QString());
             states << state;
@@ -89,6 +99,7 @@ protected:
     QList<Started> started;
     int answer = MessageCodes::ResultNo;
     std::function<int()> onMessage;
+    RecordingUi ui{*this};
 };
 
 const unsigned warning = MessageCodes::IconWarning;
@@ -244,7 +255,7 @@ TEST_F(UpdateCheckTest, CheckStartedWhileAMessageIsOpenEndsSilently)
     QList<int> secondStates;
     onMessage = [&] {
         if (shown.size() == 1) {
-            UpdateCheck::start(true, [&](const QString &, int state) { secondStates << state; });
+            UpdateCheck::start(ui, true, [&](const QString &, int state) { secondStates << state; });
             EXPECT_TRUE(waitFor([&] { return secondStates.contains(1); }));
         }
         return int(MessageCodes::ResultNo);

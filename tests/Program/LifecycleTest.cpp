@@ -14,6 +14,7 @@
 #include "Platform/Crash/CrashReport.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsBase.h"
+#include "support/CacheTree.h"
 #include "support/WaitFor.h"
 #include "support/XdgFixture.h"
 
@@ -66,43 +67,11 @@ struct Tree
 {
     Tree()
     {
-        GlobalSettings settings(false);
-        std::vector<ImapServer *> accounts;
-        for (int a = 0; a < AccountCount; ++a) {
-            auto *account = new ImapServer(a + 1, nullptr, nullptr);
-            account->setDescription(QStringLiteral("Account %1").arg(a + 1));
-            account->setLogin(QStringLiteral("127.0.0.1"), QStringLiteral("user"), QStringLiteral("secret"));
-            account->setPort(1);
-            account->setMode(QueryMode::Manual);
-            settings.getServers()->append(account);
-            accounts.push_back(account);
-        }
-        // The first account's mails written by the cache itself (each file
-        // made safe on disk, which is slow); the others get copies of them, as
-        // a file names neither its account nor its folder.
-        ImapServer *first = accounts.front();
-        for (int i = 0; i < MailsPerAccount; ++i) {
-            std::unique_ptr<Mail> mail(first->getMailList().createMail());
-            mail->setUid(QStringLiteral("uid%1").arg(i));
-            const QByteArray message = cachedMessage(0, i);
-            mail->setSize(message.size());
-            mail->setReceivedDate(45000.0 + i / 1440.0);
-            mail->getSource().setText(message);
-            if (!MailStore::save(MailStore::getDataFolder(), mail.get()))
-                throw std::runtime_error("cannot write the mail cache");
-        }
-        const QDir written(MailStore::getServerFolder(MailStore::getDataFolder(), first));
-        for (size_t a = 1; a < accounts.size(); ++a) {
-            const QString folder = MailStore::getServerFolder(MailStore::getDataFolder(), accounts[a]);
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            for (const QString &name : written.entryList(QDir::Files))
-                if (!QFile::copy(written.filePath(name), QDir(folder).filePath(name)))
-                    throw std::runtime_error("cannot copy the mail cache");
-        }
-        settings.getSection(Settings::ServerSection)->setModified(true);
-        if (!settings.save())
-            throw std::runtime_error("cannot write the settings");
+        // Each mail file of the first account is made safe on disk, which is slow;
+        // the other accounts get copies.
+        CacheTree::writeStartup(AccountCount, MailsPerAccount, [](int i) {
+            return CacheTree::CachedMail{QStringLiteral("uid%1").arg(i), cachedMessage(0, i), 45000.0 + i / 1440.0};
+        });
         hive = fileBytes(hivePath());
         cache = cacheDigest();
     }

@@ -2,6 +2,7 @@
 #include "Data/Servers.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsBase.h"
+#include "support/SilentServer.h"
 #include "support/TestPeers.h"
 #include "support/WaitFor.h"
 #include "support/XdgFixture.h"
@@ -12,35 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-// A mail server that takes connections and never says a word: a check against
-// it waits for the greeting until it is aborted.
-class SilentServer
-{
-public:
-    SilentServer()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), size) == 0 && ::listen(fd, 8) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
-            port = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(fd); }
-
-    int fd = -1;
-    quint16 port = 0;
-};
 
 ImapServer *addAccount(Servers &servers, const QString &host, quint16 port, const QString &password)
 {

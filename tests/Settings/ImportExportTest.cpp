@@ -89,7 +89,7 @@ TEST_F(ImportExportTest, ExportSavesPendingChangesFirstAndImportBringsTheSameSet
         account->login = {"imap.example", "bob", "imap secret"};
         global.getServers()->append(account);
         global.getSection(Settings::ServerSection)->setModified(true);
-        Importexport::exportSettings(file);
+        Importexport::exportSettings(ui, file);
         EXPECT_FALSE(global.isModified());
     }
     ASSERT_EQ(ui.messages.size(), 1);
@@ -117,7 +117,7 @@ TEST_F(ImportExportTest, ExportSavesPendingChangesFirstAndImportBringsTheSameSet
     }
     ASSERT_TRUE(hive().contains("Stale"));
 
-    EXPECT_TRUE(Importexport::importRegistryFile(file));
+    EXPECT_TRUE(Importexport::importRegistryFile(ui, file));
     EXPECT_EQ(ui.messages.size(), 1) << "no error box";
     EXPECT_EQ(hive(), exported) << "the program's key holds exactly the file's content";
     Settings settings;
@@ -133,7 +133,7 @@ TEST_F(ImportExportTest, ExportSavesPendingChangesFirstAndImportBringsTheSameSet
 TEST_F(ImportExportTest, AFailedExportSaysWhy)
 {
     GlobalSettings global(false);
-    Importexport::exportSettings(path("missing/settings.reg"));
+    Importexport::exportSettings(ui, path("missing/settings.reg"));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].text.startsWith("The settings could not be exported.\n\nCannot write "))
         << ui.messages[0].text.toStdString();
@@ -169,14 +169,14 @@ TEST_F(ImportExportTest, ImportRefusesAnythingButTheProgramsOwnKeyAndLeavesTheSe
     for (const Case &c : cases) {
         ui.messages.clear();
         write(path("import.reg"), c.content);
-        EXPECT_FALSE(Importexport::importRegistryFile(path("import.reg"))) << c.name;
+        EXPECT_FALSE(Importexport::importRegistryFile(ui, path("import.reg"))) << c.name;
         ASSERT_EQ(ui.messages.size(), 1) << c.name;
         EXPECT_EQ(ui.messages[0].text, "The settings could not be imported.\n\n" + c.reason) << c.name;
         EXPECT_EQ(ui.messages[0].image, MessageCodes::ImageImport);
         EXPECT_EQ(hive(), before) << c.name;
     }
     ui.messages.clear();
-    EXPECT_FALSE(Importexport::importRegistryFile(path("nowhere.reg")));
+    EXPECT_FALSE(Importexport::importRegistryFile(ui, path("nowhere.reg")));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].text, "The settings could not be imported.\n\nThe selected registry file doesn't exist!");
 }
@@ -184,7 +184,7 @@ TEST_F(ImportExportTest, ImportRefusesAnythingButTheProgramsOwnKeyAndLeavesTheSe
 TEST_F(ImportExportTest, TheImportCommandAsksAndRestartsWithThePathAsOneArgument)
 {
     const QString file = path("with blanks/and 'quotes' & more.reg");
-    Importexport::importSettings(file);
+    Importexport::importSettings(ui, file);
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].text, "The selected registry file doesn't exist!");
     EXPECT_TRUE(ui.starts.isEmpty());
@@ -193,14 +193,14 @@ TEST_F(ImportExportTest, TheImportCommandAsksAndRestartsWithThePathAsOneArgument
     write(file, "REGEDIT4\r\n");
     ui.messages.clear();
     ui.answers = {MessageCodes::ResultCancel};
-    Importexport::importSettings(file);
+    Importexport::importSettings(ui, file);
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].text, "Velmorant needs to be restarted for importing the registry file '" + file +
                                        "'.\n\nDo you really want to import this registry file?");
     EXPECT_EQ(ui.messages[0].flags, MessageCodes::OkCancel | MessageCodes::IconQuestion);
     EXPECT_TRUE(ui.starts.isEmpty()) << "Cancel starts nothing";
 
-    Importexport::importSettings(file);
+    Importexport::importSettings(ui, file);
     ASSERT_EQ(ui.starts.size(), 1);
     EXPECT_EQ(ui.starts[0].program, QCoreApplication::applicationFilePath());
     EXPECT_EQ(ui.starts[0].arguments, QStringList({"/r", file}));

@@ -102,7 +102,7 @@ protected:
 TEST_F(PortableEditionTest, ANewEditionHoldsTheProgramTheCertificatesTheSoundsAndTheSettings)
 {
     makeSettings(true);
-    Importexport::createPortableEdition(target() + "/velmorant.ini");
+    Importexport::createPortableEdition(ui, target() + "/velmorant.ini");
     ASSERT_GE(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].text,
               "Do you really want to create a portable version of Velmorant in the directory '" + target() + "/'?");
@@ -173,7 +173,7 @@ TEST_F(PortableEditionTest, AnUpdateAsksWhatToDoWithAnExistingConfiguration)
         write(target() + "/" + programName, "older program");
         ui.messages.clear();
         ui.answers = {c.answer};
-        Importexport::createPortableEdition(target() + "/chosen.ini");
+        Importexport::createPortableEdition(ui, target() + "/chosen.ini");
         ASSERT_GE(ui.messages.size(), 1);
         if (c.accounts) {
             EXPECT_EQ(ui.messages[0].text, "Do you want to overwrite the existing Velmorant configuration '" +
@@ -200,7 +200,7 @@ TEST_F(PortableEditionTest, AFailedCopyKeepsThePreviousEditionWhole)
     write(target() + "/cacert.pem", "older certificates");
     const QStringList before = targetFiles();
 
-    PortableEdition::start(target(), false);
+    PortableEdition::start(ui, target(), false);
     waitForEditions();
     EXPECT_EQ(targetFiles(), before);
     EXPECT_EQ(read(target() + "/" + programName), "older program");
@@ -218,7 +218,7 @@ TEST_F(PortableEditionTest, AFailedExportLeavesNoEditionBehind)
 {
     makeSettings(false);
     SettingsServer::setAccountAccess(nullptr); // the account section cannot be written
-    PortableEdition::start(target(), false);
+    PortableEdition::start(ui, target(), false);
     waitForEditions();
     EXPECT_TRUE(targetFiles().isEmpty()) << targetFiles().join(", ").toStdString();
     ASSERT_EQ(ui.messages.size(), 1);
@@ -230,19 +230,19 @@ TEST_F(PortableEditionTest, TheProgramsOwnFolderAndAFileAreRefused)
 {
     makeSettings(false);
     const QByteArray program = read(programDir() + "/" + programName);
-    Importexport::createPortableEdition(programDir() + "/velmorant.ini");
+    Importexport::createPortableEdition(ui, programDir() + "/velmorant.ini");
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].text, "The portable version cannot be stored in the folder of the running program '" +
                                        programDir() + "/'.");
     EXPECT_EQ(ui.messages[0].flags, MessageCodes::Ok | MessageCodes::IconError);
 
-    Importexport::createPortableEdition(programDir() + "/" + programName + "/velmorant.ini");
+    Importexport::createPortableEdition(ui, programDir() + "/" + programName + "/velmorant.ini");
     ASSERT_EQ(ui.messages.size(), 2);
     EXPECT_EQ(ui.messages[1].text, "'" + programDir() + "/" + programName + "/' must be a directory!");
     EXPECT_EQ(PortableEdition::runningCount(), 0);
 
     // The thread refuses too, without touching the program.
-    PortableEdition::start(programDir(), true);
+    PortableEdition::start(ui, programDir(), true);
     waitForEditions();
     ASSERT_EQ(ui.messages.size(), 3);
     EXPECT_TRUE(ui.messages[2].text.contains("Reason: Source and target are the same file"));
@@ -253,7 +253,7 @@ TEST_F(PortableEditionTest, QuittingCancelsARunningEditionAndLeavesNoPartialFile
 {
     write(programDir() + "/" + programName, QByteArray(48 * 1024 * 1024, 'P'));
     makeSettings(true);
-    PortableEdition::start(target(), false);
+    PortableEdition::start(ui, target(), false);
     global->saveAndClose(); // the quit path
     EXPECT_EQ(PortableEdition::runningCount(), 0);
     const QStringList files = targetFiles();

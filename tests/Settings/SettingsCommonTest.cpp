@@ -15,6 +15,25 @@
 
 namespace {
 
+// The user interface the sections are given: a font size of its own, and a
+// record of the theme calls.
+class ThemeRecorder : public NoUi
+{
+public:
+    int defaultFontSize() override { return 11; }
+    void hideAll() override { calls.append("hideAll"); }
+    void setAppropriateThemeMode(const QString &dark, const QString &light) override
+    {
+        calls.append("appropriate " + dark + "|" + light);
+    }
+    void setSpecificThemeMode(bool dark, const QString &darkStyle, const QString &lightStyle) override
+    {
+        calls.append(QString("specific %1 ").arg(dark) + darkStyle + "|" + lightStyle);
+    }
+
+    QStringList calls;
+};
+
 const char *const proxyVariables[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY",
                                       "all_proxy",   "ALL_PROXY",   "no_proxy",   "NO_PROXY"};
 
@@ -25,16 +44,11 @@ protected:
     {
         for (const char *name : proxyVariables)
             qunsetenv(name);
-        UiHooks::defaultFontSize = [] { return 11; };
     }
     ~SettingsCommonTest() override
     {
         for (const char *name : proxyVariables)
             qunsetenv(name);
-        UiHooks::defaultFontSize = nullptr;
-        UiHooks::hideAll = nullptr;
-        UiHooks::setAppropriateThemeMode = nullptr;
-        UiHooks::setSpecificThemeMode = nullptr;
     }
 
     QString iniPath(const QString &name = "velmorant.ini") const { return folder.filePath(name); }
@@ -42,6 +56,7 @@ protected:
     XdgFixture xdg; // no mail client unless a test installs one
     QTemporaryDir folder;
     Settings settings; // the crypt
+    ThemeRecorder ui;
 };
 
 QString text(bool value) { return value ? "1" : "0"; }
@@ -157,7 +172,7 @@ public:
 
 TEST_F(SettingsCommonTest, AllKeysWithTheirDefaultsInRegistrationOrder)
 {
-    SettingsCommon common(&settings);
+    SettingsCommon common(&settings, ui);
     EXPECT_EQ(common.getSection(), "Settings");
     EXPECT_TRUE(common.hasCrypt());
     MemIniFile ini(iniPath());
@@ -186,7 +201,7 @@ TEST_F(SettingsCommonTest, AllKeysWithTheirDefaultsInRegistrationOrder)
 
 TEST_F(SettingsCommonTest, ValuesSurviveASaveAndALoad)
 {
-    SettingsCommon common(&settings);
+    SettingsCommon common(&settings, ui);
     common.setShowDialog(true);
     common.setMessageKB(64);
     common.setLanguage("de");
@@ -198,7 +213,7 @@ TEST_F(SettingsCommonTest, ValuesSurviveASaveAndALoad)
     settings.reset();
 
     Settings other;
-    SettingsCommon reader(&other);
+    SettingsCommon reader(&other, ui);
     reader.load(&ini);
     EXPECT_TRUE(reader.getShowDialog());
     EXPECT_EQ(reader.getMessageKB(), 64);
@@ -271,7 +286,7 @@ TEST_F(SettingsCommonTest, TheDefaultMailClientFillsAnEmptyProgram)
             ini.writeString("Settings", "ProgramName", c.storedProgram);
         if (!c.storedParameter.isEmpty())
             ini.writeString("Settings", "ProgramParameter", c.storedParameter);
-        SettingsCommon common(&settings);
+        SettingsCommon common(&settings, ui);
         EXPECT_TRUE(common.load(&ini));
         EXPECT_EQ(common.getProgramName(), c.program) << c.name;
         EXPECT_EQ(common.getProgramParameter(), c.parameter) << c.name;
@@ -301,7 +316,7 @@ TEST_F(SettingsCommonTest, ExportWritesThePortableFormsAndChangesNothingInMemory
         {"HTTPS://MAIL.EXAMPLE", "", ""},
     };
     for (const Case &c : cases) {
-        SettingsCommon common(&settings);
+        SettingsCommon common(&settings, ui);
         common.setProgramName(c.program);
         common.setProgramParameter("--new-window");
         common.setSoundName("/home/user/sounds/new mail.wav");
@@ -324,7 +339,7 @@ TEST_F(SettingsCommonTest, ExportWritesThePortableFormsAndChangesNothingInMemory
 
 TEST_F(SettingsCommonTest, HotKeysByIndex)
 {
-    SettingsCommon common(&settings);
+    SettingsCommon common(&settings, ui);
     common.setHotKey(2, 0xC041);
     common.setHotKey(6, 1);
     common.setHotKey(-1, 1);
@@ -342,7 +357,7 @@ TEST_F(SettingsCommonTest, HotKeysByIndex)
 
 TEST_F(SettingsCommonTest, CachedBooleansReadTheirEntryOnceUntilTheirSetterRuns)
 {
-    SettingsCommon common(&settings);
+    SettingsCommon common(&settings, ui);
     EXPECT_FALSE(common.getSpamCheck());
     common.findEntry(u"SpamCheck")->intValue = 1; // behind the cache's back
     EXPECT_FALSE(common.getSpamCheck());
@@ -368,15 +383,8 @@ TEST_F(SettingsCommonTest, CachedBooleansReadTheirEntryOnceUntilTheirSetterRuns)
 
 TEST_F(SettingsCommonTest, DarkModeHidesTheWindowsAndAppliesTheStyle)
 {
-    QStringList calls;
-    UiHooks::hideAll = [&] { calls.append("hideAll"); };
-    UiHooks::setAppropriateThemeMode = [&](const QString &dark, const QString &light) {
-        calls.append("appropriate " + dark + "|" + light);
-    };
-    UiHooks::setSpecificThemeMode = [&](bool dark, const QString &darkStyle, const QString &lightStyle) {
-        calls.append(QString("specific %1 ").arg(dark) + darkStyle + "|" + lightStyle);
-    };
-    SettingsCommon common(&settings);
+    QStringList &calls = ui.calls;
+    SettingsCommon common(&settings, ui);
     const std::pair<qint32, QStringList> cases[] = {
         {2, {}}, // the current value: nothing
         {1, {"hideAll", "specific 1 Windows10 Dark|Windows"}},
@@ -390,9 +398,7 @@ TEST_F(SettingsCommonTest, DarkModeHidesTheWindowsAndAppliesTheStyle)
         EXPECT_EQ(calls, expected) << mode;
         EXPECT_EQ(common.getDarkMode(), mode);
     }
-    UiHooks::hideAll = nullptr;
-    UiHooks::setSpecificThemeMode = nullptr;
-    EXPECT_NO_THROW(SettingsCommon::applyDarkMode(1)) << "no user interface";
+    EXPECT_NO_THROW(SettingsCommon::applyDarkMode(NoUi::shared(), 1)) << "no user interface";
 }
 
 TEST_F(SettingsCommonTest, TheSystemProxyFromTheEnvironment)
@@ -460,7 +466,7 @@ TEST_F(SettingsCommonTest, ProxyMatrixForWebRequestsAndMailConnections)
         {5, true, "system.example:8888", {}, {}},
         {-1, false, nullptr, {}, {}},
     };
-    SettingsCommon common(&settings);
+    SettingsCommon common(&settings, ui);
     common.setProxyName(http.host);
     common.setProxyPort(http.port);
     common.setProxyUsername(http.user);
@@ -489,7 +495,7 @@ TEST_F(SettingsCommonTest, ProxyMatrixForWebRequestsAndMailConnections)
 // Worker threads read the proxy and message settings while the main thread changes them.
 TEST_F(SettingsCommonTest, WorkerThreadsReadWhileTheMainThreadWrites)
 {
-    SettingsCommon common(&settings);
+    SettingsCommon common(&settings, ui);
     std::atomic<bool> stop{false};
     std::vector<std::thread> readers;
     for (int t = 0; t < 3; ++t)

@@ -7,9 +7,9 @@
 
 #include <mutex>
 
-// Fills the message-box, program-start and caption hooks for one test and
-// records what they were given; the message box answers from a script.
-class UiHooksRecorder
+// The user interface of one test: records the message boxes, program starts
+// and captions it is given; the message box answers from a script.
+class UiHooksRecorder : public NoUi
 {
 public:
     struct Message
@@ -25,27 +25,21 @@ public:
         QString errorText;
     };
 
-    UiHooksRecorder()
+    int showMessage(const QString &text, unsigned flags, int image) override
     {
-        UiHooks::showMessage = [this](const QString &text, unsigned flags, int image) {
-            std::lock_guard guard(lock);
-            messages.append({text, flags, image});
-            return answers.isEmpty() ? MessageCodes::ResultOk : answers.takeFirst();
-        };
-        UiHooks::startProgram = [this](const QString &program, const QStringList &arguments, const QString &error) {
-            std::lock_guard guard(lock);
-            starts.append({program, arguments, error});
-        };
-        UiHooks::setMainWindowCaption = [this](const QString &text) {
-            std::lock_guard guard(lock);
-            captions.append(text);
-        };
+        std::lock_guard guard(lock);
+        messages.append({text, flags, image});
+        return answers.isEmpty() ? MessageCodes::ResultOk : answers.takeFirst();
     }
-    ~UiHooksRecorder()
+    void startProgram(const QString &program, const QStringList &arguments, const QString &error) override
     {
-        UiHooks::showMessage = nullptr;
-        UiHooks::startProgram = nullptr;
-        UiHooks::setMainWindowCaption = nullptr;
+        std::lock_guard guard(lock);
+        starts.append({program, arguments, error});
+    }
+    void setMainWindowCaption(const QString &text) override
+    {
+        std::lock_guard guard(lock);
+        captions.append(text);
     }
 
     std::mutex lock;

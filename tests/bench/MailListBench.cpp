@@ -25,6 +25,7 @@
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/Preview/controller/ComboBoxController.h"
 #include "Forms/Preview/controller/MailListController.h"
+#include "support/CacheTree.h"
 #include "Platform/ByteText.h"
 #include "Settings/GlobalSettings.h"
 #include "support/FakeLinks.h"
@@ -85,15 +86,10 @@ void writeCache()
     BasePropertyServer account(AccountId);
     const double received = 45000.0;
     for (int i = 0; i < MailCount; ++i) {
-        std::unique_ptr<Mail> mail(account.getMailList().createMail());
-        mail->setUid(QStringLiteral("uid%1").arg(i));
         const QByteArray message = cachedMessage(i);
-        mail->setSize(message.size() + (i * 31) % 100000);
-        mail->setReceivedDate(received + ((i * 7919) % MailCount) / 1440.0);
-        mail->setRead(i % 3 == 0);
-        mail->getSource().setText(message);
-        if (!MailStore::save(MailStore::getDataFolder(), mail.get()))
-            throw std::runtime_error("cannot write the mail cache");
+        CacheTree::writeMail(MailStore::getDataFolder(), account,
+                             {QStringLiteral("uid%1").arg(i), message, received + ((i * 7919) % MailCount) / 1440.0,
+                              message.size() + (i * 31) % 100000, 0, i % 3 == 0});
     }
 }
 

@@ -22,6 +22,7 @@
 #include "Data/Server/BasePropertyServer.h"
 #include "Data/Servers.h"
 #include "Platform/ByteText.h"
+#include "support/CacheTree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,16 +102,9 @@ const QString &dataFolder(int accountCount)
     Random random;
     for (int a = 1; a <= accountCount; ++a) {
         BasePropertyServer account(a);
-        for (int i = 0; i < totalMails / accountCount; ++i) {
-            std::unique_ptr<Mail> mail(account.getMailList().createMail());
-            mail->setUid(QStringLiteral("%1.%2").arg(a).arg(i));
-            const QByteArray message = cachedMessage(random, i);
-            mail->setSize(message.size());
-            mail->setReceivedDate(45000.0 + i);
-            mail->getSource().setText(message);
-            if (!MailStore::save(folder, mail.get()))
-                throw std::runtime_error("cannot write the cache");
-        }
+        for (int i = 0; i < totalMails / accountCount; ++i)
+            CacheTree::writeMail(folder, account,
+                                 {QStringLiteral("%1.%2").arg(a).arg(i), cachedMessage(random, i), 45000.0 + i});
     }
     return folder;
 }

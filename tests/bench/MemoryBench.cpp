@@ -17,6 +17,7 @@
 #include "Data/MailStore.h"
 #include "Data/Server/BasePropertyServer.h"
 #include "Data/Servers.h"
+#include "support/CacheTree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,16 +79,8 @@ const QString &dataFolder()
     folder = root.path() + u'/';
     for (int a = 1; a <= accountCount; ++a) {
         BasePropertyServer account(a);
-        for (int i = 0; i < mailsPerAccount; ++i) {
-            std::unique_ptr<Mail> mail(account.getMailList().createMail());
-            mail->setUid(uidOf(a, i));
-            const QByteArray message = cachedMessage(a, i);
-            mail->setSize(message.size());
-            mail->setReceivedDate(45000.0 + i);
-            mail->getSource().setText(message);
-            if (!MailStore::save(folder, mail.get()))
-                throw std::runtime_error("cannot write the cache");
-        }
+        for (int i = 0; i < mailsPerAccount; ++i)
+            CacheTree::writeMail(folder, account, {uidOf(a, i), cachedMessage(a, i), 45000.0 + i});
     }
     return folder;
 }

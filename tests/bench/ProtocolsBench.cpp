@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -50,6 +51,28 @@ QString peer(const char *name)
     if (value == nullptr)
         throw std::runtime_error(std::string(name) + " is not set: run through tests/bench/run-protocols-bench");
     return QString::fromLocal8Bit(value);
+}
+
+// Runs one of the imaplib scripts next to the benchmark against the peer's
+// mailbox of the user (its password in the variable passwordName), over TLS
+// or plain, fetching the first 10 KB of each text; the further arguments
+// follow. Gives the figures it printed, or nothing after stopping the
+// benchmark with the script's error.
+std::optional<QList<QByteArray>> runImaplib(benchmark::State &state, const char *script, bool tls, const char *user,
+                                            const char *passwordName, const QStringList &further)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 QStringList{QCoreApplication::applicationDirPath() + u'/' + QLatin1String(script),
+                             QStringLiteral("localhost"), peer(tls ? "IMAPS_PORT" : "IMAP_PORT"), QLatin1String(user),
+                             peer(passwordName), tls ? QStringLiteral("tls") : QStringLiteral("plain"), peer("CA_FILE"),
+                             QString::number(10 * 1024)} +
+                     further);
+    if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+        state.SkipWithError(python.readAllStandardError().toStdString().c_str());
+        return std::nullopt;
+    }
+    return python.readAllStandardOutput().trimmed().split(' ');
 }
 
 double cpuSeconds()
@@ -196,21 +219,16 @@ void BM_ManyAccounts(benchmark::State &state)
 void BM_ImaplibAccounts(benchmark::State &state)
 {
     const bool tls = state.range(0) != 0;
-    const QString script = QCoreApplication::applicationDirPath() + QStringLiteral("/imaplib-accounts.py");
     double mails = 0;
     double cpu = 0;
     double peak = 0;
     for (auto _ : state) {
-        QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {script, QStringLiteral("localhost"), peer(tls ? "IMAPS_PORT" : "IMAP_PORT"), QStringLiteral("carol"),
-                      peer("CAROL_PASS"), tls ? QStringLiteral("tls") : QStringLiteral("plain"), peer("CA_FILE"),
-                      QString::number(10 * 1024), QString::number(manyAccounts), QString::number(manyAccountsThreads)});
-        if (!python.waitForFinished(600000) || python.exitCode() != 0) {
-            state.SkipWithError(python.readAllStandardError().toStdString().c_str());
+        const std::optional<QList<QByteArray>> printed =
+            runImaplib(state, "imaplib-accounts.py", tls, "carol", "CAROL_PASS",
+                       {QString::number(manyAccounts), QString::number(manyAccountsThreads)});
+        if (!printed)
             break;
-        }
-        const QList<QByteArray> figures = python.readAllStandardOutput().trimmed().split(' ');
+        const QList<QByteArray> &figures = *printed;
         mails = figures.value(0).toDouble();
         state.SetIterationTime(figures.value(1).toDouble());
         cpu += figures.value(2).toDouble();
@@ -319,20 +337,15 @@ void BM_ImapRecheck(benchmark::State &state)
 void imaplibRun(benchmark::State &state, bool stateOnly)
 {
     const bool tls = state.range(0) != 0;
-    const QString script = QCoreApplication::applicationDirPath() + QStringLiteral("/imaplib-check.py");
     int mails = 0;
     double cpu = 0;
     for (auto _ : state) {
-        QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {script, QStringLiteral("localhost"), peer(tls ? "IMAPS_PORT" : "IMAP_PORT"), QStringLiteral("alice"),
-                      peer("ALICE_PASS"), tls ? QStringLiteral("tls") : QStringLiteral("plain"), peer("CA_FILE"),
-                      QString::number(10 * 1024), stateOnly ? QStringLiteral("state") : QStringLiteral("full")});
-        if (!python.waitForFinished(600000) || python.exitCode() != 0) {
-            state.SkipWithError(python.readAllStandardError().toStdString().c_str());
+        const std::optional<QList<QByteArray>> printed =
+            runImaplib(state, "imaplib-check.py", tls, "alice", "ALICE_PASS",
+                       {stateOnly ? QStringLiteral("state") : QStringLiteral("full")});
+        if (!printed)
             break;
-        }
-        const QList<QByteArray> figures = python.readAllStandardOutput().trimmed().split(' ');
+        const QList<QByteArray> &figures = *printed;
         mails = figures.value(0).toInt();
         state.SetIterationTime(figures.value(1).toDouble());
         cpu += figures.value(2).toDouble();

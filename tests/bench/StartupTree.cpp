@@ -2,22 +2,13 @@
 // $XDG_CONFIG_HOME and $XDG_DATA_HOME, with the program's own code: ACCOUNTS
 // IMAP accounts checked by hand only (nothing connects while the benchmark
 // waits), each holding MAILS cached mails. Usage: StartupTree ACCOUNTS MAILS
-#include "Data/CacheFiles.h"
-#include "Data/Mail.h"
-#include "Data/MailList.h"
-#include "Data/MailStore.h"
-#include "Data/Server/ImapServer.h"
-#include "Data/Servers.h"
-#include "Settings/GlobalSettings.h"
-#include "Settings/SettingsBase.h"
+#include "support/CacheTree.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include <QStringList>
 
 #include <cstdio>
-#include <memory>
-#include <vector>
+#include <exception>
 
 namespace {
 
@@ -84,64 +75,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: StartupTree ACCOUNTS MAILS\n");
         return 2;
     }
-    const int accountCount = arguments[1].toInt();
-    const int mailCount = arguments[2].toInt();
-    GlobalSettings settings(false);
-    std::vector<ImapServer *> accounts;
-    for (int a = 0; a < accountCount; ++a) {
-        auto *account = new ImapServer(a + 1, nullptr, nullptr);
-        account->setDescription(QStringLiteral("Account %1").arg(a + 1));
-        account->setLogin(QStringLiteral("127.0.0.1"), QStringLiteral("user"), QStringLiteral("secret"));
-        account->setPort(1);
-        account->setMode(QueryMode::Manual);
-        settings.getServers()->append(account);
-        accounts.push_back(account);
-    }
-    const QString dataFolder = MailStore::getDataFolder();
-    if (!accounts.empty()) {
-        // The first account's files are written by the cache itself; the others
-        // get copies, as a file names neither its account nor its folder.
-        ImapServer *first = accounts.front();
-        for (int i = 0; i < mailCount; ++i) {
-            std::unique_ptr<Mail> mail(first->getMailList().createMail());
-            mail->setUid(QStringLiteral("%1.bench").arg(i));
-            const QByteArray text = message(i);
-            mail->setSize(text.size());
-            mail->setNumber(i + 1);
-            mail->setReceivedDate(45000.0 + i / 1440.0);
-            mail->getSource().setText(text);
-            if (!MailStore::save(dataFolder, mail.get())) {
-                std::fprintf(stderr, "StartupTree: cannot write the mail cache\n");
-                return 1;
-            }
-        }
-        const QDir written(MailStore::getServerFolder(dataFolder, first));
-        const QStringList names = written.entryList(QDir::Files);
-        QList<QByteArray> contents;
-        for (const QString &name : names) {
-            QFile file(written.filePath(name));
-            if (!file.open(QIODevice::ReadOnly)) {
-                std::fprintf(stderr, "StartupTree: cannot read the mail cache\n");
-                return 1;
-            }
-            contents.append(file.readAll());
-        }
-        for (std::size_t a = 1; a < accounts.size(); ++a) {
-            const QDir folder(MailStore::getServerFolder(dataFolder, accounts[a]));
-            if (!CacheFiles::makeFolders(folder.path())) {
-                std::fprintf(stderr, "StartupTree: cannot make an account folder\n");
-                return 1;
-            }
-            for (qsizetype i = 0; i < names.size(); ++i)
-                if (!CacheFiles::writeAtomically(folder.filePath(names[i]), contents[i])) {
-                    std::fprintf(stderr, "StartupTree: cannot copy the mail cache\n");
-                    return 1;
-                }
-        }
-    }
-    settings.getSection(Settings::ServerSection)->setModified(true);
-    if (!settings.save()) {
-        std::fprintf(stderr, "StartupTree: %s\n", qPrintable(settings.getLastError()));
+    try {
+        CacheTree::writeStartup(arguments[1].toInt(), arguments[2].toInt(), [](int i) {
+            return CacheTree::CachedMail{QStringLiteral("%1.bench").arg(i), message(i), 45000.0 + i / 1440.0, -1, i + 1};
+        });
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "StartupTree: %s\n", error.what());
         return 1;
     }
     return 0;

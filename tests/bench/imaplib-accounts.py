@@ -2,25 +2,23 @@
 """imaplib-accounts.py HOST PORT USER PASSWORD (plain|tls) CA_FILE TEXT_OCTETS ACCOUNTS THREADS
 
 The check of ACCOUNTS accounts on THREADS threads of Python's imaplib: every
-account is one session of the commands imaplib-check.py sends (LIST, SELECT,
+account is one session of the commands of imaplib_session.py (LIST, SELECT,
 STATUS, the state fetch, then the header and the first TEXT_OCTETS of the text
 of every message, LOGOUT), all against the same mailbox. Parses nothing.
 Prints the messages fetched in all, the seconds from the first connect to the
 last logout, the script's CPU seconds over the same span and its peak resident
 memory in megabytes.
 """
-import imaplib
 import queue
-import re
 import resource
-import ssl
 import sys
 import threading
 import time
 
+import imaplib_session
+
 host, port, user, password, mode, ca_file, octets, accounts, threads = sys.argv[1:10]
-uid_pattern = re.compile(rb"UID (\d+)")
-context = ssl.create_default_context(cafile=ca_file) if mode == "tls" else None
+context = imaplib_session.tls_context(mode, ca_file)
 work = queue.Queue()
 for account in range(int(accounts)):
     work.put(account)
@@ -29,24 +27,7 @@ failures = []
 
 
 def check():
-    if mode == "tls":
-        client = imaplib.IMAP4_SSL(host, int(port), ssl_context=context)
-    else:
-        client = imaplib.IMAP4(host, int(port))
-    client.login(user, password)
-    client.list('""', "*")
-    typ, _ = client.select("INBOX")
-    assert typ == "OK"
-    client.status("INBOX", "(UNSEEN)")
-    typ, data = client.uid("FETCH", "1:*", "(FLAGS INTERNALDATE RFC822.SIZE)")
-    assert typ == "OK"
-    uids = [uid_pattern.search(line).group(1).decode() for line in data if line]
-    for uid in uids:
-        typ, _ = client.uid("FETCH", uid, "(BODY.PEEK[HEADER])")
-        typ2, _ = client.uid("FETCH", uid, "(BODY.PEEK[TEXT]<0.%s>)" % octets)
-        assert typ == typ2 == "OK"
-    client.logout()
-    return len(uids)
+    return imaplib_session.check(host, port, user, password, context, octets)
 
 
 def worker():

@@ -3,6 +3,7 @@
 #include "About/SymbolsWindowController.h"
 #include "About/TFormAbout.h"
 #include "Forms/Links/MainWindowLinks.h"
+#include "Forms/Sections.h"
 #include "Helper/ShellExecutor.h"
 #include "Helper/VersionInfo.h"
 #include "Platform/DateTime.h"
@@ -169,5 +170,5 @@ void AboutWindowController::openLink(const QString &link)
     const QString scheme = QUrl(link).scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
         return;
-    ShellExecutor::open(link, _("Cannot open URL!"));
+    ShellExecutor::open(Sections::ui(), link, _("Cannot open URL!"));
 }

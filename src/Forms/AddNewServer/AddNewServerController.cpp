@@ -10,6 +10,7 @@
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Links/PreviewLinks.h"
 #include "Forms/Links/QueryLogLinks.h"
+#include "Forms/Sections.h"
 #include "Helper/ISPDBRequesterThread.h"
 #include "Helper/ShellExecutor.h"
 #include "Helper/TestServerThread.h"
@@ -516,7 +517,7 @@ void AddNewServerController::offerFaq(const QString &text)
                GlobalSettings::faqAddress;
     if (MessageController::show(message, MessageCodes::IconQuestion | MessageCodes::YesNo, image, this) ==
         MessageCodes::ResultYes)
-        ShellExecutor::open(GlobalSettings::faqAddress, _("Cannot open URL!"));
+        ShellExecutor::open(Sections::ui(), GlobalSettings::faqAddress, _("Cannot open URL!"));
 }
 
 void AddNewServerController::createServer()

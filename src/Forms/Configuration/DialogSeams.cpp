@@ -1,5 +1,6 @@
 #include "Forms/Configuration/DialogSeams.h"
 
+#include "Forms/Sections.h"
 #include "Helper/ShellExecutor.h"
 #include "Platform/Desktop/SoundEffectPlayer.h"
 
@@ -26,12 +27,14 @@ void DialogSeams::installDefaults()
             return player.lastPlayStarted();
         };
     if (!seams.openUrl)
-        seams.openUrl = [](const QString &url, const QString &errorText) { ShellExecutor::open(url, errorText); };
+        seams.openUrl = [](const QString &url, const QString &errorText) {
+            ShellExecutor::open(Sections::ui(), url, errorText);
+        };
     if (!seams.runElevated)
         // The desktop's authentication agent asks for the administrator's
         // password; the main thread keeps its events meanwhile.
         seams.runElevated = [](const QString &program, const QStringList &arguments, const QString &errorText) {
-            return ShellExecutor::runAndWait(program, arguments, errorText, true);
+            return ShellExecutor::runAndWait(Sections::ui(), program, arguments, errorText, true);
         };
     if (!seams.executablePath)
         seams.executablePath = [] { return QCoreApplication::applicationFilePath(); };

@@ -134,14 +134,14 @@ bool MainController::registerHotKey(int id, int shortcut, const QString &display
         facilities.hotKeys->registerHotKey(id, stored);
     if (!registered && !displayName.isEmpty()) {
         if (!hotKeysInactive()) {
-            UiHooks::message(TextFormat::format(_("Cannot register hot key for '%s'!"), {displayName}),
-                             MessageCodes::Ok | MessageCodes::IconWarning, imageHotKeyWarning);
+            Sections::ui().showMessage(TextFormat::format(_("Cannot register hot key for '%s'!"), {displayName}),
+                                       MessageCodes::Ok | MessageCodes::IconWarning, imageHotKeyWarning);
         } else if (!inactiveHotKeysNoticed) {
             // Every key fails alike here: one notice, and the hot-key page says why.
             inactiveHotKeysNoticed = true;
-            UiHooks::message(_("System-wide hot keys need an X11 session; this desktop offers none, so the "
-                               "hot keys are kept but do nothing."),
-                             MessageCodes::Ok | MessageCodes::IconWarning, imageHotKeyWarning);
+            Sections::ui().showMessage(_("System-wide hot keys need an X11 session; this desktop offers none, so "
+                                         "the hot keys are kept but do nothing."),
+                                       MessageCodes::Ok | MessageCodes::IconWarning, imageHotKeyWarning);
         }
     }
     // A key that could not be grabbed keeps its configured value: the user's

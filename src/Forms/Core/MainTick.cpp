@@ -230,7 +230,7 @@ void MainController::saveSettingsIfDirty()
     if (!settings->getLastError().isEmpty())
         text += QStringLiteral("\n\n") + settings->getLastError();
     saveErrorShown = true;
-    UiHooks::message(text, MessageCodes::Ok | MessageCodes::IconError, imageError);
+    Sections::ui().showMessage(text, MessageCodes::Ok | MessageCodes::IconError, imageError);
     saveErrorShown = false;
 }
 

@@ -206,9 +206,9 @@ bool MainController::startMailProgram(BaseServer *account, bool interactive)
     }
     if (program.isEmpty()) {
         if (interactive)
-            UiHooks::message(_("You have not specified an e-mail program that could be started. Please enter your "
-                               "desired e-mail program in the configuration."),
-                             MessageCodes::Ok | MessageCodes::IconError, imageNoProgram);
+            Sections::ui().showMessage(_("You have not specified an e-mail program that could be started. Please "
+                                         "enter your desired e-mail program in the configuration."),
+                                       MessageCodes::Ok | MessageCodes::IconError, imageNoProgram);
         return false;
     }
     if (!checkMailProgramPath(program, interactive)) {
@@ -224,19 +224,19 @@ bool MainController::startMailProgram(BaseServer *account, bool interactive)
         if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
             url.host().isEmpty()) {
             if (interactive)
-                UiHooks::message(errorText, MessageCodes::Ok | MessageCodes::IconError, imageError);
+                Sections::ui().showMessage(errorText, MessageCodes::Ok | MessageCodes::IconError, imageError);
             return false;
         }
-        ShellExecutor::open(url.toString(QUrl::FullyEncoded), errorText);
+        ShellExecutor::open(Sections::ui(), url.toString(QUrl::FullyEncoded), errorText);
     } else {
         const std::optional<QStringList> arguments = CommandLine::split(parameters);
         if (!arguments) {
             if (interactive)
-                UiHooks::message(errorText, MessageCodes::Ok | MessageCodes::IconError, imageError);
+                Sections::ui().showMessage(errorText, MessageCodes::Ok | MessageCodes::IconError, imageError);
             return false;
         }
         // The program the check found, so a name on PATH starts what was checked.
-        ShellExecutor::start(ShellExecutor::findProgram(program), *arguments, errorText);
+        ShellExecutor::start(Sections::ui(), ShellExecutor::findProgram(program), *arguments, errorText);
     }
     if (common && common->getCloseOnEMailStart()) {
         links->mainWindow.hideMainWindow();
@@ -252,9 +252,9 @@ bool MainController::checkMailProgramPath(const QString &path, bool showError)
     if (path.isEmpty() || isWebMailAddress(path) || !ShellExecutor::findProgram(path).isEmpty())
         return true;
     if (showError)
-        UiHooks::message(_("The e-mail program you have specified in the configuration could not be found. Please "
-                           "correct the path to your e-mail program in the configuration."),
-                         MessageCodes::Ok | MessageCodes::IconError, imageError);
+        Sections::ui().showMessage(_("The e-mail program you have specified in the configuration could not be found. "
+                                     "Please correct the path to your e-mail program in the configuration."),
+                                   MessageCodes::Ok | MessageCodes::IconError, imageError);
     return false;
 }
 

@@ -33,7 +33,7 @@ enum DoubleClickAction { DoubleClickNothing = 0, DoubleClickQuery = 1, DoubleCli
 
 void openPage(const QString &address)
 {
-    ShellExecutor::open(address, _("Cannot open URL!"));
+    ShellExecutor::open(Sections::ui(), address, _("Cannot open URL!"));
 }
 
 FileChooser::Request registryRequest(bool save, const QString &title)
@@ -152,14 +152,14 @@ void MainWindowController::exportCommand()
 {
     const QString path = FileChooser::choose(getForm(), registryRequest(true, _("Export settings")));
     if (!path.isEmpty())
-        Importexport::exportSettings(path);
+        Importexport::exportSettings(Sections::ui(), path);
 }
 
 void MainWindowController::importCommand()
 {
     const QString path = FileChooser::choose(getForm(), registryRequest(false, _("Import settings")));
     if (!path.isEmpty())
-        Importexport::importSettings(path);
+        Importexport::importSettings(Sections::ui(), path);
 }
 
 void MainWindowController::portableCommand()
@@ -170,7 +170,7 @@ void MainWindowController::portableCommand()
     request.proposedName = QStringLiteral("velmorant.ini");
     const QString path = FileChooser::choose(getForm(), request);
     if (!path.isEmpty())
-        Importexport::createPortableEdition(path);
+        Importexport::createPortableEdition(Sections::ui(), path);
 }
 
 void MainWindowController::toggleLogoCommand()

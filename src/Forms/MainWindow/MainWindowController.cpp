@@ -67,11 +67,6 @@ MainWindowController::~MainWindowController()
         collection->listview(nullptr);
 }
 
-void MainWindowController::installLinks()
-{
-    UiHooks::setMainWindowCaption = [this](const QString &text) { setCaption(text); };
-}
-
 void MainWindowController::link(const Links &given)
 {
     links.set(given);

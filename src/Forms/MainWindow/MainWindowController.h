@@ -44,8 +44,6 @@ public:
     MainWindowController();
     ~MainWindowController() override;
 
-    // Installs the caption hook of the settings.
-    void installLinks();
     // Also links the query-log window, which this one owns.
     void link(const Links &given);
 

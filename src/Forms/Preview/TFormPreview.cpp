@@ -701,8 +701,7 @@ void TFormPreview::reply()
 
 void TFormPreview::newMail()
 {
-    if (UiHooks::startProgram)
-        UiHooks::startProgram(QStringLiteral("xdg-open"), {QStringLiteral("mailto:")},
+    Sections::ui().startProgram(QStringLiteral("xdg-open"), {QStringLiteral("mailto:")},
                               _("Cannot start system mail program!"));
 }
 

@@ -1,7 +1,5 @@
 #include "Forms/Theme/DarkTheme.h"
 
-#include "Settings/UiHooks.h"
-
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -175,16 +173,6 @@ void setAppropriateThemeMode(const QString &darkStyle, const QString &lightStyle
 QString currentStyleName()
 {
     return styleInUse();
-}
-
-void install()
-{
-    UiHooks::setAppropriateThemeMode = [](const QString &darkStyle, const QString &lightStyle) {
-        setAppropriateThemeMode(darkStyle, lightStyle);
-    };
-    UiHooks::setSpecificThemeMode = [](bool dark, const QString &darkStyle, const QString &lightStyle) {
-        setSpecificThemeMode(dark, darkStyle, lightStyle);
-    };
 }
 
 } // namespace DarkTheme

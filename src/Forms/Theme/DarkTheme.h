@@ -34,7 +34,4 @@ void setColorSchemeReader(ColorSchemeReader reader);
 // The portal over the session bus (0 no preference, 1 dark, 2 light).
 std::optional<uint> readPortalColorScheme();
 
-// Fills the settings' theme hooks.
-void install();
-
 } // namespace DarkTheme

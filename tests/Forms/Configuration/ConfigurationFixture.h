@@ -76,7 +76,6 @@ protected:
             dialog.done(MessageCodes::ResultOk);
         })
     {
-        FormHooks::install();
         // Any e-mail program path passes unless a test checks it.
         core.on.checkMailProgramPath = [](const QString &, bool) { return true; };
         controller.link({core, notify, mainWindow, preview});
@@ -137,7 +136,8 @@ protected:
 
     XdgFixture xdg;
     QString program = QStringLiteral("/opt/velmorant/velmorant");
-    GlobalSettings settings{false};
+    FormHooks windows{nullptr}; // the program's message box
+    GlobalSettings settings{windows, false};
     FakeCore core;
     FakeNotify notify;
     FakeMainWindow mainWindow;

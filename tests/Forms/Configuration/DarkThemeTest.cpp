@@ -22,7 +22,6 @@
 class DarkThemeTest : public ::testing::Test
 {
 protected:
-    DarkThemeTest() { FormHooks::install(); }
     ~DarkThemeTest() override
     {
         DarkTheme::setColorSchemeReader(nullptr);
@@ -32,6 +31,8 @@ protected:
     static QColor windowColor(const QWidget &widget) { return widget.palette().color(QPalette::Window); }
     static QColor dark() { return DarkTheme::darkPalette().color(QPalette::Window); }
     static QColor light() { return DarkTheme::lightPalette().color(QPalette::Window); }
+
+    FormHooks windows{nullptr};
 };
 
 TEST_F(DarkThemeTest, EveryTextOfTheDarkPaletteReadsAtLeastFourAndAHalfToOne)
@@ -112,7 +113,7 @@ TEST_F(DarkThemeTest, ModesMapOntoTheStyles)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         DarkTheme::setColorSchemeReader([&] { return c.desktop; });
-        SettingsCommon::applyDarkMode(c.mode);
+        SettingsCommon::applyDarkMode(windows, c.mode);
         EXPECT_EQ(DarkTheme::currentStyleName(), c.style);
         EXPECT_EQ(windowColor(open), c.style == DarkTheme::darkStyleName ? dark() : light());
         // Fusion, under the program's proxy that frames check boxes on dark.
@@ -127,7 +128,7 @@ TEST_F(DarkThemeTest, AnInvalidModeHidesTheWindowsAndKeepsTheStyle)
     TestController window;
     window.show();
     ASSERT_TRUE(window.isVisible());
-    SettingsCommon::applyDarkMode(5);
+    SettingsCommon::applyDarkMode(windows, 5);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(DarkTheme::currentStyleName(), DarkTheme::darkStyleName);
     processReleases();

@@ -7,6 +7,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"
+#include "support/FakeUi.h"
 #include "support/FakeLinks.h"
 #include "support/XdgFixture.h"
 
@@ -27,7 +28,7 @@ protected:
         // Takes connections into its backlog and never answers: a started check
         // stays busy until it is aborted.
         ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost));
-        settings = std::make_unique<GlobalSettings>(false);
+        settings = std::make_unique<GlobalSettings>(ui, false);
         common()->setMailsRead(false);
         common()->setTrayIconShowQuerySymbol(true);
         mainWindow.on.setMainWindowStatusText = [this](const QString &text) { statuses.append(text); };
@@ -46,7 +47,7 @@ protected:
             calls.append(QStringLiteral("balloon ") + names.join(QLatin1Char(',')));
             return true;
         };
-        UiHooks::showMessage = [this](const QString &text, unsigned, int) {
+        ui.onMessage = [this](const QString &text, unsigned, int) {
             boxes.append(text);
             if (onBox)
                 onBox();
@@ -58,7 +59,6 @@ protected:
     {
         core.reset();
         settings.reset();
-        UiHooks::showMessage = nullptr;
     }
 
     MainController &makeCore(MainController::Facilities facilities = {})
@@ -108,6 +108,7 @@ protected:
 
     XdgFixture xdg;
     QTcpServer silentServer;
+    FakeUi ui;
     std::unique_ptr<GlobalSettings> settings;
     FakeNotify notify;
     FakeInformation information;

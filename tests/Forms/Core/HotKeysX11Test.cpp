@@ -13,6 +13,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"
+#include "support/FakeUi.h"
 #include "support/FakeLinks.h"
 #include "support/WaitFor.h"
 #include "support/XdgFixture.h"
@@ -43,7 +44,7 @@ protected:
     {
         ASSERT_TRUE(client.ok());
         ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost));
-        settings = std::make_unique<GlobalSettings>(false);
+        settings = std::make_unique<GlobalSettings>(ui, false);
         mainWindow.on.showMainWindow = [this] { ++mainWindowShown; };
         hotKeys = X11HotKeys::forApplication();
         ASSERT_TRUE(hotKeys);
@@ -100,6 +101,7 @@ protected:
     XdgFixture xdg;
     X11Client client;
     QTcpServer silentServer;
+    FakeUi ui;
     std::unique_ptr<GlobalSettings> settings;
     std::unique_ptr<X11HotKeys> hotKeys;
     MainThreadReceiver hiddenWindow;
@@ -162,7 +164,7 @@ TEST_F(CoreHotKeys, AKeyHeldByAnotherProgramStaysConfiguredAndDoesNothing)
 TEST_F(CoreHotKeys, ANewKeyThatAnotherProgramHoldsLeavesTheOldKeyWorking)
 {
     QStringList boxes;
-    UiHooks::showMessage = [&](const QString &text, unsigned, int) {
+    ui.onMessage = [&](const QString &text, unsigned, int) {
         boxes.append(text);
         return MessageCodes::ResultOk;
     };
@@ -185,7 +187,6 @@ TEST_F(CoreHotKeys, ANewKeyThatAnotherProgramHoldsLeavesTheOldKeyWorking)
     EXPECT_TRUE(waitFor([&] { return account->isBusy(); }, 5000)) << "the old key does nothing";
     client.ungrabKey(code, modifiers);
     account->abortQuery(true);
-    UiHooks::showMessage = nullptr;
 }
 
 } // namespace

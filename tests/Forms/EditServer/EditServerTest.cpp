@@ -42,7 +42,6 @@ protected:
             dialog.done(answer);
         })
     {
-        FormHooks::install();
         // Any e-mail program path passes unless a test checks it.
         core.on.checkMailProgramPath = [](const QString &, bool) { return true; };
         controller.link({core, mainWindow, preview});
@@ -66,7 +65,8 @@ protected:
     }
     void pressOk() { controller.editForm()->ActionOK->trigger(); }
 
-    GlobalSettings settings{false};
+    FormHooks windows{nullptr}; // the program's message box
+    GlobalSettings settings{windows, false};
     std::unique_ptr<ImapServer> imap = std::make_unique<ImapServer>(-1, ServerEventHandler{}, MailEventHandler{});
     std::unique_ptr<Pop3Server> pop3 = std::make_unique<Pop3Server>(-1, ServerEventHandler{}, MailEventHandler{});
     FakeCore core;

@@ -11,6 +11,7 @@
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/UiHooks.h"
+#include "support/FakeUi.h"
 #include "support/FakeLinks.h"
 #include "support/WaitFor.h"
 #include "support/XdgFixture.h"
@@ -44,23 +45,13 @@ class MainWindowFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        resetLinks();
         sharedActions.link({core, information, dialogs, controller, previewWindow()});
-        controller.installLinks();
         controller.link({core, sharedActions, updateCheck, notify, dialogs, previewWindow()});
     }
     void TearDown() override
     {
         controller.hide();
         settle();
-        resetLinks();
-    }
-
-    static void resetLinks()
-    {
-        UiHooks::showMessage = {};
-        UiHooks::startProgram = {};
-        UiHooks::setMainWindowCaption = {};
     }
 
     Pop3Server *addAccount(const QString &label, QueryMode mode = QueryMode::Automatic)
@@ -115,7 +106,8 @@ protected:
 
     XdgFixture xdg;
     MainThreadReceiver receiver;
-    std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(false);
+    FakeUi ui;
+    std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(ui, false);
     FakeCore core;
     FakeUpdateCheck updateCheck;
     SharedActions sharedActions;

@@ -4,6 +4,7 @@
 #include "Data/GarbageCollector.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/FileChooser.h"
+#include "Forms/FormHooks.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/MainWindow/Listviewitems.h"
 #include "Forms/Pictures/Pictures.h"
@@ -299,13 +300,13 @@ TEST_F(MainWindowFixture, ExportThenImportThroughTheDialogs)
         return answer;
     });
     QStringList messages;
-    UiHooks::showMessage = [&](const QString &text, unsigned, int) {
+    ui.onMessage = [&](const QString &text, unsigned, int) {
         messages << text;
         return MessageCodes::ResultOk;
     };
     QString program;
     QStringList arguments;
-    UiHooks::startProgram = [&](const QString &started, const QStringList &given, const QString &) {
+    ui.onStart = [&](const QString &started, const QStringList &given, const QString &) {
         program = started;
         arguments = given;
     };
@@ -390,7 +391,7 @@ TEST_F(MainWindowFixture, CaptionSurvivesHidingAndFollowsTheUpdateCheck)
         EXPECT_TRUE(manual);
         finished(QStringLiteral("Checking for new version"), 0);
     };
-    UiHooks::setMainWindowCaption(QStringLiteral("Creating portable version"));
+    FormHooks(&controller).setMainWindowCaption(QStringLiteral("Creating portable version"));
     showWindow();
     EXPECT_EQ(controller.getForm()->windowTitle(), title + QStringLiteral(" - Creating portable version"));
     controller.hide();

@@ -19,6 +19,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsDetail.h"
 #include "Settings/UiHooks.h"
+#include "support/FakeUi.h"
 #include "support/WaitFor.h"
 
 #include <QApplication>
@@ -40,7 +41,6 @@ protected:
         BasePropertyServer idleOwner{99};
         waitIdle(*settings.getGarbageCollector(), idleOwner, log);
         QCoreApplication::sendPostedEvents();
-        UiHooks::startProgram = nullptr;
     }
 
     Mail *addMail(const QString &uid, const QStringList &source)
@@ -79,7 +79,8 @@ protected:
     MainThreadReceiver receiver;
     FakeMailCache cache;
     FreeLog log;
-    GlobalSettings settings{false};
+    FakeUi ui;
+    GlobalSettings settings{ui, false};
     BasePropertyServer *account = [this] {
         auto *created = new BasePropertyServer(1);
         settings.getServers()->append(created);
@@ -143,7 +144,7 @@ TEST_F(HostileMailWindow, ASpoofedSenderShowsAndGetsTheAddressTheFieldCarries)
         << shown.toStdString();
 
     QStringList started;
-    UiHooks::startProgram = [&](const QString &program, const QStringList &arguments, const QString &) {
+    ui.onStart = [&](const QString &program, const QStringList &arguments, const QString &) {
         started = QStringList{program} + arguments;
     };
     QTest::keyClick(form, Qt::Key_R, Qt::ControlModifier);

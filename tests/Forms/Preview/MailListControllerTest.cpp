@@ -409,7 +409,7 @@ TEST_F(MailListTest, AHostileDisplayNameGivesOneRecipientAndNoAttachment)
     edit->setPlainText(QStringLiteral("From\nTo\nSubject\nDate\nline one & more\n\"quoted\" ?x=y"));
     selectRows({0});
     QStringList started;
-    UiHooks::startProgram = [&](const QString &program, const QStringList &arguments, const QString &) {
+    ui.onStart = [&](const QString &program, const QStringList &arguments, const QString &) {
         started = QStringList{program} + arguments;
     };
     list.reply();

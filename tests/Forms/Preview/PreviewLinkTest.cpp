@@ -1,6 +1,8 @@
 #include "PreviewTestSupport.h"
 
 #include "../ScriptedPresenter.h"
+#include "Settings/GlobalSettings.h"
+#include "support/FakeUi.h"
 
 #include <QPushButton>
 
@@ -25,7 +27,9 @@ TEST_F(PreviewFixture, LinksOpenOnlyAllowedTargetsAfterTheQuestion)
 {
     QList<QStringList> opened;
     QStringList errorTexts;
-    UiHooks::startProgram = [&](const QString &program, const QStringList &arguments, const QString &errorText) {
+    FakeUi ui; // the windows start programs through the settings' user interface
+    GlobalSettings settings(ui, false);
+    ui.onStart = [&](const QString &program, const QStringList &arguments, const QString &errorText) {
         opened.append(QStringList{program} + arguments);
         errorTexts.append(errorText);
     };
@@ -52,5 +56,4 @@ TEST_F(PreviewFixture, LinksOpenOnlyAllowedTargetsAfterTheQuestion)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], (QStringList{QStringLiteral("xdg-open"), QStringLiteral("https://example.invalid/a?b=c")}));
     EXPECT_EQ(errorTexts[0], QStringLiteral("Cannot open URL!"));
-    UiHooks::startProgram = nullptr;
 }

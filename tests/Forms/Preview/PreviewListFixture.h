@@ -15,6 +15,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsDetail.h"
 #include "Settings/UiHooks.h"
+#include "support/FakeUi.h"
 #include "support/XdgFixture.h"
 
 #include <QComboBox>
@@ -97,8 +98,6 @@ protected:
     {
         TMailArray::unloadSortLevels();
         MailCache::install(&cache);
-        UiHooks::startProgram = {};
-        UiHooks::showMessage = {};
         form.resize(900, 600);
         auto *layout = new QVBoxLayout(&form);
         box = new QComboBox(&form);
@@ -118,8 +117,6 @@ protected:
 
     void TearDown() override
     {
-        UiHooks::startProgram = {};
-        UiHooks::showMessage = {};
         form.hide();
         settle();
         waitForStoreThreads();
@@ -203,7 +200,8 @@ protected:
     XdgFixture xdg;
     MainThreadReceiver receiver;
     RecordingCache cache;
-    std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(false);
+    FakeUi ui;
+    std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(ui, false);
     SettingsDetail *detail = Sections::detail();
     QWidget form;
     QComboBox *box = nullptr;

@@ -37,7 +37,6 @@ class UpdateCheckWindowTest : public ::testing::Test
 protected:
     UpdateCheckWindowTest()
     {
-        FormHooks::install(); // the check's messages go to the program's message box
         UpdateCheck::setLocalVersion({QStringLiteral("2.9"), false, false});
         UpdateCheck::forgetAutomaticFailure();
         HttpLimits limits;
@@ -47,8 +46,6 @@ protected:
     }
     ~UpdateCheckWindowTest() override
     {
-        UiHooks::showMessage = nullptr;
-        UiHooks::hideAll = nullptr;
         UpdateCheck::setLocalVersion({});
         UpdateCheck::setAddresses(QString(), QString());
         UpdateCheck::forgetAutomaticFailure();
@@ -75,7 +72,8 @@ protected:
                                   QStringLiteral("https://download.example.test/download.shtml"));
     }
 
-    GlobalSettings global{false};
+    FormHooks windows{nullptr}; // the check's messages go to the program's message box
+    GlobalSettings global{windows, false};
     MainThreadReceiver receiver;
     UpdateCheckStarter starter;
     std::unique_ptr<FakeHttpServer> server;

@@ -2,7 +2,7 @@
 #include "Platform/Texts/Gettext.h"
 #include "Data/Server/ServerTexts.h"
 #include "Settings/LanguageSelection.h"
-#include "Settings/UiHooks.h"
+#include "Settings/SettingsTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,7 +161,7 @@ TEST(LanguageSelectionTest, SettingBeforeLangAndSwitchingBack)
     EXPECT_EQ(Gettext::_("Cancel"), QStringLiteral("Abbrechen"));
     EXPECT_EQ(Gettext::_n("%s mail", "%s mails", 1), QStringLiteral("%s Nachricht"));
     // The engine's two ways in reach the same catalogue.
-    EXPECT_EQ(UiHooks::text("Cancel"), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(SettingsTexts::_("Cancel"), QStringLiteral("Abbrechen"));
     EXPECT_EQ(ServerTexts::_("Cancel"), QStringLiteral("Abbrechen"));
 
     EXPECT_TRUE(LanguageSelection::useLanguage(QString(), folder.path()));

@@ -508,6 +508,5 @@ void MailListController::reply()
     if (!mail)
         return;
     const QString url = replyUrl(*mail, textLines(edit));
-    if (UiHooks::startProgram)
-        UiHooks::startProgram(QStringLiteral("xdg-open"), {url}, _("Cannot start system mail program!"));
+    Sections::ui().startProgram(QStringLiteral("xdg-open"), {url}, _("Cannot start system mail program!"));
 }

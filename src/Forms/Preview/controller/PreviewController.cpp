@@ -300,8 +300,7 @@ void PreviewController::linkClicked(const QUrl &url)
             return;
     }
     // An argument vector, never a shell command line.
-    if (UiHooks::startProgram)
-        UiHooks::startProgram(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}, _("Cannot open URL!"));
+    Sections::ui().startProgram(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}, _("Cannot open URL!"));
 }
 
 void PreviewController::notifyChanged()
