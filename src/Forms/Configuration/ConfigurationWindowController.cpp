@@ -8,6 +8,7 @@
 #include "Forms/Configuration/TFormConfigurationSpamEdit.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Sections.h"
+#include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/NotifyLinks.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/DateTime.h"
@@ -196,7 +197,7 @@ void ConfigurationWindowController::loadSettings()
         .highResolutionIcons = common->getTrayIconHighRes(),
         .showQuerySymbol = common->getTrayIconShowQuerySymbol(),
     };
-    tray.doubleClickMissing = WindowLinks::call(WindowLinks::trayMissesDoubleClick);
+    tray.doubleClickMissing = links->core.trayMissesDoubleClick();
     form->load(tray);
 
     loadLanguages();
@@ -204,7 +205,7 @@ void ConfigurationWindowController::loadSettings()
     HotKeyValues hotKeys;
     for (int i = 0; i < SettingsCommon::hotKeyCount; ++i)
         hotKeys.keys.append(common->getHotKey(i));
-    hotKeys.inactive = WindowLinks::call(WindowLinks::hotKeysInactive);
+    hotKeys.inactive = links->core.hotKeysInactive();
     form->load(hotKeys);
 
     loadAutostart();
@@ -262,8 +263,7 @@ void ConfigurationWindowController::okExecute()
         return;
     MailProgramValues program;
     form->store(program);
-    const bool accepted = !WindowLinks::checkMailProgramPath ||
-                          WindowLinks::call(WindowLinks::checkMailProgramPath, program.programPath, true);
+    const bool accepted = links->core.checkMailProgramPath(program.programPath, true);
     if (!accepted) {
         showEMailProgramPage(nullptr);
         return;
@@ -386,7 +386,7 @@ bool ConfigurationWindowController::storeSettings()
     HotKeyValues hotKeys;
     form->store(hotKeys);
     for (int i = 0; i < hotKeys.keys.size(); ++i)
-        WindowLinks::call(WindowLinks::registerHotKey, i, int(hotKeys.keys[i]), hotKeys.captions[i]);
+        links->core.registerHotKey(i, int(hotKeys.keys[i]), hotKeys.captions[i]);
 
     const int mode = extras.darkMode;
     const int darkMode = mode == 2 ? 2 : mode == 1 ? 1 : 0;
@@ -398,8 +398,8 @@ bool ConfigurationWindowController::storeSettings()
         return false;
     // A changed theme hides every window first, this one included.
     common->setDarkMode(darkMode);
-    WindowLinks::call(WindowLinks::updateTrayMenuDefault);
-    WindowLinks::call(WindowLinks::refreshTrayIconSet);
+    links->core.updateTrayMenuDefault();
+    links->core.refreshTrayIconSet();
     WindowLinks::call(WindowLinks::refreshServerRow, nullptr);
     WindowLinks::call(WindowLinks::applyPreviewSettings);
     return true;
@@ -416,7 +416,7 @@ void ConfigurationWindowController::storeLanguage()
     common->setLanguage(language.chosen);
     LanguageSelection::useLanguage(language.chosen);
     BaseController::retranslateAll();
-    WindowLinks::call(WindowLinks::retranslateTrayMenu);
+    links->core.retranslateTrayMenu();
 }
 
 void ConfigurationWindowController::storeAutostart()
@@ -558,7 +558,7 @@ void ConfigurationWindowController::testDialog()
 
 void ConfigurationWindowController::testBalloon()
 {
-    if (!WindowLinks::call(WindowLinks::showBalloon, _("Test for new mails!"), _("Mail from: Subject")))
+    if (!links->core.showBalloon(_("Test for new mails!"), _("Mail from: Subject")))
         MessageController::show(_("Cannot show Balloon Tip!"), MessageCodes::Ok | MessageCodes::IconWarning,
                                 imageBalloon);
 }

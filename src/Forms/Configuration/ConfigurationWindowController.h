@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class CoreLinks;
 class NotifyLinks;
 class QWidget;
 struct SpamEntry;
@@ -21,6 +22,7 @@ public:
     // The windows this one calls.
     struct Links
     {
+        CoreLinks &core;
         NotifyLinks &notify;
     };
 
