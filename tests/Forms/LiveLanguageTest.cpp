@@ -118,13 +118,15 @@ TEST_F(LiveLanguage, GermanChosenInTheSettingsReachesEveryOpenWindowAtOnce)
 
     TFormConfiguration *form = settings.configurationForm();
     ASSERT_NE(form, nullptr);
+    auto *languages = form->findChild<QTreeWidget *>(QStringLiteral("ListViewLanguages"));
+    ASSERT_NE(languages, nullptr);
     QTreeWidgetItem *german = nullptr;
-    for (int i = 0; i < form->ListViewLanguages->topLevelItemCount(); ++i)
-        if (form->ListViewLanguages->topLevelItem(i)->text(0) == QStringLiteral("de"))
-            german = form->ListViewLanguages->topLevelItem(i);
+    for (int i = 0; i < languages->topLevelItemCount(); ++i)
+        if (languages->topLevelItem(i)->text(0) == QStringLiteral("de"))
+            german = languages->topLevelItem(i);
     ASSERT_NE(german, nullptr);
-    form->ListViewLanguages->setCurrentItem(german);
-    form->ActionOK->trigger();
+    languages->setCurrentItem(german);
+    form->findChild<QAction *>(QStringLiteral("ActionOK"))->trigger();
     QApplication::processEvents();
     ASSERT_EQ(Gettext::_("&Cancel"), QStringLiteral("&Abbrechen")) << "the switch did not happen";
 

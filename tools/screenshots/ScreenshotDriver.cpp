@@ -340,7 +340,7 @@ void captureSteps(Script &script, const Program::Windows &windows)
                             [](TFormConfiguration *settings) {
                                 // The pages; a group's heading shows none of its own.
                                 QList<std::function<void()>> pages;
-                                QTreeWidget *tree = settings->TreeView;
+                                auto *tree = settings->findChild<QTreeWidget *>(QStringLiteral("TreeView"));
                                 for (QTreeWidgetItemIterator it(tree, QTreeWidgetItemIterator::Selectable); *it; ++it)
                                     pages << [tree, item = *it] { tree->setCurrentItem(item); };
                                 return pages;

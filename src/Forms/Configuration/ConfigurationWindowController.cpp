@@ -3,7 +3,6 @@
 #include "Data/Server/BaseServer.h"
 #include "Data/Servers.h"
 #include "Forms/Configuration/DialogSeams.h"
-#include "Forms/Configuration/HotKeyEdit.h"
 #include "Forms/Configuration/LanguageList.h"
 #include "Forms/Configuration/TFormConfiguration.h"
 #include "Forms/Configuration/TFormConfigurationSpamEdit.h"
@@ -24,22 +23,8 @@
 #include "Settings/SettingsSpamList.h"
 #include "Settings/UiHooks.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QStackedWidget>
-#include <QStandardItemModel>
-#include <QTreeWidget>
 
 #include <cmath>
 
@@ -68,49 +53,11 @@ QString executablePath()
     return seams().executablePath ? seams().executablePath() : QCoreApplication::applicationFilePath();
 }
 
-// A stored font this system lacks falls back to the system's fixed-width font,
-// which suits mail text; the first entry only when even that is not listed.
-int fallbackFontIndex(const QComboBox *combo)
-{
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    for (const QString &family : {QFontInfo(fixed).family(), fixed.family()}) {
-        const int index = combo->findText(family, Qt::MatchFixedString);
-        if (index >= 0)
-            return index;
-    }
-    return 0;
-}
-
-// The font families a form can show, each drawn in its own font in the list.
-void fillFontList(QComboBox *combo, const QString &selected)
-{
-    combo->clear();
-    QStringList families = QFontDatabase::families(QFontDatabase::Latin);
-    families.sort(Qt::CaseInsensitive);
-    families.removeDuplicates();
-    auto *model = qobject_cast<QStandardItemModel *>(combo->model());
-    int selectedIndex = -1;
-    for (const QString &family : families) {
-        combo->addItem(family);
-        if (model)
-            model->item(combo->count() - 1)->setData(QFont(family), Qt::FontRole);
-        if (family == selected)
-            selectedIndex = combo->count() - 1;
-    }
-    if (combo->count() > 0)
-        combo->setCurrentIndex(selectedIndex >= 0 ? selectedIndex : fallbackFontIndex(combo));
-}
-
 QString lastCheckText(double lastCheck)
 {
     if (std::floor(lastCheck) <= 0)
         return QStringLiteral("-");
     return ProgramDates::date(DateTime::toQDateTime(std::floor(lastCheck)));
-}
-
-QTreeWidgetItem *spamRow(const QString &zone, const QString &result, const QString &option)
-{
-    return new QTreeWidgetItem(QStringList{zone, result, option});
 }
 
 } // namespace
@@ -137,9 +84,12 @@ void ConfigurationWindowController::createForm()
     QObject::connect(form, &TFormConfiguration::spamNewRequested, form, [this] { newSpamEntry(); });
     QObject::connect(form, &TFormConfiguration::spamEditRequested, form, [this] { editSpamEntry(); });
     QObject::connect(form, &TFormConfiguration::spamDeleteRequested, form, [this] { deleteSpamEntry(); });
-    QObject::connect(form, &TFormConfiguration::chooseProgramRequested, form, [this] { chooseProgram(); });
-    QObject::connect(form, &TFormConfiguration::chooseSoundRequested, form, [this] { chooseSound(); });
-    QObject::connect(form, &TFormConfiguration::playSoundRequested, form, [this] { playSound(); });
+    QObject::connect(form, &TFormConfiguration::chooseProgramRequested, form,
+                     [this](const QString &current) { chooseProgram(current); });
+    QObject::connect(form, &TFormConfiguration::chooseSoundRequested, form,
+                     [this](const QString &current) { chooseSound(current); });
+    QObject::connect(form, &TFormConfiguration::playSoundRequested, form,
+                     [this](const QString &file) { playSound(file); });
     QObject::connect(form, &TFormConfiguration::playSpeakerRequested, form, [this] { links->notify.beep(); });
     QObject::connect(form, &TFormConfiguration::testDialogRequested, form, [this] { testDialog(); });
     QObject::connect(form, &TFormConfiguration::testBalloonRequested, form, [this] { testBalloon(); });
@@ -158,9 +108,9 @@ void ConfigurationWindowController::onShown()
     QString host;
     int port = 0;
     if (SettingsCommon::getSystemProxy(host, port))
-        form->LabelSystemProxy->setText(host + QStringLiteral(" : ") + QString::number(port));
+        form->setSystemProxy(host + QStringLiteral(" : ") + QString::number(port));
     else
-        form->LabelSystemProxy->setText(_("n/a"));
+        form->setSystemProxy(_("n/a"));
 }
 
 void ConfigurationWindowController::loadSettings()
@@ -170,114 +120,102 @@ void ConfigurationWindowController::loadSettings()
     SettingsDetail *detail = Sections::detail();
     if (!form || !common || !detail)
         return;
-    form->loading = true;
+    form->showFirstPage();
 
-    fillFontList(form->CBFontName, common->getFontName());
-    form->CardPanel->setCurrentIndex(0);
-    form->TreeView->expandAll();
-    form->selectNode(0);
-
-    form->ShowVelmorantWindowOnStartup->setChecked(common->getShowVelmorantWindowOnStartup());
-    form->DeactivateNotifyOnClose->setChecked(common->getDeactivateNotifyOnClose());
-    form->CheckBoxSuppressNotifications->setChecked(common->getSuppressNotifications());
-    form->DeactivateNotifyOnEMailStart->setChecked(common->getDeactivateNotifyOnEMailStart());
-    form->ShowVelmorant->setChecked(common->getShowVelmorant());
-    form->ShowDialog->setChecked(common->getShowDialog());
-    form->CheckBoxDialogAlwaysOnTop->setChecked(common->getAlwaysOnTop());
-    form->showDialogClick();
-
-    form->ShowDetails->setChecked(common->getShowDetails());
-    form->ShowBalloonTips->setChecked(common->getShowBalloonTips());
-    form->balloonClick.setItemIndex(common->getTrayBalloonClick());
-    form->showBalloonTipsClick();
-
-    form->FlashLED->setChecked(common->getFlashLED());
-    form->AutostartEMailProgramm->setChecked(common->getRunProgram());
-    form->CloseOnEMailStart->setChecked(common->getCloseOnEMailStart());
-    form->PlayWav->setChecked(common->getPlaySound());
-    form->PlaySpeaker->setChecked(common->getPlaySpeaker());
-    form->PfadProgramm->setText(common->getProgramName());
-    form->Optionen->setText(common->getProgramParameter());
-    form->PfadKlang->setText(common->getSoundName());
-
-    // A value without its button leaves the form's default, the first button.
-    const auto loadRadio = [](RadioGroup &group, int value) {
-        if (value >= 0 && value < group.buttons.size())
-            group.setItemIndex(value);
-    };
-    loadRadio(form->doubleClick, common->getDoubleClick());
-    loadRadio(form->trayDoubleClick, common->getTrayDoubleClick());
-    loadRadio(form->trayLeftClick, common->getTrayLeftClick());
-    form->LabelTrayDoubleClickMissing->setVisible(links->core.trayMissesDoubleClick());
-    form->CheckBoxNotificationIconsHighRes->setChecked(common->getTrayIconHighRes());
-    form->CheckBoxTrayIconShowQuerySymbol->setChecked(common->getTrayIconShowQuerySymbol());
-    form->NumberBoxLines->setValue(common->getMessageLines());
-    form->NumberBoxKb->setValue(common->getMessageKB());
-
-    form->cbFontNameChange(form->CBFontName);
+    form->load(MainWindowValues{
+        .showOnStartup = common->getShowVelmorantWindowOnStartup(),
+        .doubleClick = common->getDoubleClick(),
+    });
     const int fontSize = common->getFontSize();
-    form->CBFontSize->setCurrentText(QString::number(fontSize == 0 ? defaultFontSize : fontSize));
-    form->cbFontNameChange(form->CBFontSize);
-
-    form->CheckBoxAutoabfrageNachLoeschen->setChecked(common->getAutoQueryOnMessageDelete());
-    form->CheckBoxConfirmDeletion->setChecked(common->getConfirmDeletion());
-    form->CheckBoxPreferHtmlContent->setChecked(detail->getPreferHtmlContent());
-    form->CheckBoxReadNextMailAfterDelete->setChecked(detail->getReadNextEmailAfetrDelete());
-    form->CheckBoxShowLinks->setChecked(detail->getShowClickableLinks());
-    form->CheckBoxShowLinksWarning->setChecked(detail->getWarnOnLinkClick());
-    form->checkBoxShowLinksClick();
-
-    form->UpdateAutoCheck->setChecked(common->getUpdateAutoCheck() > 0);
-    form->updateAutoCheckClick();
-    form->NumberBoxUpdateDays->setValue(common->getUpdateAutoCheck());
-    form->UpdateLabelLast->setText(lastCheckText(common->getLastUpdateCheck()));
-
-    const QRadioButton *proxies[] = {form->RadioButtonProxyNone, form->RadioButtonProxySystem,
-                                     form->RadioButtonProxyHttp, form->RadioButtonProxySocks};
-    const int proxyType = common->getProxyType();
-    if (proxyType >= 0 && proxyType < 4)
-        form->proxyBenutzenClick(const_cast<QRadioButton *>(proxies[proxyType]));
-    form->ProxyName->setText(common->getProxyName());
-    form->NumberBoxProxyPort->setValue(common->getProxyPort());
-    form->ProxyUsername->setText(common->getProxyUsername());
-    form->ProxyPassword->setText(common->getProxyPassword());
-    form->SocksName->setText(common->getSocksName());
-    form->NumberBoxSocksPort->setValue(common->getSocksPort());
-    form->SocksUsername->setText(common->getSocksUsername());
-    form->SocksPassword->setText(common->getSocksPassword());
-    form->ProxyUseForQuerying->setChecked(common->getProxyUseForQuerying());
-
-    form->NumberBoxStartDelay->setValue(common->getStartDelay());
-    form->ComboBoxTranslationErrors->setCurrentIndex(common->getTranslationError());
-
-    loadLanguages();
-
-    form->SpamAktiviert->setChecked(common->getSpamCheck());
-    form->SpamBetreffErweitern->setChecked(common->getSpamChangeSubject());
-    form->SpamKeineBenachrichtigung->setChecked(common->getSpamNoNotification());
-    form->spamAktiviertClick();
-    form->SpamListView->setUpdatesEnabled(false);
-    form->SpamListView->clear();
+    form->load(PreviewValues{
+        .fontName = common->getFontName(),
+        .fontSize = fontSize == 0 ? defaultFontSize : fontSize,
+        .preferHtml = detail->getPreferHtmlContent(),
+        .showLinks = detail->getShowClickableLinks(),
+        .warnOnLinkClick = detail->getWarnOnLinkClick(),
+        .messageLines = common->getMessageLines(),
+        .messageKb = common->getMessageKB(),
+        .queryAfterDelete = common->getAutoQueryOnMessageDelete(),
+        .confirmDeletion = common->getConfirmDeletion(),
+        .readNextAfterDelete = detail->getReadNextEmailAfetrDelete(),
+    });
+    form->load(NotifyValues{
+        .showMainWindow = common->getShowVelmorant(),
+        .showPreview = common->getShowDetails(),
+        .flashLed = common->getFlashLED(),
+        .deactivateNotifyOnClose = common->getDeactivateNotifyOnClose(),
+        .suppressNotifications = common->getSuppressNotifications(),
+        .showDialog = common->getShowDialog(),
+        .dialogAlwaysOnTop = common->getAlwaysOnTop(),
+        .showBalloonTips = common->getShowBalloonTips(),
+        .balloonClick = common->getTrayBalloonClick(),
+    });
+    form->load(SoundValues{
+        .soundFile = common->getSoundName(),
+        .playSound = common->getPlaySound(),
+        .playSpeaker = common->getPlaySpeaker(),
+    });
+    form->load(MailProgramValues{
+        .programPath = common->getProgramName(),
+        .parameters = common->getProgramParameter(),
+        .startOnNewMail = common->getRunProgram(),
+        .closeOnStart = common->getCloseOnEMailStart(),
+        .deactivateNotifyOnStart = common->getDeactivateNotifyOnEMailStart(),
+    });
+    form->load(UpdateValues{
+        .autoCheck = common->getUpdateAutoCheck() > 0,
+        .days = common->getUpdateAutoCheck(),
+        .lastCheck = lastCheckText(common->getLastUpdateCheck()),
+    });
+    form->load(ProxyValues{
+        .type = common->getProxyType(),
+        .httpHost = common->getProxyName(),
+        .httpPort = common->getProxyPort(),
+        .httpUsername = common->getProxyUsername(),
+        .httpPassword = common->getProxyPassword(),
+        .socksHost = common->getSocksName(),
+        .socksPort = common->getSocksPort(),
+        .socksUsername = common->getSocksUsername(),
+        .socksPassword = common->getSocksPassword(),
+        .useForQuerying = common->getProxyUseForQuerying(),
+    });
+    SpamValues spam{
+        .enabled = common->getSpamCheck(),
+        .noNotification = common->getSpamNoNotification(),
+        .changeSubject = common->getSpamChangeSubject(),
+    };
     if (SettingsSpamList *lists = spamList()) {
         const QStringList &zones = lists->getServerList();
         for (int i = 0; i < zones.size(); ++i)
-            form->SpamListView->addTopLevelItem(
-                spamRow(zones[i], lists->getResultList().value(i), lists->getOptionList().value(i)));
+            spam.entries.append({zones[i], lists->getResultList().value(i), lists->getOptionList().value(i)});
     }
-    if (form->SpamListView->topLevelItemCount() > 0)
-        form->SpamListView->setCurrentItem(form->SpamListView->topLevelItem(0));
-    form->SpamListView->setUpdatesEnabled(true);
-    form->spamListViewClick();
+    form->load(spam);
     spamListChanged = false;
 
-    for (int i = 0; i < form->hotKeys.size(); ++i)
-        form->hotKeys[i]->setHotKey(common->getHotKey(i));
-    form->LabelHotKeysInactive->setVisible(links->core.hotKeysInactive());
+    TrayValues tray{
+        .doubleClick = common->getTrayDoubleClick(),
+        .leftClick = common->getTrayLeftClick(),
+        .highResolutionIcons = common->getTrayIconHighRes(),
+        .showQuerySymbol = common->getTrayIconShowQuerySymbol(),
+    };
+    tray.doubleClickMissing = links->core.trayMissesDoubleClick();
+    form->load(tray);
+
+    loadLanguages();
+
+    HotKeyValues hotKeys;
+    for (int i = 0; i < SettingsCommon::hotKeyCount; ++i)
+        hotKeys.keys.append(common->getHotKey(i));
+    hotKeys.inactive = links->core.hotKeysInactive();
+    form->load(hotKeys);
 
     loadAutostart();
 
-    form->darkMode.setItemIndex(common->getDarkMode());
-    form->loading = false;
+    form->load(ExtrasValues{
+        .startDelay = common->getStartDelay(),
+        .translationErrors = common->getTranslationError(),
+        .darkMode = common->getDarkMode(),
+    });
 }
 
 void ConfigurationWindowController::loadLanguages()
@@ -290,17 +228,10 @@ void ConfigurationWindowController::loadLanguages()
         if (current != QStringLiteral("en"))
             current.clear();
     }
-    form->ListViewLanguages->setUpdatesEnabled(false);
-    form->ListViewLanguages->clear();
-    for (const QString &code : LanguageList::available()) {
-        auto *row = new QTreeWidgetItem(QStringList{code, LanguageList::name(code)});
-        form->ListViewLanguages->addTopLevelItem(row);
-        if (code == current)
-            form->ListViewLanguages->setCurrentItem(row);
-    }
-    form->ListViewLanguages->setUpdatesEnabled(true);
-    const QString address = GlobalSettings::translationsAddress.toHtmlEscaped();
-    form->LinkLabelTranslations->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address));
+    LanguageValues values{.chosen = current, .translationsAddress = GlobalSettings::translationsAddress};
+    for (const QString &code : LanguageList::available())
+        values.languages.append({code, LanguageList::name(code)});
+    form->load(values);
 }
 
 void ConfigurationWindowController::loadAutostart()
@@ -311,15 +242,17 @@ void ConfigurationWindowController::loadAutostart()
     const bool allUsers = links.exists(true);
     const bool currentUser = links.exists(false);
     const bool portable = Settings::isPortable();
-    form->CheckBoxAutostartAllUsers->setEnabled(!portable && !currentUser);
-    form->CheckBoxAutostartAllUsers->setChecked(allUsers);
-    form->CheckBoxAutostartCurrentUser->setEnabled(!allUsers && !portable);
-    form->CheckBoxAutostartCurrentUser->setChecked(currentUser);
+    form->load(AutostartValues{
+        .allUsers = allUsers,
+        .currentUser = currentUser,
+        .allUsersEnabled = !portable && !currentUser,
+        .currentUserEnabled = !allUsers && !portable,
+    });
 }
 
-void ConfigurationWindowController::showEMailProgramPage(void *value)
+void ConfigurationWindowController::showEMailProgramPage(QWidget *owner)
 {
-    show(value);
+    show(owner);
     if (TFormConfiguration *form = configurationForm())
         form->selectNode(TFormConfiguration::EMailProgramNode);
 }
@@ -329,7 +262,9 @@ void ConfigurationWindowController::okExecute()
     TFormConfiguration *form = configurationForm();
     if (!form || form->isWaiting())
         return;
-    const bool accepted = links->core.checkMailProgramPath(form->PfadProgramm->text(), true);
+    MailProgramValues program;
+    form->store(program);
+    const bool accepted = links->core.checkMailProgramPath(program.programPath, true);
     if (!accepted) {
         showEMailProgramPage(nullptr);
         return;
@@ -346,78 +281,92 @@ bool ConfigurationWindowController::storeSettings()
     if (!form || !common || !detail)
         return false;
 
-    common->setShowVelmorantWindowOnStartup(form->ShowVelmorantWindowOnStartup->isChecked());
-    common->setRunProgram(form->AutostartEMailProgramm->isChecked());
-    common->setCloseOnEMailStart(form->CloseOnEMailStart->isChecked());
-    common->setDeactivateNotifyOnClose(form->DeactivateNotifyOnClose->isChecked());
-    common->setDeactivateNotifyOnEMailStart(form->DeactivateNotifyOnEMailStart->isChecked());
-    common->setSuppressNotifications(form->CheckBoxSuppressNotifications->isChecked());
-    common->setPlaySound(form->PlayWav->isChecked());
-    common->setPlaySpeaker(form->PlaySpeaker->isChecked());
-    common->setShowVelmorant(form->ShowVelmorant->isChecked());
-    common->setShowDialog(form->ShowDialog->isChecked());
-    common->setAlwaysOnTop(form->CheckBoxDialogAlwaysOnTop->isChecked());
-    common->setShowDetails(form->ShowDetails->isChecked());
-    common->setShowBalloonTips(form->ShowBalloonTips->isChecked());
+    // A radio choice with no button checked stores 0 (set once: an unchanged
+    // value leaves the section unmarked).
+    const auto radioValue = [](int index) { return std::max(index, 0); };
 
-    const int balloon = form->balloonClick.itemIndex();
-    common->setTrayBalloonClick(balloon >= 0 && balloon <= 3 ? balloon : 0);
-    common->setFlashLED(form->FlashLED->isChecked());
+    MainWindowValues mainWindow;
+    form->store(mainWindow);
+    common->setShowVelmorantWindowOnStartup(mainWindow.showOnStartup);
+    common->setDoubleClick(radioValue(mainWindow.doubleClick));
 
-    common->setProgramName(form->PfadProgramm->text());
-    common->setProgramParameter(form->Optionen->text());
-    common->setSoundName(form->PfadKlang->text());
+    MailProgramValues program;
+    form->store(program);
+    common->setRunProgram(program.startOnNewMail);
+    common->setCloseOnEMailStart(program.closeOnStart);
+    common->setDeactivateNotifyOnEMailStart(program.deactivateNotifyOnStart);
+    common->setProgramName(program.programPath);
+    common->setProgramParameter(program.parameters);
 
-    // The checked button's value, 0 with none (set once: an unchanged value
-    // leaves the section unmarked).
-    const auto radioValue = [](const RadioGroup &group) { return std::max(group.itemIndex(), 0); };
-    common->setDoubleClick(radioValue(form->doubleClick));
-    common->setTrayDoubleClick(radioValue(form->trayDoubleClick));
-    common->setTrayLeftClick(radioValue(form->trayLeftClick));
+    NotifyValues notify;
+    form->store(notify);
+    common->setDeactivateNotifyOnClose(notify.deactivateNotifyOnClose);
+    common->setSuppressNotifications(notify.suppressNotifications);
+    common->setShowVelmorant(notify.showMainWindow);
+    common->setShowDialog(notify.showDialog);
+    common->setAlwaysOnTop(notify.dialogAlwaysOnTop);
+    common->setShowDetails(notify.showPreview);
+    common->setShowBalloonTips(notify.showBalloonTips);
+    common->setTrayBalloonClick(notify.balloonClick >= 0 && notify.balloonClick <= 3 ? notify.balloonClick : 0);
+    common->setFlashLED(notify.flashLed);
 
-    common->setTrayIconHighRes(form->CheckBoxNotificationIconsHighRes->isChecked());
-    common->setTrayIconShowQuerySymbol(form->CheckBoxTrayIconShowQuerySymbol->isChecked());
-    common->setMessageLines(form->NumberBoxLines->value());
-    common->setMessageKB(form->NumberBoxKb->value());
+    SoundValues sound;
+    form->store(sound);
+    common->setPlaySound(sound.playSound);
+    common->setPlaySpeaker(sound.playSpeaker);
+    common->setSoundName(sound.soundFile);
 
-    common->setFontName(form->CBFontName->currentText());
-    bool sizeOk = false;
-    const int fontSize = form->CBFontSize->currentText().trimmed().toInt(&sizeOk);
-    common->setFontSize(sizeOk ? fontSize : common->getFontSize());
+    TrayValues tray;
+    form->store(tray);
+    common->setTrayDoubleClick(radioValue(tray.doubleClick));
+    common->setTrayLeftClick(radioValue(tray.leftClick));
+    common->setTrayIconHighRes(tray.highResolutionIcons);
+    common->setTrayIconShowQuerySymbol(tray.showQuerySymbol);
 
-    common->setAutoQueryOnMessageDelete(form->CheckBoxAutoabfrageNachLoeschen->isChecked());
-    common->setConfirmDeletion(form->CheckBoxConfirmDeletion->isChecked());
-    detail->setPreferHtmlContent(form->CheckBoxPreferHtmlContent->isChecked());
-    detail->setReadNextEmailAfetrDelete(form->CheckBoxReadNextMailAfterDelete->isChecked());
-    detail->setShowClickableLinks(form->CheckBoxShowLinks->isChecked());
-    detail->setWarnOnLinkClick(form->CheckBoxShowLinksWarning->isChecked());
+    PreviewValues preview;
+    form->store(preview);
+    common->setMessageLines(preview.messageLines);
+    common->setMessageKB(preview.messageKb);
+    common->setFontName(preview.fontName);
+    common->setFontSize(preview.fontSize.value_or(common->getFontSize()));
+    common->setAutoQueryOnMessageDelete(preview.queryAfterDelete);
+    common->setConfirmDeletion(preview.confirmDeletion);
+    detail->setPreferHtmlContent(preview.preferHtml);
+    detail->setReadNextEmailAfetrDelete(preview.readNextAfterDelete);
+    detail->setShowClickableLinks(preview.showLinks);
+    detail->setWarnOnLinkClick(preview.warnOnLinkClick);
 
-    common->setUpdateAutoCheck(form->UpdateAutoCheck->isChecked() ? form->NumberBoxUpdateDays->value() : 0);
+    UpdateValues update;
+    form->store(update);
+    common->setUpdateAutoCheck(update.autoCheck ? update.days : 0);
 
-    const QRadioButton *proxies[] = {form->RadioButtonProxyNone, form->RadioButtonProxySystem,
-                                     form->RadioButtonProxyHttp, form->RadioButtonProxySocks};
-    for (int type = 0; type < 4; ++type)
-        if (proxies[type]->isChecked())
-            common->setProxyType(type);
-    common->setProxyName(form->ProxyName->text());
-    common->setProxyPort(form->NumberBoxProxyPort->value());
-    common->setProxyUsername(form->ProxyUsername->text());
-    common->setProxyPassword(form->ProxyPassword->text());
-    common->setProxyUseForQuerying(form->ProxyUseForQuerying->isChecked());
-    common->setSocksName(form->SocksName->text());
-    common->setSocksPort(form->NumberBoxSocksPort->value());
-    common->setSocksUsername(form->SocksUsername->text());
-    common->setSocksPassword(form->SocksPassword->text());
+    ProxyValues proxy;
+    form->store(proxy);
+    if (proxy.type >= 0)
+        common->setProxyType(proxy.type);
+    common->setProxyName(proxy.httpHost);
+    common->setProxyPort(proxy.httpPort);
+    common->setProxyUsername(proxy.httpUsername);
+    common->setProxyPassword(proxy.httpPassword);
+    common->setProxyUseForQuerying(proxy.useForQuerying);
+    common->setSocksName(proxy.socksHost);
+    common->setSocksPort(proxy.socksPort);
+    common->setSocksUsername(proxy.socksUsername);
+    common->setSocksPassword(proxy.socksPassword);
 
-    common->setStartDelay(form->NumberBoxStartDelay->value());
+    ExtrasValues extras;
+    form->store(extras);
+    common->setStartDelay(extras.startDelay);
     // No item (a stored value out of range) asks again, as 0 does.
-    common->setTranslationError(std::max(form->ComboBoxTranslationErrors->currentIndex(), 0));
+    common->setTranslationError(std::max(extras.translationErrors, 0));
 
     storeLanguage();
 
-    common->setSpamCheck(form->SpamAktiviert->isChecked());
-    common->setSpamChangeSubject(form->SpamBetreffErweitern->isChecked());
-    common->setSpamNoNotification(form->SpamKeineBenachrichtigung->isChecked());
+    SpamValues spam;
+    form->store(spam);
+    common->setSpamCheck(spam.enabled);
+    common->setSpamChangeSubject(spam.changeSubject);
+    common->setSpamNoNotification(spam.noNotification);
 
     SettingsSpamList *lists = spamList();
     if (spamListChanged && lists) {
@@ -426,20 +375,21 @@ bool ConfigurationWindowController::storeSettings()
         lists->getServerList().clear();
         lists->getResultList().clear();
         lists->getOptionList().clear();
-        for (int i = 0; i < form->SpamListView->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *row = form->SpamListView->topLevelItem(i);
-            lists->getServerList().append(row->text(0));
-            lists->getResultList().append(row->text(1));
-            lists->getOptionList().append(row->text(2));
+        for (const SpamEntry &entry : spam.entries) {
+            lists->getServerList().append(entry.zone);
+            lists->getResultList().append(entry.result);
+            lists->getOptionList().append(entry.option);
         }
         lists->setModified(true);
     }
     spamListChanged = false;
 
-    for (int i = 0; i < form->hotKeys.size(); ++i)
-        links->core.registerHotKey(i, int(form->hotKeys[i]->hotKey()), form->hotKeyLabels[i]->text());
+    HotKeyValues hotKeys;
+    form->store(hotKeys);
+    for (int i = 0; i < hotKeys.keys.size(); ++i)
+        links->core.registerHotKey(i, int(hotKeys.keys[i]), hotKeys.captions[i]);
 
-    const int mode = form->darkMode.itemIndex();
+    const int mode = extras.darkMode;
     const int darkMode = mode == 2 ? 2 : mode == 1 ? 1 : 0;
     storeAutostart();
     // An elevated copy is waited for with the events running: the program may
@@ -460,11 +410,12 @@ void ConfigurationWindowController::storeLanguage()
 {
     TFormConfiguration *form = configurationForm();
     SettingsCommon *common = Sections::common();
-    const QTreeWidgetItem *row = form->ListViewLanguages->currentItem();
-    if (!row || !row->isSelected() || row->text(0) == common->getLanguage())
+    LanguageValues language;
+    form->store(language);
+    if (language.chosen.isEmpty() || language.chosen == common->getLanguage())
         return;
-    common->setLanguage(row->text(0));
-    LanguageSelection::useLanguage(row->text(0));
+    common->setLanguage(language.chosen);
+    LanguageSelection::useLanguage(language.chosen);
     BaseController::retranslateAll();
     links->core.retranslateTrayMenu();
 }
@@ -472,8 +423,10 @@ void ConfigurationWindowController::storeLanguage()
 void ConfigurationWindowController::storeAutostart()
 {
     TFormConfiguration *form = configurationForm();
-    const bool allUsers = form->CheckBoxAutostartAllUsers->isChecked();
-    const bool currentUser = form->CheckBoxAutostartCurrentUser->isChecked();
+    AutostartValues autostart;
+    form->store(autostart);
+    const bool allUsers = autostart.allUsers;
+    const bool currentUser = autostart.currentUser;
     const QString program = executablePath();
     ShellLinks links;
     links.init(ShellLinks::programLinkName, program);
@@ -505,12 +458,10 @@ void ConfigurationWindowController::storeAutostart()
         links.create(false);
 }
 
-TFormConfigurationSpamEdit *ConfigurationWindowController::createSpamEditForm(const QString &domain,
-                                                                              const QString &result)
+TFormConfigurationSpamEdit *ConfigurationWindowController::createSpamEditForm(const SpamEntry &entry)
 {
     auto *dialog = new TFormConfigurationSpamEdit(getForm(), this);
-    dialog->EditDomain->setText(domain);
-    dialog->EditResult->setText(result);
+    dialog->load(entry);
     return dialog;
 }
 
@@ -527,24 +478,15 @@ void ConfigurationWindowController::newSpamEntry()
     TFormConfiguration *form = configurationForm();
     if (!form)
         return;
-    QTreeWidget *list = form->SpamListView;
-    const QList<QTreeWidgetItem *> selected = list->selectedItems();
-    const int at = selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.first());
-    std::unique_ptr<TFormConfigurationSpamEdit> dialog(createSpamEditForm(QString(), QStringLiteral("127.0.0.2")));
-    dialog->ComboBoxOption->setCurrentIndex(0);
-    if (!runSpamEditForm(dialog.get()) || !configurationForm())
+    const int at = form->selectedSpamEntry();
+    std::unique_ptr<TFormConfigurationSpamEdit> dialog(
+        createSpamEditForm({QString(), QStringLiteral("127.0.0.2"), QStringLiteral("0")}));
+    if (!runSpamEditForm(dialog.get()) || !(form = configurationForm()))
         return;
     spamListChanged = true;
-    list->setUpdatesEnabled(false);
-    QTreeWidgetItem *row = spamRow(dialog->EditDomain->text(), dialog->EditResult->text(),
-                                   QString::number(dialog->ComboBoxOption->currentIndex()));
-    if (at >= 0)
-        list->insertTopLevelItem(at, row);
-    else
-        list->addTopLevelItem(row);
-    list->setUpdatesEnabled(true);
-    list->setCurrentItem(row);
-    form->spamListViewClick();
+    SpamEntry entry;
+    dialog->store(entry);
+    form->insertSpamEntry(at, entry);
 }
 
 void ConfigurationWindowController::editSpamEntry()
@@ -552,22 +494,16 @@ void ConfigurationWindowController::editSpamEntry()
     TFormConfiguration *form = configurationForm();
     if (!form)
         return;
-    const QList<QTreeWidgetItem *> selected = form->SpamListView->selectedItems();
-    if (selected.isEmpty())
+    const int index = form->selectedSpamEntry();
+    if (index < 0)
         return;
-    QTreeWidgetItem *row = selected.first();
-    std::unique_ptr<TFormConfigurationSpamEdit> dialog(createSpamEditForm(row->text(0), row->text(1)));
-    bool numeric = false;
-    const int option = row->text(2).toInt(&numeric);
-    // An option that is no number preselects the default.
-    dialog->ComboBoxOption->setCurrentIndex(numeric && option >= 0 && option < dialog->ComboBoxOption->count() ? option
-                                                                                                            : 0);
-    if (!runSpamEditForm(dialog.get()) || !configurationForm())
+    std::unique_ptr<TFormConfigurationSpamEdit> dialog(createSpamEditForm(form->spamEntry(index)));
+    if (!runSpamEditForm(dialog.get()) || !(form = configurationForm()))
         return;
     spamListChanged = true;
-    row->setText(0, dialog->EditDomain->text());
-    row->setText(1, dialog->EditResult->text());
-    row->setText(2, QString::number(dialog->ComboBoxOption->currentIndex()));
+    SpamEntry entry;
+    dialog->store(entry);
+    form->replaceSpamEntry(index, entry);
 }
 
 void ConfigurationWindowController::deleteSpamEntry()
@@ -575,51 +511,36 @@ void ConfigurationWindowController::deleteSpamEntry()
     TFormConfiguration *form = configurationForm();
     if (!form)
         return;
-    QTreeWidget *list = form->SpamListView;
-    const QList<QTreeWidgetItem *> selected = list->selectedItems();
-    if (selected.isEmpty())
+    const int index = form->selectedSpamEntry();
+    if (index < 0)
         return;
-    int index = list->indexOfTopLevelItem(selected.first());
-    delete list->takeTopLevelItem(index);
+    form->removeSpamEntry(index);
     spamListChanged = true;
-    if (index >= list->topLevelItemCount())
-        index = 0;
-    list->clearSelection();
-    if (index < list->topLevelItemCount())
-        list->setCurrentItem(list->topLevelItem(index));
-    form->spamListViewClick();
 }
 
-void ConfigurationWindowController::chooseSound()
+void ConfigurationWindowController::chooseSound(const QString &current)
 {
     TFormConfiguration *form = configurationForm();
     if (!form || !seams().chooseFile)
         return;
-    const QString file = seams().chooseFile(form, _("Select Sound File"), _("Sound file (*.wav)"), form->PfadKlang->text());
-    if (file.isEmpty())
-        return;
-    form->PfadKlang->setText(file);
-    form->PlayWav->setChecked(true);
+    const QString file = seams().chooseFile(form, _("Select Sound File"), _("Sound file (*.wav)"), current);
+    if (!file.isEmpty())
+        form->soundFileChosen(file);
 }
 
-void ConfigurationWindowController::chooseProgram()
+void ConfigurationWindowController::chooseProgram(const QString &current)
 {
     TFormConfiguration *form = configurationForm();
     if (!form || !seams().chooseFile)
         return;
-    const QString file = seams().chooseFile(form, _("Select E-Mail Program"), QString(), form->PfadProgramm->text());
-    if (file.isEmpty() || file == form->PfadProgramm->text())
-        return;
-    form->PfadProgramm->setText(file);
-    form->Optionen->clear();
+    const QString file = seams().chooseFile(form, _("Select E-Mail Program"), QString(), current);
+    if (!file.isEmpty())
+        form->programChosen(file);
 }
 
-void ConfigurationWindowController::playSound()
+void ConfigurationWindowController::playSound(const QString &file)
 {
-    TFormConfiguration *form = configurationForm();
-    if (!form)
-        return;
-    if (!seams().playSound || !seams().playSound(form->PfadKlang->text()))
+    if (!seams().playSound || !seams().playSound(file))
         MessageController::show(_("Can not play sound!"), MessageCodes::Ok | MessageCodes::IconWarning, imageSound);
 }
 

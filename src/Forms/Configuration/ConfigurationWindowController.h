@@ -9,12 +9,15 @@ class CoreLinks;
 class MainWindowLinks;
 class NotifyLinks;
 class PreviewLinks;
+class QWidget;
+struct SpamEntry;
 class TFormConfiguration;
 class TFormConfigurationSpamEdit;
 
-// The settings window: fills its form from the settings each time it is shown,
-// stores it on OK with every effect at once (language, hot keys, autostart,
-// theme, tray, account list, preview), and runs the block-list commands.
+// The settings window: loads its form's pages from the settings each time it
+// is shown, stores them on OK with every effect at once (language, hot keys,
+// autostart, theme, tray, account list, preview), and runs the block-list
+// commands. It meets its form only through the pages' values and signals.
 class ConfigurationWindowController : public BaseController
 {
 public:
@@ -38,13 +41,13 @@ public:
     // False, doing nothing, without a form; false also when the program began
     // to end while an elevated copy ran (what follows it is not stored then).
     bool storeSettings();
-    void showEMailProgramPage(void *data);
+    void showEMailProgramPage(QWidget *owner);
 
     // OK: the e-mail program path is checked first; a rejected path keeps the
     // window open on its page and stores nothing.
     void okExecute();
 
-    TFormConfigurationSpamEdit *createSpamEditForm(const QString &domain, const QString &result);
+    TFormConfigurationSpamEdit *createSpamEditForm(const SpamEntry &entry);
     void newSpamEntry();
     void editSpamEntry();
     void deleteSpamEntry();
@@ -63,9 +66,9 @@ private:
     void storeAutostart();
     void storeLanguage();
     void loadLanguages();
-    void chooseSound();
-    void chooseProgram();
-    void playSound();
+    void chooseSound(const QString &current);
+    void chooseProgram(const QString &current);
+    void playSound(const QString &file);
     void testDialog();
     void testBalloon();
     void flashLedWarning();

@@ -148,61 +148,61 @@ TFormConfiguration::TFormConfiguration(QWidget *owner)
     auto *splitter = named(new QSplitter(Qt::Horizontal), "SplitterDialog");
     outer->addWidget(splitter, 1);
 
-    TreeView = named(new QTreeWidget, "TreeView");
-    TreeView->setHeaderHidden(true);
-    TreeView->setRootIsDecorated(false);
-    TreeView->setItemsExpandable(false);
-    TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    splitter->addWidget(TreeView);
+    pageTree = named(new QTreeWidget, "TreeView");
+    pageTree->setHeaderHidden(true);
+    pageTree->setRootIsDecorated(false);
+    pageTree->setItemsExpandable(false);
+    pageTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    splitter->addWidget(pageTree);
 
     auto *panel = named(new QWidget, "PanelDialog");
     auto *panelLayout = new QVBoxLayout(panel);
     auto *title = named(new QWidget, "PanelTitle");
     auto *titleLayout = new QHBoxLayout(title);
-    Icon = named(new QLabel, "Icon");
-    Icon->setFixedSize(32, 32);
-    LabelTitle = named(new QLabel, "LabelTitle");
-    QFont bold = LabelTitle->font();
+    pageIcon = named(new QLabel, "Icon");
+    pageIcon->setFixedSize(32, 32);
+    pageTitle = named(new QLabel, "LabelTitle");
+    QFont bold = pageTitle->font();
     bold.setBold(true);
     bold.setPointSizeF(font().pointSizeF() + 1);
-    LabelTitle->setFont(bold);
-    titleLayout->addWidget(Icon);
-    titleLayout->addWidget(LabelTitle, 1);
+    pageTitle->setFont(bold);
+    titleLayout->addWidget(pageIcon);
+    titleLayout->addWidget(pageTitle, 1);
     panelLayout->addWidget(title);
-    CardPanel = named(new QStackedWidget, "CardPanel");
-    panelLayout->addWidget(CardPanel, 1);
+    cardPanel = named(new QStackedWidget, "CardPanel");
+    panelLayout->addWidget(cardPanel, 1);
     splitter->addWidget(panel);
     splitter->setStretchFactor(1, 1);
 
-    ActionOK = named(new QAction(QString::fromUtf8(N_("&OK")), this), "ActionOK");
-    ActionCancel = named(new QAction(QString::fromUtf8(N_("&Cancel")), this), "ActionCancel");
-    ActionCancel->setShortcut(Qt::Key_Escape);
-    ActionSpamNew = named(new QAction(QString::fromUtf8(N_("&New Entry...")), this), "ActionSpamNew");
-    ActionSpamNew->setShortcut(Qt::Key_Insert);
-    ActionSpamEdit = named(new QAction(QString::fromUtf8(N_("Edit entry...")), this), "ActionSpamEdit");
-    ActionSpamDel = named(new QAction(QString::fromUtf8(N_("Delete entry")), this), "ActionSpamDel");
-    ActionSpamDel->setShortcut(Qt::Key_Delete);
-    connect(ActionOK, &QAction::triggered, this, &TFormConfiguration::okRequested);
-    connect(ActionCancel, &QAction::triggered, this, [this] { hide(); });
-    connect(ActionSpamNew, &QAction::triggered, this, &TFormConfiguration::spamNewRequested);
-    connect(ActionSpamEdit, &QAction::triggered, this, &TFormConfiguration::spamEditRequested);
-    connect(ActionSpamDel, &QAction::triggered, this, &TFormConfiguration::spamDeleteRequested);
+    okAction = named(new QAction(QString::fromUtf8(N_("&OK")), this), "ActionOK");
+    cancelAction = named(new QAction(QString::fromUtf8(N_("&Cancel")), this), "ActionCancel");
+    cancelAction->setShortcut(Qt::Key_Escape);
+    spamNewAction = named(new QAction(QString::fromUtf8(N_("&New Entry...")), this), "ActionSpamNew");
+    spamNewAction->setShortcut(Qt::Key_Insert);
+    spamEditAction = named(new QAction(QString::fromUtf8(N_("Edit entry...")), this), "ActionSpamEdit");
+    spamDeleteAction = named(new QAction(QString::fromUtf8(N_("Delete entry")), this), "ActionSpamDel");
+    spamDeleteAction->setShortcut(Qt::Key_Delete);
+    connect(okAction, &QAction::triggered, this, &TFormConfiguration::okRequested);
+    connect(cancelAction, &QAction::triggered, this, [this] { hide(); });
+    connect(spamNewAction, &QAction::triggered, this, &TFormConfiguration::spamNewRequested);
+    connect(spamEditAction, &QAction::triggered, this, &TFormConfiguration::spamEditRequested);
+    connect(spamDeleteAction, &QAction::triggered, this, &TFormConfiguration::spamDeleteRequested);
 
     auto *buttons = named(new QWidget, "PanelButtons");
     auto *buttonLayout = new QHBoxLayout(buttons);
     buttonLayout->addStretch(1);
-    ButtonOK = button("ButtonOK", N_("&OK"));
-    ButtonOK->setDefault(true);
-    ButtonAbbrechen = button("ButtonAbbrechen", N_("&Cancel"));
-    connect(ButtonOK, &QPushButton::clicked, ActionOK, &QAction::trigger);
-    connect(ButtonAbbrechen, &QPushButton::clicked, ActionCancel, &QAction::trigger);
-    buttonLayout->addWidget(ButtonOK);
-    buttonLayout->addWidget(ButtonAbbrechen);
+    okButton = button("ButtonOK", N_("&OK"));
+    okButton->setDefault(true);
+    cancelButton = button("ButtonAbbrechen", N_("&Cancel"));
+    connect(okButton, &QPushButton::clicked, okAction, &QAction::trigger);
+    connect(cancelButton, &QPushButton::clicked, cancelAction, &QAction::trigger);
+    buttonLayout->addWidget(okButton);
+    buttonLayout->addWidget(cancelButton);
     outer->addWidget(buttons);
 
     buildCards();
     buildTree();
-    connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { treeViewChange(); });
+    connect(pageTree, &QTreeWidget::currentItemChanged, this, [this] { treeViewChange(); });
 }
 
 QWidget *TFormConfiguration::addCard(const char *objectName, const char *caption)
@@ -211,7 +211,7 @@ QWidget *TFormConfiguration::addCard(const char *objectName, const char *caption
     // The caption is the card's title; the tree and the title row show it.
     card->setWindowTitle(QString::fromUtf8(caption));
     new QVBoxLayout(card);
-    CardPanel->addWidget(card);
+    cardPanel->addWidget(card);
     cards.append(card);
     return card;
 }
@@ -221,7 +221,7 @@ void TFormConfiguration::buildCards()
     // 0: the main window
     QWidget *card = addCard("Card00MainWindow", N_("Velmorant Window"));
     auto *layout = static_cast<QBoxLayout *>(card->layout());
-    ShowVelmorantWindowOnStartup = addCheck(layout, "ShowVelmorantWindowOnStartup",
+    showOnStartup = addCheck(layout, "ShowVelmorantWindowOnStartup",
                                             N_("Open Velmorant window when program is started"));
     doubleClick = addRadioGroup(layout, "GBDoppelklickListe", N_("Double click in server list"),
                                 {{"RadioIgnorieren", N_("&ignore")},
@@ -236,40 +236,40 @@ void TFormConfiguration::buildCards()
     layout = static_cast<QBoxLayout *>(card->layout());
     QGroupBox *group = addGroup(layout, N_("Preview"));
     auto *fontRow = new QHBoxLayout;
-    CBFontName = named(new QComboBox, "CBFontName");
-    CBFontSize = named(new QComboBox, "CBFontSize");
-    CBFontSize->setEditable(true);
-    CBFontSize->addItems({"4", "6", "8", "10", "12", "14", "16"});
-    fontRow->addWidget(CBFontName, 1);
+    fontName = named(new QComboBox, "CBFontName");
+    fontSize = named(new QComboBox, "CBFontSize");
+    fontSize->setEditable(true);
+    fontSize->addItems({"4", "6", "8", "10", "12", "14", "16"});
+    fontRow->addWidget(fontName, 1);
     fontRow->addWidget(new QLabel(QString::fromUtf8(N_("Size:"))));
-    fontRow->addWidget(CBFontSize);
+    fontRow->addWidget(fontSize);
     boxLayout(group)->addLayout(fontRow);
-    LabelFontVorschau = named(new QLabel(QString::fromUtf8(N_("The quick brown fox jumps over the lazy dog 1234567890"))),
+    fontPreview = named(new QLabel(QString::fromUtf8(N_("The quick brown fox jumps over the lazy dog 1234567890"))),
                               "LabelFontVorschau");
-    boxLayout(group)->addWidget(LabelFontVorschau);
-    connect(CBFontName, &QComboBox::currentTextChanged, this, [this] { cbFontNameChange(CBFontName); });
-    connect(CBFontSize, &QComboBox::currentTextChanged, this, [this] { cbFontNameChange(CBFontSize); });
-    CheckBoxPreferHtmlContent = addCheck(layout, "CheckBoxPreferHtmlContent",
+    boxLayout(group)->addWidget(fontPreview);
+    connect(fontName, &QComboBox::currentTextChanged, this, [this] { showFontPreview(fontName); });
+    connect(fontSize, &QComboBox::currentTextChanged, this, [this] { showFontPreview(fontSize); });
+    preferHtml = addCheck(layout, "CheckBoxPreferHtmlContent",
                                          N_("Show the HTML part if mails have both plain and HTML content"));
-    CheckBoxShowLinks = addCheck(layout, "CheckBoxShowLinks", N_("Show clickable links"));
-    CheckBoxShowLinksWarning = addCheck(layout, "CheckBoxShowLinksWarning", N_("Show warning when clicked"));
-    connect(CheckBoxShowLinks, &QCheckBox::toggled, this, [this] { checkBoxShowLinksClick(); });
+    showLinks = addCheck(layout, "CheckBoxShowLinks", N_("Show clickable links"));
+    warnOnLinkClick = addCheck(layout, "CheckBoxShowLinksWarning", N_("Show warning when clicked"));
+    connect(showLinks, &QCheckBox::toggled, this, [this] { followShowLinks(); });
     group = addGroup(layout, N_("Preview Size"));
     auto *grid = new QGridLayout;
-    NumberBoxLines = numberBox("NumberBoxLines", 100, 9999999);
-    NumberBoxKb = numberBox("NumberBoxKb", 1, 999999);
+    messageLines = numberBox("NumberBoxLines", 100, 9999999);
+    messageKb = numberBox("NumberBoxKb", 1, 999999);
     grid->addWidget(new QLabel(QString::fromUtf8(N_("Lines per mail for POP3"))), 0, 0);
-    grid->addWidget(NumberBoxLines, 0, 1);
+    grid->addWidget(messageLines, 0, 1);
     grid->addWidget(new QLabel(QString::fromUtf8(N_("Characters in KB per mail for IMAP4"))), 1, 0);
-    grid->addWidget(NumberBoxKb, 1, 1);
+    grid->addWidget(messageKb, 1, 1);
     boxLayout(group)->addLayout(grid);
     group = addGroup(layout, N_("Mail list"));
-    CheckBoxAutoabfrageNachLoeschen = addCheck(
+    queryAfterDelete = addCheck(
         boxLayout(group), "CheckBoxAutoabfrageNachLoeschen",
         N_("&Deleting mails immediately starts a new query to delete the mails from the server"));
-    CheckBoxConfirmDeletion =
+    confirmDeletion =
         addCheck(boxLayout(group), "CheckBoxConfirmDeletion", N_("Ask confirmation before deleting mails"));
-    CheckBoxReadNextMailAfterDelete =
+    readNextAfterDelete =
         addCheck(boxLayout(group), "CheckBoxReadNextMailAfterDelete", N_("Open next e-mail after deleting mails"));
     layout->addStretch(1);
 
@@ -278,42 +278,42 @@ void TFormConfiguration::buildCards()
     layout = static_cast<QBoxLayout *>(card->layout());
     group = addGroup(layout, N_("Notification"), "GBNotify");
     QBoxLayout *inner = boxLayout(group);
-    ShowVelmorant = addCheck(inner, "ShowVelmorant", N_("&Show Velmorant window"));
-    ShowDetails = addCheck(inner, "ShowDetails", N_("Show mail preview window"));
-    FlashLED = addCheck(inner, "FlashLED", N_("Flash Scroll-Lock-LED"));
-    DeactivateNotifyOnClose =
+    showMainWindow = addCheck(inner, "ShowVelmorant", N_("&Show Velmorant window"));
+    showPreview = addCheck(inner, "ShowDetails", N_("Show mail preview window"));
+    flashLed = addCheck(inner, "FlashLED", N_("Flash Scroll-Lock-LED"));
+    deactivateNotifyOnClose =
         addCheck(inner, "DeactivateNotifyOnClose",
                  N_("Closing the mail window switches off LED and animation in the system tray"));
-    CheckBoxSuppressNotifications =
+    suppressNotifications =
         addCheck(inner, "CheckBoxSuppressNotifications",
                  N_("Suppress visual notifications when full screen application is active"));
     auto *row = new QHBoxLayout;
-    ShowDialog = named(new QCheckBox(QString::fromUtf8(N_("Show &message box \"There are new messages\""))), "ShowDialog");
-    ButtonTestDialog = button("ButtonTestDialog", N_("Test"));
-    row->addWidget(ShowDialog, 1);
-    row->addWidget(ButtonTestDialog);
+    showDialog = named(new QCheckBox(QString::fromUtf8(N_("Show &message box \"There are new messages\""))), "ShowDialog");
+    testDialogButton = button("ButtonTestDialog", N_("Test"));
+    row->addWidget(showDialog, 1);
+    row->addWidget(testDialogButton);
     inner->addLayout(row);
-    CheckBoxDialogAlwaysOnTop =
+    dialogAlwaysOnTop =
         addCheck(inner, "CheckBoxDialogAlwaysOnTop", N_("Show message box above all other windows"));
     row = new QHBoxLayout;
-    ShowBalloonTips = named(new QCheckBox(QString::fromUtf8(N_("Show \"Balloon Tips\""))), "ShowBalloonTips");
-    ButtonTestBalloonTips = button("ButtonTestBalloonTips", N_("Test"));
-    row->addWidget(ShowBalloonTips, 1);
-    row->addWidget(ButtonTestBalloonTips);
+    showBalloonTips = named(new QCheckBox(QString::fromUtf8(N_("Show \"Balloon Tips\""))), "ShowBalloonTips");
+    testBalloonButton = button("ButtonTestBalloonTips", N_("Test"));
+    row->addWidget(showBalloonTips, 1);
+    row->addWidget(testBalloonButton);
     inner->addLayout(row);
     balloonClick = addRadioGroup(layout, "RadioGroupBalloonClick", N_("Left Click on Balloon Tip"),
                                  {{"RadioBalloonClickPreview", N_("open E-Mail Preview window")},
                                   {"RadioBalloonClickWindow", N_("open Velmorant Window")},
                                   {"RadioBalloonClickProgram", N_("start E-Mail Program")},
                                   {"RadioBalloonClickIgnore", N_("ignore")}});
-    connect(ShowDialog, &QCheckBox::toggled, this, [this] { showDialogClick(); });
-    connect(ShowBalloonTips, &QCheckBox::toggled, this, [this] { showBalloonTipsClick(); });
-    connect(FlashLED, &QCheckBox::toggled, this, [this](bool checked) {
+    connect(showDialog, &QCheckBox::toggled, this, [this] { followShowDialog(); });
+    connect(showBalloonTips, &QCheckBox::toggled, this, [this] { followBalloonTips(); });
+    connect(flashLed, &QCheckBox::toggled, this, [this](bool checked) {
         if (checked && !loading && isActiveWindow())
             emit flashLedChecked();
     });
-    connect(ButtonTestDialog, &QPushButton::clicked, this, &TFormConfiguration::testDialogRequested);
-    connect(ButtonTestBalloonTips, &QPushButton::clicked, this, &TFormConfiguration::testBalloonRequested);
+    connect(testDialogButton, &QPushButton::clicked, this, &TFormConfiguration::testDialogRequested);
+    connect(testBalloonButton, &QPushButton::clicked, this, &TFormConfiguration::testBalloonRequested);
     layout->addStretch(1);
 
     // 3: sound
@@ -321,27 +321,27 @@ void TFormConfiguration::buildCards()
     layout = static_cast<QBoxLayout *>(card->layout());
     group = addGroup(layout, N_("Sound"), "GBWavPath");
     row = new QHBoxLayout;
-    PfadKlang = named(new QLineEdit, "PfadKlang");
-    ButtonChooseSound = button("ButtonChooseSound", N_("Search..."));
-    row->addWidget(PfadKlang, 1);
-    row->addWidget(ButtonChooseSound);
+    soundFile = named(new QLineEdit, "PfadKlang");
+    chooseSoundButton = button("ButtonChooseSound", N_("Search..."));
+    row->addWidget(soundFile, 1);
+    row->addWidget(chooseSoundButton);
     boxLayout(group)->addLayout(row);
     row = new QHBoxLayout;
-    PlayWav = named(new QCheckBox(QString::fromUtf8(N_("Play sound (wav file)"))), "PlayWav");
-    BitBtnPlaySound = button("BitBtnPlaySound", N_("Play"));
-    row->addWidget(PlayWav, 1);
-    row->addWidget(BitBtnPlaySound);
+    playSound = named(new QCheckBox(QString::fromUtf8(N_("Play sound (wav file)"))), "PlayWav");
+    playSoundButton = button("BitBtnPlaySound", N_("Play"));
+    row->addWidget(playSound, 1);
+    row->addWidget(playSoundButton);
     boxLayout(group)->addLayout(row);
     group = addGroup(layout, N_("Notification"), "GBSoundNotify");
     row = new QHBoxLayout;
-    PlaySpeaker = named(new QCheckBox(QString::fromUtf8(N_("Play sound through internal speakers"))), "PlaySpeaker");
-    BitBtnPlaySpeaker = button("BitBtnPlaySpeaker", N_("Play"));
-    row->addWidget(PlaySpeaker, 1);
-    row->addWidget(BitBtnPlaySpeaker);
+    playSpeaker = named(new QCheckBox(QString::fromUtf8(N_("Play sound through internal speakers"))), "PlaySpeaker");
+    playSpeakerButton = button("BitBtnPlaySpeaker", N_("Play"));
+    row->addWidget(playSpeaker, 1);
+    row->addWidget(playSpeakerButton);
     boxLayout(group)->addLayout(row);
-    connect(ButtonChooseSound, &QPushButton::clicked, this, &TFormConfiguration::chooseSoundRequested);
-    connect(BitBtnPlaySound, &QPushButton::clicked, this, &TFormConfiguration::playSoundRequested);
-    connect(BitBtnPlaySpeaker, &QPushButton::clicked, this, &TFormConfiguration::playSpeakerRequested);
+    connect(chooseSoundButton, &QPushButton::clicked, this, [this] { emit chooseSoundRequested(soundFile->text()); });
+    connect(playSoundButton, &QPushButton::clicked, this, [this] { emit playSoundRequested(soundFile->text()); });
+    connect(playSpeakerButton, &QPushButton::clicked, this, &TFormConfiguration::playSpeakerRequested);
     layout->addStretch(1);
 
     // 4: the e-mail program
@@ -351,47 +351,48 @@ void TFormConfiguration::buildCards()
     addText(boxLayout(group), N_("Instead of a program path you can specify a URL to the home page of your e-mail "
                                  "provider if you are not using a locally installed e-mail program."));
     row = new QHBoxLayout;
-    PfadProgramm = named(new QLineEdit, "PfadProgramm");
-    ButtonChooseProgram = button("ButtonChooseProgram", N_("Search..."));
-    row->addWidget(PfadProgramm, 1);
-    row->addWidget(ButtonChooseProgram);
+    programPath = named(new QLineEdit, "PfadProgramm");
+    chooseProgramButton = button("ButtonChooseProgram", N_("Search..."));
+    row->addWidget(programPath, 1);
+    row->addWidget(chooseProgramButton);
     boxLayout(group)->addLayout(row);
     boxLayout(group)->addWidget(new QLabel(QString::fromUtf8(N_("Command line"))));
-    Optionen = named(new QLineEdit, "Optionen");
-    boxLayout(group)->addWidget(Optionen);
+    programParameters = named(new QLineEdit, "Optionen");
+    boxLayout(group)->addWidget(programParameters);
     group = addGroup(layout, N_("Notification"));
-    AutostartEMailProgramm =
+    startProgramOnNewMail =
         addCheck(boxLayout(group), "AutostartEMailProgramm", N_("start &E-mail program automatically"));
     group = addGroup(layout, N_("More Options"));
-    CloseOnEMailStart =
+    closeOnProgramStart =
         addCheck(boxLayout(group), "CloseOnEMailStart",
                  N_("manual start of the e-mail program closes the Velmorant window automatically"));
-    DeactivateNotifyOnEMailStart =
+    deactivateNotifyOnProgramStart =
         addCheck(boxLayout(group), "DeactivateNotifyOnEMailStart",
                  N_("manual start of the e-mail program disables LED and animation in the system tray"));
-    connect(ButtonChooseProgram, &QPushButton::clicked, this, &TFormConfiguration::chooseProgramRequested);
+    connect(chooseProgramButton, &QPushButton::clicked, this,
+            [this] { emit chooseProgramRequested(programPath->text()); });
     layout->addStretch(1);
 
     // 5: the update query
     card = addCard("Card05UpdateQuery", N_("Update Query"));
     layout = static_cast<QBoxLayout *>(card->layout());
     group = addGroup(layout, N_("Automatic Update Query"));
-    UpdateAutoCheck = addCheck(boxLayout(group), "UpdateAutoCheck", N_("activate"));
+    updateAutoCheck = addCheck(boxLayout(group), "UpdateAutoCheck", N_("activate"));
     row = new QHBoxLayout;
-    LabelCheckEvery = named(new QLabel(QString::fromUtf8(N_("check every"))), "LabelCheckEvery");
-    NumberBoxUpdateDays = numberBox("NumberBoxUpdateDays", 1, 999);
-    LabelDays = named(new QLabel(QString::fromUtf8(N_("days"))), "LabelDays");
-    row->addWidget(LabelCheckEvery);
-    row->addWidget(NumberBoxUpdateDays);
-    row->addWidget(LabelDays);
+    checkEveryLabel = named(new QLabel(QString::fromUtf8(N_("check every"))), "LabelCheckEvery");
+    updateDays = numberBox("NumberBoxUpdateDays", 1, 999);
+    daysLabel = named(new QLabel(QString::fromUtf8(N_("days"))), "LabelDays");
+    row->addWidget(checkEveryLabel);
+    row->addWidget(updateDays);
+    row->addWidget(daysLabel);
     row->addStretch(1);
     boxLayout(group)->addLayout(row);
     row = new QHBoxLayout;
     row->addWidget(new QLabel(QString::fromUtf8(N_("Last check:"))));
-    UpdateLabelLast = named(new QLabel, "UpdateLabelLast");
-    row->addWidget(UpdateLabelLast, 1);
+    lastUpdateCheck = named(new QLabel, "UpdateLabelLast");
+    row->addWidget(lastUpdateCheck, 1);
     boxLayout(group)->addLayout(row);
-    connect(UpdateAutoCheck, &QCheckBox::toggled, this, [this] { updateAutoCheckClick(); });
+    connect(updateAutoCheck, &QCheckBox::toggled, this, [this] { followUpdateCheck(); });
     layout->addStretch(1);
 
     // 6: the proxy
@@ -399,22 +400,22 @@ void TFormConfiguration::buildCards()
     layout = static_cast<QBoxLayout *>(card->layout());
     group = addGroup(layout, N_("Proxy"));
     inner = boxLayout(group);
-    RadioButtonProxyNone = named(new QRadioButton(QString::fromUtf8(N_("No proxy"))), "RadioButtonProxyNone");
-    RadioButtonProxySystem =
+    proxyTypes[ProxyValues::None] = named(new QRadioButton(QString::fromUtf8(N_("No proxy"))), "RadioButtonProxyNone");
+    proxyTypes[ProxyValues::System] =
         named(new QRadioButton(QString::fromUtf8(N_("use system proxy"))), "RadioButtonProxySystem");
-    RadioButtonProxyHttp =
+    proxyTypes[ProxyValues::Http] =
         named(new QRadioButton(QString::fromUtf8(N_("use following HTTP proxy"))), "RadioButtonProxyHttp");
-    RadioButtonProxySocks =
+    proxyTypes[ProxyValues::Socks] =
         named(new QRadioButton(QString::fromUtf8(N_("use following SOCKS proxy"))), "RadioButtonProxySocks");
-    LabelSystemProxy = named(new QLabel, "LabelSystemProxy");
-    LabelSystemProxy->setEnabled(false);
-    // The four buttons are set by proxyBenutzenClick alone.
-    for (QRadioButton *radio : {RadioButtonProxyNone, RadioButtonProxySystem, RadioButtonProxyHttp, RadioButtonProxySocks})
+    systemProxy = named(new QLabel, "LabelSystemProxy");
+    systemProxy->setEnabled(false);
+    // The four buttons are set by chooseProxy alone.
+    for (QRadioButton *radio : proxyTypes)
         radio->setAutoExclusive(false);
-    inner->addWidget(RadioButtonProxyNone);
+    inner->addWidget(proxyTypes[ProxyValues::None]);
     row = new QHBoxLayout;
-    row->addWidget(RadioButtonProxySystem);
-    row->addWidget(LabelSystemProxy, 1);
+    row->addWidget(proxyTypes[ProxyValues::System]);
+    row->addWidget(systemProxy, 1);
     inner->addLayout(row);
     const auto addProxyFields = [&](QRadioButton *radio, QList<QWidget *> &controls, QLineEdit *&host, QSpinBox *&port,
                                     QLineEdit *&user, QLineEdit *&password, const char *hostName, const char *portName,
@@ -446,37 +447,37 @@ void TFormConfiguration::buildCards()
         inner->addLayout(fields);
         controls = {hostLabel, host, portLabel, port, userLabel, user, passwordLabel, password};
     };
-    addProxyFields(RadioButtonProxyHttp, httpProxyControls, ProxyName, NumberBoxProxyPort, ProxyUsername, ProxyPassword,
+    addProxyFields(proxyTypes[ProxyValues::Http], httpProxyControls, httpHost, httpPort, httpUsername, httpPassword,
                    "ProxyName", "NumberBoxProxyPort", "ProxyUsername", "ProxyPassword", "Proxy", N_("Proxy port"));
-    addProxyFields(RadioButtonProxySocks, socksProxyControls, SocksName, NumberBoxSocksPort, SocksUsername,
-                   SocksPassword, "SocksName", "NumberBoxSocksPort", "SocksUsername", "SocksPassword", "Socks",
+    addProxyFields(proxyTypes[ProxyValues::Socks], socksProxyControls, socksHost, socksPort, socksUsername,
+                   socksPassword, "SocksName", "NumberBoxSocksPort", "SocksUsername", "SocksPassword", "Socks",
                    N_("Proxy Port"));
-    for (QRadioButton *radio : {RadioButtonProxyNone, RadioButtonProxySystem, RadioButtonProxyHttp, RadioButtonProxySocks})
-        connect(radio, &QRadioButton::clicked, this, [this, radio] { proxyBenutzenClick(radio); });
-    ProxyUseForQuerying = addCheck(layout, "ProxyUseForQuerying", N_("Use HTTP proxy for querying servers"));
+    for (QRadioButton *radio : proxyTypes)
+        connect(radio, &QRadioButton::clicked, this, [this, radio] { chooseProxy(radio); });
+    proxyForQuerying = addCheck(layout, "ProxyUseForQuerying", N_("Use HTTP proxy for querying servers"));
     layout->addStretch(1);
 
     // 7: the spam filter
     card = addCard("Card07SpamFilter", N_("Spam filter"));
     layout = static_cast<QBoxLayout *>(card->layout());
-    SpamAktiviert = addCheck(layout, "SpamAktiviert", N_("use &DNS-based filter lists"));
+    spamEnabled = addCheck(layout, "SpamAktiviert", N_("use &DNS-based filter lists"));
     group = addGroup(layout, N_("lists to be queried"));
-    SpamListView = named(new QTreeWidget, "SpamListView");
-    SpamListView->setColumnCount(3);
-    SpamListView->setHeaderLabels({QString::fromUtf8(N_("Domain")), QString::fromUtf8(N_("Result")), QString()});
-    SpamListView->setColumnHidden(2, true);
-    SpamListView->setRootIsDecorated(false);
-    SpamListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SpamListView->header()->setSectionsClickable(false);
+    spamList = named(new QTreeWidget, "SpamListView");
+    spamList->setColumnCount(3);
+    spamList->setHeaderLabels({QString::fromUtf8(N_("Domain")), QString::fromUtf8(N_("Result")), QString()});
+    spamList->setColumnHidden(2, true);
+    spamList->setRootIsDecorated(false);
+    spamList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    spamList->header()->setSectionsClickable(false);
     row = new QHBoxLayout;
-    row->addWidget(SpamListView, 1);
+    row->addWidget(spamList, 1);
     auto *spamButtons = new QVBoxLayout;
-    ButtonSpamHinzufuegen = button("ButtonSpamHinzufuegen", N_("&New Entry..."));
-    ButtonSpamBearbeiten = button("ButtonSpamBearbeiten", N_("Edit entry..."));
-    ButtonSpamLoeschen = button("ButtonSpamLoeschen", N_("Delete entry"));
-    spamButtons->addWidget(ButtonSpamHinzufuegen);
-    spamButtons->addWidget(ButtonSpamBearbeiten);
-    spamButtons->addWidget(ButtonSpamLoeschen);
+    spamNewButton = button("ButtonSpamHinzufuegen", N_("&New Entry..."));
+    spamEditButton = button("ButtonSpamBearbeiten", N_("Edit entry..."));
+    spamDeleteButton = button("ButtonSpamLoeschen", N_("Delete entry"));
+    spamButtons->addWidget(spamNewButton);
+    spamButtons->addWidget(spamEditButton);
+    spamButtons->addWidget(spamDeleteButton);
     spamButtons->addStretch(1);
     row->addLayout(spamButtons);
     boxLayout(group)->addLayout(row);
@@ -484,21 +485,21 @@ void TFormConfiguration::buildCards()
         connect(b, &QPushButton::clicked, action, &QAction::trigger);
         connect(action, &QAction::enabledChanged, b, &QPushButton::setEnabled);
     };
-    followAction(ButtonSpamHinzufuegen, ActionSpamNew);
-    followAction(ButtonSpamBearbeiten, ActionSpamEdit);
-    followAction(ButtonSpamLoeschen, ActionSpamDel);
-    SpamListView->addActions({ActionSpamNew, ActionSpamEdit, ActionSpamDel});
-    for (QAction *action : {ActionSpamNew, ActionSpamEdit, ActionSpamDel})
+    followAction(spamNewButton, spamNewAction);
+    followAction(spamEditButton, spamEditAction);
+    followAction(spamDeleteButton, spamDeleteAction);
+    spamList->addActions({spamNewAction, spamEditAction, spamDeleteAction});
+    for (QAction *action : {spamNewAction, spamEditAction, spamDeleteAction})
         action->setShortcutContext(Qt::WidgetShortcut);
     group = addGroup(layout, N_("Action in case of positive result"));
-    SpamKeineBenachrichtigung = addCheck(boxLayout(group), "SpamKeineBenachrichtigung",
+    spamNoNotification = addCheck(boxLayout(group), "SpamKeineBenachrichtigung",
                                          N_("Suppress notification when all new mails are detected as spam"));
-    SpamBetreffErweitern = addCheck(boxLayout(group), "SpamBetreffErweitern", N_("extend subject with *** &SPAM ***"));
-    connect(SpamAktiviert, &QCheckBox::toggled, this, [this] {
-        spamAktiviertClick();
-        spamListViewClick();
+    spamChangeSubject = addCheck(boxLayout(group), "SpamBetreffErweitern", N_("extend subject with *** &SPAM ***"));
+    connect(spamEnabled, &QCheckBox::toggled, this, [this] {
+        followSpamEnabled();
+        followSpamSelection();
     });
-    connect(SpamListView, &QTreeWidget::itemSelectionChanged, this, [this] { spamListViewClick(); });
+    connect(spamList, &QTreeWidget::itemSelectionChanged, this, [this] { followSpamSelection(); });
 
     // 8: the tray icon
     card = addCard("Card08Symbol", N_("Notification Icon"));
@@ -511,40 +512,40 @@ void TFormConfiguration::buildCards()
          {"RadioDetailsSystemTray", N_("&show mail window")},
          {"RadioTrayAutomatische", N_("Query all servers that are configured to be queried automatically")}});
     trayDoubleClick.setItemIndex(0);
-    LabelTrayDoubleClickMissing =
+    trayDoubleClickMissing =
         addText(boxLayout(trayDoubleClick.box),
                 N_("The notification area of this desktop reports no double click: use the menu or the left click."));
-    LabelTrayDoubleClickMissing->setObjectName(QStringLiteral("LabelTrayDoubleClickMissing"));
-    LabelTrayDoubleClickMissing->setVisible(false);
+    trayDoubleClickMissing->setObjectName(QStringLiteral("LabelTrayDoubleClickMissing"));
+    trayDoubleClickMissing->setVisible(false);
     trayLeftClick = addRadioGroup(layout, "GBLinksklickSymbol", N_("Left click"),
                                   {{"RadioLeftClickIgnorieren", N_("&ignore")},
                                    {"RadioLeftClickFenster", N_("Show / Hide Velmorant window")},
                                    {"RadioLeftClickDetails", N_("Show mail preview window")}});
     trayLeftClick.setItemIndex(0);
     group = addGroup(layout, N_("Icon"));
-    CheckBoxNotificationIconsHighRes =
+    highResolutionIcons =
         addCheck(boxLayout(group), "CheckBoxNotificationIconsHighRes", N_("Use high resolution icons"));
-    CheckBoxTrayIconShowQuerySymbol = addCheck(boxLayout(group), "CheckBoxTrayIconShowQuerySymbol",
+    showQuerySymbol = addCheck(boxLayout(group), "CheckBoxTrayIconShowQuerySymbol",
                                                N_("Show question mark symbol while querying servers"));
     layout->addStretch(1);
 
     // 9: the language
     card = addCard("Card09Language", N_("Language"));
     layout = static_cast<QBoxLayout *>(card->layout());
-    ListViewLanguages = named(new QTreeWidget, "ListViewLanguages");
-    ListViewLanguages->setHeaderLabels({QString::fromUtf8(N_("Code")), QString::fromUtf8(N_("Language"))});
-    ListViewLanguages->setRootIsDecorated(false);
-    ListViewLanguages->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(ListViewLanguages, 1);
+    languageList = named(new QTreeWidget, "ListViewLanguages");
+    languageList->setHeaderLabels({QString::fromUtf8(N_("Code")), QString::fromUtf8(N_("Language"))});
+    languageList->setRootIsDecorated(false);
+    languageList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(languageList, 1);
     row = new QHBoxLayout;
     row->addWidget(new QLabel(QString::fromUtf8(N_("Find more translations here:"))));
-    LinkLabelTranslations = named(new QLabel, "LinkLabelTranslations");
-    LinkLabelTranslations->setToolTip(QString::fromUtf8(N_("Opens Velmorant 2 translations homepage with web browser")));
-    LinkLabelTranslations->setTextFormat(Qt::RichText);
-    LinkLabelTranslations->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    LinkLabelTranslations->setOpenExternalLinks(false);
-    connect(LinkLabelTranslations, &QLabel::linkActivated, this, &TFormConfiguration::translationsLinkActivated);
-    row->addWidget(LinkLabelTranslations, 1);
+    translationsLink = named(new QLabel, "LinkLabelTranslations");
+    translationsLink->setToolTip(QString::fromUtf8(N_("Opens Velmorant 2 translations homepage with web browser")));
+    translationsLink->setTextFormat(Qt::RichText);
+    translationsLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    translationsLink->setOpenExternalLinks(false);
+    connect(translationsLink, &QLabel::linkActivated, this, &TFormConfiguration::translationsLinkActivated);
+    row->addWidget(translationsLink, 1);
     layout->addLayout(row);
 
     // 10: the hot keys
@@ -572,26 +573,26 @@ void TFormConfiguration::buildCards()
     }
     layout->addLayout(grid);
     addText(layout, N_("These hot keys are available even when Velmorant runs in the background."));
-    LabelHotKeysInactive = addText(layout, N_("System-wide hot keys need an X11 session; this desktop offers none, so "
+    hotKeysInactive = addText(layout, N_("System-wide hot keys need an X11 session; this desktop offers none, so "
                                               "the hot keys are kept but do nothing."));
-    LabelHotKeysInactive->setObjectName(QStringLiteral("LabelHotKeysInactive"));
-    LabelHotKeysInactive->setVisible(false);
+    hotKeysInactive->setObjectName(QStringLiteral("LabelHotKeysInactive"));
+    hotKeysInactive->setVisible(false);
     layout->addStretch(1);
 
     // 11: autostart
     card = addCard("Card11Autostart", N_("Autostart"));
     layout = static_cast<QBoxLayout *>(card->layout());
     group = addGroup(layout, N_("All Users"));
-    CheckBoxAutostartAllUsers = addCheck(boxLayout(group), "CheckBoxAutostartAllUsers", N_("Start automatically"));
+    autostartAllUsers = addCheck(boxLayout(group), "CheckBoxAutostartAllUsers", N_("Start automatically"));
     addText(boxLayout(group), N_("This changes the autostart for all users and needs administrator rights for being "
                                  "changed. Velmorant will request these rights if needed."));
     group = addGroup(layout, N_("Current User"));
-    CheckBoxAutostartCurrentUser =
+    autostartCurrentUser =
         addCheck(boxLayout(group), "CheckBoxAutostartCurrentUser", N_("Start automatically"));
     addText(boxLayout(group), N_("This option is only available if there is no autostart configured for all users. "
                                  "It modifies the autostart for the current user only."));
-    connect(CheckBoxAutostartAllUsers, &QCheckBox::toggled, this, [this] { checkBoxAutostartClick(); });
-    connect(CheckBoxAutostartCurrentUser, &QCheckBox::toggled, this, [this] { checkBoxAutostartClick(); });
+    connect(autostartAllUsers, &QCheckBox::toggled, this, [this] { followAutostart(); });
+    connect(autostartCurrentUser, &QCheckBox::toggled, this, [this] { followAutostart(); });
     layout->addStretch(1);
 
     // 12: extras
@@ -602,18 +603,18 @@ void TFormConfiguration::buildCards()
                                  "and the automatic start of Velmorant, e.g. if the internet connection is not yet "
                                  "established."));
     row = new QHBoxLayout;
-    NumberBoxStartDelay = numberBox("NumberBoxStartDelay", 0, 99999);
-    row->addWidget(NumberBoxStartDelay);
+    startDelay = numberBox("NumberBoxStartDelay", 0, 99999);
+    row->addWidget(startDelay);
     row->addWidget(new QLabel(QString::fromUtf8(N_("Seconds"))));
     row->addStretch(1);
     boxLayout(group)->addLayout(row);
     group = addGroup(layout, N_("Automatic Error Handling"));
     boxLayout(group)->addWidget(new QLabel(QString::fromUtf8(N_("Translation Errors (Gettext)"))));
-    ComboBoxTranslationErrors = named(new QComboBox, "ComboBoxTranslationErrors");
-    ComboBoxTranslationErrors->addItems({QString::fromUtf8(N_("Show translation errors")),
+    translationErrors = named(new QComboBox, "ComboBoxTranslationErrors");
+    translationErrors->addItems({QString::fromUtf8(N_("Show translation errors")),
                                          QString::fromUtf8(N_("Ignore all translation errors")),
                                          QString::fromUtf8(N_("Handle all translation errors as program errors"))});
-    boxLayout(group)->addWidget(ComboBoxTranslationErrors);
+    boxLayout(group)->addWidget(translationErrors);
     darkMode = addRadioGroup(layout, "RadioGroupDarkMode", N_("Dark Mode"),
                              {{"RadioDarkModeOff", N_("Off")},
                               {"RadioDarkModeOn", N_("On")},
@@ -623,10 +624,10 @@ void TFormConfiguration::buildCards()
 
 void TFormConfiguration::buildTree()
 {
-    TreeView->clear();
+    pageTree->clear();
     nodes.clear();
     for (const NodeSpec &spec : nodeSpecs) {
-        auto *item = spec.parent < 0 ? new QTreeWidgetItem(TreeView) : new QTreeWidgetItem(nodes[spec.parent]);
+        auto *item = spec.parent < 0 ? new QTreeWidgetItem(pageTree) : new QTreeWidgetItem(nodes[spec.parent]);
         item->setData(0, nodeDataRole, spec.data);
         item->setData(0, nodeIconRole, spec.icon);
         if (spec.icon >= 0)
@@ -639,26 +640,33 @@ void TFormConfiguration::buildTree()
         }
         nodes.append(item);
     }
-    TreeView->expandAll();
+    pageTree->expandAll();
 }
 
 void TFormConfiguration::selectNode(int index)
 {
     if (index >= 0 && index < nodes.size())
-        TreeView->setCurrentItem(nodes[index]);
+        pageTree->setCurrentItem(nodes[index]);
+}
+
+void TFormConfiguration::showFirstPage()
+{
+    cardPanel->setCurrentIndex(0);
+    pageTree->expandAll();
+    selectNode(0);
 }
 
 void TFormConfiguration::treeViewChange()
 {
-    QTreeWidgetItem *node = TreeView->currentItem();
+    QTreeWidgetItem *node = pageTree->currentItem();
     if (!node)
         return;
     const int card = node->data(0, nodeDataRole).toInt();
     if (card < 0 || card >= cards.size())
         return;
-    setImageFromList(Icon, node->data(0, nodeIconRole).toInt());
-    CardPanel->setCurrentIndex(card);
-    LabelTitle->setText(node->text(0));
+    setImageFromList(pageIcon, node->data(0, nodeIconRole).toInt());
+    cardPanel->setCurrentIndex(card);
+    pageTitle->setText(node->text(0));
 }
 
 void TFormConfiguration::showEvent(QShowEvent *event)
@@ -674,8 +682,8 @@ void TFormConfiguration::showEvent(QShowEvent *event)
                 node->setText(0, _("Networking"));
         }
         // The page list keeps room for its longest (translated) entry.
-        TreeView->resizeColumnToContents(0);
-        TreeView->setMinimumWidth(TreeView->columnWidth(0) + 2 * TreeView->frameWidth() + 4);
+        pageTree->resizeColumnToContents(0);
+        pageTree->setMinimumWidth(pageTree->columnWidth(0) + 2 * pageTree->frameWidth() + 4);
         emit shown();
     }
     TBaseForm::showEvent(event);
@@ -685,8 +693,8 @@ void TFormConfiguration::setWaiting(bool value)
 {
     waiting = value;
     setEnabled(!value);
-    ActionOK->setEnabled(!value);
-    ActionCancel->setEnabled(!value);
+    okAction->setEnabled(!value);
+    cancelAction->setEnabled(!value);
 }
 
 void TFormConfiguration::reject()
@@ -702,90 +710,4 @@ void TFormConfiguration::closeEvent(QCloseEvent *event)
         return;
     }
     TBaseForm::closeEvent(event);
-}
-
-void TFormConfiguration::showDialogClick()
-{
-    CheckBoxDialogAlwaysOnTop->setEnabled(ShowDialog->isChecked());
-}
-
-void TFormConfiguration::showBalloonTipsClick()
-{
-    balloonClick.box->setEnabled(ShowBalloonTips->isChecked());
-}
-
-void TFormConfiguration::checkBoxShowLinksClick()
-{
-    CheckBoxShowLinksWarning->setEnabled(CheckBoxShowLinks->isChecked());
-}
-
-void TFormConfiguration::updateAutoCheckClick()
-{
-    const bool on = UpdateAutoCheck->isChecked();
-    LabelCheckEvery->setEnabled(on);
-    NumberBoxUpdateDays->setEnabled(on);
-    LabelDays->setEnabled(on);
-}
-
-void TFormConfiguration::spamAktiviertClick()
-{
-    const bool on = SpamAktiviert->isChecked();
-    SpamListView->setEnabled(on);
-    ActionSpamNew->setEnabled(on);
-    ActionSpamEdit->setEnabled(on);
-    ActionSpamDel->setEnabled(on);
-    SpamBetreffErweitern->setEnabled(on);
-    SpamKeineBenachrichtigung->setEnabled(on);
-}
-
-void TFormConfiguration::spamListViewClick()
-{
-    const bool selected = !SpamListView->selectedItems().isEmpty();
-    QWidget *focus = focusWidget();
-    if (!selected && (focus == ButtonSpamBearbeiten || focus == ButtonSpamLoeschen))
-        SpamListView->setFocus();
-    ActionSpamEdit->setEnabled(selected);
-    ActionSpamDel->setEnabled(selected);
-}
-
-void TFormConfiguration::proxyBenutzenClick(QRadioButton *sender)
-{
-    for (QRadioButton *radio : {RadioButtonProxyNone, RadioButtonProxySystem, RadioButtonProxyHttp, RadioButtonProxySocks})
-        radio->setChecked(radio == sender);
-    for (QWidget *control : httpProxyControls)
-        control->setEnabled(RadioButtonProxyHttp->isChecked());
-    for (QWidget *control : socksProxyControls)
-        control->setEnabled(RadioButtonProxySocks->isChecked());
-    LabelSystemProxy->setEnabled(RadioButtonProxySystem->isChecked());
-    ProxyUseForQuerying->setEnabled(RadioButtonProxyHttp->isChecked() || RadioButtonProxySystem->isChecked());
-}
-
-void TFormConfiguration::checkBoxAutostartClick()
-{
-    if (CheckBoxAutostartAllUsers->isChecked()) {
-        CheckBoxAutostartCurrentUser->setEnabled(false);
-        CheckBoxAutostartCurrentUser->setChecked(false);
-    } else {
-        CheckBoxAutostartCurrentUser->setEnabled(true);
-    }
-    if (CheckBoxAutostartCurrentUser->isChecked()) {
-        CheckBoxAutostartAllUsers->setEnabled(false);
-        CheckBoxAutostartAllUsers->setChecked(false);
-    } else {
-        CheckBoxAutostartAllUsers->setEnabled(true);
-    }
-}
-
-void TFormConfiguration::cbFontNameChange(QComboBox *sender)
-{
-    QFont preview = LabelFontVorschau->font();
-    if (sender == CBFontName) {
-        preview.setFamily(CBFontName->currentText());
-    } else {
-        bool ok = false;
-        const int size = CBFontSize->currentText().toInt(&ok);
-        if (ok && size > 0)
-            preview.setPointSize(size);
-    }
-    LabelFontVorschau->setFont(preview);
 }

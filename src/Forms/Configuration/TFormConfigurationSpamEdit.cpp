@@ -1,6 +1,7 @@
 #include "Forms/Configuration/TFormConfigurationSpamEdit.h"
 
 #include "Data/Server/SpamScanner.h"
+#include "Forms/Configuration/ConfigurationValues.h"
 #include "Forms/Base/TBaseForm.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Platform/Texts/Gettext.h"
@@ -48,16 +49,16 @@ TFormConfigurationSpamEdit::TFormConfigurationSpamEdit(QWidget *owner, BaseContr
                                       "result. The result may contain a network mask (Example: 127.0.0.0/16)"),
                                    "LabelDescription"));
     auto *fields = new QFormLayout;
-    EditDomain = new QLineEdit;
-    EditDomain->setObjectName(QStringLiteral("EditDomain"));
-    EditResult = new QLineEdit;
-    EditResult->setObjectName(QStringLiteral("EditResult"));
+    zone = new QLineEdit;
+    zone->setObjectName(QStringLiteral("EditDomain"));
+    result = new QLineEdit;
+    result->setObjectName(QStringLiteral("EditResult"));
     auto *domainLabel = new QLabel(QString::fromUtf8(N_("&domain")));
-    domainLabel->setBuddy(EditDomain);
+    domainLabel->setBuddy(zone);
     auto *resultLabel = new QLabel(QString::fromUtf8(N_("&Result")));
-    resultLabel->setBuddy(EditResult);
-    fields->addRow(domainLabel, EditDomain);
-    fields->addRow(resultLabel, EditResult);
+    resultLabel->setBuddy(result);
+    fields->addRow(domainLabel, zone);
+    fields->addRow(resultLabel, result);
     groupLayout->addLayout(fields);
     layout->addWidget(group);
 
@@ -68,45 +69,59 @@ TFormConfigurationSpamEdit::TFormConfigurationSpamEdit(QWidget *owner, BaseContr
                                        "spam query. In filter lists that contain dynamic IP addresses, the last option "
                                        "should be selected."),
                                     "LabelCheckOptionDescription"));
-    ComboBoxOption = new QComboBox;
-    ComboBoxOption->setObjectName(QStringLiteral("ComboBoxOption"));
-    ComboBoxOption->addItems({QString::fromUtf8(N_("Check all servers (default)")),
+    option = new QComboBox;
+    option->setObjectName(QStringLiteral("ComboBoxOption"));
+    option->addItems({QString::fromUtf8(N_("Check all servers (default)")),
                               QString::fromUtf8(N_("Only check the last server")),
                               QString::fromUtf8(N_("Check all servers but the first"))});
-    optionLayout->addWidget(ComboBoxOption);
+    optionLayout->addWidget(option);
     layout->addWidget(optionGroup);
 
     auto *buttons = new QWidget;
     buttons->setObjectName(QStringLiteral("PanelButtons"));
     auto *buttonLayout = new QHBoxLayout(buttons);
     buttonLayout->addStretch(1);
-    ButtonOK = new QPushButton(QString::fromUtf8(N_("&OK")));
-    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(QString::fromUtf8(N_("&Cancel")));
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    buttonLayout->addWidget(ButtonOK);
-    buttonLayout->addWidget(ButtonCancel);
+    okButton = new QPushButton(QString::fromUtf8(N_("&OK")));
+    okButton->setObjectName(QStringLiteral("ButtonOK"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QString::fromUtf8(N_("&Cancel")));
+    cancelButton->setObjectName(QStringLiteral("ButtonCancel"));
+    buttonLayout->addWidget(okButton);
+    buttonLayout->addWidget(cancelButton);
     layout->addWidget(buttons);
-    connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     TBaseForm::translateForm(this);
 }
 
-QString TFormConfigurationSpamEdit::validationError(const QString &domain, const QString &result)
+QString TFormConfigurationSpamEdit::validationError(const QString &domain, const QString &resultText)
 {
     // A row without a zone would end the stored lists when they are read back.
     if (domain.trimmed().isEmpty())
         return _("Please enter the domain name of the filter list.");
-    if (!SpamScanner::parseResult(result))
+    if (!SpamScanner::parseResult(resultText))
         return _("Result is invalid");
     return {};
 }
 
+void TFormConfigurationSpamEdit::load(const SpamEntry &entry)
+{
+    zone->setText(entry.zone);
+    result->setText(entry.result);
+    bool numeric = false;
+    const int index = entry.option.toInt(&numeric);
+    option->setCurrentIndex(numeric && index >= 0 && index < option->count() ? index : 0);
+}
+
+void TFormConfigurationSpamEdit::store(SpamEntry &entry) const
+{
+    entry = {zone->text(), result->text(), QString::number(option->currentIndex())};
+}
+
 void TFormConfigurationSpamEdit::accept()
 {
-    const QString error = validationError(EditDomain->text(), EditResult->text());
+    const QString error = validationError(zone->text(), result->text());
     if (!error.isEmpty()) {
         MessageController::show(error, MessageCodes::Ok, imageInvalid, ownerController, this);
         return;
@@ -117,5 +132,5 @@ void TFormConfigurationSpamEdit::accept()
 void TFormConfigurationSpamEdit::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    EditDomain->setFocus();
+    zone->setFocus();
 }

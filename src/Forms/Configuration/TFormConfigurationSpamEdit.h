@@ -6,6 +6,7 @@ class BaseController;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+struct SpamEntry;
 
 // The entry dialog of one DNS block list: its zone, the expected result and
 // the check option. OK closes it only with a zone and a valid result.
@@ -16,11 +17,9 @@ class TFormConfigurationSpamEdit : public QDialog
 public:
     TFormConfigurationSpamEdit(QWidget *owner, BaseController *ownerController);
 
-    QLineEdit *EditDomain = nullptr;
-    QLineEdit *EditResult = nullptr;
-    QComboBox *ComboBoxOption = nullptr;
-    QPushButton *ButtonOK = nullptr;
-    QPushButton *ButtonCancel = nullptr;
+    // An option that is no check option's number preselects the default.
+    void load(const SpamEntry &entry);
+    void store(SpamEntry &entry) const;
 
     // Why the texts cannot be taken, or "" when they can.
     static QString validationError(const QString &domain, const QString &result);
@@ -32,4 +31,9 @@ protected:
 
 private:
     BaseController *ownerController;
+    QLineEdit *zone = nullptr;
+    QLineEdit *result = nullptr;
+    QComboBox *option = nullptr;
+    QPushButton *okButton = nullptr;
+    QPushButton *cancelButton = nullptr;
 };

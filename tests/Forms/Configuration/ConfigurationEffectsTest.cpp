@@ -50,7 +50,7 @@ TEST_F(ConfigurationEffectsTest, ChangingTheLanguageRetranslatesOpenWindows)
     EXPECT_EQ(other.getForm()->windowTitle(), "Grundeinstellungen");
     open();
     EXPECT_EQ(controller.configurationForm()->windowTitle(), "Grundeinstellungen");
-    EXPECT_EQ(controller.configurationForm()->nodes[6]->text(0), "Netzwerk");
+    EXPECT_EQ(pageNode(controller.configurationForm(), 6)->text(0), "Netzwerk");
     other.hide();
 }
 

@@ -16,6 +16,7 @@
 #include "support/FakeLinks.h"
 #include "support/XdgFixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,10 +26,31 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+// A widget of a window by its control name; null without the window.
+template<typename Widget>
+Widget *childNamed(const QObject *window, const char *name)
+{
+    return window ? window->findChild<Widget *>(QString::fromLatin1(name)) : nullptr;
+}
+
+// The settings window's page tree node by index (parents before children).
+inline QTreeWidgetItem *pageNode(const QObject *form, int index)
+{
+    auto *tree = childNamed<QTreeWidget>(form, "TreeView");
+    if (!tree)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, --index)
+        if (index == 0)
+            return *it;
+    return nullptr;
+}
 
 // The control's value in the form the table holds it.
 inline QVariant controlValue(QWidget *widget)
@@ -110,14 +132,19 @@ protected:
     {
         TFormConfiguration *form = controller.configurationForm();
         ASSERT_NE(form, nullptr);
-        form->ActionOK->trigger();
+        trigger("ActionOK");
     }
 
     template<typename Widget>
     Widget *control(const char *name) const
     {
-        TFormConfiguration *form = controller.configurationForm();
-        return form ? form->findChild<Widget *>(QString::fromLatin1(name)) : nullptr;
+        return childNamed<Widget>(controller.configurationForm(), name);
+    }
+    void trigger(const char *actionName) const
+    {
+        auto *action = control<QAction>(actionName);
+        ASSERT_NE(action, nullptr) << actionName;
+        action->trigger();
     }
 
     // Answers the next modal dialog (the block-list entry) once it is open.

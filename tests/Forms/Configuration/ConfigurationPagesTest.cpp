@@ -174,7 +174,7 @@ TEST_F(ConfigurationPagesTest, CancelStoresNothing)
     open();
     control<QCheckBox>("ShowDialog")->setChecked(false);
     control<QLineEdit>("ProxyName")->setText("changed.lan");
-    controller.configurationForm()->ActionCancel->trigger();
+    trigger("ActionCancel");
     EXPECT_FALSE(controller.isVisible());
     EXPECT_TRUE(common()->getShowDialog());
     EXPECT_EQ(common()->getProxyName(), "kept.lan");
@@ -283,23 +283,23 @@ TEST_F(ConfigurationPagesTest, EnablingRulesFollowTheirBoxes)
 TEST_F(ConfigurationPagesTest, OpensOnTheFirstPageEveryTimeAndTheProgramPageOnRequest)
 {
     TFormConfiguration *form = open();
-    EXPECT_EQ(form->CardPanel->currentIndex(), 0);
-    EXPECT_EQ(form->LabelTitle->text(), "Velmorant Window");
+    EXPECT_EQ(control<QStackedWidget>("CardPanel")->currentIndex(), 0);
+    EXPECT_EQ(control<QLabel>("LabelTitle")->text(), "Velmorant Window");
     form->selectNode(9);
-    EXPECT_EQ(form->CardPanel->currentIndex(), 7);
+    EXPECT_EQ(control<QStackedWidget>("CardPanel")->currentIndex(), 7);
     form->selectNode(2); // a group: nothing changes
-    EXPECT_EQ(form->CardPanel->currentIndex(), 7);
+    EXPECT_EQ(control<QStackedWidget>("CardPanel")->currentIndex(), 7);
     controller.hide();
     processReleases();
     form = open();
-    EXPECT_EQ(form->CardPanel->currentIndex(), 0);
-    EXPECT_EQ(form->nodes[2]->text(0), "Notification");
-    EXPECT_EQ(form->nodes[6]->text(0), "Networking");
+    EXPECT_EQ(control<QStackedWidget>("CardPanel")->currentIndex(), 0);
+    EXPECT_EQ(pageNode(form, 2)->text(0), "Notification");
+    EXPECT_EQ(pageNode(form, 6)->text(0), "Networking");
     controller.hide();
     processReleases();
     controller.showEMailProgramPage(nullptr);
-    EXPECT_EQ(controller.configurationForm()->CardPanel->currentIndex(), 4);
-    EXPECT_EQ(controller.configurationForm()->LabelTitle->text(), "E-Mail Program");
+    EXPECT_EQ(control<QStackedWidget>("CardPanel")->currentIndex(), 4);
+    EXPECT_EQ(control<QLabel>("LabelTitle")->text(), "E-Mail Program");
 }
 
 TEST_F(ConfigurationPagesTest, ARejectedProgramPathStoresNothingAndShowsItsPage)
@@ -316,7 +316,7 @@ TEST_F(ConfigurationPagesTest, ARejectedProgramPathStoresNothingAndShowsItsPage)
     control<QLineEdit>("PfadProgramm")->setText("/no/such/mailer");
     pressOk();
     EXPECT_TRUE(controller.isVisible());
-    EXPECT_EQ(controller.configurationForm()->CardPanel->currentIndex(), 4);
+    EXPECT_EQ(control<QStackedWidget>("CardPanel")->currentIndex(), 4);
     EXPECT_FALSE(common()->getShowDialog());
     EXPECT_TRUE(control<QCheckBox>("ShowDialog")->isChecked()); // the edits stay
     control<QLineEdit>("PfadProgramm")->setText("");
@@ -509,7 +509,7 @@ TEST_F(ConfigurationPagesTest, TheLinksOpenTheWindowAndItsProgramPage)
     AccountDialogs dialogs(controller, editor, wizard, mainWindow);
     dialogs.showConfiguration();
     ASSERT_TRUE(controller.isVisible());
-    EXPECT_EQ(controller.configurationForm()->CardPanel->currentIndex(), 0);
+    EXPECT_EQ(control<QStackedWidget>("CardPanel")->currentIndex(), 0);
     dialogs.showEMailProgramPage();
-    EXPECT_EQ(controller.configurationForm()->CardPanel->currentIndex(), 4);
+    EXPECT_EQ(control<QStackedWidget>("CardPanel")->currentIndex(), 4);
 }

@@ -60,7 +60,7 @@ protected:
         TFormConfiguration *form = open();
         if (!form)
             return nullptr;
-        form->CheckBoxAutostartAllUsers->setChecked(create);
+        control<QCheckBox>("CheckBoxAutostartAllUsers")->setChecked(create);
         return form;
     }
 
@@ -82,7 +82,7 @@ TEST_F(ElevationWaitTest, WhileTheElevatedCopyRunsTheWindowCanNeitherBeClosedNor
     bool ranDuringTheWait = false;
     QTimer::singleShot(0, [&] {
         ranDuringTheWait = elevator.waitStarted();
-        click(form ? form->ButtonAbbrechen : nullptr);
+        click(childNamed<QPushButton>(form, "ButtonAbbrechen"));
         if (form)
             QTest::keyClick(form, Qt::Key_Escape);
         if (form)
@@ -90,9 +90,9 @@ TEST_F(ElevationWaitTest, WhileTheElevatedCopyRunsTheWindowCanNeitherBeClosedNor
         openDuringTheWait = form && form->isVisible();
         // Answers a second copy too, should OK start one.
         QTimer::singleShot(0, [&] { elevator.release(0); });
-        click(form ? form->ButtonOK : nullptr);
+        click(childNamed<QPushButton>(form, "ButtonOK"));
     });
-    click(form->ButtonOK);
+    click(childNamed<QPushButton>(form, "ButtonOK"));
 
     EXPECT_TRUE(ranDuringTheWait);
     EXPECT_TRUE(openDuringTheWait);
@@ -127,8 +127,8 @@ TEST_F(ElevationWaitTest, ADeclinedOrFailedAuthenticationIsReportedAndTheStoreGo
             ASSERT_TRUE(links().create(false));
         TFormConfiguration *form = openChangingAllUsers(c.create);
         ASSERT_NE(form, nullptr);
-        form->CheckBoxAutostartCurrentUser->setChecked(!c.create);
-        click(form->ButtonOK);
+        control<QCheckBox>("CheckBoxAutostartCurrentUser")->setChecked(!c.create);
+        click(childNamed<QPushButton>(form, "ButtonOK"));
         EXPECT_EQ(answering.calls().size(), 1);
         EXPECT_EQ(shownTexts, QStringList{QString::fromLatin1(c.headline) + u'\n' + program +
                                           QStringLiteral("\n\n") + qt_error_string(c.error)});
@@ -167,7 +167,7 @@ TEST_F(ElevationWaitTest, QuitFromTheTrayDuringTheWaitEndsTheProgramWithoutWaiti
                     quitClicked = true;
                     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(exit).center());
                 });
-                click(form ? form->ButtonOK : nullptr);
+                click(childNamed<QPushButton>(form, "ButtonOK"));
             });
             QCoreApplication::exec();
             const bool copyLeftRunning = elevator.ended() == 0;

@@ -52,7 +52,7 @@ TEST_F(SpamListTest, RowsLoadFromTheListsWithTheFirstSelected)
                                          "three.example|127.0.0.4|1"}));
     EXPECT_EQ(selectedRow(list()), 0);
     EXPECT_TRUE(list()->isColumnHidden(2));
-    EXPECT_TRUE(controller.configurationForm()->ActionSpamEdit->isEnabled());
+    EXPECT_TRUE(control<QAction>("ActionSpamEdit")->isEnabled());
     EXPECT_FALSE(controller.isSpamListChanged());
 }
 
@@ -61,14 +61,14 @@ TEST_F(SpamListTest, NewEntryOpensWithDefaultsAndGoesBeforeTheSelectedRow)
     open();
     select(2);
     answerModal<Edit>([](Edit &dialog) {
-        EXPECT_EQ(dialog.EditDomain->text(), "");
-        EXPECT_EQ(dialog.EditResult->text(), "127.0.0.2");
-        EXPECT_EQ(dialog.ComboBoxOption->currentIndex(), 0);
-        EXPECT_EQ(dialog.ComboBoxOption->currentText(), "Check all servers (default)");
-        dialog.EditDomain->setText("new.example");
-        dialog.EditResult->setText("127.0.0.0/16");
-        dialog.ComboBoxOption->setCurrentIndex(2);
-        dialog.ButtonOK->click();
+        EXPECT_EQ(childNamed<QLineEdit>(&dialog, "EditDomain")->text(), "");
+        EXPECT_EQ(childNamed<QLineEdit>(&dialog, "EditResult")->text(), "127.0.0.2");
+        EXPECT_EQ(childNamed<QComboBox>(&dialog, "ComboBoxOption")->currentIndex(), 0);
+        EXPECT_EQ(childNamed<QComboBox>(&dialog, "ComboBoxOption")->currentText(), "Check all servers (default)");
+        childNamed<QLineEdit>(&dialog, "EditDomain")->setText("new.example");
+        childNamed<QLineEdit>(&dialog, "EditResult")->setText("127.0.0.0/16");
+        childNamed<QComboBox>(&dialog, "ComboBoxOption")->setCurrentIndex(2);
+        childNamed<QPushButton>(&dialog, "ButtonOK")->click();
     });
     controller.newSpamEntry();
     EXPECT_EQ(rows(list()).value(2), "new.example|127.0.0.0/16|2");
@@ -82,8 +82,8 @@ TEST_F(SpamListTest, NewEntryWithoutSelectionIsAppended)
     open();
     list()->clearSelection();
     answerModal<Edit>([](Edit &dialog) {
-        dialog.EditDomain->setText("last.example");
-        dialog.ButtonOK->click();
+        childNamed<QLineEdit>(&dialog, "EditDomain")->setText("last.example");
+        childNamed<QPushButton>(&dialog, "ButtonOK")->click();
     });
     controller.newSpamEntry();
     EXPECT_EQ(rows(list()).size(), 4);
@@ -95,8 +95,8 @@ TEST_F(SpamListTest, CancelLeavesRowsAndMarkUnchanged)
     open();
     const QStringList before = rows(list());
     answerModal<Edit>([](Edit &dialog) {
-        dialog.EditDomain->setText("ignored.example");
-        dialog.ButtonCancel->click();
+        childNamed<QLineEdit>(&dialog, "EditDomain")->setText("ignored.example");
+        childNamed<QPushButton>(&dialog, "ButtonCancel")->click();
     });
     controller.newSpamEntry();
     EXPECT_EQ(rows(list()), before);
@@ -108,11 +108,11 @@ TEST_F(SpamListTest, EditKeepsTheSelectionAndTheHiddenOption)
     open();
     select(1);
     answerModal<Edit>([](Edit &dialog) {
-        EXPECT_EQ(dialog.EditDomain->text(), "two.example");
-        EXPECT_EQ(dialog.EditResult->text(), "127.0.0.0/8");
-        EXPECT_EQ(dialog.ComboBoxOption->currentIndex(), 2);
-        dialog.EditDomain->setText("renamed.example");
-        dialog.ButtonOK->click();
+        EXPECT_EQ(childNamed<QLineEdit>(&dialog, "EditDomain")->text(), "two.example");
+        EXPECT_EQ(childNamed<QLineEdit>(&dialog, "EditResult")->text(), "127.0.0.0/8");
+        EXPECT_EQ(childNamed<QComboBox>(&dialog, "ComboBoxOption")->currentIndex(), 2);
+        childNamed<QLineEdit>(&dialog, "EditDomain")->setText("renamed.example");
+        childNamed<QPushButton>(&dialog, "ButtonOK")->click();
     });
     controller.editSpamEntry();
     EXPECT_EQ(rows(list()).value(1), "renamed.example|127.0.0.0/8|2");
@@ -130,8 +130,8 @@ TEST_F(SpamListTest, DeletingTheLastRowSelectsTheFirstAndTheOnlyRowLeavesNone)
     controller.deleteSpamEntry();
     EXPECT_EQ(rows(list()).size(), 0);
     EXPECT_EQ(selectedRow(list()), -1);
-    EXPECT_FALSE(controller.configurationForm()->ActionSpamEdit->isEnabled());
-    EXPECT_FALSE(controller.configurationForm()->ActionSpamDel->isEnabled());
+    EXPECT_FALSE(control<QAction>("ActionSpamEdit")->isEnabled());
+    EXPECT_FALSE(control<QAction>("ActionSpamDel")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("ButtonSpamLoeschen")->isEnabled());
 }
 
@@ -139,8 +139,8 @@ TEST_F(SpamListTest, OkRewritesTheListsAfterAnyChangeEvenToTheSameRows)
 {
     open();
     answerModal<Edit>([](Edit &dialog) {
-        dialog.EditDomain->setText("temp.example");
-        dialog.ButtonOK->click();
+        childNamed<QLineEdit>(&dialog, "EditDomain")->setText("temp.example");
+        childNamed<QPushButton>(&dialog, "ButtonOK")->click();
     });
     controller.newSpamEntry();
     controller.deleteSpamEntry(); // the new row, selected
@@ -161,7 +161,7 @@ TEST_F(SpamListTest, CancelOfTheWindowDiscardsChangedRows)
 {
     open();
     controller.deleteSpamEntry();
-    controller.configurationForm()->ActionCancel->trigger();
+    trigger("ActionCancel");
     EXPECT_EQ(spamLists()->getServerList().size(), 3);
     processReleases();
     open();
@@ -174,7 +174,7 @@ TEST_F(SpamListTest, DisabledFilterDisablesTheListAndItsCommands)
     common()->setSpamCheck(false);
     open();
     EXPECT_FALSE(list()->isEnabled());
-    EXPECT_FALSE(controller.configurationForm()->ActionSpamNew->isEnabled());
+    EXPECT_FALSE(control<QAction>("ActionSpamNew")->isEnabled());
     EXPECT_FALSE(control<QCheckBox>("SpamBetreffErweitern")->isEnabled());
 }
 
@@ -209,12 +209,12 @@ TEST_F(SpamListTest, AnInvalidResultKeepsTheDialogOpen)
     open();
     bool stayedOpen = false;
     answerModal<Edit>([&](Edit &dialog) {
-        dialog.EditDomain->setText("bl.example");
-        dialog.EditResult->setText("127.0.0.2/33");
-        dialog.ButtonOK->click();
+        childNamed<QLineEdit>(&dialog, "EditDomain")->setText("bl.example");
+        childNamed<QLineEdit>(&dialog, "EditResult")->setText("127.0.0.2/33");
+        childNamed<QPushButton>(&dialog, "ButtonOK")->click();
         stayedOpen = dialog.isVisible();
-        dialog.EditResult->setText("127.0.0.3");
-        dialog.ButtonOK->click();
+        childNamed<QLineEdit>(&dialog, "EditResult")->setText("127.0.0.3");
+        childNamed<QPushButton>(&dialog, "ButtonOK")->click();
     });
     controller.newSpamEntry();
     EXPECT_TRUE(stayedOpen);
