@@ -353,7 +353,7 @@ void captureSteps(Script &script, const Program::Windows &windows)
                                             [](TFormEdit *editor) {
                                                 // The account's protocol shows only its own options.
                                                 QList<std::function<void()>> pages;
-                                                QTabWidget *tabs = editor->PageControl;
+                                                QTabWidget *tabs = editor->findChild<QTabWidget *>(QStringLiteral("PageControl"));
                                                 for (int i = 0; i < tabs->count(); ++i)
                                                     if (tabs->isTabVisible(i))
                                                         pages << [tabs, i] { tabs->setCurrentIndex(i); };
