@@ -54,7 +54,7 @@ void AboutWindowController::createForm()
 {
     if (getForm())
         return;
-    auto *owner = static_cast<QWidget *>(getData());
+    QWidget *owner = getOwner();
     auto *form = new TFormAbout(owner);
     if (owner)
         QObject::connect(owner, &QObject::destroyed, form, &QObject::deleteLater);

@@ -51,7 +51,7 @@ void AddNewServerController::createForm()
 {
     if (getForm())
         return;
-    auto *form = new TFormNew(static_cast<QWidget *>(getData()));
+    auto *form = new TFormNew(getOwner());
     ++*formGeneration;
     QObject::connect(form, &QObject::destroyed, [generation = formGeneration] { ++*generation; });
     setForm(form);

@@ -129,7 +129,7 @@ void ConfigurationWindowController::createForm()
 {
     if (getForm())
         return;
-    auto *form = new TFormConfiguration(static_cast<QWidget *>(getData()));
+    auto *form = new TFormConfiguration(getOwner());
     QObject::connect(form, &TFormConfiguration::shown, form, [this] { onShown(); });
     QObject::connect(form, &TFormConfiguration::okRequested, form, [this] { okExecute(); });
     QObject::connect(form, &TFormConfiguration::spamNewRequested, form, [this] { newSpamEntry(); });
@@ -315,9 +315,9 @@ void ConfigurationWindowController::loadAutostart()
     form->CheckBoxAutostartCurrentUser->setChecked(currentUser);
 }
 
-void ConfigurationWindowController::showEMailProgramPage(void *value)
+void ConfigurationWindowController::showEMailProgramPage(QWidget *owner)
 {
-    show(value);
+    show(owner);
     if (TFormConfiguration *form = configurationForm())
         form->selectNode(TFormConfiguration::EMailProgramNode);
 }

@@ -32,7 +32,7 @@ public:
     // False, doing nothing, without a form; false also when the program began
     // to end while an elevated copy ran (what follows it is not stored then).
     bool storeSettings();
-    void showEMailProgramPage(void *data);
+    void showEMailProgramPage(QWidget *owner);
 
     // OK: the e-mail program path is checked first; a rejected path keeps the
     // window open on its page and stores nothing.

@@ -76,7 +76,7 @@ void EditServerController::createForm()
 {
     if (getForm())
         return;
-    auto *form = new TFormEdit(static_cast<QWidget *>(getData()));
+    auto *form = new TFormEdit(getOwner());
     QObject::connect(form, &TFormEdit::okRequested, form, [this] { okExecute(); });
     QObject::connect(form, &TFormEdit::searchEMailProgramRequested, form, [this] { searchEMailProgram(); });
     QObject::connect(form, &TFormEdit::searchSoundFileRequested, form, [this] { searchSoundFile(); });

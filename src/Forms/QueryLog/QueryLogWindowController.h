@@ -31,6 +31,7 @@ protected:
 
 private:
     void fill();
+    void clearLog();
 
     BasePropertyServer *server = nullptr;
     std::optional<QStringList> lines;
