@@ -90,11 +90,6 @@ void TFormSymbols::showEvent(QShowEvent *event)
         emit locationRequested(address->text());
 }
 
-QString TFormSymbols::addressText() const
-{
-    return address->text();
-}
-
 void TFormSymbols::showLocation(const SymbolLookup::LocationTexts &location)
 {
     locationAddress->setText(location.address);

@@ -18,7 +18,6 @@ class TFormSymbols : public TBaseForm
 public:
     explicit TFormSymbols(QWidget *owner);
 
-    QString addressText() const;
     void showLocation(const SymbolLookup::LocationTexts &location);
 
 signals:

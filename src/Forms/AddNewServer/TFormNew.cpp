@@ -243,11 +243,6 @@ void TFormNew::setLookupEntries(const QStringList &entries, int chosen)
     lookupEntries->setUpdatesEnabled(true);
 }
 
-int TFormNew::lookupEntryCount() const
-{
-    return lookupEntries->count();
-}
-
 void TFormNew::showFoundServer(const FoundServer *server)
 {
     if (server) {

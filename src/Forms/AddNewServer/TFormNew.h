@@ -69,7 +69,6 @@ public:
     void setInputEnabled(bool enabled);
     // The looked-up entries' texts, the chosen one current; none: the list is emptied.
     void setLookupEntries(const QStringList &entries, int chosen);
-    int lookupEntryCount() const;
     // The server settings and user name of a found server; none: cleared to a plain POP3 server.
     void showFoundServer(const FoundServer *server);
     void showTestOutcome(const TestOutcome &outcome);
