@@ -9,6 +9,7 @@
 
 #include "NamedChild.h"
 #include "TestController.h"
+#include "support/FakeLinks.h"
 #include "support/SystemFixtures.h"
 #include "support/WaitFor.h"
 
@@ -84,6 +85,7 @@ protected:
                          QStringLiteral("Old (AV=EXPIRED)")};
     quint64 heap = 1536;
     int statisticsAsked = 0;
+    FakeCore core;
 };
 
 TEST_F(AboutWindowTest, ListsTheGivenSystemLibrariesStatisticsAndProducts)
@@ -92,6 +94,7 @@ TEST_F(AboutWindowTest, ListsTheGivenSystemLibrariesStatisticsAndProducts)
     GlobalSettings::countQueriedMail();
     GlobalSettings::countDeletedMail();
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -131,6 +134,7 @@ TEST_F(AboutWindowTest, WithoutProductsTheSecurityRowStaysEmpty)
 {
     products.clear();
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     const std::vector<Row> rows = rowsOf(*child<QTreeWidget>(about.getAboutForm(), "ListView"));
     ASSERT_EQ(rows.size(), 9u);
@@ -140,6 +144,7 @@ TEST_F(AboutWindowTest, WithoutProductsTheSecurityRowStaysEmpty)
 TEST_F(AboutWindowTest, StatisticsFollowEveryTickAndAReopenedWindowIsBuiltAfresh)
 {
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -169,6 +174,7 @@ TEST_F(AboutWindowTest, StatisticsFollowEveryTickAndAReopenedWindowIsBuiltAfresh
 TEST_F(AboutWindowTest, VersionLineAndLinksShowTheProgramsAddresses)
 {
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -222,6 +228,7 @@ TEST_F(AboutWindowTest, WebAndMailLinksGoToTheOpenerAndNothingElseDoes)
 {
     RecordingOpener opener;
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -242,6 +249,7 @@ TEST_F(AboutWindowTest, WebAndMailLinksGoToTheOpenerAndNothingElseDoes)
 TEST_F(AboutWindowTest, EscapeAndAClickOnTheLogoCloseTheWindow)
 {
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     ASSERT_NE(about.getAboutForm(), nullptr);
     child<QAction>(about.getAboutForm(), "ActionClose")->trigger();
@@ -259,6 +267,7 @@ TEST_F(AboutWindowTest, DoubleClickOnTheIconOpensTheSymbolsWindowThatGoesWithIt)
 {
     settings.getCommon()->setMailsRead(true);
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -279,6 +288,7 @@ TEST_F(AboutWindowTest, DoubleClickOnTheIconOpensTheSymbolsWindowThatGoesWithIt)
 TEST_F(AboutWindowTest, LinksOpenTheAboutAndSymbolsWindows)
 {
     AboutWindowController about(givenSystem());
+    about.link({core});
     InformationLinks &links = about;
     links.showAbout();
     EXPECT_TRUE(about.isVisible());
@@ -294,6 +304,8 @@ __attribute__((noinline)) int knownFunctionForLookup(int value)
 class SymbolsWindowTest : public AboutWindowTest
 {
 protected:
+    SymbolsWindowTest() { about.link({core}); }
+
     TFormSymbols *openSymbols()
     {
         about.show();

@@ -55,7 +55,7 @@ void AboutWindowController::createForm()
     if (getForm())
         return;
     QWidget *owner = getOwner();
-    auto *form = new TFormAbout(owner);
+    auto *form = new TFormAbout(windows().core, owner);
     if (owner)
         QObject::connect(owner, &QObject::destroyed, form, &QObject::deleteLater);
     QObject::connect(form, &TFormAbout::fillRequested, form, [this] {

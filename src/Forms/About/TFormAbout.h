@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 
+class CoreLinks;
 class QAction;
 class QLabel;
 class QTabWidget;
@@ -53,7 +54,8 @@ public:
         QStringList closing;
     };
 
-    explicit TFormAbout(QWidget *owner);
+    // The core puts the program's picture and copyright line into the header.
+    TFormAbout(CoreLinks &core, QWidget *owner);
 
     void showCommon(const CommonPage &page);
     void showInformation(const InformationPage &page);
@@ -73,7 +75,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildLogo();
+    void buildLogo(CoreLinks &core);
     void buildCommonPage();
     void buildInfoPage();
     // Widens the information list (and so the window) until its rows fit, up

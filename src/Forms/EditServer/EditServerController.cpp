@@ -4,6 +4,7 @@
 #include "Data/Server/Pop3Server.h"
 #include "Forms/Configuration/DialogSeams.h"
 #include "Forms/EditServer/TFormEdit.h"
+#include "Forms/Links/CoreLinks.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Sections.h"
 #include "Forms/WindowLinks.h"
@@ -127,8 +128,7 @@ void EditServerController::okExecute()
     if (!account)
         return;
     const AccountEditorValues values = form->values();
-    if (WindowLinks::checkMailProgramPath &&
-        !WindowLinks::call(WindowLinks::checkMailProgramPath, values.program.name, true)) {
+    if (!links->core.checkMailProgramPath(values.program.name, true)) {
         showEMailProgramPage(nullptr, nullptr);
         return;
     }
