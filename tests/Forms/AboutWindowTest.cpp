@@ -7,6 +7,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 
+#include "NamedChild.h"
 #include "TestController.h"
 #include "support/FakeLinks.h"
 #include "support/SystemFixtures.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
@@ -114,12 +117,12 @@ TEST_F(AboutWindowTest, ListsTheGivenSystemLibrariesStatisticsAndProducts)
         {"", "Wall (FW=ON)"},
         {"", "Old (AV=EXPIRED)"},
     };
-    EXPECT_EQ(rowsOf(*form->ListView), expected);
-    EXPECT_EQ(form->PageControl->currentWidget(), form->TabAllgemein);
+    EXPECT_EQ(rowsOf(*child<QTreeWidget>(form, "ListView")), expected);
+    EXPECT_EQ(child<QTabWidget>(form, "PageControl")->currentWidget(), child<QWidget>(form, "TabAllgemein"));
 
     // The long system line is not cut: the list is as wide as its rows, up to
     // three quarters of the screen.
-    QTreeWidget &list = *form->ListView;
+    QTreeWidget &list = *child<QTreeWidget>(form, "ListView");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     const QAbstractItemView &rows = list;
     const int content = rows.sizeHintForColumn(0) + rows.sizeHintForColumn(1);
@@ -134,7 +137,7 @@ TEST_F(AboutWindowTest, WithoutProductsTheSecurityRowStaysEmpty)
     AboutWindowController about(givenSystem());
     about.link({core, mainWindow});
     about.show();
-    const std::vector<Row> rows = rowsOf(*about.getAboutForm()->ListView);
+    const std::vector<Row> rows = rowsOf(*child<QTreeWidget>(about.getAboutForm(), "ListView"));
     ASSERT_EQ(rows.size(), 9u);
     EXPECT_EQ(rows.back(), (Row{"Security Software", ""}));
 }
@@ -146,13 +149,13 @@ TEST_F(AboutWindowTest, StatisticsFollowEveryTickAndAReopenedWindowIsBuiltAfresh
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->TimerStatistik->interval(), 1000);
-    EXPECT_TRUE(form->TimerStatistik->isActive());
+    EXPECT_EQ(child<QTimer>(form, "TimerStatistik")->interval(), 1000);
+    EXPECT_TRUE(child<QTimer>(form, "TimerStatistik")->isActive());
 
     heap = 3 * 1024 * 1024;
     const int asked = statisticsAsked;
     ASSERT_TRUE(waitFor([&] { return statisticsAsked > asked; }, 5000));
-    EXPECT_EQ(form->ListView->topLevelItem(5)->text(1), QStringLiteral("3.00 MiB"));
+    EXPECT_EQ(child<QTreeWidget>(form, "ListView")->topLevelItem(5)->text(1), QStringLiteral("3.00 MiB"));
 
     about.hide();
     processReleases();
@@ -162,7 +165,7 @@ TEST_F(AboutWindowTest, StatisticsFollowEveryTickAndAReopenedWindowIsBuiltAfresh
     GlobalSettings::countDeletedMail();
     heap = 512;
     about.show();
-    const std::vector<Row> rows = rowsOf(*about.getAboutForm()->ListView);
+    const std::vector<Row> rows = rowsOf(*child<QTreeWidget>(about.getAboutForm(), "ListView"));
     ASSERT_EQ(rows.size(), 9u);
     EXPECT_EQ(rows[5], (Row{"Heap Memory Usage", "512.00 B"}));
     EXPECT_EQ(rows[7], (Row{"Mails deleted since program start", "1"}));
@@ -176,18 +179,20 @@ TEST_F(AboutWindowTest, VersionLineAndLinksShowTheProgramsAddresses)
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
-    EXPECT_TRUE(form->LabelVersion->text().startsWith(QStringLiteral("Version ")));
-    EXPECT_TRUE(form->LabelVersion->text().contains(QStringLiteral("(Build ")));
-    EXPECT_TRUE(form->LabelVersion->text().endsWith(QStringLiteral("64bit")));
+    EXPECT_TRUE(child<QLabel>(form, "LabelVersion")->text().startsWith(QStringLiteral("Version ")));
+    EXPECT_TRUE(child<QLabel>(form, "LabelVersion")->text().contains(QStringLiteral("(Build ")));
+    EXPECT_TRUE(child<QLabel>(form, "LabelVersion")->text().endsWith(QStringLiteral("64bit")));
     // The executable's date in the program's date order.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d.\\d\\d.\\d{4}$"))
-                    .match(form->LabelCompileDate->text())
+                    .match(child<QLabel>(form, "LabelCompileDate")->text())
                     .hasMatch())
-        << form->LabelCompileDate->text().toStdString();
-    EXPECT_TRUE(form->LinkLabelHomepage->text().contains(QStringLiteral("href=\"%1\"").arg(GlobalSettings::webSite)));
-    EXPECT_TRUE(form->LinkLabelEMail->text().contains(
+        << child<QLabel>(form, "LabelCompileDate")->text().toStdString();
+    EXPECT_TRUE(child<QLabel>(form, "LinkLabelHomepage")
+                    ->text()
+                    .contains(QStringLiteral("href=\"%1\"").arg(GlobalSettings::webSite)));
+    EXPECT_TRUE(child<QLabel>(form, "LinkLabelEMail")->text().contains(
         QStringLiteral("href=\"mailto:%1?Subject=Velmorant\"").arg(AboutWindowController::contactAddress)));
-    const QString infos = form->RichEdit->toPlainText();
+    const QString infos = child<QTextBrowser>(form, "RichEdit")->toPlainText();
     EXPECT_TRUE(infos.contains(QStringLiteral("OpenSSL https://www.openssl.org")));
     EXPECT_TRUE(infos.contains(QStringLiteral("Have fun with Velmorant!")));
 }
@@ -229,11 +234,11 @@ TEST_F(AboutWindowTest, WebAndMailLinksGoToTheOpenerAndNothingElseDoes)
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
     for (const char *ignored : {"javascript:alert(1)", "file:///etc/passwd", "#identifier", "/etc/passwd"})
-        emit form->LinkLabelHomepage->linkActivated(QString::fromLatin1(ignored));
-    emit form->LinkLabelHomepage->linkActivated(GlobalSettings::webSite);
+        emit child<QLabel>(form, "LinkLabelHomepage")->linkActivated(QString::fromLatin1(ignored));
+    emit child<QLabel>(form, "LinkLabelHomepage")->linkActivated(GlobalSettings::webSite);
     const QString mail = QStringLiteral("mailto:%1?Subject=Velmorant").arg(AboutWindowController::contactAddress);
-    emit form->LinkLabelEMail->linkActivated(mail);
-    emit form->RichEdit->anchorClicked(QUrl(QStringLiteral("https://curl.se")));
+    emit child<QLabel>(form, "LinkLabelEMail")->linkActivated(mail);
+    emit child<QTextBrowser>(form, "RichEdit")->anchorClicked(QUrl(QStringLiteral("https://curl.se")));
     ASSERT_TRUE(waitFor([&] { return opener.opened().size() >= 3; }));
     QStringList opened = opener.opened();
     opened.sort();
@@ -248,13 +253,13 @@ TEST_F(AboutWindowTest, EscapeAndAClickOnTheLogoCloseTheWindow)
     about.link({core, mainWindow});
     about.show();
     ASSERT_NE(about.getAboutForm(), nullptr);
-    about.getAboutForm()->ActionClose->trigger();
+    child<QAction>(about.getAboutForm(), "ActionClose")->trigger();
     processReleases();
     EXPECT_EQ(about.getForm(), nullptr);
 
     about.show();
     ASSERT_NE(about.getAboutForm(), nullptr);
-    QTest::mouseClick(about.getAboutForm()->LabelLogo, Qt::LeftButton);
+    QTest::mouseClick(child<QLabel>(about.getAboutForm(), "LabelLogo"), Qt::LeftButton);
     processReleases();
     EXPECT_EQ(about.getForm(), nullptr);
 }
@@ -267,7 +272,7 @@ TEST_F(AboutWindowTest, DoubleClickOnTheIconOpensTheSymbolsWindowThatGoesWithIt)
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
-    QTest::mouseDClick(form->Icon, Qt::LeftButton);
+    QTest::mouseDClick(child<QLabel>(form, "Icon"), Qt::LeftButton);
     TFormSymbols *symbols = about.symbols().getSymbolsForm();
     ASSERT_NE(symbols, nullptr);
     EXPECT_TRUE(symbols->isVisible());
@@ -311,8 +316,10 @@ protected:
 
     static QStringList fields(const TFormSymbols &form)
     {
-        return {form.Address->text(),    form.UnitName->text(),   form.ProcedureName->text(),
-                form.OffsetFromProcName->text(), form.LineNumber->text(), form.ModuleName->text()};
+        QStringList texts;
+        for (const char *name : {"Address", "UnitName", "ProcedureName", "OffsetFromProcName", "LineNumber", "ModuleName"})
+            texts << child<QLabel>(&form, name)->text();
+        return texts;
     }
 
     AboutWindowController about{givenSystem()};
@@ -322,12 +329,12 @@ TEST_F(SymbolsWindowTest, TheInitialAddressIsAFullWidthCodeAddressThatIsLookedUp
 {
     TFormSymbols *form = openSymbols();
     ASSERT_NE(form, nullptr);
-    const QString initial = form->EditAddress->text();
+    const QString initial = child<QLineEdit>(form, "EditAddress")->text();
     EXPECT_EQ(initial.size(), int(sizeof(void *) * 2)) << initial.toStdString();
     EXPECT_NE(initial, QString(initial.size(), QLatin1Char('0')));
     // Shown at once, without typing.
-    EXPECT_EQ(form->Address->text(), initial);
-    EXPECT_NE(form->ModuleName->text(), QStringLiteral("?"));
+    EXPECT_EQ(child<QLabel>(form, "Address")->text(), initial);
+    EXPECT_NE(child<QLabel>(form, "ModuleName")->text(), QStringLiteral("?"));
 }
 
 TEST_F(SymbolsWindowTest, TypingTheAddressOfAKnownFunctionNamesIt)
@@ -336,18 +343,18 @@ TEST_F(SymbolsWindowTest, TypingTheAddressOfAKnownFunctionNamesIt)
     ASSERT_NE(form, nullptr);
     const auto address = reinterpret_cast<quintptr>(&knownFunctionForLookup) + 4;
     const QString typed = QString::number(address, 16);
-    form->EditAddress->setText(typed);
+    child<QLineEdit>(form, "EditAddress")->setText(typed);
 
-    EXPECT_EQ(form->Address->text(), StackTrace::addressText(address));
-    EXPECT_EQ(form->Address->text().size(), int(sizeof(void *) * 2));
-    EXPECT_TRUE(form->ProcedureName->text().contains(QStringLiteral("knownFunctionForLookup")))
-        << form->ProcedureName->text().toStdString();
-    EXPECT_EQ(form->OffsetFromProcName->text(), QStringLiteral("00000004"));
-    EXPECT_TRUE(form->UnitName->text().endsWith(QStringLiteral("AboutWindowTest.cpp")))
-        << form->UnitName->text().toStdString();
-    EXPECT_GT(form->LineNumber->text().toInt(), 0);
-    EXPECT_TRUE(form->ModuleName->text().contains(QStringLiteral("about_window_tests")))
-        << form->ModuleName->text().toStdString();
+    EXPECT_EQ(child<QLabel>(form, "Address")->text(), StackTrace::addressText(address));
+    EXPECT_EQ(child<QLabel>(form, "Address")->text().size(), int(sizeof(void *) * 2));
+    EXPECT_TRUE(child<QLabel>(form, "ProcedureName")->text().contains(QStringLiteral("knownFunctionForLookup")))
+        << child<QLabel>(form, "ProcedureName")->text().toStdString();
+    EXPECT_EQ(child<QLabel>(form, "OffsetFromProcName")->text(), QStringLiteral("00000004"));
+    EXPECT_TRUE(child<QLabel>(form, "UnitName")->text().endsWith(QStringLiteral("AboutWindowTest.cpp")))
+        << child<QLabel>(form, "UnitName")->text().toStdString();
+    EXPECT_GT(child<QLabel>(form, "LineNumber")->text().toInt(), 0);
+    EXPECT_TRUE(child<QLabel>(form, "ModuleName")->text().contains(QStringLiteral("about_window_tests")))
+        << child<QLabel>(form, "ModuleName")->text().toStdString();
 }
 
 TEST_F(SymbolsWindowTest, TextsThatAreNoAddressShowAsTypedWithQuestionMarks)
@@ -357,18 +364,18 @@ TEST_F(SymbolsWindowTest, TextsThatAreNoAddressShowAsTypedWithQuestionMarks)
     const QString unknown = QStringLiteral("?");
     for (const QString &typed : {QStringLiteral("<b>zz</b>"), QString(), QStringLiteral("0"),
                                  QStringLiteral("12345678901234567")}) {
-        form->EditAddress->setText(typed);
+        child<QLineEdit>(form, "EditAddress")->setText(typed);
         EXPECT_EQ(fields(*form), (QStringList{typed, unknown, unknown, unknown, unknown, unknown}))
             << typed.toStdString();
     }
-    EXPECT_EQ(form->Address->textFormat(), Qt::PlainText);
+    EXPECT_EQ(child<QLabel>(form, "Address")->textFormat(), Qt::PlainText);
 }
 
 TEST_F(SymbolsWindowTest, EscapeClosesOnlyTheSymbolsWindow)
 {
     TFormSymbols *form = openSymbols();
     ASSERT_NE(form, nullptr);
-    form->ActionClose->trigger();
+    child<QAction>(form, "ActionClose")->trigger();
     processReleases();
     EXPECT_EQ(about.symbols().getForm(), nullptr);
     EXPECT_NE(about.getForm(), nullptr);

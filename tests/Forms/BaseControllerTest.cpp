@@ -17,15 +17,15 @@ TEST(BaseControllerTest, FormExistsOnlyWhileShown)
 {
     TestController controller;
     EXPECT_EQ(controller.getForm(), nullptr);
-    int value = 7;
-    controller.show(&value);
+    QWidget owner;
+    controller.show(&owner);
     ASSERT_NE(controller.getForm(), nullptr);
     EXPECT_TRUE(controller.isVisible());
-    EXPECT_EQ(controller.getData(), &value);
+    EXPECT_EQ(controller.getOwner(), &owner);
     EXPECT_EQ(controller.created, 1);
 
     // A second show reuses the form.
-    controller.show(&value);
+    controller.show(&owner);
     EXPECT_EQ(controller.created, 1);
 
     controller.hide();
@@ -76,7 +76,7 @@ TEST(BaseControllerTest, NothingHappensWhileAModalDialogIsOpen)
 {
     TestController shown, other;
     shown.show();
-    int first = 1, second = 2;
+    QWidget first, second;
     other.show(&first);
     other.hide();
     processReleases();
@@ -90,7 +90,7 @@ TEST(BaseControllerTest, NothingHappensWhileAModalDialogIsOpen)
     MessageController::show(QStringLiteral("modal"), MessageCodes::Ok, -1, &shown);
     processReleases();
     EXPECT_FALSE(other.isVisible());
-    EXPECT_EQ(other.getData(), &first) << "a refused show must not store its data";
+    EXPECT_EQ(other.getOwner(), &first) << "a refused show must not store its owner";
     EXPECT_TRUE(shown.isVisible());
 }
 

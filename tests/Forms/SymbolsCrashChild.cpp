@@ -66,13 +66,13 @@ int main(int argc, char **argv)
         return 4;
 
     if (std::strcmp(argv[1], "exception") == 0) {
-        return pressThenQuit(app, form->ButtonTest, about.symbols()) ? 0 : 5;
+        return pressThenQuit(app, form->findChild<QPushButton *>(QStringLiteral("ButtonTest")), about.symbols()) ? 0 : 5;
     }
     if (std::strcmp(argv[1], "freeze") == 0) {
         FreezeWatchdog watchdog(std::chrono::milliseconds(300));
         watchdog.start();
         SymbolsWindowController::freezeDuration = std::chrono::milliseconds(3000);
-        if (!pressThenQuit(app, form->ButtonFreeze, about.symbols()))
+        if (!pressThenQuit(app, form->findChild<QPushButton *>(QStringLiteral("ButtonFreeze")), about.symbols()))
             return 5;
         // The report is written on the watchdog's thread; give it time to finish.
         for (int i = 0; i < 6000 && watchdog.reportCount() == 0; ++i)

@@ -134,23 +134,6 @@ TEST(TBaseFormTest, MeasuringText)
     EXPECT_GT(TBaseForm::textHeight(font, QStringLiteral("word word word word word word"), shortLine * 2), oneLine);
 }
 
-TEST(TBaseFormTest, CallbackGetsTheFormAndItsData)
-{
-    TBaseForm form;
-    form.fireCallback(); // nothing set: nothing happens
-    int value = 3;
-    form.setData(&value);
-    TBaseForm *seenForm = nullptr;
-    void *seenData = nullptr;
-    form.setCallback([&](TBaseForm *f, void *d) {
-        seenForm = f;
-        seenData = d;
-    });
-    form.fireCallback();
-    EXPECT_EQ(seenForm, &form);
-    EXPECT_EQ(seenData, &value);
-}
-
 // A window with a caption, a button, a tool tip, a combo box and a field the
 // user types into; the built-in German catalogue translates the button.
 class CaptionController : public BaseController

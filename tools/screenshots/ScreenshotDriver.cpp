@@ -229,7 +229,7 @@ bool selectMail(TFormPreview *preview, const QString &text)
 TFormNew *wizardOn(int card)
 {
     TFormNew *wizard = shown<TFormNew>();
-    return wizard && wizard->CardPanel->currentIndex() == card ? wizard : nullptr;
+    return wizard && wizard->activeStep() == card ? wizard : nullptr;
 }
 
 void closeWindow(QWidget *window)
@@ -356,7 +356,7 @@ void captureSteps(Script &script, const Program::Windows &windows)
                                             [](TFormEdit *editor) {
                                                 // The account's protocol shows only its own options.
                                                 QList<std::function<void()>> pages;
-                                                QTabWidget *tabs = editor->PageControl;
+                                                QTabWidget *tabs = editor->findChild<QTabWidget *>(QStringLiteral("PageControl"));
                                                 for (int i = 0; i < tabs->count(); ++i)
                                                     if (tabs->isTabVisible(i))
                                                         pages << [tabs, i] { tabs->setCurrentIndex(i); };
@@ -373,9 +373,9 @@ void captureSteps(Script &script, const Program::Windows &windows)
     });
     script.add(QStringLiteral("wizard address"), after(4, [&script] {
         TFormNew *wizard = shown<TFormNew>();
-        wizard->EMailAddress->setText(QStringLiteral("dave"));
+        wizard->findChild<QLineEdit *>(QStringLiteral("EMailAddress"))->setText(QStringLiteral("dave"));
         script.save(wizard, QStringLiteral("wizard-1"));
-        QTimer::singleShot(0, wizard->ActionNext, &QAction::trigger);
+        QTimer::singleShot(0, wizard->findChild<QAction *>(QStringLiteral("ActionNext")), &QAction::trigger);
         return true;
     }));
     script.add(QStringLiteral("wizard manual setup"), after(2, [] {
@@ -396,22 +396,22 @@ void captureSteps(Script &script, const Program::Windows &windows)
         if (!wizard)
             return false;
         const Address imaps = address(qgetenv("SCREENSHOT_IMAPS").constData());
-        wizard->HostName->setText(imaps.host);
-        wizard->ComboBoxType->setCurrentIndex(1);
-        wizard->CheckBoxSSL->setChecked(true);
-        wizard->NumberBoxPort->setValue(imaps.port);
+        wizard->findChild<QLineEdit *>(QStringLiteral("HostName"))->setText(imaps.host);
+        wizard->findChild<QComboBox *>(QStringLiteral("ComboBoxType"))->setCurrentIndex(1);
+        wizard->findChild<QCheckBox *>(QStringLiteral("CheckBoxSSL"))->setChecked(true);
+        wizard->findChild<QSpinBox *>(QStringLiteral("NumberBoxPort"))->setValue(imaps.port);
         script.save(wizard, QStringLiteral("wizard-2"));
-        wizard->ActionNext->trigger();
+        wizard->findChild<QAction *>(QStringLiteral("ActionNext"))->trigger();
         return true;
     }));
     script.add(QStringLiteral("wizard user"), after(4, [&script] {
         TFormNew *wizard = wizardOn(2);
         if (!wizard)
             return false;
-        wizard->UserName->setText(QStringLiteral("alice"));
-        wizard->Password->setText(qEnvironmentVariable("ALICE_PASS"));
+        wizard->findChild<QLineEdit *>(QStringLiteral("UserName"))->setText(QStringLiteral("alice"));
+        wizard->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(qEnvironmentVariable("ALICE_PASS"));
         script.save(wizard, QStringLiteral("wizard-3"));
-        wizard->ActionNext->trigger();
+        wizard->findChild<QAction *>(QStringLiteral("ActionNext"))->trigger();
         return true;
     }));
     script.add(QStringLiteral("wizard automatic query"), after(4, [&script] {

@@ -13,9 +13,6 @@
 #include "Platform/Texts/TextFormat.h"
 #include "Settings/GlobalSettings.h"
 
-#include <QLabel>
-#include <QTextBrowser>
-#include <QTreeWidget>
 #include <QUrl>
 
 using Gettext::_;
@@ -58,10 +55,18 @@ void AboutWindowController::createForm()
 {
     if (getForm())
         return;
-    auto *owner = static_cast<QWidget *>(getData());
-    auto *form = new TFormAbout(*this, owner);
+    QWidget *owner = getOwner();
+    auto *form = new TFormAbout(windows().core, owner);
     if (owner)
         QObject::connect(owner, &QObject::destroyed, form, &QObject::deleteLater);
+    QObject::connect(form, &TFormAbout::fillRequested, form, [this] {
+        fill(1);
+        fill(2);
+        refreshStatistics();
+    });
+    QObject::connect(form, &TFormAbout::statisticsDue, form, [this] { refreshStatistics(); });
+    QObject::connect(form, &TFormAbout::linkActivated, form, [this](const QString &link) { openLink(link); });
+    QObject::connect(form, &TFormAbout::symbolsRequested, form, [this] { showSymbols(); });
     setForm(form);
 }
 
@@ -76,74 +81,47 @@ void AboutWindowController::fill(int page)
         fillInfos(*form);
 }
 
-namespace {
-
-QTreeWidgetItem *addRow(QTreeWidget &list, const AboutInfo::InfoRow &row)
-{
-    return new QTreeWidgetItem(&list, {row.label, row.value});
-}
-
-QString linkHtml(const QString &target, const QString &text)
-{
-    return QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), text.toHtmlEscaped());
-}
-
-} // namespace
-
 void AboutWindowController::fillCommon(TFormAbout &form)
 {
     VersionInfo &version = VersionInfo::instance();
-    form.LabelVersion->setText(AboutInfo::versionLine(version.getVersionText(), version.isBeta(), version.isDebug(),
-                                                      version.getBuild(), version.is64Bit()));
-    form.LabelCompileDate->setText(
-        ProgramDates::date(DateTime::toQDateTime(version.getFileDate())));
-    form.LinkLabelHomepage->setText(linkHtml(GlobalSettings::webSite, GlobalSettings::webSite));
-    form.LinkLabelEMail->setText(
-        linkHtml(QStringLiteral("mailto:%1?Subject=Velmorant").arg(contactAddress), contactAddress));
+    TFormAbout::CommonPage page;
+    page.version = AboutInfo::versionLine(version.getVersionText(), version.isBeta(), version.isDebug(),
+                                          version.getBuild(), version.is64Bit());
+    page.compileDate = ProgramDates::date(DateTime::toQDateTime(version.getFileDate()));
+    page.homepage = {GlobalSettings::webSite, GlobalSettings::webSite};
+    page.mail = {QStringLiteral("mailto:%1?Subject=Velmorant").arg(contactAddress), contactAddress};
 
     const std::vector<LibraryVersions::Library> libraries = sources.libraries();
     const QList<AboutInfo::InfoRow> fixed =
         AboutInfo::fixedRows(sources.systemDescription(), libraries, sources.securityProducts());
     statisticsFirstRow = 1 + int(libraries.size());
     const QList<AboutInfo::InfoRow> statistics = AboutInfo::statisticsRows({});
-    form.ListView->clear();
     for (int i = 0; i < statisticsFirstRow; ++i)
-        addRow(*form.ListView, fixed[i]);
+        page.rows.append({fixed[i].label, fixed[i].value});
     // The statistics rows keep their labels; their values come every second.
     for (const AboutInfo::InfoRow &row : statistics)
-        addRow(*form.ListView, {row.label, QString()});
+        page.rows.append({row.label, QString()});
     for (int i = statisticsFirstRow; i < fixed.size(); ++i)
-        addRow(*form.ListView, fixed[i]);
-    form.fitListWidth();
+        page.rows.append({fixed[i].label, fixed[i].value});
+    form.showCommon(page);
 }
 
 void AboutWindowController::fillInfos(TFormAbout &form)
 {
-    struct Component
-    {
-        QString name;
-        const char *address;
+    TFormAbout::InformationPage page;
+    page.introduction = TextFormat::format(_("Velmorant is built with %s and uses these components and tools:"),
+                                           {QStringLiteral("GCC " __VERSION__)});
+    page.components = {
+        {QStringLiteral("Qt"), QStringLiteral("https://www.qt.io")},
+        {QStringLiteral("OpenSSL"), QStringLiteral("https://www.openssl.org")},
+        {QStringLiteral("c-ares"), QStringLiteral("https://c-ares.org")},
+        {QStringLiteral("libcurl"), QStringLiteral("https://curl.se")},
+        {QStringLiteral("zlib"), QStringLiteral("https://zlib.net")},
+        {QStringLiteral("elfutils libdw"), QStringLiteral("https://sourceware.org/elfutils/")},
+        {_("GNU gettext translation tools"), QStringLiteral("https://www.gnu.org/software/gettext/")},
     };
-    const Component components[] = {
-        {QStringLiteral("Qt"), "https://www.qt.io"},
-        {QStringLiteral("OpenSSL"), "https://www.openssl.org"},
-        {QStringLiteral("c-ares"), "https://c-ares.org"},
-        {QStringLiteral("libcurl"), "https://curl.se"},
-        {QStringLiteral("zlib"), "https://zlib.net"},
-        {QStringLiteral("elfutils libdw"), "https://sourceware.org/elfutils/"},
-        {_("GNU gettext translation tools"), "https://www.gnu.org/software/gettext/"},
-    };
-    QStringList lines{
-        TextFormat::format(_("Velmorant is built with %s and uses these components and tools:"),
-                           {QStringLiteral("GCC " __VERSION__)})
-            .toHtmlEscaped(),
-        QString()};
-    for (const Component &component : components) {
-        const QString address = QString::fromLatin1(component.address);
-        lines.append(component.name.toHtmlEscaped() + QLatin1Char(' ') + linkHtml(address, address));
-    }
-    lines << QString() << _("Have fun with Velmorant!").toHtmlEscaped() << QStringLiteral("Kestrovan");
-    form.RichEdit->setHtml(lines.join(QStringLiteral("<br>")));
+    page.closing = {_("Have fun with Velmorant!"), QStringLiteral("Kestrovan")};
+    form.showInformation(page);
 }
 
 void AboutWindowController::refreshStatistics()
@@ -153,10 +131,10 @@ void AboutWindowController::refreshStatistics()
         return;
     const QList<AboutInfo::InfoRow> rows = AboutInfo::statisticsRows(
         sources.statistics(GlobalSettings::getQueriedMailCount(), GlobalSettings::getDeletedMailCount()));
-    for (int i = 0; i < rows.size(); ++i) {
-        if (QTreeWidgetItem *item = form->ListView->topLevelItem(statisticsFirstRow + i))
-            item->setText(1, rows[i].value);
-    }
+    QStringList values;
+    for (const AboutInfo::InfoRow &row : rows)
+        values << row.value;
+    form->showRowValues(statisticsFirstRow, values);
 }
 
 void AboutWindowController::showSymbols()

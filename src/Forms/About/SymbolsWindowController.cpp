@@ -6,7 +6,6 @@
 #include "Platform/Crash/SymbolLookup.h"
 #include "Settings/SettingsCommon.h"
 
-#include <QLabel>
 
 SymbolsWindowController::SymbolsWindowController(AboutWindowController &about) : about(about) {}
 
@@ -19,7 +18,9 @@ void SymbolsWindowController::createForm()
 {
     if (!getForm()) {
         QWidget *owner = about.getForm();
-        auto *form = new TFormSymbols(*this, owner);
+        auto *form = new TFormSymbols(owner);
+        QObject::connect(form, &TFormSymbols::locationRequested, form,
+                         [this](const QString &addressText) { showLocation(addressText); });
         // Owned by the about window: it goes with it.
         if (owner)
             QObject::connect(owner, &QObject::destroyed, form, &QObject::deleteLater);
@@ -35,11 +36,5 @@ void SymbolsWindowController::showLocation(const QString &addressText)
     TFormSymbols *form = getSymbolsForm();
     if (!form)
         return;
-    const SymbolLookup::LocationTexts location = SymbolLookup::showLocation(addressText);
-    form->Address->setText(location.address);
-    form->UnitName->setText(location.unitName);
-    form->ProcedureName->setText(location.procedureName);
-    form->OffsetFromProcName->setText(location.offsetFromProcName);
-    form->LineNumber->setText(location.lineNumber);
-    form->ModuleName->setText(location.moduleName);
+    form->showLocation(SymbolLookup::showLocation(addressText));
 }

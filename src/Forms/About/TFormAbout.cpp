@@ -1,6 +1,5 @@
 #include "About/TFormAbout.h"
 
-#include "About/AboutWindowController.h"
 #include "Forms/Links/CoreLinks.h"
 
 #include <QAction>
@@ -26,7 +25,7 @@ constexpr int iconPicture = 7;
 constexpr int statisticsInterval = 1000;
 } // namespace
 
-TFormAbout::TFormAbout(AboutWindowController &controller, QWidget *owner) : TBaseForm(owner), controller(controller)
+TFormAbout::TFormAbout(CoreLinks &core, QWidget *owner) : TBaseForm(owner)
 {
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QString::fromUtf8(N_("Program Info")));
@@ -35,139 +34,134 @@ TFormAbout::TFormAbout(AboutWindowController &controller, QWidget *owner) : TBas
     resize(500, 431);
 
     auto *layout = new QVBoxLayout(this);
-    buildLogo();
-    layout->addWidget(PanelLogo);
-    PageControl = new QTabWidget(this);
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-    layout->addWidget(PageControl, 1);
+    buildLogo(core);
+    layout->addWidget(logoPanel);
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("PageControl"));
+    layout->addWidget(pages, 1);
     buildCommonPage();
     buildInfoPage();
 
-    TimerStatistik = new QTimer(this);
-    TimerStatistik->setObjectName(QStringLiteral("TimerStatistik"));
-    TimerStatistik->setInterval(statisticsInterval);
-    connect(TimerStatistik, &QTimer::timeout, this, [this] { this->controller.refreshStatistics(); });
-    TimerStatistik->start();
+    statisticsTimer = new QTimer(this);
+    statisticsTimer->setObjectName(QStringLiteral("TimerStatistik"));
+    statisticsTimer->setInterval(statisticsInterval);
+    connect(statisticsTimer, &QTimer::timeout, this, &TFormAbout::statisticsDue);
+    statisticsTimer->start();
 
-    ActionClose = new QAction(this);
-    ActionClose->setObjectName(QStringLiteral("ActionClose"));
-    ActionClose->setShortcut(Qt::Key_Escape);
-    ActionClose->setShortcutContext(Qt::WindowShortcut);
-    addAction(ActionClose);
-    connect(ActionClose, &QAction::triggered, this, &QWidget::hide);
+    actionClose = new QAction(this);
+    actionClose->setObjectName(QStringLiteral("ActionClose"));
+    actionClose->setShortcut(Qt::Key_Escape);
+    actionClose->setShortcutContext(Qt::WindowShortcut);
+    addAction(actionClose);
+    connect(actionClose, &QAction::triggered, this, &QWidget::hide);
 }
 
-void TFormAbout::buildLogo()
+void TFormAbout::buildLogo(CoreLinks &core)
 {
-    PanelLogo = new QWidget(this);
-    PanelLogo->setObjectName(QStringLiteral("PanelLogo"));
-    ImageVelmorant = new QLabel(PanelLogo);
-    ImageVelmorant->setObjectName(QStringLiteral("ImageVelmorant"));
-    LabelLogo = new QLabel(PanelLogo);
-    LabelLogo->setObjectName(QStringLiteral("LabelLogo"));
-    LabelLogo->setTextFormat(Qt::PlainText);
-    QFont font = LabelLogo->font();
+    logoPanel = new QWidget(this);
+    logoPanel->setObjectName(QStringLiteral("PanelLogo"));
+    logoImage = new QLabel(logoPanel);
+    logoImage->setObjectName(QStringLiteral("ImageVelmorant"));
+    logoLabel = new QLabel(logoPanel);
+    logoLabel->setObjectName(QStringLiteral("LabelLogo"));
+    logoLabel->setTextFormat(Qt::PlainText);
+    QFont font = logoLabel->font();
     font.setPointSizeF(font.pointSizeF() + 1);
     font.setBold(true);
-    LabelLogo->setFont(font);
-    auto *layout = new QHBoxLayout(PanelLogo);
-    layout->addWidget(ImageVelmorant);
-    layout->addWidget(LabelLogo, 1);
-    ImageVelmorant->installEventFilter(this);
-    LabelLogo->installEventFilter(this);
-    controller.windows().core.setupVersionHeader(PanelLogo, ImageVelmorant, LabelLogo);
+    logoLabel->setFont(font);
+    auto *layout = new QHBoxLayout(logoPanel);
+    layout->addWidget(logoImage);
+    layout->addWidget(logoLabel, 1);
+    logoImage->installEventFilter(this);
+    logoLabel->installEventFilter(this);
+    core.setupVersionHeader(logoPanel, logoImage, logoLabel);
 }
 
 void TFormAbout::buildCommonPage()
 {
-    TabAllgemein = new QWidget(PageControl);
-    TabAllgemein->setObjectName(QStringLiteral("TabAllgemein"));
-    PageControl->addTab(TabAllgemein, QStringLiteral("Common"));
+    commonTab = new QWidget(pages);
+    commonTab->setObjectName(QStringLiteral("TabAllgemein"));
+    pages->addTab(commonTab, QStringLiteral("Common"));
 
-    Icon = new QLabel(TabAllgemein);
-    Icon->setObjectName(QStringLiteral("Icon"));
-    Icon->setFixedSize(48, 48);
-    setImageFromList(Icon, iconPicture);
-    Icon->installEventFilter(this);
+    icon = new QLabel(commonTab);
+    icon->setObjectName(QStringLiteral("Icon"));
+    icon->setFixedSize(48, 48);
+    setImageFromList(icon, iconPicture);
+    icon->installEventFilter(this);
 
-    LabelVersion = new QLabel(TabAllgemein);
-    LabelVersion->setObjectName(QStringLiteral("LabelVersion"));
-    LabelVersion->setTextFormat(Qt::PlainText);
-    LabelCompileDate = new QLabel(TabAllgemein);
-    LabelCompileDate->setObjectName(QStringLiteral("LabelCompileDate"));
-    LabelCompileDate->setTextFormat(Qt::PlainText);
-    LabelCompileDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QPalette grey = LabelCompileDate->palette();
+    version = new QLabel(commonTab);
+    version->setObjectName(QStringLiteral("LabelVersion"));
+    version->setTextFormat(Qt::PlainText);
+    compileDate = new QLabel(commonTab);
+    compileDate->setObjectName(QStringLiteral("LabelCompileDate"));
+    compileDate->setTextFormat(Qt::PlainText);
+    compileDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette grey = compileDate->palette();
     grey.setColor(QPalette::WindowText, Qt::gray);
-    LabelCompileDate->setPalette(grey);
+    compileDate->setPalette(grey);
 
-    auto *homepageCaption = new QLabel(QString::fromUtf8(N_("Homepage:")), TabAllgemein);
-    LinkLabelHomepage = new QLabel(TabAllgemein);
-    LinkLabelHomepage->setObjectName(QStringLiteral("LinkLabelHomepage"));
-    LinkLabelHomepage->setToolTip(QString::fromUtf8(N_("Opens Velmorant2 homepage with web browser")));
-    auto *mailCaption = new QLabel(QString::fromUtf8(N_("E-Mail:")), TabAllgemein);
-    LinkLabelEMail = new QLabel(TabAllgemein);
-    LinkLabelEMail->setObjectName(QStringLiteral("LinkLabelEMail"));
-    LinkLabelEMail->setToolTip(QString::fromUtf8(N_("Opens e-mail program for contacting Velmorant2's author")));
-    for (QLabel *link : {LinkLabelHomepage, LinkLabelEMail}) {
+    auto *homepageCaption = new QLabel(QString::fromUtf8(N_("Homepage:")), commonTab);
+    homepage = new QLabel(commonTab);
+    homepage->setObjectName(QStringLiteral("LinkLabelHomepage"));
+    homepage->setToolTip(QString::fromUtf8(N_("Opens Velmorant2 homepage with web browser")));
+    auto *mailCaption = new QLabel(QString::fromUtf8(N_("E-Mail:")), commonTab);
+    mail = new QLabel(commonTab);
+    mail->setObjectName(QStringLiteral("LinkLabelEMail"));
+    mail->setToolTip(QString::fromUtf8(N_("Opens e-mail program for contacting Velmorant2's author")));
+    for (QLabel *link : {homepage, mail}) {
         link->setTextFormat(Qt::RichText);
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         link->setOpenExternalLinks(false);
-        connect(link, &QLabel::linkActivated, this, &TFormAbout::linkClicked);
+        connect(link, &QLabel::linkActivated, this, &TFormAbout::linkActivated);
     }
 
-    LabelFreeware = new QLabel(
+    freeware = new QLabel(
         QString::fromUtf8(N_("Velmorant is free of charge. You use it at your own risk; the author accepts no "
                              "liability for any damage or loss caused by its use.")),
-        TabAllgemein);
-    LabelFreeware->setObjectName(QStringLiteral("LabelFreeware"));
-    LabelFreeware->setWordWrap(true);
+        commonTab);
+    freeware->setObjectName(QStringLiteral("LabelFreeware"));
+    freeware->setWordWrap(true);
 
-    ListView = new QTreeWidget(TabAllgemein);
-    ListView->setObjectName(QStringLiteral("ListView"));
-    ListView->setColumnCount(2);
-    ListView->setHeaderHidden(true);
-    ListView->setRootIsDecorated(false);
-    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list = new QTreeWidget(commonTab);
+    list->setObjectName(QStringLiteral("ListView"));
+    list->setColumnCount(2);
+    list->setHeaderHidden(true);
+    list->setRootIsDecorated(false);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    auto *grid = new QGridLayout(TabAllgemein);
-    grid->addWidget(Icon, 0, 0, 2, 1, Qt::AlignTop);
-    grid->addWidget(LabelVersion, 0, 1);
-    grid->addWidget(LabelCompileDate, 0, 2);
+    auto *grid = new QGridLayout(commonTab);
+    grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+    grid->addWidget(version, 0, 1);
+    grid->addWidget(compileDate, 0, 2);
     auto *links = new QGridLayout;
     links->addWidget(homepageCaption, 0, 0);
-    links->addWidget(LinkLabelHomepage, 0, 1);
+    links->addWidget(homepage, 0, 1);
     links->addWidget(mailCaption, 1, 0);
-    links->addWidget(LinkLabelEMail, 1, 1);
+    links->addWidget(mail, 1, 1);
     links->setColumnStretch(1, 1);
     grid->addLayout(links, 1, 1, 1, 2);
-    grid->addWidget(LabelFreeware, 2, 0, 1, 3);
-    grid->addWidget(ListView, 3, 0, 1, 3);
+    grid->addWidget(freeware, 2, 0, 1, 3);
+    grid->addWidget(list, 3, 0, 1, 3);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(1, 1);
 }
 
 void TFormAbout::buildInfoPage()
 {
-    TabInfos = new QWidget(PageControl);
-    TabInfos->setObjectName(QStringLiteral("TabInfos"));
-    PageControl->addTab(TabInfos, QString::fromUtf8(N_("More Information")));
-    RichEdit = new QTextBrowser(TabInfos);
-    RichEdit->setObjectName(QStringLiteral("RichEdit"));
-    RichEdit->setReadOnly(true);
-    RichEdit->setOpenLinks(false);
-    RichEdit->setOpenExternalLinks(false);
-    RichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    connect(RichEdit, &QTextBrowser::anchorClicked, this,
-            [this](const QUrl &url) { linkClicked(url.toString()); });
-    auto *layout = new QVBoxLayout(TabInfos);
-    layout->addWidget(RichEdit);
-}
-
-void TFormAbout::linkClicked(const QString &link)
-{
-    controller.openLink(link);
+    informationTab = new QWidget(pages);
+    informationTab->setObjectName(QStringLiteral("TabInfos"));
+    pages->addTab(informationTab, QString::fromUtf8(N_("More Information")));
+    information = new QTextBrowser(informationTab);
+    information->setObjectName(QStringLiteral("RichEdit"));
+    information->setReadOnly(true);
+    information->setOpenLinks(false);
+    information->setOpenExternalLinks(false);
+    information->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(information, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl &url) { emit linkActivated(url.toString()); });
+    auto *layout = new QVBoxLayout(informationTab);
+    layout->addWidget(information);
 }
 
 void TFormAbout::showEvent(QShowEvent *event)
@@ -175,31 +169,68 @@ void TFormAbout::showEvent(QShowEvent *event)
     TBaseForm::showEvent(event);
     if (event->spontaneous())
         return;
-    controller.fill(1);
-    controller.fill(2);
-    controller.refreshStatistics();
-    PageControl->setCurrentWidget(TabAllgemein);
+    emit fillRequested();
+    pages->setCurrentWidget(commonTab);
 }
 
 bool TFormAbout::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == ImageVelmorant || watched == LabelLogo) && event->type() == QEvent::MouseButtonRelease) {
+    if ((watched == logoImage || watched == logoLabel) && event->type() == QEvent::MouseButtonRelease) {
         hide();
         return true;
     }
-    if (watched == Icon && event->type() == QEvent::MouseButtonDblClick) {
-        controller.showSymbols();
+    if (watched == icon && event->type() == QEvent::MouseButtonDblClick) {
+        emit symbolsRequested();
         return true;
     }
     return TBaseForm::eventFilter(watched, event);
 }
 
+namespace {
+
+QString linkHtml(const TFormAbout::Link &link)
+{
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(link.target.toHtmlEscaped(), link.text.toHtmlEscaped());
+}
+
+} // namespace
+
+void TFormAbout::showCommon(const CommonPage &page)
+{
+    version->setText(page.version);
+    compileDate->setText(page.compileDate);
+    homepage->setText(linkHtml(page.homepage));
+    mail->setText(linkHtml(page.mail));
+    list->clear();
+    for (const Row &row : page.rows)
+        new QTreeWidgetItem(list, {row.label, row.value});
+    fitListWidth();
+}
+
+void TFormAbout::showInformation(const InformationPage &page)
+{
+    QStringList lines{page.introduction.toHtmlEscaped(), QString()};
+    for (const Component &component : page.components)
+        lines.append(component.name.toHtmlEscaped() + QLatin1Char(' ') + linkHtml({component.address, component.address}));
+    lines << QString();
+    for (const QString &line : page.closing)
+        lines << line.toHtmlEscaped();
+    information->setHtml(lines.join(QStringLiteral("<br>")));
+}
+
+void TFormAbout::showRowValues(int firstRow, const QStringList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        if (QTreeWidgetItem *item = list->topLevelItem(firstRow + i))
+            item->setText(1, values[i]);
+}
+
 void TFormAbout::fitListWidth()
 {
-    const QAbstractItemView *rows = ListView;
-    const int needed = rows->sizeHintForColumn(0) + rows->sizeHintForColumn(1) + 2 * ListView->frameWidth() +
-                       ListView->verticalScrollBar()->sizeHint().width();
+    const QAbstractItemView *rows = list;
+    const int needed = rows->sizeHintForColumn(0) + rows->sizeHintForColumn(1) + 2 * list->frameWidth() +
+                       list->verticalScrollBar()->sizeHint().width();
     const QScreen *display = screen();
     const int limit = display ? display->availableGeometry().width() * 3 / 4 : needed;
-    ListView->setMinimumWidth(qMin(needed, limit));
+    list->setMinimumWidth(qMin(needed, limit));
 }

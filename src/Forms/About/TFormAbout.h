@@ -2,7 +2,10 @@
 
 #include "Forms/Base/TBaseForm.h"
 
-class AboutWindowController;
+#include <QList>
+#include <QStringList>
+
+class CoreLinks;
 class QAction;
 class QLabel;
 class QTabWidget;
@@ -11,44 +14,88 @@ class QTimer;
 class QTreeWidget;
 
 // The about window ("Program Info"): version, system, libraries, statistics and
-// the components the program is built with. Filled by its controller.
+// the components the program is built with. Its controller fills the pages
+// when the window is shown and the statistics every second.
 class TFormAbout : public TBaseForm
 {
     Q_OBJECT
 
 public:
-    TFormAbout(AboutWindowController &controller, QWidget *owner);
+    struct Link
+    {
+        QString target;
+        QString text;
+    };
+    struct Row
+    {
+        QString label;
+        QString value;
+    };
+    // The page "Common".
+    struct CommonPage
+    {
+        QString version;
+        QString compileDate;
+        Link homepage;
+        Link mail;
+        QList<Row> rows;
+    };
+    struct Component
+    {
+        QString name;
+        QString address;
+    };
+    // The page "More Information": an introduction, the components with their
+    // addresses, closing lines.
+    struct InformationPage
+    {
+        QString introduction;
+        QList<Component> components;
+        QStringList closing;
+    };
 
-    // Widens the information list (and so the window) until its rows fit, up
-    // to most of the screen: a long system name is shown whole, not cut.
-    void fitListWidth();
+    // The core puts the program's picture and copyright line into the header.
+    TFormAbout(CoreLinks &core, QWidget *owner);
 
-    QWidget *PanelLogo;
-    QLabel *ImageVelmorant;
-    QLabel *LabelLogo;
-    QTabWidget *PageControl;
-    QWidget *TabAllgemein;
-    QWidget *TabInfos;
-    QLabel *Icon;
-    QLabel *LabelVersion;
-    QLabel *LabelCompileDate;
-    QLabel *LinkLabelHomepage;
-    QLabel *LinkLabelEMail;
-    QLabel *LabelFreeware;
-    QTreeWidget *ListView;
-    QTextBrowser *RichEdit;
-    QTimer *TimerStatistik;
-    QAction *ActionClose;
+    void showCommon(const CommonPage &page);
+    void showInformation(const InformationPage &page);
+    // New values for the rows from the first one on; rows not there are skipped.
+    void showRowValues(int firstRow, const QStringList &values);
+
+signals:
+    // Shown by the program (not restored by the window system): fill the pages.
+    void fillRequested();
+    // Every second while the window exists.
+    void statisticsDue();
+    void linkActivated(const QString &link);
+    void symbolsRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildLogo();
+    void buildLogo(CoreLinks &core);
     void buildCommonPage();
     void buildInfoPage();
-    void linkClicked(const QString &link);
+    // Widens the information list (and so the window) until its rows fit, up
+    // to most of the screen: a long system name is shown whole, not cut.
+    void fitListWidth();
 
-    AboutWindowController &controller;
+    QWidget *logoPanel;
+    QLabel *logoImage;
+    QLabel *logoLabel;
+    QTabWidget *pages;
+    QWidget *commonTab;
+    QWidget *informationTab;
+    QLabel *icon;
+    QLabel *version;
+    QLabel *compileDate;
+    QLabel *homepage;
+    QLabel *mail;
+    QLabel *freeware;
+    QTreeWidget *list;
+    QTextBrowser *information;
+    QTimer *statisticsTimer;
+    QAction *actionClose;
 };

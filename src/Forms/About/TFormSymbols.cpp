@@ -1,7 +1,6 @@
 #include "About/TFormSymbols.h"
 
 #include "About/SymbolsWindowController.h"
-#include "Platform/Crash/SymbolLookup.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -19,63 +18,61 @@
 
 using Gettext::N_;
 
-TFormSymbols::TFormSymbols(SymbolsWindowController &controller, QWidget *owner)
-    : TBaseForm(owner), controller(controller)
+TFormSymbols::TFormSymbols(QWidget *owner) : TBaseForm(owner)
 {
     setObjectName(QStringLiteral("FormSymbols"));
     setWindowTitle(QString::fromUtf8(N_("Symbols")));
     resize(440, 232);
 
-    EditAddress = new QLineEdit(this);
-    EditAddress->setObjectName(QStringLiteral("EditAddress"));
-    EditAddress->setFixedWidth(EditAddress->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 20);
-    ButtonFreeze = new QPushButton(QString::fromUtf8(N_("Freeze Test")), this);
-    ButtonFreeze->setObjectName(QStringLiteral("ButtonFreeze"));
-    ButtonFreeze->setAutoDefault(false);
-    ButtonTest = new QPushButton(QString::fromUtf8(N_("Exception Test")), this);
-    ButtonTest->setObjectName(QStringLiteral("ButtonTest"));
-    ButtonTest->setAutoDefault(false);
+    address = new QLineEdit(this);
+    address->setObjectName(QStringLiteral("EditAddress"));
+    address->setFixedWidth(address->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 20);
+    freezeTest = new QPushButton(QString::fromUtf8(N_("Freeze Test")), this);
+    freezeTest->setObjectName(QStringLiteral("ButtonFreeze"));
+    freezeTest->setAutoDefault(false);
+    exceptionTest = new QPushButton(QString::fromUtf8(N_("Exception Test")), this);
+    exceptionTest->setObjectName(QStringLiteral("ButtonTest"));
+    exceptionTest->setAutoDefault(false);
     auto *top = new QHBoxLayout;
-    top->addWidget(EditAddress);
+    top->addWidget(address);
     top->addStretch(1);
-    top->addWidget(ButtonFreeze);
-    top->addWidget(ButtonTest);
+    top->addWidget(freezeTest);
+    top->addWidget(exceptionTest);
 
-    GroupBoxLocationInfo = new QGroupBox(QString::fromUtf8(N_("Location Information")), this);
-    GroupBoxLocationInfo->setObjectName(QStringLiteral("GroupBoxLocationInfo"));
-    new QGridLayout(GroupBoxLocationInfo);
-    Address = addField("LabelAddress", QString::fromUtf8(N_("Address:")), "Address");
-    UnitName = addField("LabelUnitName", QString::fromUtf8(N_("Unit Name:")), "UnitName");
-    ProcedureName = addField("LabelProcedureName", QString::fromUtf8(N_("Procedure Name:")), "ProcedureName");
-    OffsetFromProcName =
+    locationGroup = new QGroupBox(QString::fromUtf8(N_("Location Information")), this);
+    locationGroup->setObjectName(QStringLiteral("GroupBoxLocationInfo"));
+    new QGridLayout(locationGroup);
+    locationAddress = addField("LabelAddress", QString::fromUtf8(N_("Address:")), "Address");
+    unitName = addField("LabelUnitName", QString::fromUtf8(N_("Unit Name:")), "UnitName");
+    procedureName = addField("LabelProcedureName", QString::fromUtf8(N_("Procedure Name:")), "ProcedureName");
+    offsetFromProcedure =
         addField("LabelOffsetFromProcName", QString::fromUtf8(N_("Offset From Proc Name:")), "OffsetFromProcName");
-    LineNumber = addField("LabelLineNumber", QString::fromUtf8(N_("Line Number:")), "LineNumber");
-    ModuleName = addField("LabelModuleName", QString::fromUtf8(N_("Module Name:")), "ModuleName");
+    lineNumber = addField("LabelLineNumber", QString::fromUtf8(N_("Line Number:")), "LineNumber");
+    moduleName = addField("LabelModuleName", QString::fromUtf8(N_("Module Name:")), "ModuleName");
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(GroupBoxLocationInfo, 1);
+    layout->addWidget(locationGroup, 1);
 
-    ActionClose = new QAction(QString::fromUtf8(N_("Close")), this);
-    ActionClose->setObjectName(QStringLiteral("ActionClose"));
-    ActionClose->setShortcut(Qt::Key_Escape);
-    addAction(ActionClose);
-    connect(ActionClose, &QAction::triggered, this, &QWidget::hide);
+    actionClose = new QAction(QString::fromUtf8(N_("Close")), this);
+    actionClose->setObjectName(QStringLiteral("ActionClose"));
+    actionClose->setShortcut(Qt::Key_Escape);
+    addAction(actionClose);
+    connect(actionClose, &QAction::triggered, this, &QWidget::hide);
 
-    EditAddress->setText(SymbolLookup::initialAddress());
-    connect(EditAddress, &QLineEdit::textChanged, this,
-            [this](const QString &text) { this->controller.showLocation(text); });
-    connect(ButtonFreeze, &QPushButton::clicked, this, &TFormSymbols::ButtonFreezeClick);
-    connect(ButtonTest, &QPushButton::clicked, this, &TFormSymbols::ButtonTestClick);
+    address->setText(SymbolLookup::initialAddress());
+    connect(address, &QLineEdit::textChanged, this, &TFormSymbols::locationRequested);
+    connect(freezeTest, &QPushButton::clicked, this, &TFormSymbols::ButtonFreezeClick);
+    connect(exceptionTest, &QPushButton::clicked, this, &TFormSymbols::ButtonTestClick);
 }
 
 QLabel *TFormSymbols::addField(const char *captionName, const QString &caption, const char *valueName)
 {
-    auto *grid = static_cast<QGridLayout *>(GroupBoxLocationInfo->layout());
-    auto *captionLabel = new QLabel(caption, GroupBoxLocationInfo);
+    auto *grid = static_cast<QGridLayout *>(locationGroup->layout());
+    auto *captionLabel = new QLabel(caption, locationGroup);
     captionLabel->setObjectName(QString::fromLatin1(captionName));
     // Values may be whatever was typed: never read as markup.
-    auto *value = new QLabel(GroupBoxLocationInfo);
+    auto *value = new QLabel(locationGroup);
     value->setObjectName(QString::fromLatin1(valueName));
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -90,7 +87,17 @@ void TFormSymbols::showEvent(QShowEvent *event)
 {
     TBaseForm::showEvent(event);
     if (!event->spontaneous())
-        controller.showLocation(EditAddress->text());
+        emit locationRequested(address->text());
+}
+
+void TFormSymbols::showLocation(const SymbolLookup::LocationTexts &location)
+{
+    locationAddress->setText(location.address);
+    unitName->setText(location.unitName);
+    procedureName->setText(location.procedureName);
+    offsetFromProcedure->setText(location.offsetFromProcName);
+    lineNumber->setText(location.lineNumber);
+    moduleName->setText(location.moduleName);
 }
 
 void TFormSymbols::ButtonFreezeClick()

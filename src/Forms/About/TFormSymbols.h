@@ -1,33 +1,28 @@
 #pragma once
 
 #include "Forms/Base/TBaseForm.h"
+#include "Platform/Crash/SymbolLookup.h"
 
 class QAction;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class SymbolsWindowController;
 
-// The symbols window's form ("Symbols").
+// The symbols window's form ("Symbols"): an address typed in hexadecimal and
+// where it lies in the program, with two tests of the crash reports.
 class TFormSymbols : public TBaseForm
 {
     Q_OBJECT
 
 public:
-    TFormSymbols(SymbolsWindowController &controller, QWidget *owner);
+    explicit TFormSymbols(QWidget *owner);
 
-    QLineEdit *EditAddress;
-    QPushButton *ButtonFreeze;
-    QPushButton *ButtonTest;
-    QGroupBox *GroupBoxLocationInfo;
-    QLabel *Address;
-    QLabel *UnitName;
-    QLabel *ProcedureName;
-    QLabel *OffsetFromProcName;
-    QLabel *LineNumber;
-    QLabel *ModuleName;
-    QAction *ActionClose;
+    void showLocation(const SymbolLookup::LocationTexts &location);
+
+signals:
+    // The address was typed, or the window shown by the program.
+    void locationRequested(const QString &addressText);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -37,6 +32,16 @@ private:
     void ButtonFreezeClick();
     [[noreturn]] void ButtonTestClick();
 
-    SymbolsWindowController &controller;
+    QLineEdit *address;
+    QPushButton *freezeTest;
+    QPushButton *exceptionTest;
+    QGroupBox *locationGroup;
+    QLabel *locationAddress;
+    QLabel *unitName;
+    QLabel *procedureName;
+    QLabel *offsetFromProcedure;
+    QLabel *lineNumber;
+    QLabel *moduleName;
+    QAction *actionClose;
     int fieldCount = 0;
 };

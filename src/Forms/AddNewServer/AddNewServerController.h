@@ -25,7 +25,6 @@ class TFormNew;
 class AddNewServerController : public BaseController
 {
 public:
-    static constexpr int stepCount = 4;
     static constexpr int resumeInterval = 10; // minutes after a failed check
     static constexpr int defaultQueryInterval = 5;
 
@@ -58,9 +57,6 @@ public:
     void formShow();
     void nextExecute();
     void previousExecute();
-    void comboBoxTypeSelect();
-    void checkBoxSslClick();
-    void automaticQueryEnabledClick();
 
     const IspdbResult *getLookupResult() const { return lookupResult.get(); }
     const QStringList &getTestLog() const { return testLog; }
@@ -68,8 +64,6 @@ public:
     // Completions of a lookup or test that came after their form was gone (main thread).
     static int droppedCompletions() { return dropped; }
 
-    // The default port of a protocol (0 POP3, 1 IMAP) with or without TLS.
-    static int defaultPort(int protocol, bool ssl);
     // The protocol list's text of a looked-up entry ("IMAPS (SSL)", ...).
     static QString entryText(const IspdbServer &entry);
 
@@ -82,7 +76,6 @@ private:
     std::function<bool()> completionGuard();
     void connectForm(TFormNew *form);
     bool confirmUnencryptedLogin();
-    void showIncomingServer();
 
     std::unique_ptr<IspdbResult> lookupResult;
     QStringList testLog;

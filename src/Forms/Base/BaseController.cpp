@@ -49,11 +49,11 @@ BaseController::~BaseController()
     }
 }
 
-void BaseController::show(void *value)
+void BaseController::show(QWidget *value)
 {
     if (busy || modalDialogOpen())
         return;
-    data = value;
+    owner = value;
     createForm();
     hookForm();
     if (!form)
@@ -91,7 +91,7 @@ void BaseController::hide()
     }
 }
 
-void BaseController::toggle(void *value)
+void BaseController::toggle(QWidget *value)
 {
     if (!form || !form->isVisible())
         show(value);

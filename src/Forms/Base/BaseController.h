@@ -28,14 +28,17 @@ public:
 
     // Refused (silently) while any modal dialog is open or during the form's own
     // show or hide.
-    void show(void *data = nullptr);
+    // The owner places the window (and may own it); it is used when the form
+    // is created.
+    void show(QWidget *owner = nullptr);
     // With a dialog open over this window, brings that dialog forward instead.
     void hide();
-    void toggle(void *data = nullptr);
+    void toggle(QWidget *owner = nullptr);
     bool isVisible() const;
 
     TBaseForm *getForm() const { return form; }
-    void *getData() const { return data; }
+    // The owner given to the last show that was not refused.
+    QWidget *getOwner() const { return owner; }
 
     void setCenterOnOwner(bool value) { centerOnOwner = value; }
     void setModal(bool value) { modal = value; }
@@ -79,7 +82,7 @@ private:
     void disconnectForm();
 
     QPointer<TBaseForm> form;
-    void *data = nullptr;
+    QPointer<QWidget> owner;
     QPointer<QWidget> childDialog;
     bool formHooked = false;
     bool centerOnOwner = true;

@@ -25,12 +25,6 @@ TBaseForm::TBaseForm(QWidget *owner) : QDialog(nullptr), owner(owner)
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
 }
 
-void TBaseForm::fireCallback()
-{
-    if (callback)
-        callback(this, data);
-}
-
 void TBaseForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

@@ -19,15 +19,7 @@ class TBaseForm : public QDialog
     Q_OBJECT
 
 public:
-    using Callback = std::function<void(TBaseForm *form, void *data)>;
-
     explicit TBaseForm(QWidget *owner = nullptr);
-
-    void *getData() const { return data; }
-    void setData(void *value) { data = value; }
-    void setCallback(Callback value) { callback = std::move(value); }
-    // Tells the controller that the form's work is done (OK of a prompt ...).
-    void fireCallback();
 
     QWidget *getOwner() const { return owner; }
     // Centre the form over its owner (or the screen) when it is next shown.
@@ -90,8 +82,6 @@ private:
     void centerOnOwner();
 
     QPointer<QWidget> owner;
-    void *data = nullptr;
-    Callback callback;
     bool centerWhenShown = false;
     bool releaseOnHide = false;
 };

@@ -78,7 +78,7 @@ void ConfigurationWindowController::createForm()
 {
     if (getForm())
         return;
-    auto *form = new TFormConfiguration(static_cast<QWidget *>(getData()));
+    auto *form = new TFormConfiguration(getOwner());
     QObject::connect(form, &TFormConfiguration::shown, form, [this] { onShown(); });
     QObject::connect(form, &TFormConfiguration::okRequested, form, [this] { okExecute(); });
     QObject::connect(form, &TFormConfiguration::spamNewRequested, form, [this] { newSpamEntry(); });

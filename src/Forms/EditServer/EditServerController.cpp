@@ -15,12 +15,6 @@
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QRadioButton>
-#include <QSpinBox>
 
 using Gettext::_;
 
@@ -74,11 +68,17 @@ TFormEdit *EditServerController::editForm() const
     return static_cast<TFormEdit *>(getForm());
 }
 
+BaseServer *EditServerController::account() const
+{
+    // The account belongs to the form it was loaded into, not to a later one.
+    return editing.form && editing.form == getForm() ? editing.account : nullptr;
+}
+
 void EditServerController::createForm()
 {
     if (getForm())
         return;
-    auto *form = new TFormEdit(static_cast<QWidget *>(getData()));
+    auto *form = new TFormEdit(getOwner());
     QObject::connect(form, &TFormEdit::okRequested, form, [this] { okExecute(); });
     QObject::connect(form, &TFormEdit::searchEMailProgramRequested, form, [this] { searchEMailProgram(); });
     QObject::connect(form, &TFormEdit::searchSoundFileRequested, form, [this] { searchSoundFile(); });
@@ -87,98 +87,59 @@ void EditServerController::createForm()
     setForm(form);
 }
 
+AccountEditorValues EditServerController::valuesOf(const BaseServer &account)
+{
+    const auto *imap = dynamic_cast<const ImapServer *>(&account);
+    const auto *pop3 = dynamic_cast<const Pop3Server *>(&account);
+    AccountEditorValues values;
+    values.protocol = imap   ? AccountEditorValues::Protocol::Imap
+                      : pop3 ? AccountEditorValues::Protocol::Pop3
+                             : AccountEditorValues::Protocol::Other;
+    values.common = {account.getDescription(), account.getHost(), account.getUserName(), account.getPassword()};
+    values.query = {account.getMode(), account.getInterval(), account.getResumeInterval()};
+    values.program = {account.getProgramName(), account.getProgramParameter()};
+    values.soundName = account.getSoundName();
+    values.color = account.getColor();
+    values.options = {account.getPort(),  account.isImplicitTls(),         account.isStartTls(),
+                      account.isTls12(), account.isTls13(), account.acceptsAnyCertificate(),
+                      account.getTlsInfo()};
+    if (pop3)
+        values.pop3.apop = pop3->isApop();
+    if (imap)
+        values.imap = {imap->getFolderList(), imap->getFolder(), imap->getHideSeen(), imap->getHideAgeDays(),
+                       account.getSyncReadStatus()};
+    return values;
+}
+
 void EditServerController::editServer(QWidget *owner, BaseServer *account)
 {
     show(owner);
     TFormEdit *form = editForm();
     if (!form)
         return;
-    form->setData(account);
-    if (!account)
-        return;
-    form->loading = true;
-    const auto *imap = dynamic_cast<ImapServer *>(account);
-    const auto *pop3 = dynamic_cast<Pop3Server *>(account);
-
-    form->setWindowTitle(TextFormat::format(_("Change settings for '%s'"), {account->getDescription()}));
-    form->Bezeichnung->setText(account->getDescription());
-    switch (account->getMode()) {
-    case QueryMode::Manual: form->RadioManualQuery->setChecked(true); break;
-    case QueryMode::Automatic: form->RadioAutomaticQuery->setChecked(true); break;
-    case QueryMode::Deactivated: form->RadioDeactivateServer->setChecked(true); break;
-    }
-    form->Adresse->setText(account->getHost());
-    form->NumberBoxQueryInterval->setValue(account->getInterval());
-    form->Name->setText(account->getUserName());
-    form->ButtonedEditPassword->setText(account->getPassword());
-
-    if (account->getResumeInterval() == -1) {
-        form->Deaktivieren->setChecked(true);
-        form->NumberBoxResumeInterval->setValue(TFormEdit::defaultResumeMinutes);
-    } else {
-        form->ErneutVersuchen->setChecked(true);
-        form->NumberBoxResumeInterval->setValue(account->getResumeInterval());
-    }
-    form->deaktivierenClick();
-
-    (account->getProgramName().isEmpty() ? form->RadioEMailDefault : form->RadioEMailBestimmtes)->setChecked(true);
-    form->radioEMailClick();
-    (account->getSoundName().isEmpty() ? form->RadioKlangDefault : form->RadioKlangBestimmten)->setChecked(true);
-    form->radioKlangClick();
-
-    form->setColor(account->getColor());
-    form->NumberBoxPort->setValue(account->getPort());
-
-    form->setTabShown(TFormEdit::Pop3Tab, pop3 != nullptr);
-    if (pop3) {
-        form->CheckBoxAPOP->setChecked(pop3->isApop());
-        form->EditServerType->setText(QStringLiteral("POP3"));
-    }
-    form->setTabShown(TFormEdit::ImapTab, imap != nullptr);
-    if (imap) {
-        form->ComboBoxImapFolder->clear();
-        form->ComboBoxImapFolder->addItems(imap->getFolderList());
-        form->ComboBoxImapFolder->setCurrentText(imap->getFolder());
-        form->EditServerType->setText(QStringLiteral("IMAP4"));
-        form->CheckBoxHideSeenMails->setChecked(imap->getHideSeen());
-        form->CheckBoxHideAgeDays->setChecked(imap->getHideAgeDays() > 0);
-        form->NumberBoxHideAgeDays->setValue(imap->getHideAgeDays());
-        form->CheckBoxImap4SynchronizeReadStatus->setChecked(account->getSyncReadStatus());
-    }
-
-    // Setting the box runs its reaction: the port just loaded follows the TLS choice.
-    form->CheckBoxTLS->setChecked(account->isImplicitTls());
-    form->CheckBoxStartTLS->setText(imap ? _("Use &STARTTLS") : _("Use &STLS"));
-    form->CheckBoxStartTLS->setChecked(account->isStartTls());
-    form->CheckBoxEnforceTLS12->setChecked(account->isTls12());
-    form->CheckBoxEnforceTLS13->setChecked(account->isTls13());
-    form->CheckBoxAlwaysAccept->setChecked(account->acceptsAnyCertificate());
-    form->MemoSSLVersion->setPlainText(account->getTlsInfo());
-
-    form->checkBoxStartTlsClick();
-    form->aktivClick();
-    form->selectTab(TFormEdit::CommonTab);
-    form->loading = false;
+    editing = {form, account};
+    if (account)
+        form->load(valuesOf(*account));
 }
 
 void EditServerController::okExecute()
 {
     TFormEdit *form = editForm();
-    BaseServer *account = form ? form->account() : nullptr;
+    BaseServer *account = this->account();
     if (!account)
         return;
-    if (!links->core.checkMailProgramPath(form->EMailPfad->text(), true)) {
+    const AccountEditorValues values = form->values();
+    if (!links->core.checkMailProgramPath(values.program.name, true)) {
         showEMailProgramPage(nullptr, nullptr);
         return;
     }
     // Exactly: a password is its code points, whatever a collation calls equal.
-    if (form->ButtonedEditPassword->text() != account->getPassword() &&
-        !checkPasswordCharacters(form->ButtonedEditPassword->text())) {
+    if (values.common.password != account->getPassword() && !checkPasswordCharacters(values.common.password)) {
         form->selectTab(TFormEdit::CommonTab);
         return;
     }
-    const int port = form->NumberBoxPort->value();
-    const bool tls = form->CheckBoxTLS->isChecked();
+    const int port = values.options.port;
+    const bool tls = values.options.implicitTls;
     const bool imap = dynamic_cast<ImapServer *>(account) != nullptr;
     const bool pop3 = dynamic_cast<Pop3Server *>(account) != nullptr;
     if (imap && port == (tls ? pop3TlsPort : pop3Port)) {
@@ -194,47 +155,44 @@ void EditServerController::okExecute()
         return;
     }
     storeServer();
-    form->setData(nullptr);
+    editing = {};
     hide();
 }
 
 void EditServerController::storeServer()
 {
     TFormEdit *form = editForm();
-    BaseServer *account = form ? form->account() : nullptr;
+    BaseServer *account = this->account();
     if (!account)
         return;
-    const int port = form->NumberBoxPort->value();
-    account->setDescription(form->Bezeichnung->text());
-    account->setMode(form->RadioAutomaticQuery->isChecked() ? QueryMode::Automatic
-                     : form->RadioManualQuery->isChecked()  ? QueryMode::Manual
-                                                            : QueryMode::Deactivated);
+    const AccountEditorValues values = form->values();
+    account->setDescription(values.common.description);
+    account->setMode(values.query.mode);
 
     // A password given for this run only stays while the login it belongs to
     // does: the box shows it empty, and an empty box changes nothing then.
     const bool sessionPassword = account->hasPassword() && account->getPassword().isEmpty();
-    const bool sameLogin = form->Adresse->text() == account->getHost() && form->Name->text() == account->getUserName();
-    if (!(sessionPassword && sameLogin && form->ButtonedEditPassword->text().isEmpty()))
-        account->setLogin(form->Adresse->text(), form->Name->text(), form->ButtonedEditPassword->text());
-    account->setPort(port);
+    const bool sameLogin = values.common.host == account->getHost() && values.common.userName == account->getUserName();
+    if (!(sessionPassword && sameLogin && values.common.password.isEmpty()))
+        account->setLogin(values.common.host, values.common.userName, values.common.password);
+    account->setPort(values.options.port);
 
     if (auto *pop3 = dynamic_cast<Pop3Server *>(account))
-        pop3->setApop(form->CheckBoxAPOP->isChecked());
+        pop3->setApop(values.pop3.apop);
     if (auto *imap = dynamic_cast<ImapServer *>(account)) {
-        imap->setFolder(form->ComboBoxImapFolder->currentText());
-        imap->setHideSeen(form->CheckBoxHideSeenMails->isChecked());
-        imap->setHideAgeDays(form->CheckBoxHideAgeDays->isChecked() ? form->NumberBoxHideAgeDays->value() : 0);
-        account->setSyncReadStatus(form->CheckBoxImap4SynchronizeReadStatus->isChecked());
+        imap->setFolder(values.imap.folder);
+        imap->setHideSeen(values.imap.hideSeen);
+        imap->setHideAgeDays(values.imap.hideAgeDays);
+        account->setSyncReadStatus(values.imap.syncReadStatus);
     }
-    account->setSecurity(form->CheckBoxTLS->isChecked(), form->CheckBoxStartTLS->isChecked(),
-                         form->CheckBoxEnforceTLS12->isChecked(), form->CheckBoxEnforceTLS13->isChecked(),
-                         form->CheckBoxAlwaysAccept->isChecked());
-    account->setIntervals(form->NumberBoxQueryInterval->value(),
-                          form->Deaktivieren->isChecked() ? -1 : form->NumberBoxResumeInterval->value());
-    account->setProgramName(form->EMailPfad->text());
-    account->setProgramParameter(form->EMailOptionen->text());
-    account->setSoundName(form->KlangPfad->text());
-    account->setColor(form->color());
+    const AccountEditorValues::ProtocolOptions &options = values.options;
+    account->setSecurity(options.implicitTls, options.startTls, options.tls12, options.tls13,
+                         options.acceptAnyCertificate);
+    account->setIntervals(values.query.interval, values.query.resumeInterval);
+    account->setProgramName(values.program.name);
+    account->setProgramParameter(values.program.parameter);
+    account->setSoundName(values.soundName);
+    account->setColor(values.color);
 
     links->mainWindow.refreshServerRow(account);
     links->preview.applyPreviewSettings();
@@ -243,8 +201,7 @@ void EditServerController::storeServer()
 
 void EditServerController::hideIfEditing(BaseServer *account)
 {
-    TFormEdit *form = editForm();
-    if (form && form->account() == account)
+    if (editForm() && this->account() == account)
         hide();
 }
 
@@ -262,11 +219,11 @@ void EditServerController::searchEMailProgram()
     TFormEdit *form = editForm();
     if (!form || !seams().chooseFile)
         return;
-    const QString file = seams().chooseFile(form, _("Select E-Mail Program"), QString(), form->EMailPfad->text());
-    if (file.isEmpty() || file == form->EMailPfad->text())
+    const QString current = form->values().program.name;
+    const QString file = seams().chooseFile(form, _("Select E-Mail Program"), QString(), current);
+    if (file.isEmpty() || file == current)
         return;
-    form->EMailPfad->setText(file);
-    form->EMailOptionen->clear();
+    form->setProgramFile(file);
 }
 
 void EditServerController::searchSoundFile()
@@ -274,9 +231,10 @@ void EditServerController::searchSoundFile()
     TFormEdit *form = editForm();
     if (!form || !seams().chooseFile)
         return;
-    const QString file = seams().chooseFile(form, _("Select Sound File"), _("Sound file (*.wav)"), form->KlangPfad->text());
+    const QString file =
+        seams().chooseFile(form, _("Select Sound File"), _("Sound file (*.wav)"), form->values().soundName);
     if (!file.isEmpty())
-        form->KlangPfad->setText(file);
+        form->setSoundFile(file);
     SettingsCommon *common = Sections::common();
     if (common && !common->getPlaySound() &&
         MessageController::show(_("The notification settings in the basic configuration are not configured to play a "
@@ -292,7 +250,7 @@ void EditServerController::testSound()
     TFormEdit *form = editForm();
     if (!form)
         return;
-    if (!seams().playSound || !seams().playSound(form->KlangPfad->text()))
+    if (!seams().playSound || !seams().playSound(form->values().soundName))
         MessageController::show(_("Can not play sound!"), MessageCodes::Ok | MessageCodes::IconWarning, imageSound,
                                 this, form);
 }
@@ -300,12 +258,13 @@ void EditServerController::testSound()
 void EditServerController::readStatusWarning()
 {
     TFormEdit *form = editForm();
-    BaseServer *account = form ? form->account() : nullptr;
+    BaseServer *account = this->account();
     if (!account)
         return;
+    const AccountEditorValues::Imap shown = form->values().imap;
     const auto *imap = dynamic_cast<ImapServer *>(account);
-    const bool hideChanged = imap && form->CheckBoxHideSeenMails->isChecked() != imap->getHideSeen();
-    const bool syncChanged = form->CheckBoxImap4SynchronizeReadStatus->isChecked() != account->getSyncReadStatus();
+    const bool hideChanged = imap && shown.hideSeen != imap->getHideSeen();
+    const bool syncChanged = shown.syncReadStatus != account->getSyncReadStatus();
     if (!hideChanged && !syncChanged)
         return;
     MessageController::show(

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Forms/Base/BaseController.h"
+#include "Forms/EditServer/AccountEditorValues.h"
 #include "Forms/Links/Linked.h"
+
+#include <QPointer>
 
 #include <QString>
 
@@ -35,6 +38,10 @@ public:
     void okExecute();
 
     TFormEdit *editForm() const;
+    // The account the shown editor edits; null when none is.
+    BaseServer *account() const;
+    // The account's properties as the editor shows them.
+    static AccountEditorValues valuesOf(const BaseServer &account);
 
 protected:
     void createForm() override;
@@ -45,6 +52,13 @@ private:
     void searchSoundFile();
     void testSound();
     void readStatusWarning();
+
+    struct Editing
+    {
+        QPointer<TFormEdit> form;
+        BaseServer *account = nullptr;
+    };
+    Editing editing;
 };
 
 // True when the password may be used: only ASCII, or the user accepted the

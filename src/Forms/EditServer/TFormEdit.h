@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Forms/Base/TBaseForm.h"
+#include "Forms/EditServer/AccountEditorValues.h"
 
 #include <QList>
 
-class BaseServer;
+#include <optional>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -20,8 +22,8 @@ class QSpinBox;
 class QTabWidget;
 
 // The account editor's form: every property of one account on its tabs. The
-// account is the form's data; the controller fills and stores it, the form
-// keeps the enabling rules and the colour choice.
+// controller loads the account's values and takes them back; the form keeps
+// the enabling rules and the colour choice, and asks for its commands by signal.
 class TFormEdit : public TBaseForm
 {
     Q_OBJECT
@@ -36,90 +38,22 @@ public:
 
     explicit TFormEdit(QWidget *owner = nullptr);
 
-    BaseServer *account() const { return static_cast<BaseServer *>(getData()); }
+    // Shows the account's values (no question is asked meanwhile); a radio
+    // switched back to the account's own choice shows its stored value again.
+    void load(const AccountEditorValues &values);
+    // What the tabs hold now, in the account's terms.
+    AccountEditorValues values() const;
+    // A file chosen for the account's own program (its command line starts
+    // empty) or sound.
+    void setProgramFile(const QString &path);
+    void setSoundFile(const QString &path);
+
     void selectTab(Tab tab);
-    void setTabShown(Tab tab, bool shown);
 
     // The one place that shows a colour (0x00BBGGRR); guarded against the
     // sliders' change reactions calling it back.
     void setColor(quint32 color);
     quint32 color() const { return selectedColor; }
-
-    // The enabling rules and reactions.
-    void aktivClick();
-    void deaktivierenClick();
-    void radioEMailClick();
-    void radioKlangClick();
-    void checkBoxStartTlsClick();
-    void checkBoxTlsClick();
-    void trackBarChange(int channel);
-    void editColorChange();
-
-    QTabWidget *PageControl = nullptr;
-    QAction *ActionOK = nullptr;
-    QAction *ActionCancel = nullptr;
-    QPushButton *ButtonOK = nullptr;
-    QPushButton *ButtonCancel = nullptr;
-
-    QLineEdit *Bezeichnung = nullptr;
-    QLineEdit *Adresse = nullptr;
-    QLineEdit *Name = nullptr;
-    QLineEdit *ButtonedEditPassword = nullptr;
-
-    QRadioButton *RadioAutomaticQuery = nullptr;
-    QRadioButton *RadioManualQuery = nullptr;
-    QRadioButton *RadioDeactivateServer = nullptr;
-    QLabel *LabelQueryInterval = nullptr;
-    QSpinBox *NumberBoxQueryInterval = nullptr;
-    QLabel *LabelQueryMinutes = nullptr;
-    QGroupBox *GroupBoxOnError = nullptr;
-    QRadioButton *Deaktivieren = nullptr;
-    QRadioButton *ErneutVersuchen = nullptr;
-    QLabel *LabelResumeAfter = nullptr;
-    QSpinBox *NumberBoxResumeInterval = nullptr;
-    QLabel *LabelResumeMinutes = nullptr;
-
-    QRadioButton *RadioEMailDefault = nullptr;
-    QRadioButton *RadioEMailBestimmtes = nullptr;
-    QLineEdit *EMailPfad = nullptr;
-    QLineEdit *EMailOptionen = nullptr;
-    QPushButton *ButtonSearchEMailProgram = nullptr;
-
-    QRadioButton *RadioKlangDefault = nullptr;
-    QRadioButton *RadioKlangBestimmten = nullptr;
-    QLineEdit *KlangPfad = nullptr;
-    QPushButton *ButtonTestSound = nullptr;
-    QPushButton *ButtonSearchSoundFile = nullptr;
-
-    QList<QPushButton *> swatches;
-    QSlider *TrackBarRed = nullptr;
-    QSlider *TrackBarGreen = nullptr;
-    QSlider *TrackBarBlue = nullptr;
-    QLineEdit *EditRed = nullptr;
-    QLineEdit *EditGreen = nullptr;
-    QLineEdit *EditBlue = nullptr;
-    QFrame *PanelSelectedColor = nullptr;
-
-    QSpinBox *NumberBoxPort = nullptr;
-    QLineEdit *EditServerType = nullptr;
-    QCheckBox *CheckBoxTLS = nullptr;
-    QCheckBox *CheckBoxStartTLS = nullptr;
-    QCheckBox *CheckBoxEnforceTLS12 = nullptr;
-    QCheckBox *CheckBoxEnforceTLS13 = nullptr;
-    QCheckBox *CheckBoxAlwaysAccept = nullptr;
-    QPlainTextEdit *MemoSSLVersion = nullptr;
-
-    QComboBox *ComboBoxImapFolder = nullptr;
-    QCheckBox *CheckBoxHideSeenMails = nullptr;
-    QCheckBox *CheckBoxHideAgeDays = nullptr;
-    QLabel *LabelHideAgeDays = nullptr;
-    QSpinBox *NumberBoxHideAgeDays = nullptr;
-    QCheckBox *CheckBoxImap4SynchronizeReadStatus = nullptr;
-
-    QCheckBox *CheckBoxAPOP = nullptr;
-
-    // Set while the controller fills the form: no question is asked then.
-    bool loading = false;
 
 signals:
     void okRequested();
@@ -142,8 +76,96 @@ private:
     void buildImap();
     void buildPop3();
     QWidget *addTab(const char *name, const char *caption);
+    void setTabShown(Tab tab, bool shown);
+
+    void loadCommon(const AccountEditorValues::Common &common);
+    void loadQuery(const AccountEditorValues::Query &query);
+    void loadProgram(const AccountEditorValues::Program &program);
+    void loadSound(const QString &soundName);
+    void loadProtocol(const AccountEditorValues::ProtocolOptions &options, AccountEditorValues::Protocol protocol);
+    void loadImap(const AccountEditorValues::Imap &imap);
+    void loadPop3(const AccountEditorValues::Pop3 &pop3);
+
+    // The enabling rules and reactions.
+    void aktivClick();
+    void deaktivierenClick();
+    void radioEMailClick();
+    void radioKlangClick();
+    void checkBoxStartTlsClick();
+    void checkBoxTlsClick();
+    void trackBarChange(int channel);
+    void editColorChange();
     void checkImapHideAndSync();
 
+    QTabWidget *pageControl = nullptr;
+    QAction *actionOk = nullptr;
+    QAction *actionCancel = nullptr;
+    QPushButton *buttonOk = nullptr;
+    QPushButton *buttonCancel = nullptr;
+
+    QLineEdit *description = nullptr;
+    QLineEdit *host = nullptr;
+    QLineEdit *userName = nullptr;
+    QLineEdit *password = nullptr;
+
+    QRadioButton *automaticQuery = nullptr;
+    QRadioButton *manualQuery = nullptr;
+    QRadioButton *deactivatedQuery = nullptr;
+    QLabel *queryIntervalLabel = nullptr;
+    QSpinBox *queryInterval = nullptr;
+    QLabel *queryMinutesLabel = nullptr;
+    QGroupBox *onErrorGroup = nullptr;
+    QRadioButton *deactivateOnError = nullptr;
+    QRadioButton *retryOnError = nullptr;
+    QLabel *resumeAfterLabel = nullptr;
+    QSpinBox *resumeInterval = nullptr;
+    QLabel *resumeMinutesLabel = nullptr;
+
+    QRadioButton *defaultProgram = nullptr;
+    QRadioButton *ownProgram = nullptr;
+    QLineEdit *programPath = nullptr;
+    QLineEdit *programParameter = nullptr;
+    QPushButton *searchProgram = nullptr;
+
+    QRadioButton *defaultSound = nullptr;
+    QRadioButton *ownSound = nullptr;
+    QLineEdit *soundPath = nullptr;
+    QPushButton *testSound = nullptr;
+    QPushButton *searchSound = nullptr;
+
+    QList<QPushButton *> swatches;
+    QSlider *redSlider = nullptr;
+    QSlider *greenSlider = nullptr;
+    QSlider *blueSlider = nullptr;
+    QLineEdit *redEdit = nullptr;
+    QLineEdit *greenEdit = nullptr;
+    QLineEdit *blueEdit = nullptr;
+    QFrame *selectedColorPanel = nullptr;
+
+    QSpinBox *port = nullptr;
+    QLineEdit *serverType = nullptr;
+    QCheckBox *implicitTls = nullptr;
+    QCheckBox *startTls = nullptr;
+    QCheckBox *enforceTls12 = nullptr;
+    QCheckBox *enforceTls13 = nullptr;
+    QCheckBox *alwaysAccept = nullptr;
+    QPlainTextEdit *tlsInfo = nullptr;
+
+    QComboBox *imapFolder = nullptr;
+    QCheckBox *hideSeen = nullptr;
+    QCheckBox *hideOld = nullptr;
+    QLabel *hideOldLabel = nullptr;
+    QSpinBox *hideAgeDays = nullptr;
+    QCheckBox *syncReadStatus = nullptr;
+
+    QCheckBox *apop = nullptr;
+
+    // The account's values as loaded: what a radio switched back to the
+    // account's own choice shows; none before the first load.
+    std::optional<AccountEditorValues> stored;
+    AccountEditorValues::Protocol protocol = AccountEditorValues::Protocol::Other;
+    // Set while loading: no question is asked then.
+    bool loading = false;
     quint32 selectedColor = 0xFFFFFF;
     bool settingColor = false;
 };

@@ -88,7 +88,7 @@ void PasswordWindowController::createForm()
     if (getForm())
         return;
     auto *form = new TFormPassword(nullptr);
-    form->setCallback([this](TBaseForm *sender, void *data) { onPasswordEntered(sender, data); });
+    QObject::connect(form, &TFormPassword::passwordEntered, form, [this, form] { onPasswordEntered(form); });
     QObject::connect(form, &TBaseForm::formHidden, form, [this] { onClosedByUser(); });
     setForm(form);
 }
@@ -131,15 +131,15 @@ void PasswordWindowController::showNext()
     }
     queue.pop_front();
     shown = id;
-    form->setServer(liveAccount(id));
+    if (BaseServer *account = liveAccount(id))
+        form->showAccount(account->getDescription(), account->getUserName());
     QApplication::setActiveWindow(form);
     if (QWindow *window = form->windowHandle())
         window->requestActivate();
 }
 
-void PasswordWindowController::onPasswordEntered(TBaseForm *sender, void *)
+void PasswordWindowController::onPasswordEntered(TFormPassword *form)
 {
-    auto *form = qobject_cast<TFormPassword *>(sender);
     BaseServer *account = shown ? liveAccount(shown) : nullptr;
     if (form && form == passwordForm() && account) {
         if (form->savePassword()) {

@@ -27,7 +27,7 @@ public:
 
     void requestPassword(BaseServer *account);
     void showNext();
-    void onPasswordEntered(TBaseForm *form, void *data);
+    void onPasswordEntered(TFormPassword *form);
     // Accounts waiting, not counting the one shown.
     int waiting() const { return static_cast<int>(queue.size()); }
     TFormPassword *passwordForm() const;

@@ -1,6 +1,5 @@
 #include "Forms/Password/TFormPassword.h"
 
-#include "Data/Server/BaseServer.h"
 #include "Platform/Texts/Gettext.h"
 
 #include <QAction>
@@ -56,22 +55,18 @@ TFormPassword::TFormPassword(QWidget *owner) : TBaseForm(owner)
     auto *ok = new QPushButton(QStringLiteral("OK"), panel);
     ok->setObjectName(QStringLiteral("ButtonOk"));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { fireCallback(); });
+    connect(ok, &QPushButton::clicked, this, &TFormPassword::passwordEntered);
     buttons->addWidget(ok);
     layout->addWidget(panel);
 
     translateForm(this);
 }
 
-void TFormPassword::setServer(BaseServer *account)
+void TFormPassword::showAccount(const QString &label, const QString &userName)
 {
-    setData(account);
-    if (!account)
-        return;
-    const QString label = account->getDescription();
     setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(": ") + label);
     groupBox->setTitle(label);
-    editName->setText(account->getUserName());
+    editName->setText(userName);
     editPassword->clear();
     editPassword->setEchoMode(QLineEdit::Password);
     checkBoxSavePassword->setChecked(false);

@@ -2,7 +2,6 @@
 
 #include "Forms/Base/TBaseForm.h"
 
-class BaseServer;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -16,10 +15,14 @@ class TFormPassword : public TBaseForm
 public:
     explicit TFormPassword(QWidget *owner = nullptr);
 
-    // Fills the form for one account (its data object from now on).
-    void setServer(BaseServer *account);
+    // Fills the form for one account: its label and user name, no password.
+    void showAccount(const QString &label, const QString &userName);
     QString password() const;
     bool savePassword() const;
+
+signals:
+    // OK: the password is there to be taken.
+    void passwordEntered();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -32,19 +32,16 @@ void QueryLogWindowController::forgetServer(const BasePropertyServer *account)
     if (!account || account != server)
         return;
     server = nullptr;
-    if (TBaseForm *form = getForm()) {
-        form->setData(nullptr);
-        if (!lines)
-            hide();
-    }
+    if (getForm() && !lines)
+        hide();
 }
 
 void QueryLogWindowController::createForm()
 {
     if (getForm())
         return;
-    auto *form = new TFormQueryLog(static_cast<QWidget *>(getData()));
-    form->setCallback([this](TBaseForm *, void *data) { onLogCleared(static_cast<BasePropertyServer *>(data)); });
+    auto *form = new TFormQueryLog(getOwner());
+    QObject::connect(form, &TFormQueryLog::clearRequested, form, [this] { clearLog(); });
     setForm(form);
 }
 
@@ -53,7 +50,6 @@ void QueryLogWindowController::fill()
     auto *form = qobject_cast<TFormQueryLog *>(getForm());
     if (!form)
         return;
-    form->setData(server);
     QStringList shown;
     if (lines)
         shown = *lines;
@@ -61,4 +57,17 @@ void QueryLogWindowController::fill()
         server->getQueryLog().copyTo(shown);
     form->setLines(shown);
     form->setClearVisible(!lines && server);
+}
+
+void QueryLogWindowController::clearLog()
+{
+    TBaseForm *form = getForm();
+    if (!form || !server)
+        return;
+    server->getQueryLog().clear();
+    server->setErrorState(0);
+    if (auto *account = dynamic_cast<BaseServer *>(server))
+        account->showMailCount();
+    onLogCleared(server);
+    form->hide();
 }

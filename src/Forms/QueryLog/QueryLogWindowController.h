@@ -49,6 +49,7 @@ protected:
 
 private:
     void fill();
+    void clearLog();
 
     Linked<Links> links;
 

@@ -1,6 +1,5 @@
 #include "Forms/QueryLog/TFormQueryLog.h"
 
-#include "Data/Server/BaseServer.h"
 #include "Platform/Texts/Gettext.h"
 
 #include <QAction>
@@ -37,7 +36,7 @@ TFormQueryLog::TFormQueryLog(QWidget *owner)
     addAction(actionClear);
     addAction(actionCopy);
     addAction(actionOk);
-    connect(actionClear, &QAction::triggered, this, &TFormQueryLog::clearLog);
+    connect(actionClear, &QAction::triggered, this, &TFormQueryLog::clearRequested);
     connect(actionCopy, &QAction::triggered, this, &TFormQueryLog::copyToClipboard);
     connect(actionOk, &QAction::triggered, this, &QDialog::accept);
 
@@ -73,19 +72,6 @@ void TFormQueryLog::setLines(const QStringList &lines)
 void TFormQueryLog::setClearVisible(bool visible)
 {
     actionClear->setVisible(visible);
-}
-
-void TFormQueryLog::clearLog()
-{
-    auto *server = static_cast<BasePropertyServer *>(getData());
-    if (!server)
-        return;
-    server->getQueryLog().clear();
-    server->setErrorState(0);
-    if (auto *account = dynamic_cast<BaseServer *>(server))
-        account->showMailCount();
-    fireCallback();
-    hide();
 }
 
 void TFormQueryLog::copyToClipboard()

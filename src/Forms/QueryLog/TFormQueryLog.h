@@ -18,8 +18,11 @@ public:
     void setLines(const QStringList &lines);
     void setClearVisible(bool visible);
 
+signals:
+    // Clear Error Log: the controller clears the account's log and closes the window.
+    void clearRequested();
+
 private:
-    void clearLog();
     void copyToClipboard();
 
     QPlainTextEdit *memo;

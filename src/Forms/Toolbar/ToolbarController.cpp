@@ -59,7 +59,7 @@ void ToolbarController::createForm()
 {
     if (getForm())
         return;
-    auto *form = new TFormToolbar(static_cast<QWidget *>(getData()));
+    auto *form = new TFormToolbar(getOwner());
     QObject::connect(form, &TFormToolbar::itemTicked, [this](int index) {
         if (!filling)
             setButtonVisible(index);

@@ -52,61 +52,61 @@ TEST_F(WizardFixture, FromAddressToCreatedAccountWithThePeers)
 {
     lookupsGoTo(TestPeers::port("HTTP_PORT"));
     ASSERT_TRUE(open());
-    EXPECT_EQ(form()->EMailAddress->text(), QStringLiteral("new server"));
-    EXPECT_EQ(form()->AssistentText2->text(), QStringLiteral("Step 1 of 4"));
-    EXPECT_FALSE(form()->ActionPrevious->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(form(), "EMailAddress")->text(), QStringLiteral("new server"));
+    EXPECT_EQ(child<QLabel>(form(), "AssistentText2")->text(), QStringLiteral("Step 1 of 4"));
+    EXPECT_FALSE(child<QAction>(form(), "ActionPrevious")->isEnabled());
 
     lookUp(address);
     ASSERT_EQ(step(), 2);
     EXPECT_TRUE(shown.isEmpty());
     // The peer lists IMAP over TLS, IMAP with STARTTLS, POP3 over TLS, plain POP3.
-    ASSERT_EQ(form()->ComboBoxIspDbType->count(), 4);
-    EXPECT_EQ(form()->ComboBoxIspDbType->itemText(0), QStringLiteral("IMAPS (SSL)"));
-    EXPECT_EQ(form()->ComboBoxIspDbType->itemText(1), QStringLiteral("IMAPS (STARTTLS)"));
-    EXPECT_EQ(form()->ComboBoxIspDbType->itemText(3), QStringLiteral("POP3"));
-    EXPECT_EQ(form()->ComboBoxIspDbType->currentIndex(), 0);
-    EXPECT_EQ(form()->HostName->text(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(form()->NumberBoxPort->value(), TestPeers::port("IMAPS_PORT"));
-    EXPECT_EQ(form()->ComboBoxType->currentIndex(), 1);
-    EXPECT_TRUE(form()->CheckBoxSSL->isChecked());
-    EXPECT_EQ(form()->UserName->text(), QStringLiteral("alice"));
-    EXPECT_FALSE(form()->GroupIspDb->isHidden());
+    ASSERT_EQ(child<QComboBox>(form(), "ComboBoxIspDbType")->count(), 4);
+    EXPECT_EQ(child<QComboBox>(form(), "ComboBoxIspDbType")->itemText(0), QStringLiteral("IMAPS (SSL)"));
+    EXPECT_EQ(child<QComboBox>(form(), "ComboBoxIspDbType")->itemText(1), QStringLiteral("IMAPS (STARTTLS)"));
+    EXPECT_EQ(child<QComboBox>(form(), "ComboBoxIspDbType")->itemText(3), QStringLiteral("POP3"));
+    EXPECT_EQ(child<QComboBox>(form(), "ComboBoxIspDbType")->currentIndex(), 0);
+    EXPECT_EQ(child<QLineEdit>(form(), "HostName")->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(child<QSpinBox>(form(), "NumberBoxPort")->value(), TestPeers::port("IMAPS_PORT"));
+    EXPECT_EQ(child<QComboBox>(form(), "ComboBoxType")->currentIndex(), 1);
+    EXPECT_TRUE(child<QCheckBox>(form(), "CheckBoxSSL")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(form(), "UserName")->text(), QStringLiteral("alice"));
+    EXPECT_FALSE(child<QGroupBox>(form(), "GroupIspDb")->isHidden());
     // The server the password will go to is in view before the login.
-    EXPECT_EQ(form()->LabelIncomingServer->text(),
+    EXPECT_EQ(child<QLabel>(form(), "LabelIncomingServer")->text(),
               QStringLiteral("Incoming mail server: 127.0.0.1:%1").arg(TestPeers::port("IMAPS_PORT")));
 
     // Another entry chosen from the list fills the server settings from it.
-    form()->ComboBoxIspDbType->setCurrentIndex(3);
-    emit form()->ComboBoxIspDbType->activated(3);
-    EXPECT_EQ(form()->ComboBoxType->currentIndex(), 0);
-    EXPECT_EQ(form()->NumberBoxPort->value(), TestPeers::port("POP3_PORT"));
-    EXPECT_FALSE(form()->CheckBoxSSL->isChecked() || form()->CheckBoxSTARTTLS->isChecked());
-    EXPECT_EQ(form()->UserName->text(), address);
-    form()->ComboBoxIspDbType->setCurrentIndex(0);
-    emit form()->ComboBoxIspDbType->activated(0);
-    EXPECT_EQ(form()->NumberBoxPort->value(), TestPeers::port("IMAPS_PORT"));
+    child<QComboBox>(form(), "ComboBoxIspDbType")->setCurrentIndex(3);
+    emit child<QComboBox>(form(), "ComboBoxIspDbType")->activated(3);
+    EXPECT_EQ(child<QComboBox>(form(), "ComboBoxType")->currentIndex(), 0);
+    EXPECT_EQ(child<QSpinBox>(form(), "NumberBoxPort")->value(), TestPeers::port("POP3_PORT"));
+    EXPECT_FALSE(child<QCheckBox>(form(), "CheckBoxSSL")->isChecked() || child<QCheckBox>(form(), "CheckBoxSTARTTLS")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(form(), "UserName")->text(), address);
+    child<QComboBox>(form(), "ComboBoxIspDbType")->setCurrentIndex(0);
+    emit child<QComboBox>(form(), "ComboBoxIspDbType")->activated(0);
+    EXPECT_EQ(child<QSpinBox>(form(), "NumberBoxPort")->value(), TestPeers::port("IMAPS_PORT"));
 
     const QString password = TestPeers::value("ALICE_PASS");
-    form()->Password->setText(password);
+    child<QLineEdit>(form(), "Password")->setText(password);
     testLogin();
     ASSERT_EQ(step(), 3);
     EXPECT_TRUE(shown.isEmpty());
-    EXPECT_EQ(form()->LabelServerConnectionResult->text(), QStringLiteral("OK"));
-    EXPECT_EQ(form()->LabelServerLoginResult->text(), QStringLiteral("OK"));
-    EXPECT_EQ(form()->LabelServerHint->text(), QStringLiteral("Everything is fine."));
-    EXPECT_EQ(form()->ActionNext->text(), QStringLiteral("&Finish"));
-    EXPECT_TRUE(form()->ActionHelp->isVisible());
-    ASSERT_TRUE(form()->ActionDetails->isEnabled());
-    form()->ActionDetails->trigger();
+    EXPECT_EQ(child<QLabel>(form(), "LabelServerConnectionResult")->text(), QStringLiteral("OK"));
+    EXPECT_EQ(child<QLabel>(form(), "LabelServerLoginResult")->text(), QStringLiteral("OK"));
+    EXPECT_EQ(child<QLabel>(form(), "LabelServerHint")->text(), QStringLiteral("Everything is fine."));
+    EXPECT_EQ(child<QAction>(form(), "ActionNext")->text(), QStringLiteral("&Finish"));
+    EXPECT_TRUE(child<QAction>(form(), "ActionHelp")->isVisible());
+    ASSERT_TRUE(child<QAction>(form(), "ActionDetails")->isEnabled());
+    child<QAction>(form(), "ActionDetails")->trigger();
     ASSERT_EQ(detailsShown.size(), 1);
     EXPECT_FALSE(detailsShown[0].isEmpty());
     EXPECT_FALSE(detailsShown[0].join(QLatin1Char('\n')).contains(password));
 
-    form()->AutomaticQueryEnabled->setChecked(true);
-    EXPECT_TRUE(form()->NumberBoxQueryInterval->isEnabled());
-    EXPECT_EQ(form()->NumberBoxQueryInterval->value(), 5);
-    form()->NumberBoxQueryInterval->setValue(7);
-    form()->ActionNext->trigger();
+    child<QRadioButton>(form(), "AutomaticQueryEnabled")->setChecked(true);
+    EXPECT_TRUE(child<QSpinBox>(form(), "NumberBoxQueryInterval")->isEnabled());
+    EXPECT_EQ(child<QSpinBox>(form(), "NumberBoxQueryInterval")->value(), 5);
+    child<QSpinBox>(form(), "NumberBoxQueryInterval")->setValue(7);
+    child<QAction>(form(), "ActionNext")->trigger();
     processReleases();
 
     EXPECT_FALSE(controller->isVisible());
@@ -129,27 +129,27 @@ TEST_F(WizardFixture, FromAddressToCreatedAccountWithThePeers)
 TEST_F(WizardFixture, PlainLoginOnlyAfterTheUserAgreesAndWrongPasswordIsShown)
 {
     ASSERT_TRUE(open());
-    EXPECT_FALSE(form()->ActionHelp->isVisible());
+    EXPECT_FALSE(child<QAction>(form(), "ActionHelp")->isVisible());
     // No address: the manual set-up is offered.
     answer = MessageCodes::ResultYes;
-    form()->ActionNext->trigger();
+    child<QAction>(form(), "ActionNext")->trigger();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].text, QStringLiteral("The e-mail address is invalid.\n\nWould you like to configure the incoming "
                                             "mail server by yourself?"));
     EXPECT_EQ(shown[0].flags, MessageCodes::IconError | MessageCodes::YesNo | MessageCodes::DefaultButton2);
     ASSERT_EQ(step(), 1);
 
-    form()->HostName->setText(QStringLiteral("127.0.0.1"));
-    form()->NumberBoxPort->setValue(TestPeers::port("POP3_PORT"));
-    form()->ActionNext->trigger();
+    child<QLineEdit>(form(), "HostName")->setText(QStringLiteral("127.0.0.1"));
+    child<QSpinBox>(form(), "NumberBoxPort")->setValue(TestPeers::port("POP3_PORT"));
+    child<QAction>(form(), "ActionNext")->trigger();
     ASSERT_EQ(step(), 2);
-    EXPECT_TRUE(form()->GroupIspDb->isHidden());
-    form()->UserName->setText(QStringLiteral("bob"));
-    form()->Password->setText(QStringLiteral("not-bobs-password"));
+    EXPECT_TRUE(child<QGroupBox>(form(), "GroupIspDb")->isHidden());
+    child<QLineEdit>(form(), "UserName")->setText(QStringLiteral("bob"));
+    child<QLineEdit>(form(), "Password")->setText(QStringLiteral("not-bobs-password"));
 
     shown.clear();
     answer = MessageCodes::ResultNo;
-    form()->ActionNext->trigger();
+    child<QAction>(form(), "ActionNext")->trigger();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("The connection to 127.0.0.1 is not encrypted")));
     EXPECT_EQ(shown[0].flags, MessageCodes::IconWarning | MessageCodes::YesNo | MessageCodes::DefaultButton2);
@@ -161,31 +161,31 @@ TEST_F(WizardFixture, PlainLoginOnlyAfterTheUserAgreesAndWrongPasswordIsShown)
     testLogin();
     ASSERT_EQ(shown.size(), 1);
     ASSERT_EQ(step(), 3);
-    EXPECT_EQ(form()->LabelServerConnectionResult->text(), QStringLiteral("OK"));
-    EXPECT_FALSE(form()->LabelServerLoginResult->text().isEmpty());
-    EXPECT_EQ(background(form()->LabelServerLoginResult), ColorRef::toColor(0x00FFFF));
-    EXPECT_EQ(form()->LabelServerLoginResult->palette().color(QPalette::WindowText), QColor(Qt::black));
-    EXPECT_EQ(form()->LabelServerHint->text(),
+    EXPECT_EQ(child<QLabel>(form(), "LabelServerConnectionResult")->text(), QStringLiteral("OK"));
+    EXPECT_FALSE(child<QLabel>(form(), "LabelServerLoginResult")->text().isEmpty());
+    EXPECT_EQ(background(child<QLabel>(form(), "LabelServerLoginResult")), ColorRef::toColor(0x00FFFF));
+    EXPECT_EQ(child<QLabel>(form(), "LabelServerLoginResult")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(child<QLabel>(form(), "LabelServerHint")->text(),
               QStringLiteral("Your user name and password is not accepted by the server and should be corrected."));
     EXPECT_FALSE(detailsShown.size());
-    form()->ActionDetails->trigger();
+    child<QAction>(form(), "ActionDetails")->trigger();
     ASSERT_EQ(detailsShown.size(), 1);
     EXPECT_FALSE(detailsShown[0].join(QLatin1Char('\n')).contains(QStringLiteral("not-bobs-password")));
 
     // Back to the user data, without a password: nothing is tried.
-    form()->ActionPrevious->trigger();
+    child<QAction>(form(), "ActionPrevious")->trigger();
     ASSERT_EQ(step(), 2);
-    form()->Password->clear();
+    child<QLineEdit>(form(), "Password")->clear();
     shown.clear();
     testLogin();
     EXPECT_TRUE(shown.isEmpty());
     ASSERT_EQ(step(), 3);
-    EXPECT_EQ(form()->LabelServerHint->text(), QStringLiteral("The test was skipped because of missing password."));
-    EXPECT_EQ(background(form()->LabelServerConnectionResult), ColorRef::toColor(0xC0C0C0));
-    EXPECT_FALSE(form()->ActionDetails->isEnabled());
+    EXPECT_EQ(child<QLabel>(form(), "LabelServerHint")->text(), QStringLiteral("The test was skipped because of missing password."));
+    EXPECT_EQ(background(child<QLabel>(form(), "LabelServerConnectionResult")), ColorRef::toColor(0xC0C0C0));
+    EXPECT_FALSE(child<QAction>(form(), "ActionDetails")->isEnabled());
 
     // "No" stays the answer: a manual account with the address as its label.
-    form()->ActionNext->trigger();
+    child<QAction>(form(), "ActionNext")->trigger();
     auto *account = dynamic_cast<Pop3Server *>(onlyAccount());
     ASSERT_NE(account, nullptr);
     EXPECT_EQ(account->getDescription(), QStringLiteral("new server"));
@@ -237,12 +237,12 @@ TEST_F(WizardFixture, LookupAnswersChooseTheEntryAndTheStep)
         lookUp(address);
         EXPECT_TRUE(shown.isEmpty());
         EXPECT_EQ(step(), c.step);
-        EXPECT_EQ(form()->ComboBoxIspDbType->currentIndex(), c.chosen);
-        EXPECT_EQ(form()->HostName->text(), QString::fromLatin1(c.host));
-        EXPECT_EQ(form()->ComboBoxType->currentIndex(), c.type);
-        EXPECT_EQ(form()->NumberBoxPort->value(), c.port);
-        EXPECT_EQ(form()->CheckBoxSSL->isChecked(), c.ssl);
-        EXPECT_EQ(form()->CheckBoxSTARTTLS->isChecked(), c.startTls);
+        EXPECT_EQ(child<QComboBox>(form(), "ComboBoxIspDbType")->currentIndex(), c.chosen);
+        EXPECT_EQ(child<QLineEdit>(form(), "HostName")->text(), QString::fromLatin1(c.host));
+        EXPECT_EQ(child<QComboBox>(form(), "ComboBoxType")->currentIndex(), c.type);
+        EXPECT_EQ(child<QSpinBox>(form(), "NumberBoxPort")->value(), c.port);
+        EXPECT_EQ(child<QCheckBox>(form(), "CheckBoxSSL")->isChecked(), c.ssl);
+        EXPECT_EQ(child<QCheckBox>(form(), "CheckBoxSTARTTLS")->isChecked(), c.startTls);
         controller->hide();
         processReleases();
     }
@@ -258,8 +258,8 @@ TEST_F(WizardFixture, FailedLookupOffersTheManualSetUp)
     EXPECT_FALSE(shown[0].text.contains(QStringLiteral("Error: Error:"))) << shown[0].text.toStdString();
     EXPECT_TRUE(shown[0].plainText);
     EXPECT_EQ(step(), 0); // No stays
-    EXPECT_TRUE(form()->EMailAddress->isEnabled());
-    EXPECT_TRUE(form()->ISPDBProgress->isHidden());
+    EXPECT_TRUE(child<QLineEdit>(form(), "EMailAddress")->isEnabled());
+    EXPECT_TRUE(child<QProgressBar>(form(), "ISPDBProgress")->isHidden());
 
     answer = MessageCodes::ResultYes;
     lookUp(QStringLiteral("alice@x@example.test")); // the domain keeps the second at sign: no lookup can succeed
@@ -270,10 +270,10 @@ TEST_F(WizardFixture, PortAndTlsRules)
 {
     ASSERT_TRUE(open());
     answer = MessageCodes::ResultYes;
-    form()->ActionNext->trigger(); // "new server" is no address: set up by hand
+    child<QAction>(form(), "ActionNext")->trigger(); // "new server" is no address: set up by hand
     ASSERT_EQ(step(), 1);
-    EXPECT_EQ(form()->NumberBoxPort->value(), 110);
-    EXPECT_FALSE(form()->CheckBoxAcceptAllCertificates->isEnabled());
+    EXPECT_EQ(child<QSpinBox>(form(), "NumberBoxPort")->value(), 110);
+    EXPECT_FALSE(child<QCheckBox>(form(), "CheckBoxAcceptAllCertificates")->isEnabled());
 
     const struct
     {
@@ -283,27 +283,27 @@ TEST_F(WizardFixture, PortAndTlsRules)
     } swaps[] = {{110, true, 995}, {995, false, 110}, {143, true, 993}, {993, false, 143}, {2525, true, 2525},
                  {2525, false, 2525}};
     for (const auto &s : swaps) {
-        form()->CheckBoxSSL->setChecked(!s.ssl);
-        form()->NumberBoxPort->setValue(s.port);
-        form()->CheckBoxSSL->setChecked(s.ssl);
-        EXPECT_EQ(form()->NumberBoxPort->value(), s.after) << s.port << (s.ssl ? " with" : " without") << " TLS";
+        child<QCheckBox>(form(), "CheckBoxSSL")->setChecked(!s.ssl);
+        child<QSpinBox>(form(), "NumberBoxPort")->setValue(s.port);
+        child<QCheckBox>(form(), "CheckBoxSSL")->setChecked(s.ssl);
+        EXPECT_EQ(child<QSpinBox>(form(), "NumberBoxPort")->value(), s.after) << s.port << (s.ssl ? " with" : " without") << " TLS";
     }
 
-    form()->CheckBoxSTARTTLS->setChecked(true);
-    form()->CheckBoxSSL->setChecked(false);
-    form()->CheckBoxAcceptAllCertificates->setChecked(true);
-    form()->CheckBoxSTARTTLS->setChecked(false);
-    EXPECT_FALSE(form()->CheckBoxAcceptAllCertificates->isChecked());
-    EXPECT_FALSE(form()->CheckBoxAcceptAllCertificates->isEnabled());
+    child<QCheckBox>(form(), "CheckBoxSTARTTLS")->setChecked(true);
+    child<QCheckBox>(form(), "CheckBoxSSL")->setChecked(false);
+    child<QCheckBox>(form(), "CheckBoxAcceptAllCertificates")->setChecked(true);
+    child<QCheckBox>(form(), "CheckBoxSTARTTLS")->setChecked(false);
+    EXPECT_FALSE(child<QCheckBox>(form(), "CheckBoxAcceptAllCertificates")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(form(), "CheckBoxAcceptAllCertificates")->isEnabled());
 
-    form()->CheckBoxSSL->setChecked(true);
-    form()->ComboBoxType->setCurrentIndex(1);
-    emit form()->ComboBoxType->activated(1);
-    EXPECT_EQ(form()->NumberBoxPort->value(), 993);
+    child<QCheckBox>(form(), "CheckBoxSSL")->setChecked(true);
+    child<QComboBox>(form(), "ComboBoxType")->setCurrentIndex(1);
+    emit child<QComboBox>(form(), "ComboBoxType")->activated(1);
+    EXPECT_EQ(child<QSpinBox>(form(), "NumberBoxPort")->value(), 993);
 
     shown.clear();
-    form()->NumberBoxPort->setValue(70000);
-    form()->ActionNext->trigger();
+    child<QSpinBox>(form(), "NumberBoxPort")->setValue(70000);
+    child<QAction>(form(), "ActionNext")->trigger();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].text, QStringLiteral("The port must be a value between 0 and 65535!"));
     EXPECT_EQ(step(), 1);
@@ -334,8 +334,8 @@ TEST_F(WizardFixture, ClosedWhileTheLookupRunsDropsItsResult)
 
     // Closed and opened again: the new form does not get the old answer.
     ASSERT_TRUE(open());
-    form()->EMailAddress->setText(address);
-    form()->ActionNext->trigger();
+    child<QLineEdit>(form(), "EMailAddress")->setText(address);
+    child<QAction>(form(), "ActionNext")->trigger();
     ASSERT_TRUE(waitFor(hasArrived));
     EXPECT_TRUE(waiting());
     controller->hide();
@@ -345,7 +345,7 @@ TEST_F(WizardFixture, ClosedWhileTheLookupRunsDropsItsResult)
     release();
     ASSERT_TRUE(waitFor([&] { return AddNewServerController::droppedCompletions() > dropped; }));
     EXPECT_EQ(step(), 0);
-    EXPECT_EQ(form()->HostName->text(), QString());
+    EXPECT_EQ(child<QLineEdit>(form(), "HostName")->text(), QString());
     EXPECT_EQ(controller->getLookupResult(), nullptr);
 
     // The controller itself gone: the completion touches nothing of it.
@@ -353,8 +353,8 @@ TEST_F(WizardFixture, ClosedWhileTheLookupRunsDropsItsResult)
         std::lock_guard guard(lock);
         arrived = released = false;
     }
-    form()->EMailAddress->setText(address);
-    form()->ActionNext->trigger();
+    child<QLineEdit>(form(), "EMailAddress")->setText(address);
+    child<QAction>(form(), "ActionNext")->trigger();
     ASSERT_TRUE(waitFor(hasArrived));
     controller.reset();
     processReleases();
@@ -412,7 +412,7 @@ TEST_F(WizardFixture, CancelAndEscapeEndTheLookupAtOnce)
         SCOPED_TRACE(way.name);
         lookupsGoTo(way.server->port());
         ASSERT_TRUE(open());
-        form()->EMailAddress->setText(address);
+        child<QLineEdit>(form(), "EMailAddress")->setText(address);
         QTest::mouseClick(form()->findChild<QPushButton *>(QStringLiteral("ButtonNext")), Qt::LeftButton);
         ++started;
         ASSERT_TRUE(waitFor([&] {
@@ -437,56 +437,51 @@ TEST_F(WizardFixture, CancelAndEscapeEndTheLookupAtOnce)
     EXPECT_EQ(controller->getLookupResult(), nullptr);
 }
 
-TEST_F(WizardFixture, ClosedWhileTheTestLoginRunsDropsItsResult)
+// A test login against a server that never answers, ended by Cancel and by
+// the wizard's controller going away: its late end creates nothing.
+TEST_F(WizardFixture, EndingTheWizardDuringTheTestLoginDropsItsResult)
 {
-    auto server = std::make_unique<FakeServer>();
-    server->stall();
-    server->start();
-    ASSERT_TRUE(open());
-    answer = MessageCodes::ResultYes;
-    form()->ActionNext->trigger();
-    ASSERT_EQ(step(), 1);
-    form()->HostName->setText(QStringLiteral("127.0.0.1"));
-    form()->NumberBoxPort->setValue(server->port());
-    form()->CheckBoxSTARTTLS->setChecked(true);
-    form()->ActionNext->trigger();
-    form()->UserName->setText(QStringLiteral("alice"));
-    form()->Password->setText(QStringLiteral("secret"));
-    form()->ActionNext->trigger();
-    ASSERT_TRUE(waiting());
-    controller.reset();
-    processReleases();
-    const int dropped = AddNewServerController::droppedCompletions();
-    server.reset(); // the connection ends, and with it the test
-    EXPECT_TRUE(waitFor([&] { return AddNewServerController::droppedCompletions() > dropped; }));
-    EXPECT_EQ(GlobalSettings::instance->getServers()->count(), 0);
-}
-
-TEST_F(WizardFixture, CancelEndsTheTestLoginAtOnce)
-{
-    auto server = std::make_unique<FakeServer>();
-    server->stall();
-    server->start();
-    ASSERT_TRUE(open());
-    answer = MessageCodes::ResultYes;
-    form()->ActionNext->trigger();
-    ASSERT_EQ(step(), 1);
-    form()->HostName->setText(QStringLiteral("127.0.0.1"));
-    form()->NumberBoxPort->setValue(server->port());
-    form()->CheckBoxSTARTTLS->setChecked(true);
-    form()->ActionNext->trigger();
-    form()->UserName->setText(QStringLiteral("alice"));
-    form()->Password->setText(QStringLiteral("secret"));
-    const int dropped = AddNewServerController::droppedCompletions();
-    QTest::mouseClick(form()->findChild<QPushButton *>(QStringLiteral("ButtonNext")), Qt::LeftButton);
-    ASSERT_TRUE(waiting());
-    QTest::mouseClick(form()->findChild<QPushButton *>(QStringLiteral("ButtonCancel")), Qt::LeftButton);
-    EXPECT_FALSE(controller->isVisible());
-    processReleases();
-    EXPECT_EQ(form(), nullptr);
-    server.reset(); // the connection ends, and with it the test
-    EXPECT_TRUE(waitFor([&] { return AddNewServerController::droppedCompletions() > dropped; }));
-    EXPECT_EQ(GlobalSettings::instance->getServers()->count(), 0);
+    const struct
+    {
+        const char *name;
+        std::function<void()> end;
+    } ways[] = {
+        {"Cancel",
+         [this] {
+             QTest::mouseClick(child<QPushButton>(form(), "ButtonCancel"), Qt::LeftButton);
+             EXPECT_FALSE(controller->isVisible());
+             processReleases();
+             EXPECT_EQ(form(), nullptr);
+         }},
+        {"controller gone",
+         [this] {
+             controller.reset();
+             processReleases();
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        auto server = std::make_unique<FakeServer>();
+        server->stall();
+        server->start();
+        ASSERT_TRUE(open());
+        answer = MessageCodes::ResultYes;
+        child<QAction>(form(), "ActionNext")->trigger();
+        ASSERT_EQ(step(), 1);
+        child<QLineEdit>(form(), "HostName")->setText(QStringLiteral("127.0.0.1"));
+        child<QSpinBox>(form(), "NumberBoxPort")->setValue(server->port());
+        child<QCheckBox>(form(), "CheckBoxSTARTTLS")->setChecked(true);
+        child<QAction>(form(), "ActionNext")->trigger();
+        child<QLineEdit>(form(), "UserName")->setText(QStringLiteral("alice"));
+        child<QLineEdit>(form(), "Password")->setText(QStringLiteral("secret"));
+        const int dropped = AddNewServerController::droppedCompletions();
+        QTest::mouseClick(child<QPushButton>(form(), "ButtonNext"), Qt::LeftButton);
+        ASSERT_TRUE(waiting());
+        way.end();
+        server.reset(); // the connection ends, and with it the test
+        EXPECT_TRUE(waitFor([&] { return AddNewServerController::droppedCompletions() > dropped; }));
+        EXPECT_EQ(GlobalSettings::instance->getServers()->count(), 0);
+    }
 }
 
 TEST_F(WizardFixture, RejectedOAuthLoginAndHelpOfferTheFaq)
@@ -499,11 +494,11 @@ TEST_F(WizardFixture, RejectedOAuthLoginAndHelpOfferTheFaq)
     ASSERT_TRUE(open());
     lookUp(address);
     ASSERT_EQ(step(), 2);
-    EXPECT_EQ(form()->ComboBoxIspDbType->currentText(), QStringLiteral("IMAPS (STARTTLS) + oauth2"));
-    form()->Password->setText(QStringLiteral("an app password is needed"));
+    EXPECT_EQ(child<QComboBox>(form(), "ComboBoxIspDbType")->currentText(), QStringLiteral("IMAPS (STARTTLS) + oauth2"));
+    child<QLineEdit>(form(), "Password")->setText(QStringLiteral("an app password is needed"));
     testLogin();
     ASSERT_EQ(step(), 3);
-    EXPECT_EQ(form()->LabelServerConnectionResult->text(), QStringLiteral("OK"));
+    EXPECT_EQ(child<QLabel>(form(), "LabelServerConnectionResult")->text(), QStringLiteral("OK"));
     const QString offer = QStringLiteral("Would you like to open Velmorant's FAQ page with your web browser?\n\n") +
                           GlobalSettings::faqAddress;
     ASSERT_EQ(shown.size(), 1);
@@ -513,8 +508,8 @@ TEST_F(WizardFixture, RejectedOAuthLoginAndHelpOfferTheFaq)
                                  offer);
     EXPECT_EQ(shown[0].flags, MessageCodes::IconQuestion | MessageCodes::YesNo);
 
-    ASSERT_TRUE(form()->ActionHelp->isVisible());
-    form()->ActionHelp->trigger();
+    ASSERT_TRUE(child<QAction>(form(), "ActionHelp")->isVisible());
+    child<QAction>(form(), "ActionHelp")->trigger();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[1].text, offer);
 }
@@ -530,7 +525,7 @@ TEST(WizardHeader, FollowsTheTheme)
         ASSERT_NE(header, nullptr);
         const QColor band = palette.color(QPalette::Base);
         EXPECT_EQ(header->grab().toImage().pixelColor(1, 1), band);
-        for (QLabel *label : {form.AssistentText1, form.AssistentText2}) {
+        for (QLabel *label : {child<QLabel>(&form, "AssistentText1"), child<QLabel>(&form, "AssistentText2")}) {
             const QColor text = label->palette().color(label->foregroundRole());
             EXPECT_EQ(text, palette.color(QPalette::Text)) << label->objectName().toStdString();
             EXPECT_GT(std::abs(text.lightness() - band.lightness()), 128);
@@ -543,8 +538,8 @@ TEST(WizardWindow, IsAtLeastItsMinimumSize)
 {
     TFormNew form(nullptr);
     form.show();
-    for (int step = 0; step < form.CardPanel->count(); ++step) {
-        form.CardPanel->setCurrentIndex(step);
+    for (int step = 0; step < child<QStackedWidget>(&form, "CardPanel")->count(); ++step) {
+        child<QStackedWidget>(&form, "CardPanel")->setCurrentIndex(step);
         QCoreApplication::processEvents();
         EXPECT_GE(form.width(), 520) << step;
         EXPECT_GE(form.height(), 430) << step;

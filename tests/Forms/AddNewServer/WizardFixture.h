@@ -12,6 +12,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/TestPeers.h"
 
+#include "../NamedChild.h"
 #include "../ScriptedPresenter.h"
 #include "../TestController.h"
 #include "support/WaitFor.h"
@@ -98,7 +99,7 @@ protected:
 
     TFormNew *form() const { return controller->newForm(); }
     int step() const { return form() ? form()->activeStep() : -1; }
-    bool waiting() const { return form() && !form()->ActionNext->isEnabled(); }
+    bool waiting() const { return form() && !child<QAction>(form(), "ActionNext")->isEnabled(); }
 
     TFormNew *open()
     {
@@ -109,15 +110,15 @@ protected:
     // Types the address and waits for the lookup's end.
     void lookUp(const QString &address)
     {
-        form()->EMailAddress->setText(address);
-        form()->ActionNext->trigger();
+        child<QLineEdit>(form(), "EMailAddress")->setText(address);
+        child<QAction>(form(), "ActionNext")->trigger();
         EXPECT_TRUE(waitFor([this] { return !form() || !waiting(); }));
     }
 
     // Next on the user data step, then waits for the test's end.
     void testLogin()
     {
-        form()->ActionNext->trigger();
+        child<QAction>(form(), "ActionNext")->trigger();
         EXPECT_TRUE(waitFor([this] { return !form() || !waiting(); }));
     }
 

@@ -12,12 +12,14 @@
 #include "Settings/SettingsCommon.h"
 #include "support/FakeLinks.h"
 
+#include "../NamedChild.h"
 #include "../ScriptedPresenter.h"
 #include "../TestController.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -28,6 +30,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +66,7 @@ protected:
         controller.editServer(nullptr, account);
         return controller.editForm();
     }
-    void pressOk() { controller.editForm()->ActionOK->trigger(); }
+    void pressOk() { child<QAction>(controller.editForm(), "ActionOK")->trigger(); }
 
     FormHooks windows{nullptr}; // the program's message box
     GlobalSettings settings{windows, false};
@@ -87,30 +90,30 @@ TEST_F(EditServerTest, ShowsTheAccountAndStoresItBackOnOk)
     imap->setColor(0xC0C0FF);
     TFormEdit *form = edit(imap.get());
     EXPECT_EQ(form->windowTitle(), "Change settings for 'Work'");
-    EXPECT_EQ(form->Bezeichnung->text(), "Work");
-    EXPECT_EQ(form->Adresse->text(), "imap.example.org");
-    EXPECT_EQ(form->Name->text(), "ann");
-    EXPECT_EQ(form->ButtonedEditPassword->text(), "stored pw");
-    EXPECT_TRUE(form->RadioManualQuery->isChecked());
-    EXPECT_FALSE(form->NumberBoxQueryInterval->isEnabled());
-    EXPECT_EQ(form->NumberBoxResumeInterval->value(), 7);
-    EXPECT_EQ(form->ComboBoxImapFolder->currentText(), "Archive");
-    EXPECT_TRUE(form->CheckBoxHideAgeDays->isChecked());
-    EXPECT_EQ(form->EditServerType->text(), "IMAP4");
-    EXPECT_TRUE(form->PageControl->isTabVisible(TFormEdit::ImapTab));
-    EXPECT_FALSE(form->PageControl->isTabVisible(TFormEdit::Pop3Tab));
-    EXPECT_EQ(form->CheckBoxStartTLS->text(), "Use &STARTTLS"); // the login is never sent without it
+    EXPECT_EQ(child<QLineEdit>(form, "Bezeichnung")->text(), "Work");
+    EXPECT_EQ(child<QLineEdit>(form, "Adresse")->text(), "imap.example.org");
+    EXPECT_EQ(child<QLineEdit>(form, "Name")->text(), "ann");
+    EXPECT_EQ(child<QLineEdit>(form, "ButtonedEditPassword")->text(), "stored pw");
+    EXPECT_TRUE(child<QRadioButton>(form, "RadioManualQuery")->isChecked());
+    EXPECT_FALSE(child<QSpinBox>(form, "NumberBoxQueryInterval")->isEnabled());
+    EXPECT_EQ(child<QSpinBox>(form, "NumberBoxResumeInterval")->value(), 7);
+    EXPECT_EQ(child<QComboBox>(form, "ComboBoxImapFolder")->currentText(), "Archive");
+    EXPECT_TRUE(child<QCheckBox>(form, "CheckBoxHideAgeDays")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(form, "EditServerType")->text(), "IMAP4");
+    EXPECT_TRUE(child<QTabWidget>(form, "PageControl")->isTabVisible(TFormEdit::ImapTab));
+    EXPECT_FALSE(child<QTabWidget>(form, "PageControl")->isTabVisible(TFormEdit::Pop3Tab));
+    EXPECT_EQ(child<QCheckBox>(form, "CheckBoxStartTLS")->text(), "Use &STARTTLS"); // the login is never sent without it
     EXPECT_EQ(form->color(), 0xC0C0FFu);
-    EXPECT_EQ(form->PageControl->currentIndex(), int(TFormEdit::CommonTab));
+    EXPECT_EQ(child<QTabWidget>(form, "PageControl")->currentIndex(), int(TFormEdit::CommonTab));
 
     BaseServer *refreshed = nullptr;
     mainWindow.on.refreshServerRow = [&](BaseServer *account) { refreshed = account; };
-    form->Bezeichnung->setText("Office");
-    form->RadioAutomaticQuery->setChecked(true);
-    form->NumberBoxQueryInterval->setValue(5);
-    form->ComboBoxImapFolder->setCurrentText("INBOX/Team");
-    form->CheckBoxHideAgeDays->setChecked(false);
-    form->CheckBoxStartTLS->setChecked(true);
+    child<QLineEdit>(form, "Bezeichnung")->setText("Office");
+    child<QRadioButton>(form, "RadioAutomaticQuery")->setChecked(true);
+    child<QSpinBox>(form, "NumberBoxQueryInterval")->setValue(5);
+    child<QComboBox>(form, "ComboBoxImapFolder")->setCurrentText("INBOX/Team");
+    child<QCheckBox>(form, "CheckBoxHideAgeDays")->setChecked(false);
+    child<QCheckBox>(form, "CheckBoxStartTLS")->setChecked(true);
     pressOk();
     EXPECT_FALSE(controller.isVisible());
     EXPECT_EQ(imap->getDescription(), "Office");
@@ -127,11 +130,11 @@ TEST_F(EditServerTest, ShowsTheAccountAndStoresItBackOnOk)
 TEST_F(EditServerTest, CancelLeavesTheAccountUntouched)
 {
     TFormEdit *form = edit(pop3.get());
-    EXPECT_EQ(form->EditServerType->text(), "POP3");
-    EXPECT_EQ(form->CheckBoxStartTLS->text(), "Use &STLS");
-    EXPECT_FALSE(form->PageControl->isTabVisible(TFormEdit::ImapTab));
-    form->Bezeichnung->setText("Changed");
-    form->ActionCancel->trigger();
+    EXPECT_EQ(child<QLineEdit>(form, "EditServerType")->text(), "POP3");
+    EXPECT_EQ(child<QCheckBox>(form, "CheckBoxStartTLS")->text(), "Use &STLS");
+    EXPECT_FALSE(child<QTabWidget>(form, "PageControl")->isTabVisible(TFormEdit::ImapTab));
+    child<QLineEdit>(form, "Bezeichnung")->setText("Changed");
+    child<QAction>(form, "ActionCancel")->trigger();
     EXPECT_FALSE(controller.isVisible());
     EXPECT_EQ(pop3->getDescription(), "Home");
 }
@@ -154,7 +157,7 @@ TEST_F(EditServerTest, ImplicitTlsSwapsTheLoadedStandardPort)
         account->setPort(c.storedPort);
         account->setSecurity(c.tls, false, false, false, false);
         TFormEdit *form = edit(account);
-        EXPECT_EQ(form->NumberBoxPort->value(), c.shownPort);
+        EXPECT_EQ(child<QSpinBox>(form, "NumberBoxPort")->value(), c.shownPort);
         controller.hide();
         processReleases();
     }
@@ -163,16 +166,16 @@ TEST_F(EditServerTest, ImplicitTlsSwapsTheLoadedStandardPort)
 TEST_F(EditServerTest, TheTlsBoxSwapsStandardPortsBothWays)
 {
     TFormEdit *form = edit(pop3.get());
-    EXPECT_EQ(form->NumberBoxPort->value(), 110);
-    EXPECT_FALSE(form->CheckBoxAlwaysAccept->isEnabled());
-    form->CheckBoxTLS->setChecked(true);
-    EXPECT_EQ(form->NumberBoxPort->value(), 995);
-    EXPECT_TRUE(form->CheckBoxAlwaysAccept->isEnabled());
-    form->CheckBoxTLS->setChecked(false);
-    EXPECT_EQ(form->NumberBoxPort->value(), 110);
-    form->NumberBoxPort->setValue(2110);
-    form->CheckBoxTLS->setChecked(true);
-    EXPECT_EQ(form->NumberBoxPort->value(), 2110);
+    EXPECT_EQ(child<QSpinBox>(form, "NumberBoxPort")->value(), 110);
+    EXPECT_FALSE(child<QCheckBox>(form, "CheckBoxAlwaysAccept")->isEnabled());
+    child<QCheckBox>(form, "CheckBoxTLS")->setChecked(true);
+    EXPECT_EQ(child<QSpinBox>(form, "NumberBoxPort")->value(), 995);
+    EXPECT_TRUE(child<QCheckBox>(form, "CheckBoxAlwaysAccept")->isEnabled());
+    child<QCheckBox>(form, "CheckBoxTLS")->setChecked(false);
+    EXPECT_EQ(child<QSpinBox>(form, "NumberBoxPort")->value(), 110);
+    child<QSpinBox>(form, "NumberBoxPort")->setValue(2110);
+    child<QCheckBox>(form, "CheckBoxTLS")->setChecked(true);
+    EXPECT_EQ(child<QSpinBox>(form, "NumberBoxPort")->value(), 2110);
 }
 
 TEST_F(EditServerTest, StandardPortsOfTheOtherProtocolAreRefused)
@@ -197,13 +200,13 @@ TEST_F(EditServerTest, StandardPortsOfTheOtherProtocolAreRefused)
         BaseServer *account = c.imapAccount ? static_cast<BaseServer *>(imap.get()) : pop3.get();
         account->setPort(1);
         TFormEdit *form = edit(account);
-        form->CheckBoxTLS->setChecked(c.tls);
-        form->NumberBoxPort->setValue(c.port);
+        child<QCheckBox>(form, "CheckBoxTLS")->setChecked(c.tls);
+        child<QSpinBox>(form, "NumberBoxPort")->setValue(c.port);
         pressOk();
         if (*c.message) {
             EXPECT_EQ(shownTexts, QStringList{c.message});
             EXPECT_TRUE(controller.isVisible());
-            EXPECT_EQ(form->PageControl->currentIndex(), int(TFormEdit::ProtocolTab));
+            EXPECT_EQ(child<QTabWidget>(form, "PageControl")->currentIndex(), int(TFormEdit::ProtocolTab));
             EXPECT_EQ(account->getPort(), 1);
             controller.hide();
         } else {
@@ -219,20 +222,20 @@ TEST_F(EditServerTest, ColourSlidersAndEditsShowOneColour)
 {
     TFormEdit *form = edit(imap.get());
     form->setColor(0x123456);
-    EXPECT_EQ(form->TrackBarRed->value(), 0x56);
-    EXPECT_EQ(form->TrackBarGreen->value(), 0x34);
-    EXPECT_EQ(form->TrackBarBlue->value(), 0x12);
-    EXPECT_EQ(form->EditRed->text(), "56");
-    EXPECT_EQ(form->EditBlue->text(), "12");
-    EXPECT_EQ(form->PanelSelectedColor->palette().color(QPalette::Window), ColorRef::toColor(0x123456));
+    EXPECT_EQ(child<QSlider>(form, "TrackBarRed")->value(), 0x56);
+    EXPECT_EQ(child<QSlider>(form, "TrackBarGreen")->value(), 0x34);
+    EXPECT_EQ(child<QSlider>(form, "TrackBarBlue")->value(), 0x12);
+    EXPECT_EQ(child<QLineEdit>(form, "EditRed")->text(), "56");
+    EXPECT_EQ(child<QLineEdit>(form, "EditBlue")->text(), "12");
+    EXPECT_EQ(child<QFrame>(form, "PanelSelectedColor")->palette().color(QPalette::Window), ColorRef::toColor(0x123456));
     // Moving one slider replaces its byte alone, while the others' change
     // reactions (run by setColor itself) leave the colour alone.
-    form->TrackBarGreen->setValue(0xA0);
+    child<QSlider>(form, "TrackBarGreen")->setValue(0xA0);
     EXPECT_EQ(form->color(), 0x12A056u);
-    EXPECT_EQ(form->EditGreen->text(), "A0");
+    EXPECT_EQ(child<QLineEdit>(form, "EditGreen")->text(), "A0");
     form->setColor(0xFFFFFF);
     EXPECT_EQ(form->color(), 0xFFFFFFu);
-    EXPECT_EQ(form->TrackBarRed->value(), 0xFF);
+    EXPECT_EQ(child<QSlider>(form, "TrackBarRed")->value(), 0xFF);
 }
 
 TEST_F(EditServerTest, HexEditsAreReadDigitByDigit)
@@ -249,10 +252,11 @@ TEST_F(EditServerTest, HexEditsAreReadDigitByDigit)
     TFormEdit *form = edit(imap.get());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.color);
-        form->EditRed->setText(c.red);
-        form->EditGreen->setText(c.green);
-        form->EditBlue->setText(c.blue);
-        form->editColorChange();
+        child<QLineEdit>(form, "EditRed")->setText(c.red);
+        child<QLineEdit>(form, "EditGreen")->setText(c.green);
+        child<QLineEdit>(form, "EditBlue")->setText(c.blue);
+        // A double click takes what the three edits hold.
+        QTest::mouseDClick(child<QLineEdit>(form, "EditBlue"), Qt::LeftButton);
         EXPECT_EQ(form->color(), c.color);
     }
 }
@@ -261,7 +265,7 @@ TEST_F(EditServerTest, ASwatchPressedWithTheLeftButtonChoosesItsColour)
 {
     TFormEdit *form = edit(imap.get());
     form->setColor(0xFFFFFF);
-    QPushButton *swatch = form->swatches.at(7);
+    QPushButton *swatch = child<QPushButton>(form, "Shape8");
     QMouseEvent right(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::RightButton, Qt::RightButton,
                       Qt::NoModifier);
     QApplication::sendEvent(swatch, &right);
@@ -277,8 +281,8 @@ TEST_F(EditServerTest, ASessionOnlyPasswordIsKept)
     pop3->setLogin("pop.example.org", "bob", "");
     pop3->setSessionPassword("typed at start");
     TFormEdit *form = edit(pop3.get());
-    EXPECT_EQ(form->ButtonedEditPassword->text(), "");
-    form->Bezeichnung->setText("Home 2");
+    EXPECT_EQ(child<QLineEdit>(form, "ButtonedEditPassword")->text(), "");
+    child<QLineEdit>(form, "Bezeichnung")->setText("Home 2");
     pressOk();
     EXPECT_EQ(pop3->getDescription(), "Home 2");
     EXPECT_TRUE(pop3->hasPassword());
@@ -286,7 +290,7 @@ TEST_F(EditServerTest, ASessionOnlyPasswordIsKept)
 
     // A new password typed in the box becomes the stored one.
     form = edit(pop3.get());
-    form->ButtonedEditPassword->setText("now stored");
+    child<QLineEdit>(form, "ButtonedEditPassword")->setText("now stored");
     pressOk();
     EXPECT_EQ(pop3->getPassword(), "now stored");
 }
@@ -296,7 +300,7 @@ TEST_F(EditServerTest, ASessionPasswordDoesNotFollowTheLoginToAnotherServer)
     pop3->setLogin("pop.example.org", "bob", "");
     pop3->setSessionPassword("typed at start");
     TFormEdit *form = edit(pop3.get());
-    form->Adresse->setText("pop.elsewhere.example");
+    child<QLineEdit>(form, "Adresse")->setText("pop.elsewhere.example");
     pressOk();
     EXPECT_EQ(pop3->getHost(), "pop.elsewhere.example");
     EXPECT_FALSE(pop3->hasPassword());
@@ -305,13 +309,13 @@ TEST_F(EditServerTest, ASessionPasswordDoesNotFollowTheLoginToAnotherServer)
 TEST_F(EditServerTest, AChangedPasswordWithUmlautsAsksFirst)
 {
     TFormEdit *form = edit(pop3.get());
-    form->ButtonedEditPassword->setText("gr\u00fcn");
+    child<QLineEdit>(form, "ButtonedEditPassword")->setText("gr\u00fcn");
     form->selectTab(TFormEdit::ProtocolTab);
     answer = MessageCodes::ResultCancel;
     pressOk();
     EXPECT_EQ(shownTexts.size(), 1);
     EXPECT_TRUE(controller.isVisible());
-    EXPECT_EQ(form->PageControl->currentIndex(), int(TFormEdit::CommonTab));
+    EXPECT_EQ(child<QTabWidget>(form, "PageControl")->currentIndex(), int(TFormEdit::CommonTab));
     EXPECT_EQ(pop3->getPassword(), "pop pw");
     answer = MessageCodes::ResultOk;
     pressOk();
@@ -337,7 +341,7 @@ TEST_F(EditServerTest, APasswordThatDiffersOnlyInInvisibleOrComposedCharactersIs
         pop3->setLogin("pop.example.org", "bob", "gr\u00fcn pw");
         shownTexts.clear();
         TFormEdit *form = edit(pop3.get());
-        form->ButtonedEditPassword->setText(typed);
+        child<QLineEdit>(form, "ButtonedEditPassword")->setText(typed);
         pressOk();
         EXPECT_EQ(shownTexts.size(), 1) << "the changed password was not checked";
         EXPECT_EQ(pop3->getPassword(), typed);
@@ -349,9 +353,9 @@ TEST_F(EditServerTest, DeactivatingAfterAnErrorShowsThirtyAndKeepsMinusOne)
 {
     imap->setIntervals(10, -1);
     TFormEdit *form = edit(imap.get());
-    EXPECT_TRUE(form->Deaktivieren->isChecked());
-    EXPECT_EQ(form->NumberBoxResumeInterval->value(), 30);
-    EXPECT_FALSE(form->NumberBoxResumeInterval->isEnabled());
+    EXPECT_TRUE(child<QRadioButton>(form, "Deaktivieren")->isChecked());
+    EXPECT_EQ(child<QSpinBox>(form, "NumberBoxResumeInterval")->value(), 30);
+    EXPECT_FALSE(child<QSpinBox>(form, "NumberBoxResumeInterval")->isEnabled());
     pressOk();
     EXPECT_EQ(imap->getResumeInterval(), -1);
 }
@@ -361,14 +365,14 @@ TEST_F(EditServerTest, SwitchingTheProgramRadioReloadsTheStoredProgram)
     imap->setProgramName("/usr/bin/mailer");
     imap->setProgramParameter("-new");
     TFormEdit *form = edit(imap.get());
-    EXPECT_TRUE(form->RadioEMailBestimmtes->isChecked());
-    form->EMailPfad->setText("/typed/other");
-    form->RadioEMailDefault->setChecked(true);
-    EXPECT_EQ(form->EMailPfad->text(), "");
-    EXPECT_FALSE(form->EMailPfad->isEnabled());
-    form->RadioEMailBestimmtes->setChecked(true);
-    EXPECT_EQ(form->EMailPfad->text(), "/usr/bin/mailer");
-    EXPECT_EQ(form->EMailOptionen->text(), "-new");
+    EXPECT_TRUE(child<QRadioButton>(form, "RadioEMailBestimmtes")->isChecked());
+    child<QLineEdit>(form, "EMailPfad")->setText("/typed/other");
+    child<QRadioButton>(form, "RadioEMailDefault")->setChecked(true);
+    EXPECT_EQ(child<QLineEdit>(form, "EMailPfad")->text(), "");
+    EXPECT_FALSE(child<QLineEdit>(form, "EMailPfad")->isEnabled());
+    child<QRadioButton>(form, "RadioEMailBestimmtes")->setChecked(true);
+    EXPECT_EQ(child<QLineEdit>(form, "EMailPfad")->text(), "/usr/bin/mailer");
+    EXPECT_EQ(child<QLineEdit>(form, "EMailOptionen")->text(), "-new");
 }
 
 TEST_F(EditServerTest, ARejectedProgramPathTurnsToItsTab)
@@ -378,8 +382,8 @@ TEST_F(EditServerTest, ARejectedProgramPathTurnsToItsTab)
     TFormEdit *form = edit(imap.get());
     pressOk();
     EXPECT_TRUE(controller.isVisible());
-    EXPECT_EQ(form->PageControl->currentIndex(), int(TFormEdit::EMailProgramTab));
-    EXPECT_EQ(form->account(), imap.get());
+    EXPECT_EQ(child<QTabWidget>(form, "PageControl")->currentIndex(), int(TFormEdit::EMailProgramTab));
+    EXPECT_EQ(controller.account(), imap.get());
 }
 
 TEST_F(EditServerTest, ReadStatusWarningOnlyForAChangeByTheUser)
@@ -388,17 +392,17 @@ TEST_F(EditServerTest, ReadStatusWarningOnlyForAChangeByTheUser)
     imap->setSyncReadStatus(true);
     TFormEdit *form = edit(imap.get());
     EXPECT_TRUE(shownTexts.isEmpty()); // loading never warns
-    form->CheckBoxHideSeenMails->setChecked(false);
-    form->CheckBoxHideSeenMails->setChecked(true); // back to the stored pair: no warning
+    child<QCheckBox>(form, "CheckBoxHideSeenMails")->setChecked(false);
+    child<QCheckBox>(form, "CheckBoxHideSeenMails")->setChecked(true); // back to the stored pair: no warning
     EXPECT_TRUE(shownTexts.isEmpty());
     imap->setSyncReadStatus(false);
     controller.hide();
     processReleases();
     form = edit(imap.get());
-    form->CheckBoxImap4SynchronizeReadStatus->setChecked(true);
+    child<QCheckBox>(form, "CheckBoxImap4SynchronizeReadStatus")->setChecked(true);
     ASSERT_EQ(shownTexts.size(), 1);
     EXPECT_TRUE(shownTexts[0].startsWith("You selected synchronizing the read status"));
-    EXPECT_TRUE(form->CheckBoxImap4SynchronizeReadStatus->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(form, "CheckBoxImap4SynchronizeReadStatus")->isChecked());
 }
 
 TEST_F(EditServerTest, HideIfEditingHidesOnlyForThatAccount)
@@ -418,11 +422,11 @@ TEST_F(EditServerTest, TheLinksOpenTheEditorAndItsProgramTab)
     AccountDialogs dialogs(settings, controller, wizard, mainWindow);
     dialogs.editServer(pop3.get());
     ASSERT_TRUE(controller.isVisible());
-    EXPECT_EQ(controller.editForm()->account(), pop3.get());
-    EXPECT_EQ(controller.editForm()->PageControl->currentIndex(), int(TFormEdit::CommonTab));
+    EXPECT_EQ(controller.account(), pop3.get());
+    EXPECT_EQ(child<QTabWidget>(controller.editForm(), "PageControl")->currentIndex(), int(TFormEdit::CommonTab));
     dialogs.editServerEMailProgramPage(imap.get());
-    EXPECT_EQ(controller.editForm()->account(), imap.get());
-    EXPECT_EQ(controller.editForm()->PageControl->currentIndex(), int(TFormEdit::EMailProgramTab));
+    EXPECT_EQ(controller.account(), imap.get());
+    EXPECT_EQ(child<QTabWidget>(controller.editForm(), "PageControl")->currentIndex(), int(TFormEdit::EMailProgramTab));
     dialogs.hideEditorIfEditing(imap.get());
     EXPECT_FALSE(controller.isVisible());
 }

@@ -73,7 +73,7 @@ void DeleteMailsController::createForm()
     setWindowSettings(Sections::deleteMails());
     if (getForm())
         return;
-    auto *form = new TFormDeleteMails(static_cast<QWidget *>(getData()));
+    auto *form = new TFormDeleteMails(getOwner());
     rows.setup(form->getListView(), nullptr);
     QObject::connect(form, &TFormDeleteMails::formShown, [this] { onShow(); });
     QObject::connect(form, &TFormDeleteMails::formHidden, [this] { onHide(); });
