@@ -180,8 +180,11 @@ void loadCachedMails(MainThreadReceiver &hiddenWindow, MainController &core, Mes
                 auto handed = std::make_shared<MailStore::LoadedAccount>(std::move(loaded));
                 hiddenWindow.queue([handed, &core] { takeCachedMails(*handed, core); });
             });
-            HeapArenas::releaseFree();
-            hiddenWindow.queue([&core, &dispatcher] { endCachedMailLoad(core, dispatcher); });
+            hiddenWindow.queue([&core, &dispatcher] {
+                // After the last account was taken in, so that the load's hand-over is freed too.
+                HeapArenas::releaseFree();
+                endCachedMailLoad(core, dispatcher);
+            });
         },
         QStringLiteral("cache"));
     thread->start();

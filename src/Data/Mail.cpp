@@ -10,16 +10,28 @@
 
 Mail::Mail(BasePropertyServer *server) : SpamCheckMail(server) {}
 
-bool Mail::isNew() const { return readLocked(*this, m_newFlag); }
-void Mail::setNew(bool value) { writeLocked(*this, m_newFlag, value); }
-bool Mail::isRead() const { return readLocked(*this, m_readFlag); }
-void Mail::setRead(bool value) { writeLocked(*this, m_readFlag, value); }
+bool Mail::flag(Flag which) const
+{
+    ReadLock guard(*this);
+    return (m_flags & which) != 0;
+}
+
+void Mail::setFlag(Flag which, bool value)
+{
+    WriteLock guard(*this);
+    m_flags = value ? quint8(m_flags | which) : quint8(m_flags & ~which);
+}
+
+bool Mail::isNew() const { return flag(NewFlag); }
+void Mail::setNew(bool value) { setFlag(NewFlag, value); }
+bool Mail::isRead() const { return flag(ReadFlag); }
+void Mail::setRead(bool value) { setFlag(ReadFlag, value); }
 MailState Mail::getState() const { return MailState(readLocked(*this, m_state)); }
 void Mail::setState(MailState state) { writeLocked(*this, m_state, qint8(state)); }
-bool Mail::isRetrieveQueued() const { return readLocked(*this, m_retrieveQueued); }
-void Mail::setRetrieveQueued(bool value) { writeLocked(*this, m_retrieveQueued, value); }
-bool Mail::isSelected() const { return readLocked(*this, m_selected); }
-void Mail::setSelected(bool value) { writeLocked(*this, m_selected, value); }
+bool Mail::isRetrieveQueued() const { return flag(RetrieveQueuedFlag); }
+void Mail::setRetrieveQueued(bool value) { setFlag(RetrieveQueuedFlag, value); }
+bool Mail::isSelected() const { return flag(SelectedFlag); }
+void Mail::setSelected(bool value) { setFlag(SelectedFlag, value); }
 AttachmentType Mail::getAttachmentType() const { return AttachmentType(readLocked(*this, m_attachmentType)); }
 void Mail::setAttachmentType(AttachmentType type) { writeLocked(*this, m_attachmentType, qint8(type)); }
 

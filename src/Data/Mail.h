@@ -71,10 +71,12 @@ private:
     void takeTextFrom(Mail &loaded);
     void swapOut(bool freeParts);
 
-    bool m_newFlag = true;
-    bool m_readFlag = false;
-    bool m_retrieveQueued = false;
-    bool m_selected = false;
+    // One bit each, guarded by the mail's lock like every field: with the bytes
+    // below the object fills 88 bytes, one heap chunk size less per cached mail.
+    enum Flag : quint8 { NewFlag = 1, ReadFlag = 2, RetrieveQueuedFlag = 4, SelectedFlag = 8 };
+    bool flag(Flag which) const;
+    void setFlag(Flag which, bool value);
+    quint8 m_flags = NewFlag;
     // MailState and AttachmentType, kept in a byte each.
     qint8 m_state = qint8(MailState::Normal);
     qint8 m_attachmentType = qint8(AttachmentType::None);

@@ -2,6 +2,7 @@
 
 #include "Data/MailFile.h"
 #include "Platform/BlowfishCipher.h"
+#include "Platform/ByteText.h"
 #include "Platform/Codecs.h"
 
 #include <QtEndian>
@@ -81,11 +82,14 @@ std::optional<std::vector<StringSpan>> walk(QByteArrayView bytes)
     return spans;
 }
 
-QString toText(const char *plain, qint32 units)
+// The stored units are the message's bytes widened as windows-1252: narrowed
+// straight back, as the whole read narrows them.
+QByteArray toBytes(const char *plain, qint32 units)
 {
-    QString text(units, Qt::Uninitialized);
+    thread_local QString text;
+    text.resize(units);
     qFromLittleEndian<quint16>(plain, units, text.data());
-    return text;
+    return ByteText::narrow(text);
 }
 
 bool startsWithTwoDashes(const char *plain, qint32 units)
@@ -95,11 +99,13 @@ bool startsWithTwoDashes(const char *plain, qint32 units)
 
 // Whether a boundary may be declared in these lines; compared as the parser's
 // parameter search compares. A folded field joins its lines with a control
-// character or a blank between, so a name never spans two lines.
-bool mayDeclareBoundary(const QStringList &lines)
+// character or a blank between, so a name never spans two lines. No byte but
+// ASCII letters folds to a letter of "boundary", so ASCII case folding finds
+// what the text search found.
+bool mayDeclareBoundary(const QList<QByteArray> &lines)
 {
-    for (const QString &line : lines)
-        if (line.contains(QLatin1StringView("boundary"), Qt::CaseInsensitive))
+    for (const QByteArray &line : lines)
+        if (QLatin1StringView(line).contains(QLatin1StringView("boundary"), Qt::CaseInsensitive))
             return true;
     return false;
 }
@@ -128,15 +134,18 @@ std::optional<Outline> decode(QByteArrayView bytes)
         plain.resize(2 * MailFile::maxStringUnits);
     auto decipher = [&](const StringSpan &span) {
         cipher.decryptCBC(bytes.sliced(span.offset, qsizetype(span.units) * 2), plain.data());
-        return toText(plain.constData(), span.units);
+        return toBytes(plain.constData(), span.units);
     };
-    outline.uid = decipher((*spans)[0]);
+    const StringSpan &uid = (*spans)[0];
+    cipher.decryptCBC(bytes.sliced(uid.offset, qsizetype(uid.units) * 2), plain.data());
+    outline.uid.resize(uid.units);
+    qFromLittleEndian<quint16>(plain.constData(), uid.units, outline.uid.data());
 
     std::size_t next = 1;
     // The top-level header block.
     for (; next < spans->size(); ++next) {
         const StringSpan &span = (*spans)[next];
-        outline.lines.append(span.units > 0 ? decipher(span) : QString());
+        outline.lines.append(span.units > 0 ? decipher(span) : QByteArray());
         if (span.units == 0) {
             ++next;
             break;
@@ -151,7 +160,7 @@ std::optional<Outline> decode(QByteArrayView bytes)
         const StringSpan &span = (*spans)[next];
         if (span.units == 0) {
             if (inPartHeader)
-                outline.lines.append(QString());
+                outline.lines.append(QByteArray());
             inPartHeader = false;
             continue;
         }
@@ -167,7 +176,7 @@ std::optional<Outline> decode(QByteArrayView bytes)
             continue;
         }
         cipher.decryptCBC(enciphered.sliced(peeked), plain.data() + peeked);
-        outline.lines.append(toText(plain.constData(), span.units));
+        outline.lines.append(toBytes(plain.constData(), span.units));
         inPartHeader = true;
     }
     return outline;

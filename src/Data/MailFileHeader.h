@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -29,8 +30,8 @@ struct Outline
     double receivedDate = 0.0;
     QString uid;
     // The header block, its empty line, then the boundary lines and part
-    // header blocks of the body, in file order.
-    QStringList lines;
+    // header blocks of the body, in file order, as the message's bytes.
+    QList<QByteArray> lines;
 };
 
 // nullopt exactly where MailFile::decode gives nullopt (cut short, a string

@@ -3,7 +3,6 @@
 #include "Data/CacheFiles.h"
 #include "Data/Mail.h"
 #include "Data/MailFile.h"
-#include "Platform/ByteText.h"
 #include "Data/MailFileHeader.h"
 #include "Data/MailFileName.h"
 #include "Data/MailList.h"
@@ -99,12 +98,7 @@ LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, 
     if (outline) {
         auto content = MailFileHeader::decode(file->bytes);
         sound = takeFields(dataFolder, path, content, mail);
-        // The outline holds byte text; the mail holds the bytes.
-        QList<QByteArray> lines;
-        if (sound)
-            for (const QString &line : std::as_const(content->lines))
-                lines.append(ByteText::narrow(line));
-        mail.getSource().assign(lines);
+        mail.getSource().assign(sound ? std::move(content->lines) : QList<QByteArray>());
     } else {
         auto content = MailFile::decode(file->bytes);
         sound = takeFields(dataFolder, path, content, mail);

@@ -26,15 +26,22 @@ bool PackedTextBlock::isWide(int i) const
 
 std::uint32_t PackedTextBlock::end(int i) const
 {
+    const std::size_t width = offsetBytes();
+    const char *at = m_block.get() + width * std::size_t(i + 1);
+    if (width == 2) {
+        std::uint16_t value = 0;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
     std::uint32_t value = 0;
-    std::memcpy(&value, m_block.get() + 4 + 4 * std::size_t(i), sizeof value);
+    std::memcpy(&value, at, sizeof value);
     return value;
 }
 
 std::uint32_t PackedTextBlock::start(int count, int i) const
 {
     // A UTF-16 text may follow a padding byte after the previous one's end.
-    const std::uint32_t previous = i == 0 ? std::uint32_t(headerSize(count)) : end(i - 1);
+    const std::uint32_t previous = i == 0 ? std::uint32_t(headerSize(count, offsetBytes())) : end(i - 1);
     return isWide(i) ? (previous + 1) & ~1u : previous;
 }
 
@@ -83,23 +90,42 @@ void PackedTextBlock::set(int count, int index, QStringView text)
     }
 
     std::uint8_t wide = 0;
-    std::size_t size = headerSize(count);
     QVarLengthArray<std::uint32_t, capacity> ends;
-    for (int i = 0; i < count; ++i) {
-        if (fitsLatin1(texts[i])) {
-            size += std::size_t(texts[i].size());
-        } else {
-            wide |= std::uint8_t(1u << i);
-            size = ((size + 1) & ~std::size_t(1)) + 2 * std::size_t(texts[i].size());
+    std::size_t width = 2;
+    std::size_t size = 0;
+    // Short offsets unless the block would not fit them.
+    for (;; width = 4) {
+        wide = 0;
+        ends.clear();
+        size = headerSize(count, width);
+        for (int i = 0; i < count; ++i) {
+            if (fitsLatin1(texts[i])) {
+                size += std::size_t(texts[i].size());
+            } else {
+                wide |= std::uint8_t(1u << i);
+                size = ((size + 1) & ~std::size_t(1)) + 2 * std::size_t(texts[i].size());
+            }
+            ends.append(std::uint32_t(size));
         }
-        ends.append(std::uint32_t(size));
+        if (width == 4 || size <= 0xFFFF)
+            break;
     }
 
     std::unique_ptr<char[]> block(new char[size]);
     block[0] = char(wide);
-    block[1] = block[2] = block[3] = 0;
-    std::memcpy(block.get() + 4, ends.data(), 4 * std::size_t(count));
-    std::size_t at = headerSize(count);
+    block[1] = char(width);
+    if (width == 4)
+        block[2] = block[3] = 0;
+    for (int i = 0; i < count; ++i) {
+        char *at = block.get() + width * std::size_t(i + 1);
+        if (width == 2) {
+            const std::uint16_t value = std::uint16_t(ends[i]);
+            std::memcpy(at, &value, sizeof value);
+        } else {
+            std::memcpy(at, &ends[i], sizeof ends[i]);
+        }
+    }
+    std::size_t at = headerSize(count, width);
     for (int i = 0; i < count; ++i) {
         const QString &t = texts[i];
         if ((wide >> i) & 1u) {

@@ -23,10 +23,15 @@ public:
     bool equals(int count, int i, QStringView text) const;
 
 private:
-    // The block: a flags byte (bit i: text i is UTF-16), three bytes unused, the
-    // end offset of every text as a 32-bit number, then the texts, the UTF-16
-    // ones at even offsets.
-    static std::size_t headerSize(int count) { return 4 + 4 * std::size_t(count); }
+    // The block: a flags byte (bit i: text i is UTF-16), the width of the
+    // offsets in bytes (2 while the block is shorter than 64 KiB, else 4, and
+    // then two bytes unused), the end offset of every text, then the texts, the
+    // UTF-16 ones at even offsets.
+    static std::size_t headerSize(int count, std::size_t offsetBytes)
+    {
+        return offsetBytes * std::size_t(count + 1);
+    }
+    std::size_t offsetBytes() const { return std::uint8_t(m_block[1]); }
     bool isWide(int i) const;
     std::uint32_t end(int i) const;
     std::uint32_t start(int count, int i) const;

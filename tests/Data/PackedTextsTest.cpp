@@ -8,8 +8,9 @@ namespace {
 
 constexpr int count = 6;
 
-// Texts of every width in orders that put UTF-16 texts at odd and even offsets.
-const std::array<std::array<QString, count>, 5> cases{{
+// Texts of every width in orders that put UTF-16 texts at odd and even offsets,
+// in blocks below and above 64 KiB (short and long offsets).
+const std::array<std::array<QString, count>, 7> cases{{
     {QStringLiteral("uid-1"), QString(), QString(), QStringLiteral("Bob <bob@example.net>"), QString(),
      QStringLiteral("Hello")},
     {QStringLiteral("a"), QStringLiteral("J\u00f6rg M\u00fcller"), QStringLiteral("\u65e5\u672c"),
@@ -19,6 +20,9 @@ const std::array<std::array<QString, count>, 5> cases{{
     {QString(QChar(0xD800)) + QStringLiteral("lone"), QString(QChar(0)), QStringLiteral("c"),
      QString(QChar(0xDFFF)), QString(), QString(300000, QLatin1Char('s'))},
     {QString(), QString(), QString(), QString(), QString(), QString()},
+    // 65,535 and 65,536 bytes with the 14 bytes of short offsets.
+    {QStringLiteral("u"), QString(65519, QLatin1Char('a')), QString(), QString(), QString(), QStringLiteral("z")},
+    {QStringLiteral("u"), QString(65520, QLatin1Char('a')), QString(), QString(), QString(), QStringLiteral("z")},
 }};
 
 } // namespace

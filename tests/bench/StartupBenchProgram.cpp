@@ -1,6 +1,8 @@
 // The program itself, telling on its standard output, with the monotonic
 // clock's milliseconds, when a window is shown ("shown CLASS MS") and when its
-// accounts have loaded their cached mails ("loaded MAILS MS").
+// accounts have loaded their cached mails ("loaded MAILS MS"), and two seconds
+// later the heap's state ("heap IN_USE_KB FREE_KB MAPPED_KB", mallinfo2 over all
+// arenas; free is what the heap holds without using it).
 #include "Data/MailList.h"
 #include "Data/Server/BasePropertyServer.h"
 #include "Data/Servers.h"
@@ -9,7 +11,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <ctime>
@@ -59,6 +64,11 @@ int main(int argc, char **argv)
             mails += servers->get(i)->getMailList().count();
         std::printf("loaded %d %lld\n", mails, monotonicMs());
         std::fflush(stdout);
+        QTimer::singleShot(2000, [] {
+            const struct mallinfo2 heap = mallinfo2();
+            std::printf("heap %zu %zu %zu\n", heap.uordblks / 1024, heap.fordblks / 1024, heap.hblkhd / 1024);
+            std::fflush(stdout);
+        });
     });
     return Program::run(argc, argv);
 }

@@ -81,6 +81,13 @@ protected:
         return true;
     }
     QByteArray receiveLine(int) override { return m_replies.line(); }
+    QByteArray receiveLineKept(int, qsizetype keep, qint64 &length) override
+    {
+        QByteArray line = m_replies.line();
+        length = line.size();
+        line.truncate(keep);
+        return line;
+    }
     QByteArray receiveBytes(qsizetype count, int, int) override { return m_replies.bytes(count); }
     bool socketFailed() const override { return false; }
     bool tlsActive() const override { return m_tls; }

@@ -23,9 +23,14 @@ bool cutText(Text &header, const Text &mark)
 
 } // namespace
 
+QByteArray markLine()
+{
+    return QByteArray(markField) + ": kept " + QByteArray::number(keptBytes) + " bytes";
+}
+
 bool cut(QByteArray &header)
 {
-    return cutText(header, QByteArray(markField) + ": kept " + QByteArray::number(keptBytes) + " bytes\r\n\r\n");
+    return cutText(header, markLine() + "\r\n\r\n");
 }
 
 } // namespace HeaderCap

@@ -14,6 +14,9 @@ constexpr qint64 fetchKeep = keptBytes + 1;
 // The field that marks a mail whose header was cut.
 inline constexpr char markField[] = "X-Velmorant-Header-Cut";
 
+// The mark field's line, without its line end.
+QByteArray markLine();
+
 // For a header read with fetchKeep: when it ran past the cap, cuts it back to
 // the last line end within the cap, adds the mark field and ends the block
 // with an empty line (the body still follows it). True when it cut.

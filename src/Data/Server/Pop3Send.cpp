@@ -1,5 +1,6 @@
 #include "Data/Server/Pop3Send.h"
 
+#include "Data/Server/HeaderCap.h"
 #include "Data/Server/ProtocolError.h"
 #include "Data/Server/ProtocolText.h"
 #include "Platform/ByteText.h"
@@ -26,7 +27,7 @@ QString statusText(const QString &line)
 
 TPOP3Send::TPOP3Send() : TSynaClient(QStringLiteral("110")) {}
 
-bool TPOP3Send::readResult(bool full)
+bool TPOP3Send::readResult(bool full, bool message)
 {
     m_replyLines.clear();
     m_fullResult.clear();
@@ -35,7 +36,10 @@ bool TPOP3Send::readResult(bool full)
     const QByteArray status = replyLine();
     const bool positive = status.startsWith("+OK");
     m_resultString = ByteText::widen(status);
-    if (full && positive) {
+    m_headerCut = false;
+    if (full && positive && message) {
+        readMessageLines();
+    } else if (full && positive) {
         for (;;) {
             const QByteArray line = replyLine();
             if (socketFailed() || line == ".")
@@ -59,6 +63,48 @@ const QStringList &TPOP3Send::fullResult() const
         m_fullResultWidened = true;
     }
     return m_fullResult;
+}
+
+void TPOP3Send::readMessageLines()
+{
+    qint64 headerRoom = HeaderCap::keptBytes;
+    bool inHeader = true;
+    for (;;) {
+        if (!inHeader) {
+            const QByteArray line = replyLine();
+            if (socketFailed() || line == ".")
+                return;
+            m_replyLines << (line.startsWith('.') ? line.sliced(1) : line);
+            continue;
+        }
+        // One byte more than still fits tells a line that does not; once cut,
+        // a byte is enough to tell the reply's end.
+        qint64 length = 0;
+        const QByteArray line =
+            replyLineKept(qsizetype(m_headerCut ? 1 : std::max<qint64>(headerRoom - 1, 1)), length);
+        const bool end = length == 1 && line == ".";
+        if (socketFailed() || (end && !m_headerCut))
+            return;
+        const bool stuffed = line.startsWith('.');
+        const qint64 size = length - (stuffed ? 1 : 0);
+        if (end || size == 0) {
+            inHeader = false;
+            if (m_headerCut)
+                m_replyLines << HeaderCap::markLine();
+            if (end) {
+                m_replyLines << QByteArray();
+                return;
+            }
+            m_replyLines << QByteArray();
+            continue;
+        }
+        if (!m_headerCut && size + 2 <= headerRoom) {
+            headerRoom -= size + 2;
+            m_replyLines << (stuffed ? line.sliced(1) : line);
+        } else {
+            m_headerCut = true;
+        }
+    }
 }
 
 bool TPOP3Send::customCommand(const QByteArray &command, bool multiLine)
@@ -217,7 +263,7 @@ bool TPOP3Send::list(int value)
 
 bool TPOP3Send::retr(int value)
 {
-    return customCommand(numbered("RETR", value), true);
+    return sendCommand(numbered("RETR", value)) && readResult(true, true);
 }
 
 bool TPOP3Send::dele(int value)
@@ -227,7 +273,7 @@ bool TPOP3Send::dele(int value)
 
 bool TPOP3Send::top(int value, int maxLines)
 {
-    return customCommand(numbered("TOP", value) + ' ' + QByteArray::number(maxLines), true);
+    return sendCommand(numbered("TOP", value) + ' ' + QByteArray::number(maxLines)) && readResult(true, true);
 }
 
 bool TPOP3Send::uidl(int value)

@@ -47,6 +47,9 @@ public:
     // The first capability line beginning with value (letter case ignored), or "".
     QString findCap(const QString &value) const;
 
+    // Whether the header of the message the last RETR or TOP read ran past the
+    // cap (HeaderCap): its kept lines end with the mark field.
+    bool headerCut() const { return m_headerCut; }
     int resultCode() const { return m_resultCode; }
     QString resultString() const { return m_resultString; }
     // The lines of the last reply as they came (dot-stuffing undone).
@@ -68,7 +71,10 @@ public:
     void setFullSsl(bool value) { m_fullSsl.store(value); }
 
 private:
-    bool readResult(bool full);
+    // message: the reply of RETR or TOP (see readMessageLines).
+    bool readResult(bool full, bool message = false);
+    // The lines of a message: its header kept up to the cap, the rest dropped as it comes.
+    void readMessageLines();
     bool connect();
     // CAPA, and STLS with a second CAPA when the connection is to be protected.
     bool negotiate();
@@ -77,6 +83,7 @@ private:
     void readTimeStamp();
 
     int m_resultCode = 0;
+    bool m_headerCut = false;
     QString m_resultString;
     QList<QByteArray> m_replyLines;
     mutable QStringList m_fullResult;

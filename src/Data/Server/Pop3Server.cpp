@@ -1,6 +1,7 @@
 #include "Data/Server/Pop3Server.h"
 
 #include "Data/Mail.h"
+#include "Data/Server/HeaderCap.h"
 #include "Helper/Synchelper.h"
 #include "Platform/DateTime.h"
 #include "Settings/GlobalSettings.h"
@@ -126,6 +127,8 @@ bool Pop3Server::fetchText(Mail *mail, bool whole)
                           : m_client->top(mail->getNumber(), GlobalSettings::instance->getCommon()->getMessageLines());
     if (ok)
         source.assign(m_client->fullResultBytes());
+    if (m_client->headerCut())
+        getQueryLog().add(QStringLiteral("$ header of mail %1 cut at %2 bytes").arg(mail->getNumber()).arg(HeaderCap::keptBytes));
     return ok;
 }
 

@@ -41,6 +41,11 @@ QByteArray TSynaClient::receiveLine(int timeoutMilliseconds)
     return sock().recvLine(timeoutMilliseconds);
 }
 
+QByteArray TSynaClient::receiveLineKept(int timeoutMilliseconds, qsizetype keep, qint64 &length)
+{
+    return sock().recvLineKept(timeoutMilliseconds, keep, length);
+}
+
 QByteArray TSynaClient::receiveBytes(qsizetype count, int timeoutMilliseconds, int totalMilliseconds)
 {
     return sock().recvBytes(count, timeoutMilliseconds, totalMilliseconds);
@@ -86,6 +91,14 @@ QByteArray TSynaClient::replyLine()
     QByteArray line = receiveLine(replyTimeLeft(0));
     if (!socketFailed())
         countReply(1, line.size() + 2);
+    return line;
+}
+
+QByteArray TSynaClient::replyLineKept(qsizetype keep, qint64 &length)
+{
+    QByteArray line = receiveLineKept(replyTimeLeft(0), keep, length);
+    if (!socketFailed())
+        countReply(1, length + 2);
     return line;
 }
 

@@ -41,6 +41,9 @@ protected:
     // ProtocolError raised; past its time the socket fails as timed out.
     void beginReply();
     QByteArray replyLine();
+    // A line of the reply of which only the first keep bytes are kept; length
+    // is the whole line's (counted against the reply's limits).
+    QByteArray replyLineKept(qsizetype keep, qint64 &length);
     QByteArray replyBytes(qsizetype count);
     // Receives count bytes of the reply and keeps only the first `keep` of them.
     QByteArray replyBytesKept(qint64 count, qint64 keep);
@@ -55,6 +58,7 @@ protected:
     // Each within its time limit (ms; the time-out applies to each wait of
     // receiveBytes, the total to all of them).
     virtual QByteArray receiveLine(int timeoutMilliseconds);
+    virtual QByteArray receiveLineKept(int timeoutMilliseconds, qsizetype keep, qint64 &length);
     virtual QByteArray receiveBytes(qsizetype count, int timeoutMilliseconds, int totalMilliseconds);
     virtual bool socketFailed() const;
     virtual bool tlsActive() const;

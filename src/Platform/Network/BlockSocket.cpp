@@ -521,6 +521,17 @@ QByteArray BlockSocket::recvLine(int timeoutMilliseconds)
         QByteArray());
 }
 
+QByteArray BlockSocket::recvLineKept(int timeoutMilliseconds, qsizetype keep, qint64 &length)
+{
+    length = 0;
+    return guarded(
+        [&] {
+            requireConnection();
+            return readLineKept(deadlineAfter(timeoutMilliseconds), keep, length);
+        },
+        QByteArray());
+}
+
 QByteArray BlockSocket::recvBytes(qsizetype count, int timeoutMilliseconds, int totalMilliseconds)
 {
     return guarded(
@@ -552,15 +563,7 @@ QByteArray BlockSocket::readLine(Clock::time_point deadline, bool monitored, qsi
                 if (data[i] != '\n' && data[i] != '\r')
                     continue;
                 QByteArray line(data + m_readPos, i - m_readPos);
-                if (data[i] == '\n') {
-                    m_readPos = i + 1;
-                } else if (i + 1 < size) {
-                    m_readPos = data[i + 1] == '\n' ? i + 2 : i + 1;
-                } else {
-                    m_readPos = i + 1; // an LF may still follow
-                    m_pendingLineFeed = true;
-                }
-                m_scanPos = m_readPos;
+                passLineEnd(i);
                 return line;
             }
             m_scanPos = size;
@@ -568,6 +571,51 @@ QByteArray BlockSocket::readLine(Clock::time_point deadline, bool monitored, qsi
                 throw SocketError(EMSGSIZE, QStringLiteral("Received line is longer than %1 bytes").arg(maxLength));
         }
         fill(deadline, monitored);
+    }
+}
+
+void BlockSocket::passLineEnd(qsizetype i)
+{
+    const char *data = m_buffer.constData();
+    if (data[i] == '\n') {
+        m_readPos = i + 1;
+    } else if (i + 1 < m_buffer.size()) {
+        m_readPos = data[i + 1] == '\n' ? i + 2 : i + 1;
+    } else {
+        m_readPos = i + 1; // an LF may still follow
+        m_pendingLineFeed = true;
+    }
+    m_scanPos = m_readPos;
+}
+
+QByteArray BlockSocket::readLineKept(Clock::time_point deadline, qsizetype keep, qint64 &length)
+{
+    QByteArray kept;
+    length = 0;
+    auto take = [&](qsizetype from, qsizetype to) {
+        length += to - from;
+        const qsizetype room = keep - kept.size();
+        if (room > 0)
+            kept.append(m_buffer.constData() + from, std::min(room, to - from));
+    };
+    for (;;) {
+        skipPendingLineFeed();
+        if (!m_pendingLineFeed) {
+            const char *data = m_buffer.constData();
+            const qsizetype size = m_buffer.size();
+            for (qsizetype i = std::max(m_scanPos, m_readPos); i < size; ++i) {
+                if (data[i] != '\n' && data[i] != '\r')
+                    continue;
+                take(m_readPos, i);
+                passLineEnd(i);
+                return kept;
+            }
+            // No line end yet: what has come is taken now, so the buffer holds
+            // no more than one piece of a long line.
+            take(m_readPos, size);
+            m_readPos = m_scanPos = size;
+        }
+        fill(deadline, true);
     }
 }
 

@@ -85,6 +85,9 @@ public:
     // One line without its end: CR LF, a lone LF or a lone CR ends a line. The
     // whole line must arrive within the time-out (<= 0: no limit).
     QByteArray recvLine(int timeoutMilliseconds);
+    // The same for a line of any length, of which only the first keep bytes are
+    // kept: the rest is dropped as it arrives. length is the whole line's.
+    QByteArray recvLineKept(int timeoutMilliseconds, qsizetype keep, qint64 &length);
     // Exactly count bytes; no wait for the next piece may exceed the time-out
     // (<= 0: no limit), so large data keeps coming as long as it flows; with a
     // total (> 0) all of them must arrive within it as well.
@@ -132,6 +135,9 @@ private:
     void handshake(Clock::time_point deadline);
     void sendAll(QByteArrayView data, Clock::time_point deadline, bool monitored);
     QByteArray readLine(Clock::time_point deadline, bool monitored, qsizetype maxLength);
+    QByteArray readLineKept(Clock::time_point deadline, qsizetype keep, qint64 &length);
+    // Moves the read position past the line end at i (CR LF, LF or a lone CR).
+    void passLineEnd(qsizetype i);
     // Each wait ends at the deadline or after stallMilliseconds (<= 0: none).
     QByteArray readBytes(qsizetype count, Clock::time_point deadline, int stallMilliseconds, bool monitored);
     void fill(Clock::time_point deadline, bool monitored);

@@ -1,9 +1,10 @@
-// An IMAP server that sends headers of 50 MB: what a check keeps of them, and
-// the memory it needs to get there.
+// IMAP and POP3 servers that send headers of 50 MB: what a check keeps of them,
+// and the memory it needs to get there.
 #include "AccountTestSupport.h"
 
 #include "Data/Server/HeaderCap.h"
 #include "Data/Server/ImapServer.h"
+#include "Data/Server/Pop3Server.h"
 #include "support/FakeServer.h"
 
 #include <QFile>
@@ -46,6 +47,46 @@ constexpr qsizetype hostileLineBytes = qsizetype(50) << 20;
 
 class HostileHeader : public AccountFixture
 {
+protected:
+    template<typename Account>
+    void pointAt(Account &account, const FakeServer &server)
+    {
+        account.setLogin(QStringLiteral("127.0.0.1"), QStringLiteral("user"), QStringLiteral("secret"));
+        account.setPort(server.port());
+        account.setSecurity(false, false, false, false, true);
+        account.setIntervals(5, 3);
+    }
+
+    // Checks the account, then what it kept of the six mails and the memory it took.
+    template<typename Account>
+    void checkAndExpectCutMails(Account &account)
+    {
+        const double before = statusMegabytes("VmRSS:");
+        ASSERT_GT(before, 0);
+        ASSERT_TRUE(resetPeakMemory());
+        check(account);
+        const double growth = statusMegabytes("VmHWM:") - before;
+        RecordProperty("peak_growth_MB", int(growth));
+
+        EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+        ASSERT_EQ(uidsOf(account), QStringList({"1", "2", "3", "4", "5", "6"}));
+        EXPECT_LT(growth, growthLimitMegabytes) << "six hostile headers took " << growth << " MB";
+        for (Mail *mail : mailsOf(account)) {
+            const QString uid = mail->getUid();
+            EXPECT_EQ(mail->getSubject(), QStringLiteral("hostile ") + uid);
+            QList<QByteArray> header;
+            mail->getHeader().copyTo(header);
+            EXPECT_TRUE(header.contains(QByteArrayLiteral("X-Velmorant-Header-Cut: kept 1048576 bytes")))
+                << header.join('|').left(200).toStdString();
+            qint64 kept = 0;
+            for (const QByteArray &line : header)
+                kept += line.size();
+            EXPECT_LE(kept, HeaderCap::keptBytes);
+            QStringList body;
+            mail->getBody().copyTo(body);
+            EXPECT_TRUE(body.join(u' ').contains(u"body")) << body.join(u'|').left(300).toStdString();
+        }
+    }
 };
 
 TEST_F(HostileHeader, SixFiftyMegabyteHeaderLinesAreCutAtTheCapWithinAFixedMemoryLimit)
@@ -86,35 +127,44 @@ TEST_F(HostileHeader, SixFiftyMegabyteHeaderLinesAreCutAtTheCapWithinAFixedMemor
     server.start();
 
     TestAccount<ImapServer> account(events);
-    account.setLogin(QStringLiteral("127.0.0.1"), QStringLiteral("user"), QStringLiteral("secret"));
-    account.setPort(server.port());
-    account.setSecurity(false, false, false, false, true);
-    account.setIntervals(5, 3);
+    pointAt(account, server);
+    checkAndExpectCutMails(account);
+    ASSERT_TRUE(server.waitFinished(60s));
+    EXPECT_EQ(server.failures(), QStringList());
+}
 
-    const double before = statusMegabytes("VmRSS:");
-    ASSERT_GT(before, 0);
-    ASSERT_TRUE(resetPeakMemory());
-    check(account);
-    const double growth = statusMegabytes("VmHWM:") - before;
-    RecordProperty("peak_growth_MB", int(growth));
+// POP3 reads a message as lines: a header line longer than the socket's line
+// limit is read on, its bytes past the cap dropped as they arrive.
+TEST_F(HostileHeader, SixFiftyMegabyteHeaderLinesOverPop3AreCutAtTheCapWithinAFixedMemoryLimit)
+{
+    const QByteArray longLine = "X-Long: " + QByteArray(hostileLineBytes, 'a') + "\r\n";
 
-    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
-    ASSERT_EQ(uidsOf(account), QStringList({"1", "2", "3", "4", "5", "6"}));
-    EXPECT_LT(growth, growthLimitMegabytes) << "six hostile headers took " << growth << " MB";
-    for (Mail *mail : mailsOf(account)) {
-        const QString uid = mail->getUid();
-        EXPECT_EQ(mail->getSubject(), QStringLiteral("hostile ") + uid);
-        QList<QByteArray> header;
-        mail->getHeader().copyTo(header);
-        EXPECT_TRUE(header.contains(QByteArrayLiteral("X-Velmorant-Header-Cut: kept 1048576 bytes"))) << header.join('|').left(200).toStdString();
-        qint64 kept = 0;
-        for (const QByteArray &line : header)
-            kept += line.size();
-        EXPECT_LE(kept, HeaderCap::keptBytes);
-        QStringList body;
-        mail->getBody().copyTo(body);
-        EXPECT_TRUE(body.join(u' ').contains(u"body")) << body.join(u'|').left(300).toStdString();
+    FakeServer server;
+    server.sendLine("+OK ready").expectLine("CAPA").sendLine("-ERR no");
+    server.expectLine("USER user").sendLine("+OK").expectLine("PASS secret").sendLine("+OK");
+    server.expectLine("STAT").sendLine("+OK 6 360000000").expectLine("STAT").sendLine("+OK 6 360000000");
+    server.expectLine("UIDL").sendLine("+OK");
+    for (int n = 1; n <= hostileMails; ++n)
+        server.sendLine(QByteArray::number(n) + ' ' + QByteArray::number(n));
+    server.sendLine(".");
+    for (int n = 1; n <= hostileMails; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        server.expectLine("LIST " + number)
+            .sendLine("+OK " + number + " 60000000")
+            .readLine() // TOP with the configured line count
+            .sendLine("+OK")
+            .send("Subject: hostile " + number + "\r\n")
+            .send(longLine)
+            .sendLine("")
+            .sendLine("body")
+            .sendLine(".");
     }
+    server.expectLine("QUIT").sendLine("+OK bye");
+    server.start();
+
+    TestAccount<Pop3Server> account(events);
+    pointAt(account, server);
+    checkAndExpectCutMails(account);
     ASSERT_TRUE(server.waitFinished(60s));
     EXPECT_EQ(server.failures(), QStringList());
 }
