@@ -3,8 +3,6 @@
 #include "Data/Mail.h"
 #include "Helper/Synchelper.h"
 #include "Platform/DateTime.h"
-#include "Settings/GlobalSettings.h"
-#include "Settings/SettingsCommon.h"
 
 namespace {
 
@@ -123,7 +121,7 @@ bool Pop3Server::fetchText(Mail *mail, bool whole)
     if (const qint64 size = mail->getSize(); size > 0)
         m_client->limitNextReply({TSynaClient::defaultReplyLimits.lines, 2 * size + 64 * 1024});
     const bool ok = whole ? m_client->retr(mail->getNumber())
-                          : m_client->top(mail->getNumber(), GlobalSettings::instance->getCommon()->getMessageLines());
+                          : m_client->top(mail->getNumber(), checkOptions().messageLines);
     if (ok)
         source.assign(m_client->fullResultBytes());
     return ok;

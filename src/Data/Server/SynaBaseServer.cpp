@@ -5,8 +5,6 @@
 #include "Platform/Network/ProtocolClient.h"
 #include "Platform/Network/SocketProxyTarget.h"
 #include "Platform/Network/TlsSettings.h"
-#include "Settings/GlobalSettings.h"
-#include "Settings/SettingsCommon.h"
 
 SynaBaseServer::SynaBaseServer(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler)
     : BaseServer(uniqueId, std::move(serverHandler), std::move(mailHandler))
@@ -164,10 +162,13 @@ void SynaBaseServer::ignoreNextClose()
 void SynaBaseServer::applyMailProxy()
 {
     ProtocolClient *client = getClient();
-    if (!client || !GlobalSettings::instance || !GlobalSettings::instance->getCommon())
+    if (!client)
         return;
     SocketProxyTarget target(client->sock());
-    GlobalSettings::instance->getCommon()->applyMailProxy(target);
+    if (checkOptions().tunnelProxy)
+        target.setTunnelProxy(*checkOptions().tunnelProxy);
+    if (checkOptions().socksProxy)
+        target.setSocksProxy(*checkOptions().socksProxy);
 }
 
 void SynaBaseServer::abortConnection()

@@ -209,7 +209,7 @@ void MainController::query(BaseServer *account)
     if (account->isBusy())
         account->abortQuery(false);
     if (account->hasPassword())
-        account->startQuery();
+        account->startQuery(GlobalSettings::currentCheckOptions());
     else
         passwordWindow->requestPassword(account);
     WindowLinks::call(WindowLinks::updateMainWindowActions);

@@ -172,6 +172,8 @@ protected:
     // all three kinds of message when this returns.
     void postCheck(RecordedAccount &account, const std::vector<Mail *> &mails)
     {
+        // The lists a check takes when it is asked for (BaseServer::startQuery).
+        account.setBlockLists(GlobalSettings::currentCheckOptions().blockLists);
         SpamScanner *scanner = &account.scanner();
         std::thread worker([scanner, mails] {
             scanner->postSessionBegin();
