@@ -91,7 +91,7 @@ void ImapServer::setHideAgeDays(qint32 days)
 
 bool ImapServer::connect()
 {
-    applyMailProxy();
+    applyMailProxy(checkOptions());
     // The result is not used: isLoggedIn() reads AuthDone, which a PREAUTH greeting sets.
     m_client->login();
     refreshTlsInfo();

@@ -44,7 +44,7 @@ void Pop3Server::setApop(bool apopOnly)
 
 bool Pop3Server::connect()
 {
-    applyMailProxy();
+    applyMailProxy(checkOptions());
     m_loggedIn = false;
     m_loggedIn = m_client->login();
     refreshTlsInfo();

@@ -159,16 +159,16 @@ void SynaBaseServer::ignoreNextClose()
     ++m_closeEventsToIgnore;
 }
 
-void SynaBaseServer::applyMailProxy()
+void SynaBaseServer::applyMailProxy(const CheckOptions &options)
 {
     ProtocolClient *client = getClient();
     if (!client)
         return;
     SocketProxyTarget target(client->sock());
-    if (checkOptions().tunnelProxy)
-        target.setTunnelProxy(*checkOptions().tunnelProxy);
-    if (checkOptions().socksProxy)
-        target.setSocksProxy(*checkOptions().socksProxy);
+    if (options.tunnelProxy)
+        target.setTunnelProxy(*options.tunnelProxy);
+    if (options.socksProxy)
+        target.setSocksProxy(*options.socksProxy);
 }
 
 void SynaBaseServer::abortConnection()

@@ -165,6 +165,9 @@ protected:
             lists->getResultList().append(row[1]);
             lists->getOptionList().append(row[2]);
         }
+        // As a check started now hands them on (BaseServer::startQuery).
+        for (const auto &account : accounts)
+            account->setBlockLists(GlobalSettings::currentCheckOptions().blockLists);
     }
 
     // What an account's worker posts during one check: the session opens, each
