@@ -20,7 +20,7 @@
 #include "Forms/Preview/PreviewWindowController.h"
 #include "Forms/SharedActions.h"
 #include "Forms/Core/MainController.h"
-#include "Forms/UpdateCheck/UpdateCheckLinks.h"
+#include "Forms/UpdateCheck/UpdateCheckStarter.h"
 #include "Helper/InstanceController.h"
 #include "Helper/ShellExecutor.h"
 #include "Helper/Threadhelper.h"
@@ -272,9 +272,7 @@ int run(int argc, char **argv)
     balloons.setFallback([&core](const QString &title, const QString &text) {
         return core.getTrayIcon() && core.getTrayIcon()->showTrayMessage(title, text);
     });
-    core.installLinks();
     SharedActions sharedActions;
-    sharedActions.installLinks();
     MainWindowController mainWindow;
     mainWindow.installLinks();
     ConfigurationWindowController configurationWindow;
@@ -283,7 +281,7 @@ int run(int argc, char **argv)
     editServerWindow.installLinks();
     AboutWindowController aboutWindow;
     AddNewServerController addNewServerWindow;
-    UpdateCheckLinks::installLinks();
+    UpdateCheckStarter updateCheck;
     PreviewWindowController previewWindow;
     previewWindow.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
@@ -291,9 +289,13 @@ int run(int argc, char **argv)
     // Which window calls which: every controller is handed the windows it calls.
     AccountDialogs accountDialogs(configurationWindow, editServerWindow, addNewServerWindow);
     core.link({notifyController, aboutWindow, accountDialogs});
-    sharedActions.link({aboutWindow, accountDialogs});
-    mainWindow.link({notifyController, accountDialogs});
-    configurationWindow.link({notifyController});
+    sharedActions.link({core, aboutWindow, accountDialogs});
+    mainWindow.link({core, sharedActions, updateCheck, notifyController, accountDialogs});
+    previewWindow.link({core, sharedActions});
+    configurationWindow.link({core, notifyController});
+    editServerWindow.link({core});
+    notifyController.link({core});
+    aboutWindow.link({core});
     InstanceController instance([&hiddenWindow](int command) {
         hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
     });
@@ -335,7 +337,7 @@ int run(int argc, char **argv)
         core.start(hiddenWindow);
         core.startTimers();
         if (startHandler())
-            startHandler()(Windows{notifyController, aboutWindow, accountDialogs});
+            startHandler()(Windows{core, notifyController, aboutWindow, accountDialogs});
         // The held commands run inside the loop once the mails are in, so that
         // a held quit can end it.
         loadCachedMails(hiddenWindow, core, dispatcher);

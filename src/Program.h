@@ -5,6 +5,7 @@
 #include <functional>
 
 class AccountDialogLinks;
+class CoreLinks;
 class InformationLinks;
 class NotifyLinks;
 
@@ -18,6 +19,7 @@ int run(int argc, char **argv);
 // The windows as the run linked them, for a start handler that drives them.
 struct Windows
 {
+    CoreLinks &core;
     NotifyLinks &notify;
     InformationLinks &information;
     AccountDialogLinks &dialogs;

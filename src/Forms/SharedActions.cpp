@@ -2,6 +2,7 @@
 
 #include "Forms/Core/TrayMenu.h"
 #include "Forms/Links/AccountDialogLinks.h"
+#include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/InformationLinks.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/WindowLinks.h"
@@ -27,21 +28,23 @@ const Command commands[] = {
     {"ActionToggleMain", N_("&Show Velmorant window"), N_("Shows or hides the main window"), 9, Qt::Key_Escape,
      [](const SharedActions::Links &) { TrayMenu::toggleMainWindow(); }},
     {"ActionQueryAll", N_("Query all &servers"), N_("Starts querying all servers"), 10, Qt::Key_F6,
-     [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::queryAll); }},
+     [](const SharedActions::Links &links) { links.core.queryAll(); }},
     {"ActionQueryAutomatic", N_("Query automatic servers"), N_("Starts querying all servers configured for automatic query"),
-     12, Qt::Key_F5, [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::queryAutomatic); }},
+     12, Qt::Key_F5, [](const SharedActions::Links &links) { links.core.queryAutomatic(); }},
     {"ActionQueryManual", N_("Query manual servers"), N_("Starts querying all servers configured for manual query"), 37,
-     Qt::Key_F7, [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::queryManual); }},
+     Qt::Key_F7, [](const SharedActions::Links &links) { links.core.queryManual(); }},
     {"ActionTogglePreview", N_("Show mail &preview window..."), N_("Shows or hides the mail list and preview window"), 4,
      Qt::Key_F8, [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::togglePreview, nullptr); }},
     {"ActionEMailProgram", N_("E-mail program"), N_("Starts the e-mail program"), 7, Qt::CTRL | Qt::Key_P,
-     [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::startMailProgram, WindowLinks::call(WindowLinks::selectedServer), true); }},
+     [](const SharedActions::Links &links) {
+         links.core.startMailProgram(WindowLinks::call(WindowLinks::selectedServer), true);
+     }},
     {"ActionConfiguration", N_("Basic configuration..."), N_("Opens the common configuration options"), 0,
      Qt::CTRL | Qt::Key_K, [](const SharedActions::Links &links) { links.dialogs.showConfiguration(); }},
     {"ActionAbout", N_("About the program..."), N_("Shows information about this application"), 11, Qt::ALT | Qt::Key_I,
      [](const SharedActions::Links &links) { links.information.showAbout(); }},
     {"ActionQuit", N_("Exit"), N_("Exits this application"), 5, Qt::ALT | Qt::Key_F4,
-     [](const SharedActions::Links &) { WindowLinks::call(WindowLinks::quit, true); }},
+     [](const SharedActions::Links &links) { links.core.quit(true); }},
 };
 
 } // namespace
@@ -58,17 +61,9 @@ SharedActions::SharedActions()
     }
 }
 
-SharedActions::~SharedActions()
-{
-    WindowLinks::sharedAction = nullptr;
-}
+SharedActions::~SharedActions() = default;
 
 QAction *SharedActions::action(const QString &name) const
 {
     return owner.findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
-}
-
-void SharedActions::installLinks()
-{
-    WindowLinks::sharedAction = [this](const QString &name) { return action(name); };
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Forms/Links/Linked.h"
+#include "Forms/Links/SharedActionLinks.h"
 
 #include <QObject>
 #include <QString>
 
 class AccountDialogLinks;
+class CoreLinks;
 class InformationLinks;
 class QAction;
 
@@ -13,12 +15,13 @@ class QAction;
 // their menus and tool bars themselves (one object each, so a caption or
 // enabled state set anywhere shows everywhere). Created once at start-up,
 // before any window; main thread only.
-class SharedActions
+class SharedActions : public SharedActionLinks
 {
 public:
     // The windows the commands call.
     struct Links
     {
+        CoreLinks &core;
         InformationLinks &information;
         AccountDialogLinks &dialogs;
     };
@@ -31,8 +34,8 @@ public:
     // The command of that name ("ActionQueryAll" ...), null for another name.
     QAction *action(const QString &name) const;
 
-    // Answers WindowLinks::sharedAction.
-    void installLinks();
+    QAction *sharedAction(const QString &name) const override { return action(name); }
+
     void link(const Links &given) { links.set(given); }
 
 private:

@@ -24,32 +24,6 @@ class QWidget;
 // All entries are called on the main thread.
 struct WindowLinks
 {
-    // Application core
-    static inline std::function<void(BaseServer *account)> query;
-    static inline std::function<int()> queryAll;
-    static inline std::function<int()> queryAutomatic;
-    static inline std::function<int()> queryManual;
-    static inline std::function<void(bool terminate)> quit;
-    static inline std::function<bool()> hasMails;
-    static inline std::function<bool(BaseServer *account, bool interactive)> startMailProgram;
-    static inline std::function<bool(const QString &path, bool showError)> checkMailProgramPath;
-    static inline std::function<bool(int id, int shortcut, const QString &displayName)> registerHotKey;
-    // No system-wide hot key can work here (no X connection).
-    static inline std::function<bool()> hotKeysInactive;
-    // The notification area takes the icon but reports no double click.
-    static inline std::function<bool()> trayMissesDoubleClick;
-    static inline std::function<void()> updateTrayMenuDefault;
-    // Builds the tray menu again in the language now in use.
-    static inline std::function<void()> retranslateTrayMenu;
-    static inline std::function<void()> refreshTrayIconSet;
-    static inline std::function<bool(const QString &title, const QString &text)> showBalloon;
-    static inline std::function<void(QWidget *panel, QLabel *picture, QLabel *label)> setupVersionHeader;
-    // The hidden window's shared command of that name ("ActionQueryAll" ...), null without it.
-    static inline std::function<QAction *(const QString &name)> sharedAction;
-    // Starts an update check; `finished` gets the caption text and 0 (running) or 1 (ended).
-    static inline std::function<void(bool manual, std::function<void(const QString &text, int code)> finished)>
-        runUpdateCheck;
-
     // Main window and its account list
     static inline std::function<void()> showMainWindow;
     static inline std::function<void()> hideMainWindow;

@@ -8,6 +8,7 @@
 #include "Settings/SettingsCommon.h"
 
 #include "TestController.h"
+#include "support/FakeLinks.h"
 #include "support/SystemFixtures.h"
 #include "support/WaitFor.h"
 
@@ -81,6 +82,7 @@ protected:
                          QStringLiteral("Old (AV=EXPIRED)")};
     quint64 heap = 1536;
     int statisticsAsked = 0;
+    FakeCore core;
 };
 
 TEST_F(AboutWindowTest, ListsTheGivenSystemLibrariesStatisticsAndProducts)
@@ -89,6 +91,7 @@ TEST_F(AboutWindowTest, ListsTheGivenSystemLibrariesStatisticsAndProducts)
     GlobalSettings::countQueriedMail();
     GlobalSettings::countDeletedMail();
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -128,6 +131,7 @@ TEST_F(AboutWindowTest, WithoutProductsTheSecurityRowStaysEmpty)
 {
     products.clear();
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     const std::vector<Row> rows = rowsOf(*about.getAboutForm()->ListView);
     ASSERT_EQ(rows.size(), 9u);
@@ -137,6 +141,7 @@ TEST_F(AboutWindowTest, WithoutProductsTheSecurityRowStaysEmpty)
 TEST_F(AboutWindowTest, StatisticsFollowEveryTickAndAReopenedWindowIsBuiltAfresh)
 {
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -166,6 +171,7 @@ TEST_F(AboutWindowTest, StatisticsFollowEveryTickAndAReopenedWindowIsBuiltAfresh
 TEST_F(AboutWindowTest, VersionLineAndLinksShowTheProgramsAddresses)
 {
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -217,6 +223,7 @@ TEST_F(AboutWindowTest, WebAndMailLinksGoToTheOpenerAndNothingElseDoes)
 {
     RecordingOpener opener;
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -237,6 +244,7 @@ TEST_F(AboutWindowTest, WebAndMailLinksGoToTheOpenerAndNothingElseDoes)
 TEST_F(AboutWindowTest, EscapeAndAClickOnTheLogoCloseTheWindow)
 {
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     ASSERT_NE(about.getAboutForm(), nullptr);
     about.getAboutForm()->ActionClose->trigger();
@@ -254,6 +262,7 @@ TEST_F(AboutWindowTest, DoubleClickOnTheIconOpensTheSymbolsWindowThatGoesWithIt)
 {
     settings.getCommon()->setMailsRead(true);
     AboutWindowController about(givenSystem());
+    about.link({core});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -274,6 +283,7 @@ TEST_F(AboutWindowTest, DoubleClickOnTheIconOpensTheSymbolsWindowThatGoesWithIt)
 TEST_F(AboutWindowTest, LinksOpenTheAboutAndSymbolsWindows)
 {
     AboutWindowController about(givenSystem());
+    about.link({core});
     InformationLinks &links = about;
     links.showAbout();
     EXPECT_TRUE(about.isVisible());
@@ -289,6 +299,8 @@ __attribute__((noinline)) int knownFunctionForLookup(int value)
 class SymbolsWindowTest : public AboutWindowTest
 {
 protected:
+    SymbolsWindowTest() { about.link({core}); }
+
     TFormSymbols *openSymbols()
     {
         about.show();

@@ -259,26 +259,28 @@ TEST_F(GermanWindows, TheCatalogueIsInUse)
 
 TEST_F(GermanWindows, MainWindow)
 {
+    FakeCore core;
     SharedActions shared;
     FakeInformation information;
     FakeDialogs dialogs;
-    shared.link({information, dialogs});
-    shared.installLinks();
+    shared.link({core, information, dialogs});
     MainWindowController controller;
+    FakeUpdateCheck updateCheck;
     FakeNotify notify;
-    controller.link({notify, dialogs});
+    controller.link({core, shared, updateCheck, notify, dialogs});
     controller.show();
     expectReadable(controller.getMainForm(), "main window");
 }
 
 TEST_F(GermanWindows, Preview)
 {
+    FakeCore core;
     SharedActions shared;
     FakeInformation information;
     FakeDialogs dialogs;
-    shared.link({information, dialogs});
-    shared.installLinks();
+    shared.link({core, information, dialogs});
     PreviewWindowController controller;
+    controller.link({core, shared});
     controller.showDefault();
     expectReadable(controller.getPreviewForm(), "preview");
 }
@@ -286,6 +288,8 @@ TEST_F(GermanWindows, Preview)
 TEST_F(GermanWindows, About)
 {
     AboutWindowController about(AboutSources::system());
+    FakeCore core;
+    about.link({core});
     about.show();
     expectReadable(about.getAboutForm(), "about");
 }

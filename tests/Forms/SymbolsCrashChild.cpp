@@ -8,6 +8,7 @@
 #include "Platform/Crash/CrashReport.h"
 #include "Platform/Crash/FreezeWatchdog.h"
 #include "Platform/ThreadNames.h"
+#include "support/FakeLinks.h"
 
 #include <QPushButton>
 #include <QThread>
@@ -56,6 +57,8 @@ int main(int argc, char **argv)
     CrashReport::install(folder, folder);
 
     AboutWindowController about;
+    FakeCore core;
+    about.link({core});
     about.show();
     about.showSymbols();
     TFormSymbols *form = about.symbols().getSymbolsForm();

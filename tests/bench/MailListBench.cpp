@@ -26,6 +26,7 @@
 #include "Forms/Preview/controller/MailListController.h"
 #include "Platform/ByteText.h"
 #include "Settings/GlobalSettings.h"
+#include "support/FakeLinks.h"
 
 #include <QApplication>
 #include <QFile>
@@ -122,7 +123,10 @@ void BM_PreviewWindow(benchmark::State &state)
     LoadedAccount loaded;
     if (loaded.account->getMailList().count() != MailCount)
         state.SkipWithError("not every mail loaded from the cache");
+    FakeCore core;
+    FakeSharedActions sharedActions;
     PreviewWindowController window;
+    window.link({core, sharedActions});
     const double before = residentMB();
     int rows = 0;
     for (auto _ : state) {

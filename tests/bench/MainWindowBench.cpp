@@ -35,9 +35,12 @@ void BM_MainWindowTick(benchmark::State &state)
         accounts.push_back(account);
     }
     MainWindowController controller;
+    FakeCore core;
+    FakeSharedActions sharedActions;
+    FakeUpdateCheck updateCheck;
     FakeNotify notify;
     FakeDialogs dialogs;
-    controller.link({notify, dialogs});
+    controller.link({core, sharedActions, updateCheck, notify, dialogs});
     controller.show();
     controller.getMainForm()->resize(640, 720);
     flushPaints();

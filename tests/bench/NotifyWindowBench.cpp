@@ -124,10 +124,10 @@ void BM_QueryFinishedToBalloonAndWindow(benchmark::State &state)
     MainThreadReceiver hiddenWindow;
     TimedBalloons balloons;
     MainController core({nullptr, &balloons, nullptr, nullptr, {}, true});
-    core.installLinks();
     MessageDispatcher dispatcher(hiddenWindow, core);
     core.createTrayIcon();
     NotifyController notify(std::make_unique<SilentOutput>(), nullptr);
+    notify.link({core});
     Clock::time_point windowShownAt;
     // The real window, timed when it shows.
     FakeNotify timedNotify;

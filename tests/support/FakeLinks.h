@@ -1,8 +1,13 @@
 #pragma once
 
 #include "Forms/Links/AccountDialogLinks.h"
+#include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/InformationLinks.h"
 #include "Forms/Links/NotifyLinks.h"
+#include "Forms/Links/SharedActionLinks.h"
+#include "Forms/Links/UpdateCheckLinks.h"
+
+#include <QString>
 
 #include <functional>
 #include <type_traits>
@@ -83,4 +88,82 @@ struct FakeDialogs : AccountDialogLinks
     }
     void hideEditorIfEditing(BaseServer *account) override { FakeLinks::answer(on.hideEditorIfEditing, account); }
     void showAddNewServer(QWidget *owner) override { FakeLinks::answer(on.showAddNewServer, owner); }
+};
+
+struct FakeCore : CoreLinks
+{
+    struct
+    {
+        std::function<void(BaseServer *account)> query;
+        std::function<int()> queryAll;
+        std::function<int()> queryAutomatic;
+        std::function<int()> queryManual;
+        std::function<bool()> hasMails;
+        std::function<void(bool terminate)> quit;
+        std::function<bool(BaseServer *account, bool interactive)> startMailProgram;
+        std::function<bool(const QString &path, bool showError)> checkMailProgramPath;
+        std::function<bool(int id, int shortcut, const QString &displayName)> registerHotKey;
+        std::function<bool()> hotKeysInactive;
+        std::function<bool()> trayMissesDoubleClick;
+        std::function<void()> updateTrayMenuDefault;
+        std::function<void()> retranslateTrayMenu;
+        std::function<void()> refreshTrayIconSet;
+        std::function<bool(const QString &title, const QString &text)> showBalloon;
+        std::function<void(QWidget *panel, QLabel *picture, QLabel *label)> setupVersionHeader;
+    } on;
+
+    void query(BaseServer *account) override { FakeLinks::answer(on.query, account); }
+    int queryAll() override { return FakeLinks::answer(on.queryAll); }
+    int queryAutomatic() override { return FakeLinks::answer(on.queryAutomatic); }
+    int queryManual() override { return FakeLinks::answer(on.queryManual); }
+    bool hasMails() const override { return FakeLinks::answer(on.hasMails); }
+    void quit(bool terminate) override { FakeLinks::answer(on.quit, terminate); }
+    bool startMailProgram(BaseServer *account, bool interactive) override
+    {
+        return FakeLinks::answer(on.startMailProgram, account, interactive);
+    }
+    bool checkMailProgramPath(const QString &path, bool showError) override
+    {
+        return FakeLinks::answer(on.checkMailProgramPath, path, showError);
+    }
+    bool registerHotKey(int id, int shortcut, const QString &displayName) override
+    {
+        return FakeLinks::answer(on.registerHotKey, id, shortcut, displayName);
+    }
+    bool hotKeysInactive() const override { return FakeLinks::answer(on.hotKeysInactive); }
+    bool trayMissesDoubleClick() const override { return FakeLinks::answer(on.trayMissesDoubleClick); }
+    void updateTrayMenuDefault() override { FakeLinks::answer(on.updateTrayMenuDefault); }
+    void retranslateTrayMenu() override { FakeLinks::answer(on.retranslateTrayMenu); }
+    void refreshTrayIconSet() override { FakeLinks::answer(on.refreshTrayIconSet); }
+    bool showBalloon(const QString &title, const QString &text) override
+    {
+        return FakeLinks::answer(on.showBalloon, title, text);
+    }
+    void setupVersionHeader(QWidget *panel, QLabel *picture, QLabel *label) override
+    {
+        FakeLinks::answer(on.setupVersionHeader, panel, picture, label);
+    }
+};
+
+struct FakeSharedActions : SharedActionLinks
+{
+    struct
+    {
+        std::function<QAction *(const QString &name)> sharedAction;
+    } on;
+
+    QAction *sharedAction(const QString &name) const override { return FakeLinks::answer(on.sharedAction, name); }
+};
+
+struct FakeUpdateCheck : UpdateCheckLinks
+{
+    struct
+    {
+        std::function<void(bool manual, std::function<void(const QString &text, int code)> finished)> runUpdateCheck;
+    } on;
+
+    void runUpdateCheck(bool manual, std::function<void(const QString &text, int code)> finished) override
+    {
+        FakeLinks::answer(on.runUpdateCheck, manual, std::move(finished));
+    }
 };

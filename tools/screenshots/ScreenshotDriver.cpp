@@ -20,6 +20,7 @@
 #include "Forms/Configuration/TFormConfiguration.h"
 #include "Forms/EditServer/TFormEdit.h"
 #include "Forms/Links/AccountDialogLinks.h"
+#include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/InformationLinks.h"
 #include "Forms/Links/NotifyLinks.h"
 #include "Forms/ListView/OwnerDataListView.h"
@@ -107,8 +108,8 @@ struct Step
 class Script
 {
 public:
-    Script(QString folder, QString suffix, QStringList wanted)
-        : folder(std::move(folder)), suffix(std::move(suffix)), wanted(std::move(wanted))
+    Script(CoreLinks &core, QString folder, QString suffix, QStringList wanted)
+        : core(core), folder(std::move(folder)), suffix(std::move(suffix)), wanted(std::move(wanted))
     {
         // The timer belongs to the application, which goes before this object.
         timer = new QTimer(QCoreApplication::instance());
@@ -160,7 +161,7 @@ private:
     {
         if (steps.empty()) {
             timer->stop();
-            WindowLinks::call(WindowLinks::quit, true);
+            core.quit(true);
             return;
         }
         if (!clock.isValid())
@@ -177,6 +178,7 @@ private:
         }
     }
 
+    CoreLinks &core;
     QString folder;
     QString suffix;
     QStringList wanted;
@@ -270,8 +272,8 @@ std::function<bool()> eachPage(Script &script, const QString &pattern,
 
 void captureSteps(Script &script, const Program::Windows &windows)
 {
-    script.add(QStringLiteral("check"), [] {
-        WindowLinks::call(WindowLinks::queryAll);
+    script.add(QStringLiteral("check"), [windows] {
+        windows.core.queryAll();
         return true;
     });
     script.add(
@@ -452,9 +454,9 @@ int main(int argc, char **argv)
         const bool dark = QByteArray(argv[2]) == "1";
         const QString language = QString::fromLocal8Bit(argv[3]);
         const Address imaps = address(argv[4]), pop3s = address(argv[5]), imap = address(argv[6]);
-        Program::setStartHandler([=](const Program::Windows &) {
+        Program::setStartHandler([=](const Program::Windows &windows) {
             prepare(dark, language, imaps, pop3s, imap);
-            QTimer::singleShot(0, [] { WindowLinks::call(WindowLinks::quit, true); });
+            QTimer::singleShot(0, [&core = windows.core] { core.quit(true); });
         });
     } else if (mode == "capture" && argc >= 4) {
         QStringList wanted;
@@ -464,7 +466,7 @@ int main(int argc, char **argv)
         const QString suffix = QString::fromLocal8Bit(argv[3]);
         Program::setStartHandler([&script, folder, suffix, wanted](const Program::Windows &windows) {
             QDir().mkpath(folder);
-            script = std::make_unique<Script>(folder, suffix, wanted);
+            script = std::make_unique<Script>(windows.core, folder, suffix, wanted);
             captureSteps(*script, windows);
             script->start();
         });

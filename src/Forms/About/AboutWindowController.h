@@ -3,9 +3,11 @@
 #include "About/AboutSources.h"
 #include "Forms/Base/BaseController.h"
 #include "Forms/Links/InformationLinks.h"
+#include "Forms/Links/Linked.h"
 
 #include <memory>
 
+class CoreLinks;
 class SymbolsWindowController;
 class TFormAbout;
 
@@ -13,8 +15,18 @@ class TFormAbout;
 class AboutWindowController : public BaseController, public InformationLinks
 {
 public:
+    // The windows this one calls.
+    struct Links
+    {
+        CoreLinks &core;
+    };
+
     explicit AboutWindowController(AboutSources sources = AboutSources::system());
     ~AboutWindowController() override;
+
+    void link(const Links &given) { links.set(given); }
+    // The windows the about window was linked to.
+    const Links &windows() const { return *links; }
 
     TFormAbout *getAboutForm() const;
     SymbolsWindowController &symbols() { return *symbolsController; }
@@ -39,6 +51,7 @@ private:
     void fillCommon(TFormAbout &form);
     void fillInfos(TFormAbout &form);
 
+    Linked<Links> links;
     AboutSources sources;
     std::unique_ptr<SymbolsWindowController> symbolsController;
     int statisticsFirstRow = 0;

@@ -1,7 +1,7 @@
 #include "About/TFormAbout.h"
 
 #include "About/AboutWindowController.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/Links/CoreLinks.h"
 
 #include <QAction>
 #include <QEvent>
@@ -75,7 +75,7 @@ void TFormAbout::buildLogo()
     layout->addWidget(LabelLogo, 1);
     ImageVelmorant->installEventFilter(this);
     LabelLogo->installEventFilter(this);
-    WindowLinks::call(WindowLinks::setupVersionHeader, PanelLogo, ImageVelmorant, LabelLogo);
+    controller.windows().core.setupVersionHeader(PanelLogo, ImageVelmorant, LabelLogo);
 }
 
 void TFormAbout::buildCommonPage()

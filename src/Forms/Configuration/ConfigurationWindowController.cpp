@@ -9,6 +9,7 @@
 #include "Forms/Configuration/TFormConfigurationSpamEdit.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Sections.h"
+#include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/NotifyLinks.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/DateTime.h"
@@ -206,7 +207,7 @@ void ConfigurationWindowController::loadSettings()
     loadRadio(form->doubleClick, common->getDoubleClick());
     loadRadio(form->trayDoubleClick, common->getTrayDoubleClick());
     loadRadio(form->trayLeftClick, common->getTrayLeftClick());
-    form->LabelTrayDoubleClickMissing->setVisible(WindowLinks::call(WindowLinks::trayMissesDoubleClick));
+    form->LabelTrayDoubleClickMissing->setVisible(links->core.trayMissesDoubleClick());
     form->CheckBoxNotificationIconsHighRes->setChecked(common->getTrayIconHighRes());
     form->CheckBoxTrayIconShowQuerySymbol->setChecked(common->getTrayIconShowQuerySymbol());
     form->NumberBoxLines->setValue(common->getMessageLines());
@@ -270,7 +271,7 @@ void ConfigurationWindowController::loadSettings()
 
     for (int i = 0; i < form->hotKeys.size(); ++i)
         form->hotKeys[i]->setHotKey(common->getHotKey(i));
-    form->LabelHotKeysInactive->setVisible(WindowLinks::call(WindowLinks::hotKeysInactive));
+    form->LabelHotKeysInactive->setVisible(links->core.hotKeysInactive());
 
     loadAutostart();
 
@@ -327,8 +328,7 @@ void ConfigurationWindowController::okExecute()
     TFormConfiguration *form = configurationForm();
     if (!form || form->isWaiting())
         return;
-    const bool accepted = !WindowLinks::checkMailProgramPath ||
-                          WindowLinks::call(WindowLinks::checkMailProgramPath, form->PfadProgramm->text(), true);
+    const bool accepted = links->core.checkMailProgramPath(form->PfadProgramm->text(), true);
     if (!accepted) {
         showEMailProgramPage(nullptr);
         return;
@@ -436,7 +436,7 @@ bool ConfigurationWindowController::storeSettings()
     spamListChanged = false;
 
     for (int i = 0; i < form->hotKeys.size(); ++i)
-        WindowLinks::call(WindowLinks::registerHotKey, i, int(form->hotKeys[i]->hotKey()), form->hotKeyLabels[i]->text());
+        links->core.registerHotKey(i, int(form->hotKeys[i]->hotKey()), form->hotKeyLabels[i]->text());
 
     const int mode = form->darkMode.itemIndex();
     const int darkMode = mode == 2 ? 2 : mode == 1 ? 1 : 0;
@@ -448,8 +448,8 @@ bool ConfigurationWindowController::storeSettings()
         return false;
     // A changed theme hides every window first, this one included.
     common->setDarkMode(darkMode);
-    WindowLinks::call(WindowLinks::updateTrayMenuDefault);
-    WindowLinks::call(WindowLinks::refreshTrayIconSet);
+    links->core.updateTrayMenuDefault();
+    links->core.refreshTrayIconSet();
     WindowLinks::call(WindowLinks::refreshServerRow, nullptr);
     WindowLinks::call(WindowLinks::applyPreviewSettings);
     return true;
@@ -465,7 +465,7 @@ void ConfigurationWindowController::storeLanguage()
     common->setLanguage(row->text(0));
     LanguageSelection::useLanguage(row->text(0));
     BaseController::retranslateAll();
-    WindowLinks::call(WindowLinks::retranslateTrayMenu);
+    links->core.retranslateTrayMenu();
 }
 
 void ConfigurationWindowController::storeAutostart()
@@ -637,7 +637,7 @@ void ConfigurationWindowController::testDialog()
 
 void ConfigurationWindowController::testBalloon()
 {
-    if (!WindowLinks::call(WindowLinks::showBalloon, _("Test for new mails!"), _("Mail from: Subject")))
+    if (!links->core.showBalloon(_("Test for new mails!"), _("Mail from: Subject")))
         MessageController::show(_("Cannot show Balloon Tip!"), MessageCodes::Ok | MessageCodes::IconWarning,
                                 imageBalloon);
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class CoreLinks;
 class NotifyLinks;
 class TFormConfiguration;
 class TFormConfigurationSpamEdit;
@@ -18,6 +19,7 @@ public:
     // The windows this one calls.
     struct Links
     {
+        CoreLinks &core;
         NotifyLinks &notify;
     };
 

@@ -63,25 +63,6 @@ MainController::~MainController()
 {
     waitForAbortThreads();
     trayIcon.reset();
-    // Calls that come later reach no core rather than a freed one.
-    if (linksInstalled) {
-        WindowLinks::query = nullptr;
-        WindowLinks::queryAll = nullptr;
-        WindowLinks::queryAutomatic = nullptr;
-        WindowLinks::queryManual = nullptr;
-        WindowLinks::quit = nullptr;
-        WindowLinks::hasMails = nullptr;
-        WindowLinks::startMailProgram = nullptr;
-        WindowLinks::checkMailProgramPath = nullptr;
-        WindowLinks::registerHotKey = nullptr;
-        WindowLinks::hotKeysInactive = nullptr;
-        WindowLinks::trayMissesDoubleClick = nullptr;
-        WindowLinks::updateTrayMenuDefault = nullptr;
-        WindowLinks::retranslateTrayMenu = nullptr;
-        WindowLinks::refreshTrayIconSet = nullptr;
-        WindowLinks::showBalloon = nullptr;
-        WindowLinks::setupVersionHeader = nullptr;
-    }
     if (theInstance == this)
         theInstance = nullptr;
 }
@@ -89,35 +70,6 @@ MainController::~MainController()
 MainController *MainController::instance()
 {
     return theInstance;
-}
-
-void MainController::installLinks()
-{
-    linksInstalled = true;
-    WindowLinks::query = [this](BaseServer *account) { query(account); };
-    WindowLinks::queryAll = [this] { return queryAll(); };
-    WindowLinks::queryAutomatic = [this] { return queryAutomatic(); };
-    WindowLinks::queryManual = [this] { return queryManual(); };
-    WindowLinks::quit = [this](bool terminate) { quit(terminate); };
-    WindowLinks::hasMails = [this] { return hasMails(); };
-    WindowLinks::startMailProgram = [this](BaseServer *account, bool interactive) {
-        return startMailProgram(account, interactive);
-    };
-    WindowLinks::checkMailProgramPath = [this](const QString &path, bool showError) {
-        return checkMailProgramPath(path, showError);
-    };
-    WindowLinks::registerHotKey = [this](int id, int shortcut, const QString &name) {
-        return registerHotKey(id, shortcut, name);
-    };
-    WindowLinks::hotKeysInactive = [this] { return hotKeysInactive(); };
-    WindowLinks::trayMissesDoubleClick = [this] { return trayIcon && trayIcon->onStatusNotifierHost(); };
-    WindowLinks::updateTrayMenuDefault = [this] { updateTrayMenuDefault(); };
-    WindowLinks::retranslateTrayMenu = [this] { retranslateTrayMenu(); };
-    WindowLinks::refreshTrayIconSet = [this] { refreshTrayIconSet(); };
-    WindowLinks::showBalloon = [this](const QString &title, const QString &text) { return showBalloon(title, text); };
-    WindowLinks::setupVersionHeader = [this](QWidget *panel, QLabel *picture, QLabel *label) {
-        setupVersionHeader(panel, picture, label);
-    };
 }
 
 void MainController::start(MessagePoster &hiddenWindow)
@@ -298,6 +250,11 @@ void MainController::updateTrayMenuDefault()
 bool MainController::showBalloon(const QString &title, const QString &text)
 {
     return trayIcon ? trayIcon->showBalloon(title, text) : false;
+}
+
+bool MainController::trayMissesDoubleClick() const
+{
+    return trayIcon && trayIcon->onStatusNotifierHost();
 }
 
 void MainController::setupVersionHeader(QWidget *panel, QLabel *picture, QLabel *label)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Forms/ApplicationCore.h"
+#include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/Linked.h"
 #include "Forms/ShellCore.h"
 
@@ -50,7 +51,7 @@ enum class TrayDoubleClickAction : int {
 // to the accounts' events with the new-mail chain, keeps the tray icon and the
 // hot keys, and runs the quit command. Main thread only, except the two event
 // closures.
-class MainController : public ApplicationCore
+class MainController : public ApplicationCore, public CoreLinks
 {
 public:
     // The desktop facilities; any may be null (the step that needs it is skipped).
@@ -87,8 +88,6 @@ public:
     // The one instance while it lives (the tray icon and the password prompt reach it).
     static MainController *instance();
 
-    // Fills the core's entries of WindowLinks.
-    void installLinks();
     void link(const Links &given) { links.set(given); }
     // The windows the core was linked to.
     const Links &windows() const { return *links; }
@@ -103,23 +102,24 @@ public:
     // waited for and every worker thread is ended and joined.
     void stopWork();
 
-    bool registerHotKey(int id, int shortcut, const QString &displayName);
+    bool registerHotKey(int id, int shortcut, const QString &displayName) override;
     // No hot key can be grabbed on this desktop.
-    bool hotKeysInactive() const;
-    void query(BaseServer *account);
+    bool hotKeysInactive() const override;
+    void query(BaseServer *account) override;
     int queryServers(bool automatic, bool manual);
-    int queryAll() { return queryServers(true, true); }
-    int queryAutomatic() { return queryServers(true, false); }
-    int queryManual() { return queryServers(false, true); }
-    bool hasMails() const { return mailCount > 0; }
+    int queryAll() override { return queryServers(true, true); }
+    int queryAutomatic() override { return queryServers(true, false); }
+    int queryManual() override { return queryServers(false, true); }
+    bool hasMails() const override { return mailCount > 0; }
     int getMailCount() const { return mailCount; }
 
     void createTrayIcon();
-    void refreshTrayIconSet();
-    void updateTrayMenuDefault();
-    void retranslateTrayMenu();
-    bool showBalloon(const QString &title, const QString &text);
-    void setupVersionHeader(QWidget *panel, QLabel *picture, QLabel *label);
+    void refreshTrayIconSet() override;
+    void updateTrayMenuDefault() override;
+    void retranslateTrayMenu() override;
+    bool trayMissesDoubleClick() const override;
+    bool showBalloon(const QString &title, const QString &text) override;
+    void setupVersionHeader(QWidget *panel, QLabel *picture, QLabel *label) override;
     TrayIcon *getTrayIcon() const { return trayIcon.get(); }
     QMenu *getTrayMenu() const { return trayMenu.get(); }
     PasswordWindowController &passwords() { return *passwordWindow; }
@@ -137,10 +137,10 @@ public:
     const QList<BaseServer *> &getBalloonAccounts() const { return balloonAccounts; }
     // How long a check's balloon waits for accounts still checking.
     static constexpr int BalloonWaitMs = 3000;
-    bool startMailProgram(BaseServer *account, bool interactive);
-    bool checkMailProgramPath(const QString &path, bool showError);
+    bool startMailProgram(BaseServer *account, bool interactive) override;
+    bool checkMailProgramPath(const QString &path, bool showError) override;
 
-    // ApplicationCore
+    // ApplicationCore and CoreLinks
     void quit(bool terminate) override;
     void endSession() override;
     void saveSettings() override;
@@ -181,7 +181,6 @@ private:
     struct AbortThreads;
     std::shared_ptr<AbortThreads> abortThreads;
     int mailCount = 0;
-    bool linksInstalled = false;
 
     // Between ticks.
     int trayPhase = 1;

@@ -4,6 +4,7 @@
 #include "Data/Server/Pop3Server.h"
 #include "Forms/Configuration/DialogSeams.h"
 #include "Forms/EditServer/TFormEdit.h"
+#include "Forms/Links/CoreLinks.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Sections.h"
 #include "Forms/WindowLinks.h"
@@ -165,8 +166,7 @@ void EditServerController::okExecute()
     BaseServer *account = form ? form->account() : nullptr;
     if (!account)
         return;
-    if (WindowLinks::checkMailProgramPath &&
-        !WindowLinks::call(WindowLinks::checkMailProgramPath, form->EMailPfad->text(), true)) {
+    if (!links->core.checkMailProgramPath(form->EMailPfad->text(), true)) {
         showEMailProgramPage(nullptr, nullptr);
         return;
     }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Forms/Base/BaseController.h"
+#include "Forms/Links/Linked.h"
 
 #include <QString>
 
 class BaseServer;
+class CoreLinks;
 class TFormEdit;
 
 // The account editor: shows one account's properties and writes them back into
@@ -12,8 +14,15 @@ class TFormEdit;
 class EditServerController : public BaseController
 {
 public:
+    // The windows this one calls.
+    struct Links
+    {
+        CoreLinks &core;
+    };
+
     // Fills the desktop seams.
     void installLinks();
+    void link(const Links &given) { links.set(given); }
 
     void editServer(QWidget *owner, BaseServer *account);
     void storeServer();
@@ -27,6 +36,7 @@ protected:
     void createForm() override;
 
 private:
+    Linked<Links> links;
     void searchEMailProgram();
     void searchSoundFile();
     void testSound();

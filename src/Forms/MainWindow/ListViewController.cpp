@@ -24,7 +24,8 @@ namespace {
 constexpr quint32 White = 0xFFFFFF;
 }
 
-ListViewController::ListViewController(ViewSource listView) : listView(std::move(listView))
+ListViewController::ListViewController(ViewSource listView, std::function<bool()> anyMails)
+    : listView(std::move(listView)), anyMails(std::move(anyMails))
 {
 }
 
@@ -106,7 +107,7 @@ void ListViewController::refreshCountdown(int row)
 void ListViewController::animate()
 {
     OwnerDataListView *view = listView ? listView() : nullptr;
-    if (GlobalSettings::isTerminating() || !view || !WindowLinks::call(WindowLinks::hasMails))
+    if (GlobalSettings::isTerminating() || !view || !anyMails())
         return;
     ++animationPhase;
     forVisibleRows(view, [&](int row) {

@@ -17,7 +17,8 @@ class ListViewController : public BaseListViewController
 public:
     using ViewSource = std::function<OwnerDataListView *()>;
 
-    explicit ListViewController(ViewSource listView);
+    // `anyMails` answers whether some account holds mails.
+    ListViewController(ViewSource listView, std::function<bool()> anyMails);
     ~ListViewController() override;
 
     int getImageIndex(int row, int column) override;
@@ -32,7 +33,7 @@ public:
     void refreshServer(const BasePropertyServer *server);
     // Repaints the countdown cell of the row.
     void refreshCountdown(int row);
-    // One step of the new-mail animation.
+    // One step of the new-mail animation; nothing while no account holds mails.
     void animate();
     QString getInfoTip(int row) const;
 
@@ -49,6 +50,7 @@ private:
     void forVisibleRows(OwnerDataListView *view, Visit visit);
 
     ViewSource listView;
+    std::function<bool()> anyMails;
     Listviewitems items;
     int dragIndex = -1;
     int animationPhase = 0;

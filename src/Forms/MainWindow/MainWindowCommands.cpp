@@ -9,6 +9,7 @@
 #include "Forms/Sections.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Links/AccountDialogLinks.h"
+#include "Forms/Links/CoreLinks.h"
 #include "Forms/WindowLinks.h"
 #include "Helper/ShellExecutor.h"
 #include "Platform/Texts/Gettext.h"
@@ -117,12 +118,12 @@ void MainWindowController::queryCommand()
     if (server->isBusy())
         server->abortQuery(false);
     else
-        WindowLinks::call(WindowLinks::query, server);
+        links->core.query(server);
 }
 
 void MainWindowController::showMailsCommand()
 {
-    if (WindowLinks::call(WindowLinks::hasMails))
+    if (links->core.hasMails())
         WindowLinks::call(WindowLinks::showPreviewForServer, selectedAccount());
 }
 
@@ -229,14 +230,14 @@ void MainWindowController::listDoubleClick()
     switch (action) {
     case DoubleClickQuery:
         if (!server->isBusy())
-            WindowLinks::call(WindowLinks::query, server);
+            links->core.query(server);
         break;
     case DoubleClickPreview:
-        if (WindowLinks::call(WindowLinks::hasMails))
+        if (links->core.hasMails())
             WindowLinks::call(WindowLinks::showPreviewForServer, server);
         break;
     case DoubleClickMailProgram:
-        WindowLinks::call(WindowLinks::startMailProgram, server, true);
+        links->core.startMailProgram(server, true);
         break;
     default:
         break;

@@ -12,7 +12,10 @@
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Forms/Links/AccountDialogLinks.h"
+#include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/NotifyLinks.h"
+#include "Forms/Links/SharedActionLinks.h"
+#include "Forms/Links/UpdateCheckLinks.h"
 #include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/TextFormat.h"
@@ -48,14 +51,10 @@ void markAccountsModified()
         global->getSection(Settings::ServerSection)->setModified(true);
 }
 
-QAction *sharedCommand(const char *name)
-{
-    return WindowLinks::call(WindowLinks::sharedAction, QString::fromLatin1(name));
-}
-
 } // namespace
 
-MainWindowController::MainWindowController() : rows([this] { return getListView(); })
+MainWindowController::MainWindowController()
+    : rows([this] { return getListView(); }, [this] { return links->core.hasMails(); })
 {
 }
 
@@ -65,6 +64,12 @@ MainWindowController::~MainWindowController()
     delete getForm();
     if (Servers *collection = servers())
         collection->listview(nullptr);
+}
+
+void MainWindowController::link(const Links &given)
+{
+    links.set(given);
+    queryLog.link({given.core});
 }
 
 void MainWindowController::installLinks()
@@ -101,6 +106,11 @@ OwnerDataListView *MainWindowController::getListView() const
     return form ? form->getListView() : nullptr;
 }
 
+QAction *MainWindowController::sharedCommand(const char *name) const
+{
+    return links->sharedActions.sharedAction(QString::fromLatin1(name));
+}
+
 BaseServer *MainWindowController::selectedAccount() const
 {
     return dynamic_cast<BaseServer *>(rows.getSelectedServer());
@@ -111,11 +121,10 @@ void MainWindowController::createForm()
     if (SettingsMain *settings = Sections::main())
         setWindowSettings(settings);
     if (!getForm()) {
-        auto *form = new TFormVelmorant(&rows);
+        auto *form = new TFormVelmorant(&rows, links->sharedActions);
         bindCommands(form);
         setForm(form);
-        WindowLinks::call(WindowLinks::setupVersionHeader, form->getPanelLogo(), form->getImageVelmorant(),
-            form->getLogoText());
+        links->core.setupVersionHeader(form->getPanelLogo(), form->getImageVelmorant(), form->getLogoText());
         if (SettingsMain *settings = Sections::main())
             settings->restoreColumns(form->getListView());
     }
@@ -194,7 +203,7 @@ void MainWindowController::setStatusText(const QString &text)
 void MainWindowController::updateActions()
 {
     const bool modalOpen = QApplication::activeModalWidget() != nullptr;
-    const bool hasMails = WindowLinks::call(WindowLinks::hasMails);
+    const bool hasMails = links->core.hasMails();
     if (TFormVelmorant *form = getMainForm()) {
         const auto command = [form](const char *name) { return form->action(QString::fromLatin1(name)); };
         BasePropertyServer *server = rows.getSelectedServer();
@@ -246,7 +255,7 @@ void MainWindowController::setServerMode(BasePropertyServer *server, QueryMode m
 
 void MainWindowController::startUpdateCheck(bool manual)
 {
-    WindowLinks::call(WindowLinks::runUpdateCheck, manual,
+    links->updateCheck.runUpdateCheck(manual,
         [this](const QString &text, int code) { onUpdateCheckFinished(text, code); });
 }
 

@@ -11,7 +11,11 @@
 #include <memory>
 
 class AccountListMirror;
+class QAction;
 class AccountDialogLinks;
+class CoreLinks;
+class SharedActionLinks;
+class UpdateCheckLinks;
 class BaseServer;
 class NotifyLinks;
 class OwnerDataListView;
@@ -27,6 +31,9 @@ public:
     // The windows this one calls.
     struct Links
     {
+        CoreLinks &core;
+        SharedActionLinks &sharedActions;
+        UpdateCheckLinks &updateCheck;
         NotifyLinks &notify;
         AccountDialogLinks &dialogs;
     };
@@ -36,7 +43,7 @@ public:
 
     // Installs the main window's entries of WindowLinks and the caption hook of the settings.
     void installLinks();
-    void link(const Links &given) { links.set(given); }
+    void link(const Links &given);
 
     void show() { BaseController::show(); }
     TFormVelmorant *getMainForm() const;
@@ -83,6 +90,8 @@ private:
     void onFormShow();
     void onFormHide();
     BaseServer *selectedAccount() const;
+    // The hidden window's command of that name.
+    QAction *sharedCommand(const char *name) const;
 
     QString caption;
     ListViewController rows;

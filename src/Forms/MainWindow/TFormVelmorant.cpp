@@ -1,11 +1,11 @@
 #include "Forms/MainWindow/TFormVelmorant.h"
 
+#include "Forms/Links/SharedActionLinks.h"
 #include "Forms/MainWindow/AccountListView.h"
 #include "Forms/MainWindow/ListViewController.h"
 #include "Forms/MainWindow/Listviewitems.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/Texts/Gettext.h"
 
 #include <QAction>
@@ -61,8 +61,9 @@ int pauseColumnWidth(const QFont &font)
 }
 } // namespace
 
-TFormVelmorant::TFormVelmorant(ListViewController *rows, QWidget *owner)
+TFormVelmorant::TFormVelmorant(ListViewController *rows, const SharedActionLinks &sharedActions, QWidget *owner)
     : TBaseForm(owner)
+    , sharedActions(sharedActions)
     , panelLogo(new QWidget(this))
     , imageVelmorant(new QLabel(panelLogo))
     , logoText(new QLabel(panelLogo))
@@ -169,7 +170,7 @@ void TFormVelmorant::addSharedActions()
 {
     for (const char *name : {"ActionToggleMain", "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual",
              "ActionEMailProgram", "ActionConfiguration", "ActionAbout", "ActionQuit"}) {
-        if (QAction *shared = WindowLinks::call(WindowLinks::sharedAction, QString::fromLatin1(name)))
+        if (QAction *shared = sharedActions.sharedAction(QString::fromLatin1(name)))
             QWidget::addAction(shared);
     }
 }

@@ -12,6 +12,7 @@ class QMenuBar;
 class QStatusBar;
 class QTimer;
 class QToolBar;
+class SharedActionLinks;
 
 // The main window: logo band, account list, tool bar, status bar and menus.
 // Its commands are wired by MainWindowController; the form only builds them.
@@ -20,7 +21,7 @@ class TFormVelmorant : public TBaseForm
     Q_OBJECT
 
 public:
-    TFormVelmorant(ListViewController *rows, QWidget *owner = nullptr);
+    TFormVelmorant(ListViewController *rows, const SharedActionLinks &sharedActions, QWidget *owner = nullptr);
 
     AccountListView *getListView() const { return listView; }
     QToolBar *getToolBar() const { return toolBar; }
@@ -61,6 +62,7 @@ private:
     QMenu *listMenu();
     QMenu *toolbarMenu();
 
+    const SharedActionLinks &sharedActions;
     QWidget *panelLogo;
     QLabel *imageVelmorant;
     QLabel *logoText;

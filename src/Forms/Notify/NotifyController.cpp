@@ -2,10 +2,10 @@
 
 #include "Data/Mail.h"
 #include "Data/Server/BaseServer.h"
+#include "Forms/Links/CoreLinks.h"
 #include "Forms/Notify/NewMailBalloon.h"
 #include "Forms/Notify/TFormNotify.h"
 #include "Forms/Sections.h"
-#include "Forms/WindowLinks.h"
 #include "Platform/Desktop/AudioSinkOutput.h"
 #include "Platform/Desktop/SpeakerMelody.h"
 #include "Platform/Desktop/X11KeyboardLed.h"
@@ -45,6 +45,8 @@ void NotifyController::createForm()
         setWindowSettings(settings);
     if (!getForm()) {
         auto *form = new TFormNotify(nullptr);
+        QObject::connect(form, &TFormNotify::mailProgramRequested, form,
+                         [this](BaseServer *account) { links->core.startMailProgram(account, true); });
         const SettingsCommon *common = Sections::common();
         const bool onTop = common && common->getAlwaysOnTop();
         if (onTop) {
@@ -71,8 +73,7 @@ bool NotifyController::showBalloon(const QList<BasePropertyServer *> &accounts)
 {
     if (accounts.isEmpty() || accounts.contains(nullptr))
         return false;
-    return WindowLinks::call(WindowLinks::showBalloon, NewMailBalloon::title(accounts),
-                             NewMailBalloon::text(accounts));
+    return links->core.showBalloon(NewMailBalloon::title(accounts), NewMailBalloon::text(accounts));
 }
 
 void NotifyController::beep()

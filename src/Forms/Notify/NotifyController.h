@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Forms/Base/BaseController.h"
+#include "Forms/Links/Linked.h"
 #include "Forms/Links/NotifyLinks.h"
 #include "Platform/Desktop/KeyboardLed.h"
 #include "Platform/Desktop/MelodyOutput.h"
@@ -11,6 +12,7 @@
 
 class BasePropertyServer;
 class BaseServer;
+class CoreLinks;
 class Mail;
 class SpeakerMelody;
 class TFormNotify;
@@ -21,11 +23,19 @@ class TFormNotify;
 class NotifyController : public BaseController, public NotifyLinks
 {
 public:
+    // The windows this one calls.
+    struct Links
+    {
+        CoreLinks &core;
+    };
+
     // On the desktop's audio output and keyboard LED.
     NotifyController();
     // On the given devices; a null LED switches nothing.
     NotifyController(std::unique_ptr<MelodyOutput> melodyOutput, std::unique_ptr<KeyboardLed> led);
     ~NotifyController() override;
+
+    void link(const Links &given) { links.set(given); }
 
     // Opens the window (or brings it forward) and adds the account's new mails to it.
     void showNotify(BaseServer *account) override;
@@ -52,6 +62,7 @@ protected:
     void createForm() override;
 
 private:
+    Linked<Links> links;
     std::unique_ptr<SpeakerMelody> melody;
     std::unique_ptr<KeyboardLed> led;
 };

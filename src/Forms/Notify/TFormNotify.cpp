@@ -241,8 +241,7 @@ void TFormNotify::showEvent(QShowEvent *event)
 
 void TFormNotify::emailProgramCommand()
 {
-    BaseServer *account = selectedServer();
-    WindowLinks::call(WindowLinks::startMailProgram, account, true);
+    emit mailProgramRequested(selectedServer());
     hide();
 }
 

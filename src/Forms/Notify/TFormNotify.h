@@ -38,6 +38,10 @@ public:
     QTreeWidget *getListView() const { return listView; }
     QToolBar *getToolBar() const { return toolBar; }
 
+signals:
+    // The e-mail program command, for the selected row's account (null without one).
+    void mailProgramRequested(BaseServer *account);
+
 protected:
     void showEvent(QShowEvent *event) override;
 

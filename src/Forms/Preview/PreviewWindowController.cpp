@@ -2,6 +2,7 @@
 
 #include "Data/Server/BaseServer.h"
 #include "Data/Servers.h"
+#include "Forms/Links/CoreLinks.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/Preview/DeleteMails/DeleteMailsController.h"
 #include "Forms/Preview/MessageBrowser.h"
@@ -129,7 +130,7 @@ void PreviewWindowController::toggle(QWidget *)
 {
     if (isVisible())
         hide();
-    else if (WindowLinks::call(WindowLinks::hasMails))
+    else if (links->core.hasMails())
         showDefault();
     else if (QWidget *main = WindowLinks::call(WindowLinks::mainWindowForm); main && main->isVisible())
         WindowLinks::call(WindowLinks::hideMainWindow);
@@ -309,7 +310,7 @@ void PreviewWindowController::queryServersWithDeleteMarks()
     for (int i = 0; i < all->count(); ++i) {
         auto *account = dynamic_cast<BaseServer *>(all->get(i));
         if (account && account->getDeleteQueue().notEmpty() && !account->isBusy())
-            WindowLinks::call(WindowLinks::query, account);
+            links->core.query(account);
     }
 }
 

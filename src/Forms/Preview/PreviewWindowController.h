@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Forms/Base/BaseController.h"
+#include "Forms/Links/Linked.h"
 #include "Forms/Preview/controller/ComboBoxController.h"
 #include "Forms/Preview/controller/MailListController.h"
 #include "Forms/Preview/controller/PreviewController.h"
@@ -8,8 +9,10 @@
 #include <memory>
 
 class BasePropertyServer;
+class CoreLinks;
 class DeleteMailsController;
 class QWidget;
+class SharedActionLinks;
 class TFormPreview;
 
 // Drives the preview window: which account it shows, the info line, the
@@ -18,8 +21,19 @@ class TFormPreview;
 class PreviewWindowController : public BaseController
 {
 public:
+    // The windows this one calls.
+    struct Links
+    {
+        CoreLinks &core;
+        SharedActionLinks &sharedActions;
+    };
+
     PreviewWindowController();
     ~PreviewWindowController() override;
+
+    void link(const Links &given) { links.set(given); }
+    // The windows the preview window was linked to.
+    const Links &windows() const { return *links; }
 
     TFormPreview *getPreviewForm() const;
     BasePropertyServer *getSelectedServer() const { return selectedServer; }
@@ -58,6 +72,7 @@ private:
     // The remembered account, or null once it has left the accounts.
     BasePropertyServer *listed(BasePropertyServer *account) const;
 
+    Linked<Links> links;
     BasePropertyServer *selectedServer = nullptr;
     BasePropertyServer *newMailServer = nullptr;
     std::unique_ptr<ComboBoxController> selector;

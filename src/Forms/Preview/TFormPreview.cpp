@@ -3,6 +3,8 @@
 #include "Data/Mail.h"
 #include "Data/Server/BaseServer.h"
 #include "Data/Servers.h"
+#include "Forms/Links/CoreLinks.h"
+#include "Forms/Links/SharedActionLinks.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Pictures/Pictures.h"
@@ -403,9 +405,9 @@ void TFormPreview::createToolBar()
 
 void TFormPreview::addSharedActions()
 {
-    // The hidden window's commands this window's menus offer; none without it.
+    // The hidden window's commands this window's menus offer.
     for (const char *name : {"ActionConfiguration", "ActionQueryAutomatic", "ActionQueryAll", "ActionQueryManual"}) {
-        if (QAction *shared = WindowLinks::call(WindowLinks::sharedAction, QString::fromLatin1(name))) {
+        if (QAction *shared = controller->windows().sharedActions.sharedAction(QString::fromLatin1(name))) {
             QWidget::addAction(shared);
             actions.insert(shared->objectName(), shared);
         }
@@ -755,7 +757,7 @@ void TFormPreview::startMailProgram()
     Mail *mail = controller->mailList().getFocusedMail();
     BaseServer *account = mail ? BaseServer::fromMail(mail)
                                : dynamic_cast<BaseServer *>(controller->getSelectedServer());
-    WindowLinks::call(WindowLinks::startMailProgram, account, true);
+    controller->windows().core.startMailProgram(account, true);
 }
 
 void TFormPreview::toggleInfoPanel()

@@ -1,6 +1,7 @@
 #include "Forms/QueryLog/QueryLogWindowController.h"
 
 #include "Data/Server/BaseServer.h"
+#include "Forms/Links/CoreLinks.h"
 #include "Forms/QueryLog/TFormQueryLog.h"
 #include "Forms/WindowLinks.h"
 
@@ -21,7 +22,7 @@ void QueryLogWindowController::onLogCleared(BasePropertyServer *account)
 {
     WindowLinks::call(WindowLinks::refreshServerRow, dynamic_cast<BaseServer *>(account));
     WindowLinks::call(WindowLinks::applyPreviewSettings);
-    WindowLinks::call(WindowLinks::updateTrayMenuDefault);
+    links->core.updateTrayMenuDefault();
     WindowLinks::call(WindowLinks::updateMainWindowActions);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Forms/Base/BaseController.h"
+#include "Forms/Links/Linked.h"
 
 #include <QStringList>
 
 #include <optional>
 
 class BasePropertyServer;
+class CoreLinks;
 
 // Shows the lines an account's last check wrote into its query log, or the
 // ready-made lines of the wizard's test login, and clears an account's log
@@ -14,8 +16,16 @@ class BasePropertyServer;
 class QueryLogWindowController : public BaseController
 {
 public:
+    // The windows this one calls.
+    struct Links
+    {
+        CoreLinks &core;
+    };
+
     QueryLogWindowController();
     ~QueryLogWindowController() override;
+
+    void link(const Links &given) { links.set(given); }
 
     // With lines the account is ignored and the clear command hidden.
     void showLog(QWidget *owner, BasePropertyServer *server, const QStringList *lines);
@@ -31,6 +41,8 @@ protected:
 
 private:
     void fill();
+
+    Linked<Links> links;
 
     BasePropertyServer *server = nullptr;
     std::optional<QStringList> lines;

@@ -78,7 +78,9 @@ protected:
         })
     {
         FormHooks::install();
-        controller.link({notify});
+        // Any e-mail program path passes unless a test checks it.
+        core.on.checkMailProgramPath = [](const QString &, bool) { return true; };
+        controller.link({core, notify});
         ShellLinks::setAllUsersFolderForTesting(xdg.path("etc-xdg/autostart"));
         DialogSeams::instance() = {};
         DialogSeams::instance().executablePath = [this] { return program; };
@@ -89,9 +91,6 @@ protected:
         processReleases();
         DialogSeams::instance() = {};
         ShellLinks::setAllUsersFolderForTesting({});
-        WindowLinks::registerHotKey = nullptr;
-        WindowLinks::checkMailProgramPath = nullptr;
-        WindowLinks::showBalloon = nullptr;
     }
 
     SettingsCommon *common() const { return settings.getCommon(); }
@@ -140,6 +139,7 @@ protected:
     XdgFixture xdg;
     QString program = QStringLiteral("/opt/velmorant/velmorant");
     GlobalSettings settings{false};
+    FakeCore core;
     FakeNotify notify;
     ConfigurationWindowController controller;
     QStringList shownTexts;

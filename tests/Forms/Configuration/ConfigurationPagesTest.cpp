@@ -305,7 +305,7 @@ TEST_F(ConfigurationPagesTest, OpensOnTheFirstPageEveryTimeAndTheProgramPageOnRe
 TEST_F(ConfigurationPagesTest, ARejectedProgramPathStoresNothingAndShowsItsPage)
 {
     QStringList checked;
-    WindowLinks::checkMailProgramPath = [&](const QString &path, bool showError) {
+    core.on.checkMailProgramPath = [&](const QString &path, bool showError) {
         EXPECT_TRUE(showError);
         checked.append(path);
         return path.isEmpty() || path.startsWith("http");
@@ -335,7 +335,7 @@ TEST_F(ConfigurationPagesTest, HotKeysAreRegisteredThroughTheCoreWithTheirLabels
         QString name;
     };
     std::vector<Registration> registered;
-    WindowLinks::registerHotKey = [&](int id, int shortcut, const QString &name) {
+    core.on.registerHotKey = [&](int id, int shortcut, const QString &name) {
         registered.push_back({id, shortcut, name});
         // The core stores the key, also one it could not register (Ctrl+Alt+Q here).
         common()->setHotKey(id, quint16(shortcut));
@@ -391,7 +391,7 @@ TEST_F(ConfigurationPagesTest, ANewHotKeyThatAnotherProgramHoldsLeavesTheOldOneW
     keys.held = HotKeyEdit::wordFor(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
     common()->setHotKey(3, old);
     MainController core({&keys, nullptr, nullptr, nullptr, {}, false});
-    core.installLinks();
+    controller.link({core, ConfigurationFixture::notify});
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
@@ -416,7 +416,7 @@ TEST_F(ConfigurationPagesTest, WithoutAnyHotKeysOneNoticeAndThePageSaysWhy)
     for (int id = 0; id < MainController::HotKeyCount; ++id)
         common()->setHotKey(id, HotKeyEdit::wordFor(Qt::Key_A + id, Qt::ControlModifier | Qt::AltModifier));
     MainController core({&keys, nullptr, nullptr, nullptr, {}, false});
-    core.installLinks();
+    controller.link({core, ConfigurationFixture::notify});
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
@@ -451,10 +451,9 @@ TEST_F(ConfigurationPagesTest, TheDoubleClickChoiceSaysWhenTheTrayReportsNone)
     EXPECT_TRUE(control<QLabel>("LabelTrayDoubleClickMissing")->isHidden());
     controller.hide();
     processReleases();
-    WindowLinks::trayMissesDoubleClick = [] { return true; };
+    core.on.trayMissesDoubleClick = [] { return true; };
     open();
     EXPECT_FALSE(control<QLabel>("LabelTrayDoubleClickMissing")->isHidden());
-    WindowLinks::trayMissesDoubleClick = nullptr;
 }
 
 TEST(HotKeyEdit, WordsAndKeys)
@@ -490,7 +489,7 @@ TEST(HotKeyEdit, WordsAndKeys)
 
 TEST_F(ConfigurationPagesTest, BalloonAndDialogTestsReportWhatFailed)
 {
-    WindowLinks::showBalloon = [](const QString &title, const QString &text) {
+    core.on.showBalloon = [](const QString &title, const QString &text) {
         EXPECT_EQ(title, "Test for new mails!");
         EXPECT_EQ(text, "Mail from: Subject");
         return false;

@@ -105,8 +105,8 @@ protected:
             otherWindows.append(QStringLiteral("preview of ") + shown->getDescription());
         };
         WindowLinks::removeMailFromPreview = [this](Mail *mail) { removedFromPreview.append(mail); };
-        core.installLinks();
         core.link({*notify, information, dialogs});
+        notify->link({core});
         core.start(hiddenWindow);
         // No tray host on this screen: the start opens the main window, the only way in.
         ASSERT_EQ(otherWindows, QStringList{QStringLiteral("main window")});

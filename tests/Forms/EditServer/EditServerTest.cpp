@@ -10,6 +10,7 @@
 #include "Forms/WindowLinks.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
+#include "support/FakeLinks.h"
 
 #include "../ScriptedPresenter.h"
 #include "../TestController.h"
@@ -42,6 +43,9 @@ protected:
         })
     {
         FormHooks::install();
+        // Any e-mail program path passes unless a test checks it.
+        core.on.checkMailProgramPath = [](const QString &, bool) { return true; };
+        controller.link({core});
         imap->setDescription("Work");
         imap->setLogin("imap.example.org", "ann", "stored pw");
         imap->setPort(143);
@@ -54,7 +58,6 @@ protected:
         controller.hide();
         processReleases();
         WindowLinks::refreshServerRow = nullptr;
-        WindowLinks::checkMailProgramPath = nullptr;
     }
 
     TFormEdit *edit(BaseServer *account)
@@ -67,6 +70,7 @@ protected:
     GlobalSettings settings{false};
     std::unique_ptr<ImapServer> imap = std::make_unique<ImapServer>(-1, ServerEventHandler{}, MailEventHandler{});
     std::unique_ptr<Pop3Server> pop3 = std::make_unique<Pop3Server>(-1, ServerEventHandler{}, MailEventHandler{});
+    FakeCore core;
     EditServerController controller;
     QStringList shownTexts;
     int answer = MessageCodes::ResultOk;
@@ -368,7 +372,7 @@ TEST_F(EditServerTest, SwitchingTheProgramRadioReloadsTheStoredProgram)
 
 TEST_F(EditServerTest, ARejectedProgramPathTurnsToItsTab)
 {
-    WindowLinks::checkMailProgramPath = [](const QString &path, bool) { return path.isEmpty(); };
+    core.on.checkMailProgramPath = [](const QString &path, bool) { return path.isEmpty(); };
     imap->setProgramName("/missing/mailer");
     TFormEdit *form = edit(imap.get());
     pressOk();

@@ -43,6 +43,7 @@ protected:
     {
         MainWindowFixture::SetUp();
         preview.installLinks();
+        preview.link({core, sharedActions});
     }
     void TearDown() override
     {

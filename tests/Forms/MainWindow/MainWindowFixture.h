@@ -46,10 +46,9 @@ protected:
     void SetUp() override
     {
         resetLinks();
-        sharedActions.installLinks();
-        sharedActions.link({information, dialogs});
+        sharedActions.link({core, information, dialogs});
         controller.installLinks();
-        controller.link({notify, dialogs});
+        controller.link({core, sharedActions, updateCheck, notify, dialogs});
     }
     void TearDown() override
     {
@@ -60,13 +59,9 @@ protected:
 
     static void resetLinks()
     {
-        WindowLinks::hasMails = {};
-        WindowLinks::query = {};
         WindowLinks::refreshPreviewServerList = {};
         WindowLinks::forgetServerInPreview = {};
-        WindowLinks::sharedAction = {};
         WindowLinks::configureToolbar = {};
-        WindowLinks::runUpdateCheck = {};
         UiHooks::showMessage = {};
         UiHooks::startProgram = {};
         UiHooks::setMainWindowCaption = {};
@@ -122,6 +117,8 @@ protected:
     XdgFixture xdg;
     MainThreadReceiver receiver;
     std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(false);
+    FakeCore core;
+    FakeUpdateCheck updateCheck;
     SharedActions sharedActions;
     FakeNotify notify;
     FakeInformation information;

@@ -224,7 +224,7 @@ bool offers(QToolBar *toolbar, const char *name)
 TEST_F(MainWindowFixture, ButtonsThatDoNotFitAreOfferedByTheToolbarsExtensionButton)
 {
     int manualQueries = 0;
-    WindowLinks::queryManual = [&] { return ++manualQueries; };
+    core.on.queryManual = [&] { return ++manualQueries; };
     showWindow();
     QToolBar *toolbar = controller.getMainForm()->getToolBar();
     ASSERT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
@@ -243,7 +243,6 @@ TEST_F(MainWindowFixture, ButtonsThatDoNotFitAreOfferedByTheToolbarsExtensionBut
     ASSERT_TRUE(leftOut.contains(manual));
     pressExtensionButton(toolbar, manual);
     EXPECT_EQ(manualQueries, 1) << "the menu's entry runs the command";
-    WindowLinks::queryManual = nullptr;
 }
 
 TEST_F(MainWindowFixture, HiddenToolButtonsArePersistedByNameAndRestored)
@@ -387,7 +386,7 @@ TEST_F(MainWindowFixture, CommandStatesFollowTheSelectionTheCheckAndTheToolbar)
 TEST_F(MainWindowFixture, CaptionSurvivesHidingAndFollowsTheUpdateCheck)
 {
     const QString title = QApplication::applicationDisplayName();
-    WindowLinks::runUpdateCheck = [](bool manual, std::function<void(const QString &, int)> finished) {
+    updateCheck.on.runUpdateCheck = [](bool manual, std::function<void(const QString &, int)> finished) {
         EXPECT_TRUE(manual);
         finished(QStringLiteral("Checking for new version"), 0);
     };
@@ -479,7 +478,7 @@ TEST_F(MainWindowFixture, RowTextsAndIcons)
         EXPECT_EQ(rows.getImageIndex(row, 1), -1);
     }
     // Each step moves the animation one frame on, swinging through twelve.
-    WindowLinks::hasMails = [] { return true; };
+    core.on.hasMails = [] { return true; };
     showWindow();
     rows.animate();
     rows.animate();
@@ -609,7 +608,7 @@ TEST_F(MainWindowFixture, AccountRowsShowStatePicturesAndTheNewMailAnimation)
 TEST_F(MainWindowFixture, HiddenWindowCommandsAreTheSharedObjects)
 {
     std::vector<bool> quits;
-    WindowLinks::quit = [&](bool terminate) { quits.push_back(terminate); };
+    core.on.quit = [&](bool terminate) { quits.push_back(terminate); };
     int about = 0;
     information.on.showAbout = [&] { ++about; };
     showWindow();
@@ -625,5 +624,4 @@ TEST_F(MainWindowFixture, HiddenWindowCommandsAreTheSharedObjects)
     EXPECT_EQ(about, 1) << "one handler, not one per window";
     // The main window's caption of the toggle command is the shared command's.
     EXPECT_EQ(sharedActions.action(QStringLiteral("ActionToggleMain"))->text(), QStringLiteral("Hide Velmorant Window"));
-    WindowLinks::quit = nullptr;
 }

@@ -179,13 +179,13 @@ TEST_F(MainWindowFixture, DoubleClickFollowsTheSetting)
     int previews = 0;
     int programs = 0;
     bool mails = false;
-    WindowLinks::query = [&](BaseServer *server) { queries += server == account; };
+    core.on.query = [&](BaseServer *server) { queries += server == account; };
     WindowLinks::showPreviewForServer = [&](BaseServer *server) { previews += server == account; };
-    WindowLinks::startMailProgram = [&](BaseServer *server, bool interactive) {
+    core.on.startMailProgram = [&](BaseServer *server, bool interactive) {
         programs += server == account && interactive;
         return true;
     };
-    WindowLinks::hasMails = [&] { return mails; };
+    core.on.hasMails = [&] { return mails; };
     showWindow();
     EXPECT_SOON_EQ(list()->itemCount(), 1, 5000);
 
@@ -220,7 +220,6 @@ TEST_F(MainWindowFixture, DoubleClickFollowsTheSetting)
     controller.listDoubleClick();
     EXPECT_EQ(queries, 0) << "no account, nothing";
     WindowLinks::showPreviewForServer = {};
-    WindowLinks::startMailProgram = {};
 }
 
 TEST_F(MainWindowFixture, MissingMailProgramOpensTheRightConfiguration)

@@ -129,7 +129,7 @@ TEST_F(NotifyFixture, BalloonGoesToTheTrayWithTitleAndText)
 
     QStringList shown;
     bool trayAnswer = true;
-    WindowLinks::showBalloon = [&](const QString &title, const QString &text) {
+    core.on.showBalloon = [&](const QString &title, const QString &text) {
         shown << title << text;
         return trayAnswer;
     };

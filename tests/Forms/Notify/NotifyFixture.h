@@ -9,6 +9,7 @@
 #include "Forms/NewMailRecorders.h"
 #include "Platform/Desktop/KeyboardLed.h"
 #include "Settings/GlobalSettings.h"
+#include "support/FakeLinks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,15 +41,14 @@ protected:
         melody = output.get();
         led = keyboard.get();
         controller = std::make_unique<NotifyController>(std::move(output), std::move(keyboard));
+        controller->link({core});
     }
 
     ~NotifyFixture() override
     {
         controller.reset();
-        WindowLinks::startMailProgram = nullptr;
         WindowLinks::showPreviewDefault = nullptr;
         WindowLinks::showPreviewForServer = nullptr;
-        WindowLinks::showBalloon = nullptr;
     }
 
     // An account in the account list with that description, mail count and new mails of its last check.
@@ -116,6 +116,7 @@ protected:
     GlobalSettings settings{false};
     RecordingMelodyOutput *melody = nullptr;
     ScriptedLed *led = nullptr;
+    FakeCore core;
     std::unique_ptr<NotifyController> controller;
     // The controller as the other windows reach it.
     NotifyLinks &links() { return *controller; }

@@ -116,7 +116,7 @@ TEST_F(NotifyFixture, AnAccountGoneUnannouncedIsNoAccount)
     EXPECT_FALSE(action("ActionMailWindowSelected")->isEnabled());
 
     std::vector<BaseServer *> started;
-    WindowLinks::startMailProgram = [&](BaseServer *account, bool interactive) {
+    core.on.startMailProgram = [&](BaseServer *account, bool interactive) {
         EXPECT_TRUE(interactive);
         started.push_back(account);
         return true;
@@ -168,7 +168,7 @@ TEST_F(NotifyFixture, CommandsCloseTheWindow)
     WindowLinks::showPreviewDefault = [&] {
         calls << (controller->isVisible() ? "preview while shown" : "preview");
     };
-    WindowLinks::startMailProgram = [&](BaseServer *account, bool) {
+    core.on.startMailProgram = [&](BaseServer *account, bool) {
         calls << (account == work ? "program of Work" : "other program");
         return true;
     };
@@ -281,7 +281,7 @@ TEST_F(NotifyFixture, LinksReachTheController)
     EXPECT_EQ(led->requests, (std::vector<bool>{true, false}));
 
     QStringList balloons;
-    WindowLinks::showBalloon = [&](const QString &title, const QString &) {
+    core.on.showBalloon = [&](const QString &title, const QString &) {
         balloons << title;
         return true;
     };

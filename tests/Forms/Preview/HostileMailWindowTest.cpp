@@ -1,6 +1,7 @@
 // Hostile mails in the preview window, driven through its real widgets: a
 // sender that spoofs an address in its display name, and texts the view could
 // only lay out in minutes.
+#include "support/FakeLinks.h"
 #include "support/RawLines.h"
 #include "../../Data/MailModelTestSupport.h"
 #include "../../support/XdgFixture.h"
@@ -33,6 +34,7 @@ namespace {
 class HostileMailWindow : public ::testing::Test
 {
 protected:
+    HostileMailWindow() { window.link({core, sharedActions}); }
     ~HostileMailWindow() override
     {
         window.hide();
@@ -95,6 +97,8 @@ protected:
         settings.getServers()->append(created);
         return created;
     }();
+    FakeCore core;
+    FakeSharedActions sharedActions;
     PreviewWindowController window;
 };
 

@@ -1,5 +1,6 @@
 // The preview's list commands driven as a user drives them: keys, clicks and
 // double clicks on the real list, the real pop-up menu, in English and German.
+#include "support/FakeLinks.h"
 #include "support/RawLines.h"
 #include "../../Data/MailModelTestSupport.h"
 #include "../../support/XdgFixture.h"
@@ -39,6 +40,7 @@ class PreviewCommands : public ::testing::Test
 public:
     void SetUp() override
     {
+        window.link({core, sharedActions});
         account = new BasePropertyServer(1);
         settings.getServers()->append(account);
         for (int i = 0; i < 3; ++i) {
@@ -110,6 +112,8 @@ public:
     FreeLog log;
     GlobalSettings settings{false};
     BasePropertyServer *account = nullptr;
+    FakeCore core;
+    FakeSharedActions sharedActions;
     PreviewWindowController window;
 };
 

@@ -101,6 +101,8 @@ protected:
     FakeMailCache cache;
     FreeLog log;
     GlobalSettings settings{false};
+    FakeCore core;
+    FakeSharedActions sharedActions;
 };
 
 } // namespace
@@ -112,6 +114,7 @@ TEST_F(PreviewWindowFixture, TheRoadOfReadingShowsAfterTheDelayThenMarksReadAndW
     addMail(account, QStringLiteral("u2"), QStringLiteral("Second"), QStringLiteral("second body"));
 
     PreviewWindowController window;
+    window.link({core, sharedActions});
     window.showForServer(account);
     TFormPreview *form = window.getPreviewForm();
     ASSERT_NE(form, nullptr);
@@ -162,6 +165,7 @@ TEST_F(PreviewWindowFixture, CommandStatesFollowTheSelectionAndTheDeleteQueues)
     addMail(account, QStringLiteral("u1"), QStringLiteral("First"), QStringLiteral("first body"));
 
     PreviewWindowController window;
+    window.link({core, sharedActions});
     window.showForServer(account);
     TFormPreview *form = window.getPreviewForm();
     ASSERT_NE(form, nullptr);
@@ -183,17 +187,18 @@ TEST_F(PreviewWindowFixture, CommandStatesFollowTheSelectionAndTheDeleteQueues)
 TEST_F(PreviewWindowFixture, TogglingWithoutMailOpensTheMainWindowAndAnInstalledLinkShowsThePreview)
 {
     PreviewWindowController window;
+    window.link({core, sharedActions});
     window.installLinks();
     int mainShown = 0;
     WindowLinks::showMainWindow = [&] { ++mainShown; };
-    WindowLinks::hasMails = [] { return false; };
+    core.on.hasMails = [] { return false; };
     WindowLinks::call(WindowLinks::togglePreview, nullptr);
     EXPECT_EQ(mainShown, 1);
     EXPECT_FALSE(window.isVisible());
 
     BasePropertyServer *account = addAccount(2);
     addMail(account, QStringLiteral("u1"), QStringLiteral("Mail"), QStringLiteral("body"));
-    WindowLinks::hasMails = [] { return true; };
+    core.on.hasMails = [] { return true; };
     WindowLinks::call(WindowLinks::togglePreview, nullptr);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(WindowLinks::call(WindowLinks::isPreviewVisible));
@@ -201,7 +206,6 @@ TEST_F(PreviewWindowFixture, TogglingWithoutMailOpensTheMainWindowAndAnInstalled
     EXPECT_FALSE(window.isVisible());
 
     WindowLinks::showMainWindow = nullptr;
-    WindowLinks::hasMails = nullptr;
     clearPreviewLinks();
 }
 
@@ -212,6 +216,7 @@ TEST_F(PreviewWindowFixture, TheInfoLineWithoutACheckEndsWithTheCountSentence)
     addMail(a, QStringLiteral("u1"), QStringLiteral("One"), QStringLiteral("x"));
     addMail(b, QStringLiteral("u2"), QStringLiteral("Two"), QStringLiteral("y"));
     PreviewWindowController window;
+    window.link({core, sharedActions});
     const QString text = window.statusText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("All servers contain 2 mails occupying "))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QLatin1Char('.')));
@@ -226,6 +231,7 @@ class PreviewLayoutFixture : public PreviewWindowFixture
 protected:
     void SetUp() override
     {
+        window.link({core, sharedActions});
         account = addAccount(1);
         for (int i = 0; i < mails; ++i)
             addMail(account, QStringLiteral("u%1").arg(i), QStringLiteral("Mail %1").arg(i), QStringLiteral("body"));
@@ -464,10 +470,10 @@ TEST_F(PreviewLayoutFixture, TheHiddenWindowsCommandsAreTheSharedOnesInTheMenus)
     SharedActions shared;
     FakeInformation information;
     FakeDialogs dialogs;
-    shared.link({information, dialogs});
-    shared.installLinks();
+    shared.link({core, information, dialogs});
+    window.link({core, shared});
     int queries = 0;
-    WindowLinks::queryAll = [&] { return ++queries; };
+    core.on.queryAll = [&] { return ++queries; };
     ASSERT_NE(open(), nullptr);
     auto *menuBar = form()->findChild<QMenuBar *>(QStringLiteral("MainMenu"));
     ASSERT_NE(menuBar, nullptr);
@@ -487,7 +493,6 @@ TEST_F(PreviewLayoutFixture, TheHiddenWindowsCommandsAreTheSharedOnesInTheMenus)
     EXPECT_FALSE(action("ActionQueryAll")->isEnabled());
     window.hide();
     settle();
-    WindowLinks::queryAll = nullptr;
 }
 
 namespace {

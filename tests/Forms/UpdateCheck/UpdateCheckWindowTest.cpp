@@ -1,7 +1,6 @@
 #include "Forms/FormHooks.h"
 #include "Forms/MessageBox/TFormMessageDialog.h"
-#include "Forms/UpdateCheck/UpdateCheckLinks.h"
-#include "Forms/WindowLinks.h"
+#include "Forms/UpdateCheck/UpdateCheckStarter.h"
 #include "Helper/UpdateCheck.h"
 #include "Platform/Http/HttpSend.h"
 #include "Platform/MainThreadReceiver.h"
@@ -39,7 +38,6 @@ protected:
     UpdateCheckWindowTest()
     {
         FormHooks::install(); // the check's messages go to the program's message box
-        UpdateCheckLinks::installLinks();
         UpdateCheck::setLocalVersion({QStringLiteral("2.9"), false, false});
         UpdateCheck::forgetAutomaticFailure();
         HttpLimits limits;
@@ -49,7 +47,6 @@ protected:
     }
     ~UpdateCheckWindowTest() override
     {
-        WindowLinks::runUpdateCheck = {};
         UiHooks::showMessage = nullptr;
         UiHooks::hideAll = nullptr;
         UpdateCheck::setLocalVersion({});
@@ -62,7 +59,7 @@ protected:
     QList<int> check(bool manual)
     {
         QList<int> codes;
-        WindowLinks::call(WindowLinks::runUpdateCheck, manual, [&codes](const QString &text, int code) {
+        starter.runUpdateCheck(manual, [&codes](const QString &text, int code) {
             EXPECT_EQ(text, code == 0 ? QStringLiteral("Checking for new version") : QString());
             codes << code;
         });
@@ -80,6 +77,7 @@ protected:
 
     GlobalSettings global{false};
     MainThreadReceiver receiver;
+    UpdateCheckStarter starter;
     std::unique_ptr<FakeHttpServer> server;
     QList<Seen> seen;
     ScriptedPresenter presenter{[this](TFormMessageDialog &dialog) {

@@ -1,0 +1,11 @@
+#include "Forms/UpdateCheck/UpdateCheckStarter.h"
+
+#include "Helper/UpdateCheck.h"
+
+void UpdateCheckStarter::runUpdateCheck(bool manual, std::function<void(const QString &text, int code)> finished)
+{
+    UpdateCheck::start(manual, [finished = std::move(finished)](const QString &text, int state) {
+        if (finished)
+            finished(text, state);
+    });
+}
