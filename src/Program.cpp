@@ -255,6 +255,7 @@ int run(int argc, char **argv)
     }
 
     GuardedApplication app(argc, argv);
+    MailStore::setPortable(Settings::isPortable());
     CrashReport::install(AppPaths::executableFolder(), MailStore::getDataFolder());
     FreezeWatchdog freezeWatchdog;
     freezeWatchdog.start();

@@ -5,6 +5,7 @@
 #include "Data/Server/BasePropertyServer.h"
 #include "Helper/Synchelper.h"
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -87,4 +88,20 @@ void GarbageCollector::unlock(UserId id)
     // Posted with the lock released: once the main thread has freed the batch,
     // the collector itself may go, and this thread touches it no more.
     MainThreadCall::run([batch = std::move(batch)] { batch->freeAll(); });
+}
+
+namespace {
+
+std::atomic<GarbageCollector *> installedCollector{nullptr};
+
+} // namespace
+
+void GarbageCollector::install(GarbageCollector *collector)
+{
+    installedCollector.store(collector);
+}
+
+GarbageCollector *GarbageCollector::installed()
+{
+    return installedCollector.load();
 }

@@ -35,6 +35,11 @@ public:
     // once when called there, otherwise soon after, mails before accounts.
     void unlock(UserId id);
 
+    // The program's collector, which the accounts' checks register with; the
+    // settings object installs the one it owns while it lives. Null when none is.
+    static void install(GarbageCollector *collector);
+    static GarbageCollector *installed();
+
 private:
     std::vector<Mail *> m_pendingMails;
     std::vector<BasePropertyServer *> m_pendingServers;

@@ -13,7 +13,6 @@
 #include "Platform/AppPaths.h"
 #include "Platform/DateTime.h"
 #include "Platform/XdgFolders.h"
-#include "Settings/Settings.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,6 +33,7 @@
 namespace MailStore {
 namespace {
 
+std::atomic<bool> portable{false};
 std::mutex dataFolderMutex;
 std::optional<QString> dataFolder;
 
@@ -290,6 +290,11 @@ private:
 
 } // namespace
 
+void setPortable(bool value)
+{
+    portable.store(value);
+}
+
 QString getDataFolder()
 {
     std::lock_guard guard(dataFolderMutex);
@@ -310,7 +315,7 @@ void setDataFolderForTesting(const QString &folder)
 QString initDataFolder()
 {
     QString folder;
-    if (Settings::isPortable()) {
+    if (portable.load()) {
         folder = withSeparator(AppPaths::executableFolder());
     } else {
         const QString appData = getAppDataFolder();

@@ -26,6 +26,9 @@ class Servers;
 // a flag update never lands in a file that a save is about to replace.
 namespace MailStore {
 
+// Whether this is a portable edition (the settings live next to the
+// executable): handed in at start-up, before the first getDataFolder.
+void setPortable(bool portable);
 // The data folder with a trailing '/', computed at the first call and kept for
 // the life of the process; "" when it cannot be created.
 QString getDataFolder();

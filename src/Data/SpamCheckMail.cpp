@@ -1,8 +1,7 @@
 #include "Data/SpamCheckMail.h"
 
 #include "Data/LockedField.h"
-#include "Settings/GlobalSettings.h"
-#include "Settings/SettingsCommon.h"
+#include "Platform/Network/PrivateNetworks.h"
 
 #include <arpa/inet.h>
 
@@ -18,13 +17,8 @@ SpamCheckMail::SpamCheckLog &SpamCheckMail::getSpamCheckLog()
 bool SpamCheckMail::isSpam() const { return readLocked(*this, m_spam); }
 void SpamCheckMail::setSpam(bool spam) { writeLocked(*this, m_spam, spam); }
 
-QString SpamCheckMail::getDisplaySubject() const
+QString SpamCheckMail::getDisplaySubject(bool markSpam) const
 {
-    bool markSpam = true; // also when there are no settings
-    if (GlobalSettings *global = GlobalSettings::instance) {
-        if (const SettingsCommon *common = global->getSettings()->getCommon())
-            markSpam = common->getSpamChangeSubject();
-    }
     const QString subject = getSubject();
     if (markSpam && isSpam())
         return spamMarker + QLatin1Char(' ') + subject;
@@ -66,7 +60,7 @@ void SpamCheckMail::getRelayAddresses(QStringList &list)
         if (candidate.isEmpty() || list.contains(candidate, Qt::CaseInsensitive))
             continue;
         const in_addr_t address = inet_addr(bytes.constData());
-        if (address == INADDR_NONE || GlobalSettings::isPrivateAddress(address))
+        if (address == INADDR_NONE || PrivateNetworks::contains(address))
             continue;
         list.append(candidate);
     }

@@ -23,8 +23,9 @@ public:
     // Kept when the text is swapped out: it cannot be read back.
     SpamCheckLog &getSpamCheckLog();
 
-    // The subject as lists and notifications show it.
-    QString getDisplaySubject() const;
+    // The subject as lists and notifications show it: with the spam marker
+    // when the user wants spam marked (GlobalSettings::marksSpamSubjects).
+    QString getDisplaySubject(bool markSpam) const;
     // Appends the public IPv4 relay addresses of the message's "Received: from"
     // lines in header order (the relay nearest to the mailbox first), each once.
     void getRelayAddresses(QStringList &list);

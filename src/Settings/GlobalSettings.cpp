@@ -3,16 +3,18 @@
 #include "Data/GarbageCollector.h"
 #include "Data/MailStore.h"
 #include "Data/Server/BasePropertyServer.h"
+#include "Data/Server/EngineState.h"
 #include "Data/Servers.h"
+#include "Data/LockedField.h"
+#include "Platform/Network/PrivateNetworks.h"
 #include "Platform/ThreadRegistry.h"
 #include "Settings/PortableEdition.h"
 #include "Settings/SettingsBase.h"
 #include "Settings/SettingsTexts.h"
+#include "Settings/SettingsCommon.h"
+#include "Settings/SettingsSpamList.h"
 #include "Settings/UiHooks.h"
 
-#include <arpa/inet.h>
-
-#include <array>
 #include <atomic>
 #include "Platform/Texts/Gettext.h"
 
@@ -22,29 +24,7 @@ using Gettext::N_;
 
 namespace {
 
-std::atomic<bool> terminating{false};
 std::atomic<bool> loadStopped{false};
-std::atomic<qint32> queriedMailCount{0};
-std::atomic<qint32> deletedMailCount{0};
-
-struct PrivateNetworks
-{
-    struct Range
-    {
-        quint32 mask;
-        quint32 network;
-    };
-    std::array<Range, 4> ranges;
-
-    PrivateNetworks()
-    {
-        const quint32 mask8 = inet_addr("255.0.0.0");
-        const quint32 mask12 = inet_addr("255.240.0.0");
-        const quint32 mask16 = inet_addr("255.255.0.0");
-        ranges = {Range{mask8, inet_addr("127.0.0.0")}, Range{mask8, inet_addr("10.0.0.0")},
-                  Range{mask12, inet_addr("172.16.0.0")}, Range{mask16, inet_addr("192.168.0.0")}};
-    }
-};
 
 } // namespace
 
@@ -71,10 +51,11 @@ GlobalSettings::GlobalSettings(UiHooks &ui, bool load) : GlobalSettings(ui, load
 GlobalSettings::GlobalSettings(UiHooks &ui, bool load, CachedMails mails) : Settings(ui)
 {
     instance = this;
-    queriedMailCount.store(0);
-    deletedMailCount.store(0);
+    EngineState::resetMailCounts();
+    MailStore::setPortable(isPortable());
     servers = std::make_unique<Servers>();
     garbageCollector = std::make_unique<GarbageCollector>();
+    GarbageCollector::install(garbageCollector.get());
 
     // The names of keys in hot-key texts: entries of the translation catalogues.
     for (const char *name : {N_("BkSp"), "Tab", "Esc", N_("Enter"), N_("Space"), N_("PgUp"), N_("PgDn"), N_("End"), N_("Home"), N_("Left"), N_("Up"),
@@ -113,6 +94,7 @@ GlobalSettings::~GlobalSettings()
     else
         PortableEdition::cancelAll();
     deleteAccounts(*servers); // those of an object that never loaded, unsaved
+    GarbageCollector::install(nullptr);
     garbageCollector.reset();
     servers.reset();
     if (mailCache) {
@@ -186,40 +168,82 @@ void GlobalSettings::stopLoading()
 
 void GlobalSettings::setTerminating()
 {
-    terminating.store(true);
+    EngineState::setTerminating();
 }
 
 bool GlobalSettings::isTerminating()
 {
-    return terminating.load();
+    return EngineState::isTerminating();
 }
 
 void GlobalSettings::countQueriedMail()
 {
-    queriedMailCount.fetch_add(1);
+    EngineState::countQueriedMail();
 }
 
 void GlobalSettings::countDeletedMail()
 {
-    deletedMailCount.fetch_add(1);
+    EngineState::countDeletedMail();
 }
 
 qint32 GlobalSettings::getQueriedMailCount()
 {
-    return queriedMailCount.load();
+    return EngineState::queriedMailCount();
 }
 
 qint32 GlobalSettings::getDeletedMailCount()
 {
-    return deletedMailCount.load();
+    return EngineState::deletedMailCount();
 }
 
 bool GlobalSettings::isPrivateAddress(quint32 address)
 {
-    static const PrivateNetworks table; // parsed once, thread-safe
-    for (const auto &range : table.ranges) {
-        if ((address & range.mask) == range.network)
-            return true;
+    return PrivateNetworks::contains(address);
+}
+
+namespace {
+
+// Takes down the proxies the settings give a mail connection.
+class RecordedProxies final : public MailConnectionProxyTarget
+{
+public:
+    explicit RecordedProxies(CheckOptions &options) : m_options(options) {}
+    void setTunnelProxy(const ProxyServer &proxy) override { m_options.tunnelProxy = ownCopy(proxy); }
+    void setSocksProxy(const ProxyServer &proxy) override { m_options.socksProxy = ownCopy(proxy); }
+
+private:
+    // The options go to the account's worker: no string data shared with the settings.
+    static ProxyServer ownCopy(const ProxyServer &proxy)
+    {
+        return ProxyServer{::ownCopy(proxy.host), proxy.port, ::ownCopy(proxy.user), ::ownCopy(proxy.password)};
     }
-    return false;
+    CheckOptions &m_options;
+};
+
+} // namespace
+
+CheckOptions GlobalSettings::currentCheckOptions()
+{
+    CheckOptions options;
+    GlobalSettings *global = instance;
+    if (global == nullptr)
+        return options;
+    if (const SettingsCommon *common = global->getCommon()) {
+        options.messageLines = common->getMessageLines();
+        options.messageKB = common->getMessageKB();
+        options.spamCheck = common->getSpamCheck();
+        RecordedProxies proxies(options);
+        common->applyMailProxy(proxies);
+    }
+    if (const auto *lists = dynamic_cast<const SettingsSpamList *>(global->getSection(SpamListSection)))
+        options.blockLists = BlockLists{ownCopy(lists->getServerList()), ownCopy(lists->getResultList()),
+                                        ownCopy(lists->getOptionList())};
+    return options;
+}
+
+bool GlobalSettings::marksSpamSubjects()
+{
+    const GlobalSettings *global = instance;
+    const SettingsCommon *common = global != nullptr ? global->getCommon() : nullptr;
+    return common == nullptr || common->getSpamChangeSubject();
 }

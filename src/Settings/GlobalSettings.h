@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include "Data/MailStore.h"
+#include "Data/Server/CheckOptions.h"
 
 #include <atomic>
 #include <functional>
@@ -98,6 +99,13 @@ public:
     static void countDeletedMail();
     static qint32 getQueriedMailCount();
     static qint32 getDeletedMailCount();
+
+    // What a check started now reads of the settings, for BaseServer::startQuery;
+    // the defaults without a settings object.
+    static CheckOptions currentCheckOptions();
+    // Whether lists and notifications mark a spam mail's subject (also without
+    // a settings object), for SpamCheckMail::getDisplaySubject.
+    static bool marksSpamSubjects();
 
     // True for 127/8, 10/8, 172.16/12 and 192.168/16. The address is in network
     // byte order, as inet_addr() returns it.

@@ -6,6 +6,7 @@
 #include "MailStoreTestSupport.h"
 #include "Platform/AppPaths.h"
 #include "Platform/DateTime.h"
+#include "Settings/Settings.h"
 #include "support/XdgFixture.h"
 
 #include <QDateTime>
@@ -457,6 +458,7 @@ TEST(MailStoreDataFolder, UnderTheUsersDataHomeWithMode0700)
     QFile ini(exe.filePath(QStringLiteral("velmorant.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.close();
+    MailStore::setPortable(Settings::isPortable()); // as the program hands it at start-up
     EXPECT_EQ(MailStore::initDataFolder(), exe.path() + u'/');
 
     // Tests may point the process's data folder anywhere.
@@ -466,6 +468,7 @@ TEST(MailStoreDataFolder, UnderTheUsersDataHomeWithMode0700)
     EXPECT_EQ(MailStore::getDataFolder(), exe.path() + u'/');
     EXPECT_EQ(MailStore::getDataFolder(), exe.path() + u'/');
     MailStore::setDataFolderForTesting(QString());
+    MailStore::setPortable(false);
     AppPaths::setExecutableFolderForTesting(QString());
 }
 

@@ -344,13 +344,13 @@ TEST(SpamCheckMail, DisplaySubjectCarriesTheMarkerWhenTheUserWantsIt)
 {
     Mail mail(nullptr);
     mail.setSubject(QStringLiteral("Offer"));
-    EXPECT_EQ(mail.getDisplaySubject(), QStringLiteral("Offer"));
+    EXPECT_EQ(mail.getDisplaySubject(GlobalSettings::marksSpamSubjects()), QStringLiteral("Offer"));
     mail.setSpam(true);
-    EXPECT_EQ(mail.getDisplaySubject(), QStringLiteral("*** SPAM *** Offer")) << "on without settings";
+    EXPECT_EQ(mail.getDisplaySubject(GlobalSettings::marksSpamSubjects()), QStringLiteral("*** SPAM *** Offer")) << "on without settings";
 
     GlobalSettings global(false);
-    EXPECT_EQ(mail.getDisplaySubject(), QStringLiteral("*** SPAM *** Offer"));
+    EXPECT_EQ(mail.getDisplaySubject(GlobalSettings::marksSpamSubjects()), QStringLiteral("*** SPAM *** Offer"));
     global.getSettings()->getCommon()->setSpamChangeSubject(false);
-    EXPECT_EQ(mail.getDisplaySubject(), QStringLiteral("Offer"));
+    EXPECT_EQ(mail.getDisplaySubject(GlobalSettings::marksSpamSubjects()), QStringLiteral("Offer"));
     EXPECT_EQ(mail.getSubject(), QStringLiteral("Offer"));
 }

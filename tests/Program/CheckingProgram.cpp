@@ -18,7 +18,7 @@ int main(int argc, char **argv)
         int started = 0;
         for (int i = 0; i < servers->count(); ++i) {
             if (auto *account = dynamic_cast<BaseServer *>(servers->get(i))) {
-                account->startQuery();
+                account->startQuery(GlobalSettings::currentCheckOptions());
                 ++started;
             }
         }

@@ -197,7 +197,7 @@ void BM_ManyAccounts(benchmark::State &state)
         const double cpuBefore = cpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (auto &account : accounts)
-            account->startQuery();
+            account->startQuery(GlobalSettings::currentCheckOptions());
         end.wait();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         cpu += cpuSeconds() - cpuBefore;
@@ -265,7 +265,7 @@ void fullCheck(benchmark::State &state, const char *plainPort, const char *tlsPo
         account->setPort(peer(tls ? tlsPort : plainPort).toInt());
         account->setSecurity(tls, false, false, false, false);
         const auto start = std::chrono::steady_clock::now();
-        account->startQuery();
+        account->startQuery(GlobalSettings::currentCheckOptions());
         end.wait();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (account->getErrorState() != 0)
@@ -310,14 +310,14 @@ void BM_ImapRecheck(benchmark::State &state)
         // Untimed: the first check fills the list and the cache, the second
         // clears the new marks of the mails the first one listed.
         for (int i = 0; i < 2; ++i) {
-            account->startQuery();
+            account->startQuery(GlobalSettings::currentCheckOptions());
             end.wait();
         }
         double cpu = 0;
         for (auto _ : state) {
             const double cpuBefore = cpuSeconds();
             const auto start = std::chrono::steady_clock::now();
-            account->startQuery();
+            account->startQuery(GlobalSettings::currentCheckOptions());
             end.wait();
             state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             cpu += cpuSeconds() - cpuBefore;

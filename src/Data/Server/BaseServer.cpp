@@ -7,10 +7,9 @@
 #include "Data/Server/ServerTexts.h"
 #include "Data/Server/SpamScanner.h"
 #include "Platform/DateTime.h"
-#include "Settings/GlobalSettings.h"
-#include "Settings/SettingsCommon.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 using ServerTexts::_;
@@ -21,11 +20,6 @@ namespace {
 std::mutex limiterMutex;
 int liveAccounts = 0;
 ConnectingServerCounter *sharedLimiter = nullptr;
-
-GarbageCollector *garbageCollector()
-{
-    return GlobalSettings::instance ? GlobalSettings::instance->getGarbageCollector() : nullptr;
-}
 
 // One failure of a chain of nested exceptions, outermost first.
 struct Failure
@@ -78,7 +72,7 @@ class CheckRegistration
 {
 public:
     explicit CheckRegistration(std::function<void()> leave)
-        : m_collector(garbageCollector()), m_id(ThreadRegistry::currentId()), m_leave(std::move(leave))
+        : m_collector(GarbageCollector::installed()), m_id(ThreadRegistry::currentId()), m_leave(std::move(leave))
     {
         if (m_collector)
             m_collector->lock(m_id);
@@ -141,13 +135,15 @@ void BaseServer::stopWorker()
 
 // --- starting and aborting (main thread, helper threads) ---
 
-void BaseServer::startQuery()
+void BaseServer::startQuery(CheckOptions options)
 {
+    setBlockLists(options.blockLists);
     {
         CycleLock guard(*this);
         if (m_stopping)
             return;
         ++m_started;
+        m_requestedOptions = std::move(options);
         setErrorState(0);
         setCountdown(-1);
         setNewCount(0);
@@ -291,6 +287,7 @@ void BaseServer::run()
             if (m_started <= m_finished)
                 continue; // finished (or merged into a finished one) before it began
             m_running = m_started;
+            m_checkOptions = std::exchange(m_requestedOptions, CheckOptions{});
             m_worker.setAbort(m_abortRequested >= m_running);
             if (!m_worker.isAborted())
                 resetConnectionAbort();
@@ -519,6 +516,5 @@ BaseServer *BaseServer::fromMail(const Mail *mail)
 
 bool BaseServer::spamCheckSetting() const
 {
-    return GlobalSettings::instance && GlobalSettings::instance->getCommon() &&
-           GlobalSettings::instance->getCommon()->getSpamCheck();
+    return m_checkOptions.spamCheck;
 }

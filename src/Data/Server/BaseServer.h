@@ -96,8 +96,8 @@ public:
 
     // --- The check cycle's controls. ---
 
-    // Main thread: begins a check.
-    void startQuery();
+    // Main thread: begins a check with what it reads of the settings.
+    void startQuery(CheckOptions options);
     // Main thread or a helper thread: asks the running check to stop at its next
     // step; a forced abort (or a second request) wakes the worker from a blocked
     // connection and, when it does not end its check within about a second,
@@ -115,6 +115,8 @@ public:
     static BaseServer *fromMail(const Mail *mail);
 
 protected:
+    // Worker, during a check: what it reads of the settings.
+    const CheckOptions &checkOptions() const { return m_checkOptions; }
     // The leaf classes call this first in their destructors: it ends the worker
     // thread (waking it from a blocked connection) before the parts it uses go.
     void stopWorker();
@@ -195,4 +197,6 @@ private:
     Generation m_completeUidList = 0; // the check that has read a complete UID list
     bool m_stopping = false;
     bool m_errorRecorded = false;    // worker: the running check's failure is recorded
+    CheckOptions m_requestedOptions; // those of the latest startQuery()
+    CheckOptions m_checkOptions;     // worker: those of the running check
 };

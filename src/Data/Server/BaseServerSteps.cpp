@@ -7,7 +7,7 @@
 #include "Data/SaveBatch.h"
 #include "Data/Server/ServerException.h"
 #include "Data/Server/ServerTexts.h"
-#include "Settings/GlobalSettings.h"
+#include "Data/Server/EngineState.h"
 
 #include <QHash>
 #include <QSet>
@@ -86,7 +86,7 @@ void BaseServer::fetchNewMails()
         if (!spamCheckSetting())
             saves.swapOutWhenStored(mail);
         mails.append(entry.release());
-        GlobalSettings::countQueriedMail();
+        EngineState::countQueriedMail();
         postSpamCheck(mail);
         if (isCheckAborted())
             break;
@@ -131,7 +131,7 @@ void BaseServer::deleteMarkedMails()
             throw ServerException(_("Cannot delete mail!"));
         mail->setState(MailState::Deleted);
         deleted.push_back(mail);
-        GlobalSettings::countDeletedMail();
+        EngineState::countDeletedMail();
         if (isCheckAborted())
             return; // not expunged
     }

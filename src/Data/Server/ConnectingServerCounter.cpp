@@ -2,7 +2,7 @@
 
 #include "Helper/Synchelper.h"
 #include "Platform/ThreadRegistry.h"
-#include "Settings/GlobalSettings.h"
+#include "Data/Server/EngineState.h"
 
 #include <atomic>
 
@@ -41,7 +41,7 @@ void ConnectingServerCounter::acquire(int seconds)
     // lock; otherwise two threads could both see the last place free and both take it.
     ReadLock lock(*this);
     purge();
-    while (seconds != 0 && m_connecting.size() >= m_limit && !GlobalSettings::isTerminating()) {
+    while (seconds != 0 && m_connecting.size() >= m_limit && !EngineState::isTerminating()) {
         ++m_waiting;
         lock.unlock();
         const bool signalled = m_wakeUp.wait(std::chrono::milliseconds(seconds * secondLengthMs.load()));

@@ -6,8 +6,6 @@
 #include "Helper/Synchelper.h"
 #include "Platform/DateTime.h"
 #include "Platform/RfcDate.h"
-#include "Settings/GlobalSettings.h"
-#include "Settings/SettingsCommon.h"
 
 #include <QSet>
 
@@ -93,7 +91,7 @@ void ImapServer::setHideAgeDays(qint32 days)
 
 bool ImapServer::connect()
 {
-    applyMailProxy();
+    applyMailProxy(checkOptions());
     // The result is not used: isLoggedIn() reads AuthDone, which a PREAUTH greeting sets.
     m_client->login();
     refreshTlsInfo();
@@ -284,7 +282,7 @@ bool ImapServer::fetchMailTop(Mail *mail)
         return false;
     if (HeaderCap::cut(header))
         getQueryLog().add(QStringLiteral("$ header of mail %1 cut at %2 bytes").arg(QLatin1String(uid)).arg(HeaderCap::keptBytes));
-    const qint64 octets = qint64(GlobalSettings::instance->getCommon()->getMessageKB()) * 1024;
+    const qint64 octets = qint64(checkOptions().messageKB) * 1024;
     const QByteArray items = octets > 0 ? "BODY.PEEK[TEXT]<0." + QByteArray::number(octets) + '>' : "BODY.PEEK[TEXT]";
     QByteArray text;
     // A server that answers with more than was asked for: only the part asked for is kept.

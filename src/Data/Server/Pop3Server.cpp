@@ -4,8 +4,6 @@
 #include "Data/Server/HeaderCap.h"
 #include "Helper/Synchelper.h"
 #include "Platform/DateTime.h"
-#include "Settings/GlobalSettings.h"
-#include "Settings/SettingsCommon.h"
 
 namespace {
 
@@ -47,7 +45,7 @@ void Pop3Server::setApop(bool apopOnly)
 
 bool Pop3Server::connect()
 {
-    applyMailProxy();
+    applyMailProxy(checkOptions());
     m_loggedIn = false;
     m_loggedIn = m_client->login();
     refreshTlsInfo();
@@ -124,7 +122,7 @@ bool Pop3Server::fetchText(Mail *mail, bool whole)
     if (const qint64 size = mail->getSize(); size > 0)
         m_client->limitNextReply({TSynaClient::defaultReplyLimits.lines, 2 * size + 64 * 1024});
     const bool ok = whole ? m_client->retr(mail->getNumber())
-                          : m_client->top(mail->getNumber(), GlobalSettings::instance->getCommon()->getMessageLines());
+                          : m_client->top(mail->getNumber(), checkOptions().messageLines);
     if (ok)
         source.assign(m_client->fullResultBytes());
     if (m_client->headerCut())

@@ -37,3 +37,24 @@ bool SpamCheckServer::ownsSpamScanner(const SpamScanner *scanner) const
 {
     return scanner != nullptr && scanner == m_spamScanner.get();
 }
+
+namespace {
+
+BlockLists ownCopy(const BlockLists &lists)
+{
+    return BlockLists{::ownCopy(lists.zones), ::ownCopy(lists.results), ::ownCopy(lists.options)};
+}
+
+} // namespace
+
+void SpamCheckServer::setBlockLists(const BlockLists &lists)
+{
+    WriteLock guard(*this);
+    m_blockLists = ownCopy(lists);
+}
+
+BlockLists SpamCheckServer::getBlockLists() const
+{
+    ReadLock guard(*this);
+    return ownCopy(m_blockLists);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Data/Server/BasePropertyServer.h"
+#include "Data/Server/CheckOptions.h"
 
 #include <memory>
 
@@ -25,8 +26,13 @@ public:
     // A check is running, or the scanner is busy.
     bool isBusy() const;
     bool ownsSpamScanner(const SpamScanner *scanner) const;
+    // The block lists of the latest check asked for; the scanner takes them
+    // with each mail it is handed.
+    void setBlockLists(const BlockLists &lists);
+    BlockLists getBlockLists() const;
 
 private:
     std::unique_ptr<SpamScanner> m_spamScanner;
     bool m_queryRunning = false;
+    BlockLists m_blockLists;
 };

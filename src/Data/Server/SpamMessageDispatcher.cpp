@@ -5,7 +5,7 @@
 #include "Data/Server/SpamScanner.h"
 #include "Data/Servers.h"
 #include "Platform/MainThreadReceiver.h"
-#include "Settings/GlobalSettings.h"
+#include "Data/Server/EngineState.h"
 
 SpamMessageDispatcher::SpamMessageDispatcher(MainThreadReceiver &receiver) : m_receiver(receiver)
 {
@@ -23,7 +23,7 @@ SpamMessageDispatcher::~SpamMessageDispatcher()
 
 void SpamMessageDispatcher::onSpamSession(quintptr wParam, qintptr lParam)
 {
-    if (GlobalSettings::isTerminating())
+    if (EngineState::isTerminating())
         return;
     // The account may have been freed since its worker posted the message.
     if (SpamScanner *scanner = SpamScanner::find(quint64(lParam)))
@@ -32,7 +32,7 @@ void SpamMessageDispatcher::onSpamSession(quintptr wParam, qintptr lParam)
 
 void SpamMessageDispatcher::onLookupDone(quintptr wParam, qintptr lParam)
 {
-    if (GlobalSettings::isTerminating())
+    if (EngineState::isTerminating())
         return;
     SpamScanner::onLookupDone(wParam, int((quintptr(lParam) >> 16) & 0xFFFF));
 }
@@ -40,7 +40,7 @@ void SpamMessageDispatcher::onLookupDone(quintptr wParam, qintptr lParam)
 void SpamMessageDispatcher::onSpamCheckMail(quintptr wParam, qintptr lParam)
 {
     Servers *servers = SpamScanner::getServers();
-    if (GlobalSettings::isTerminating() || servers == nullptr)
+    if (EngineState::isTerminating() || servers == nullptr)
         return;
     const SpamScanner *scanner = SpamScanner::find(quint64(wParam));
     if (scanner == nullptr)
@@ -50,7 +50,7 @@ void SpamMessageDispatcher::onSpamCheckMail(quintptr wParam, qintptr lParam)
     for (int i = 0; i < count; ++i) {
         auto *account = dynamic_cast<SpamCheckServer *>(servers->get(i));
         if (account != nullptr && account->ownsSpamScanner(scanner) && account->getMailList().contains(mail)) {
-            account->getSpamScanner()->enqueue(mail);
+            account->getSpamScanner()->enqueue(mail, account->getBlockLists());
             return;
         }
     }

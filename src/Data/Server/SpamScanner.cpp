@@ -4,11 +4,10 @@
 #include "Data/MainThreadCall.h"
 #include "Data/MailList.h"
 #include "Data/Server/BasePropertyServer.h"
+#include "Data/Server/EngineState.h"
 #include "Data/Servers.h"
 #include "Platform/AsyncResolver.h"
 #include "Platform/MessagePoster.h"
-#include "Settings/GlobalSettings.h"
-#include "Settings/SettingsSpamList.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -54,35 +53,6 @@ QString queryName(quint32 networkOrder, const QString &zone)
            zone;
 }
 
-// The block-list entries as the settings hold them now; null without settings.
-const SettingsSpamList *blockLists()
-{
-    GlobalSettings *global = GlobalSettings::instance;
-    if (global == nullptr)
-        return nullptr;
-    return dynamic_cast<const SettingsSpamList *>(global->getSettings()->getSection(Settings::SpamListSection));
-}
-
-int blockListCount()
-{
-    const SettingsSpamList *lists = blockLists();
-    return lists != nullptr ? int(lists->getServerList().size()) : 0;
-}
-
-bool namesEntry(int zoneIndex)
-{
-    return zoneIndex >= 0 && zoneIndex < blockListCount();
-}
-
-QString zoneName(int zoneIndex)
-{
-    return blockLists()->getServerList().at(zoneIndex);
-}
-
-QString label(quint32 address, int zoneIndex)
-{
-    return dotted(address) + QLatin1Char(' ') + zoneName(zoneIndex);
-}
 
 } // namespace
 
@@ -292,19 +262,29 @@ std::optional<SpamScanner::ExpectedAnswer> SpamScanner::parseResult(const QStrin
     return ExpectedAnswer{*address, prefix == 0 ? 0u : 0xFFFFFFFFu << (32 - prefix)};
 }
 
-void SpamScanner::enqueue(Mail *mail)
+bool SpamScanner::namesEntry(int zoneIndex) const
 {
+    return zoneIndex >= 0 && zoneIndex < m_lists.zones.size();
+}
+
+QString SpamScanner::label(quint32 address, int zoneIndex) const
+{
+    return dotted(address) + QLatin1Char(' ') + m_lists.zones.at(zoneIndex);
+}
+
+void SpamScanner::enqueue(Mail *mail, BlockLists lists)
+{
+    m_lists = std::move(lists);
     QStringList relays;
     mail->getRelayAddresses(relays);
-    const SettingsSpamList *lists = blockLists();
-    const qsizetype zones = lists != nullptr ? lists->getServerList().size() : 0;
+    const qsizetype zones = m_lists.zones.size();
     const qsizetype last = relays.size() - 1;
     int count = 0;
     for (qsizetype i = 0; i < relays.size(); ++i) {
         const quint32 address = inet_addr(relays.at(i).toLatin1().constData());
         for (qsizetype z = 0; z < zones; ++z) {
             // The settings window stores 0, 1 or 2; anything unreadable counts as 0.
-            const int option = lists->getOptionList().value(z).toInt();
+            const int option = m_lists.options.value(z).toInt();
             const bool queue = option == 1   ? i == 0
                                : option == 2 ? i != last || last == 0
                                              : true;
@@ -322,7 +302,7 @@ void SpamScanner::enqueue(Mail *mail)
 
 void SpamScanner::startLookups()
 {
-    if (GlobalSettings::isTerminating())
+    if (EngineState::isTerminating())
         return;
     for (;;) {
         if (m_pendingChecks.empty()) {
@@ -358,7 +338,7 @@ bool SpamScanner::startLookup(LookupSlot &slot, const PendingCheck &check)
 {
     if (window.load() == nullptr)
         return false; // nobody would receive the answer
-    const quintptr request = shared().ensureResolver().lookup(queryName(check.address, zoneName(check.zoneIndex)));
+    const quintptr request = shared().ensureResolver().lookup(queryName(check.address, m_lists.zones.at(check.zoneIndex)));
     if (request == 0)
         return false;
     slot.request = request;
@@ -408,7 +388,7 @@ void SpamScanner::evaluate(LookupSlot &slot, int error)
         if (error != 0) {
             log.add(s.format("Negative spam check for %s", {name}));
         } else {
-            const QString expected = blockLists()->getResultList().value(slot.zoneIndex);
+            const QString expected = m_lists.results.value(slot.zoneIndex);
             const auto expectedAnswer = parseResult(expected);
             QStringList texts;
             bool positive = false;
@@ -499,7 +479,7 @@ void SpamScanner::markSpam(Mail *mail)
 
 void SpamScanner::showProgress(const QString &text)
 {
-    if (GlobalSettings::isTerminating() || !ownerInCollection())
+    if (EngineState::isTerminating() || !ownerInCollection())
         return;
     Shared &s = shared();
     const QString spamCheck = s.text("Spam check");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Data/Server/CheckOptions.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -60,7 +62,8 @@ public:
 
     // Main thread: the handlers of the three messages.
     void setSession(bool begin);
-    void enqueue(Mail *mail);
+    // The lists are those of the mail's check; they stay until the next mail.
+    void enqueue(Mail *mail, BlockLists lists);
     static void onLookupDone(quintptr handle, int error);
 
     // Cancels every look-up and queued check, with log lines, and closes the
@@ -100,6 +103,9 @@ public:
     static void setTranslator(std::function<QString(const char *)> translator);
 
 private:
+    bool namesEntry(int zoneIndex) const;
+    QString label(quint32 address, int zoneIndex) const;
+
     struct LookupSlot
     {
         quintptr request = 0; // 0: free
@@ -134,6 +140,7 @@ private:
     std::array<LookupSlot, slotCount> m_slots;
     std::atomic<bool> m_sessionOpen{false};
     std::atomic<int> m_busySlots{0};
+    BlockLists m_lists; // main thread
     std::deque<PendingCheck> m_pendingChecks; // taken from the front, new ones pushed to the front
     BasePropertyServer *const m_owner;
     int m_totalChecks = 0;

@@ -5,8 +5,6 @@
 #include "Platform/Network/ProtocolClient.h"
 #include "Platform/Network/SocketProxyTarget.h"
 #include "Platform/Network/TlsSettings.h"
-#include "Settings/GlobalSettings.h"
-#include "Settings/SettingsCommon.h"
 
 SynaBaseServer::SynaBaseServer(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler)
     : BaseServer(uniqueId, std::move(serverHandler), std::move(mailHandler))
@@ -161,13 +159,16 @@ void SynaBaseServer::ignoreNextClose()
     ++m_closeEventsToIgnore;
 }
 
-void SynaBaseServer::applyMailProxy()
+void SynaBaseServer::applyMailProxy(const CheckOptions &options)
 {
     ProtocolClient *client = getClient();
-    if (!client || !GlobalSettings::instance || !GlobalSettings::instance->getCommon())
+    if (!client)
         return;
     SocketProxyTarget target(client->sock());
-    GlobalSettings::instance->getCommon()->applyMailProxy(target);
+    if (options.tunnelProxy)
+        target.setTunnelProxy(*options.tunnelProxy);
+    if (options.socksProxy)
+        target.setSocksProxy(*options.socksProxy);
 }
 
 void SynaBaseServer::abortConnection()

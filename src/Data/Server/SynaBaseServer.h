@@ -22,7 +22,7 @@ class ProtocolClient;
 // - creates its client in its constructor and runs setupSocket() on the
 //   client's socket with all flags false, and again from setSecurity();
 // - calls stopWorker() first thing in its destructor, before the client goes;
-// - in connect(): applyMailProxy(), then ignoreNextClose() right before each
+// - in connect(): applyMailProxy(checkOptions()), then ignoreNextClose() right before each
 //   step that closes the client's socket without ending the session (a login
 //   that reconnects), then logs in and stores formatTlsInfo() with setTlsInfo();
 // - in getErrorText(): returns formatErrorText() of the exception, the client's
@@ -80,8 +80,8 @@ protected:
     // The next "socket close" event is only logged: the client closes its socket
     // to reconnect, not to end the session.
     void ignoreNextClose();
-    // The program's proxy settings for mail connections, on the client's socket.
-    void applyMailProxy();
+    // The mail connection proxies of the options (those of the running check), on the client's socket.
+    void applyMailProxy(const CheckOptions &options);
 
     void abortConnection() override;
     void resetConnectionAbort() override;

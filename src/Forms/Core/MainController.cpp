@@ -162,7 +162,7 @@ void MainController::query(BaseServer *account)
     if (account->isBusy())
         account->abortQuery(false);
     if (account->hasPassword())
-        account->startQuery();
+        account->startQuery(GlobalSettings::currentCheckOptions());
     else
         passwordWindow->requestPassword(account);
     links->mainWindow.updateMainWindowActions();

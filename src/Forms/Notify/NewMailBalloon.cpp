@@ -6,6 +6,7 @@
 #include "Platform/Desktop/BalloonText.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/TextFormat.h"
+#include "Settings/GlobalSettings.h"
 
 #include <climits>
 
@@ -41,7 +42,7 @@ QString mailLine(const Mail &mail)
 {
     const QString sender =
         truncate(BalloonText::singleLine(Mailformatter::formatAddressList(mail.getFrom(), false)), SenderLength);
-    const QString subject = BalloonText::singleLine(mail.getDisplaySubject());
+    const QString subject = BalloonText::singleLine(mail.getDisplaySubject(GlobalSettings::marksSpamSubjects()));
     return sender + QStringLiteral(":  ") + truncate(subject, LineLength - int(sender.size()) - 3);
 }
 

@@ -150,7 +150,7 @@ void PasswordWindowController::onPasswordEntered(TFormPassword *form)
         } else {
             account->setSessionPassword(form->password());
         }
-        account->startQuery();
+        account->startQuery(GlobalSettings::currentCheckOptions());
     }
     shown = 0;
     entering = true;

@@ -138,7 +138,7 @@ protected:
     void check(TestAccount<Account> &account)
     {
         const int before = events.finished();
-        account.startQuery();
+        account.startQuery(GlobalSettings::currentCheckOptions());
         ASSERT_TRUE(events.waitFinished(before + 1));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (account.isInCheck() && std::chrono::steady_clock::now() < deadline)

@@ -43,7 +43,7 @@ TEST_P(ForcedAbort, WakesTheWorkerAndEndsTheCheckOnce)
     if (phase.setup == 3)
         account->setSyncReadStatus(true);
     account->script(phase.op, Outcome::Block);
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
     ASSERT_TRUE(account->waitUntilBlocked());
 
     QElapsedTimer timer;
@@ -87,7 +87,7 @@ TEST_F(CheckCycleTest, SecondUnforcedAbortActsAsAForcedOne)
 {
     account->mailbox = {message("a")};
     account->script(Op::UidList, Outcome::Block);
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
     ASSERT_TRUE(account->waitUntilBlocked());
     account->abortQuery(false);
     EXPECT_TRUE(account->isInCheck()) << "an unforced abort waits for the step to end";
@@ -115,7 +115,7 @@ TEST_F(CheckCycleTest, StuckWorkerIsFinishedForAndHoldsBackTheNextCheck)
     knownMail(QStringLiteral("old"));
     account->mailbox = {message("a"), message("b")};
     account->script(Op::MailTop, Outcome::Hang, 2);
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
     ASSERT_TRUE(account->waitUntilBlocked());
 
     QElapsedTimer timer;
@@ -129,13 +129,13 @@ TEST_F(CheckCycleTest, StuckWorkerIsFinishedForAndHoldsBackTheNextCheck)
     EXPECT_EQ(events.removed(), QStringList{"old"}) << "the whole UID list was read";
 
     // A new check waits for the stuck one; asking it to stop before it began is served too.
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
     account->abortQuery(false);
     account->abortQuery(true);
     EXPECT_EQ(events.finished(), 2);
     EXPECT_EQ(account->getStatusText(), "Connection Forcefully Aborted");
 
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
     const int connects = account->calls().filter("Connect").size();
     events.clearStatuses();
     account->release(); // the stuck worker goes on: its late steps leave the account alone
@@ -155,10 +155,10 @@ TEST_F(CheckCycleTest, CheckStartedRightAfterAnAbortIsNotFinishedByTheOldOne)
     account->mailbox = {message("a"), message("b")};
     account->script(Op::MailTop, Outcome::Pause, 1);
     account->script(Op::MailTop, Outcome::Pause, 2);
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
     ASSERT_TRUE(account->waitUntilBlocked());
     account->abortQuery(false); // as the application core restarts a busy account
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
     account->release();
     ASSERT_TRUE(events.waitFinished(1));
     ASSERT_TRUE(account->waitUntilBlocked(2)) << "the new check runs";
@@ -181,10 +181,10 @@ TEST_F(CheckCycleTest, TriggersDuringACheckLeadToExactlyOneMore)
 {
     account->mailbox = {message("a")};
     account->script(Op::MailTop, Outcome::Pause, 1);
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
     ASSERT_TRUE(account->waitUntilBlocked());
-    account->startQuery();
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
+    account->startQuery(GlobalSettings::currentCheckOptions());
     account->release();
     ASSERT_TRUE(events.waitFinished(2));
     ASSERT_TRUE(eventually([&] { return !account->isInCheck(); }));
@@ -196,7 +196,7 @@ TEST_F(CheckCycleTest, DestroyingAnAccountWakesItsBlockedWorker)
 {
     account->mailbox = {message("a")};
     account->script(Op::UidList, Outcome::Block);
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
     ASSERT_TRUE(account->waitUntilBlocked());
     QElapsedTimer timer;
     timer.start();

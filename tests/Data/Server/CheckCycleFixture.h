@@ -137,7 +137,7 @@ inline QStringList queryLogOf(BasePropertyServer &account)
 template<typename Account> void runCheck(Account &account, AccountEvents &events)
 {
     const int before = events.finished();
-    account.startQuery();
+    account.startQuery(GlobalSettings::currentCheckOptions());
     ASSERT_TRUE(events.waitFinished(before + 1));
     ASSERT_TRUE(eventually([&] { return !account.isInCheck(); }));
 }

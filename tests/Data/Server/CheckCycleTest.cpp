@@ -169,7 +169,7 @@ TEST_F(CheckCycleTest, UnforcedAbortAfterTheSecondOfFiveMailsKeepsTheTwo)
     for (const char *uid : {"m1", "m2", "m3", "m4", "m5"})
         account->mailbox.append(message(QString::fromLatin1(uid)));
     account->script(Op::MailTop, Outcome::Pause, 2);
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
     ASSERT_TRUE(account->waitUntilBlocked());
     account->abortQuery(false);
     EXPECT_EQ(account->getStatusText(), "Disconnecting...");
@@ -487,7 +487,7 @@ TEST_F(CheckCycleTest, WithTheScannersMessagesDeliveredQueryFinishedComesOnceFro
     });
 
     for (int round = 1; round <= 2; ++round) {
-        account->startQuery();
+        account->startQuery(GlobalSettings::currentCheckOptions());
         waitFor([&] { return events.finished() == round && !account->isInCheck(); });
         processEventsFor(50); // late messages would arrive now
         EXPECT_EQ(events.finished(), round);
@@ -496,7 +496,7 @@ TEST_F(CheckCycleTest, WithTheScannersMessagesDeliveredQueryFinishedComesOnceFro
     EXPECT_EQ(spamChecks, 1) << "the new mail went to the scanner";
 
     account->script(Op::Connect, Outcome::Refuse); // no session was begun
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
     waitFor([&] { return events.finished() == 3 && !account->isInCheck(); });
     processEventsFor(50);
     EXPECT_EQ(events.finished(), 3);
@@ -516,13 +516,13 @@ TEST_F(CheckCycleTest, QueryFinishedHandlerMayStartTheNextCheck)
         [&](BasePropertyServer *server, ServerEvent event) {
             recording(server, event);
             if (event == ServerEvent::QueryFinished && finishedSeen.fetch_add(1) == 0)
-                static_cast<ScriptedServer *>(server)->startQuery();
+                static_cast<ScriptedServer *>(server)->startQuery(GlobalSettings::currentCheckOptions());
             return true;
         },
         events.mailHandler());
     account->setIntervals(5, 3);
     account->mailbox = {message("a")};
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
     ASSERT_TRUE(events.waitFinished(2));
     ASSERT_TRUE(eventually([&] { return !account->isInCheck(); }));
     EXPECT_EQ(account->calls().count(QStringLiteral("Connect")), 2);

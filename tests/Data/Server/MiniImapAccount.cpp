@@ -45,7 +45,7 @@ bool MiniImapAccount::command(const QByteArray &text)
 
 bool MiniImapAccount::connect()
 {
-    applyMailProxy();
+    applyMailProxy(checkOptions());
     m_loggedIn = false;
     m_count = -1;
     BlockSocket &socket = m_client.sock();

@@ -135,7 +135,7 @@ TEST_F(SocketAccountTest, ForcedAbortWakesABlockedReadWithinASecond)
     FakeServer server;
     server.sendLine("* OK ready").readLine().sendLine("S1 OK").readLine().stall();
     start(server);
-    account->startQuery();
+    account->startQuery(GlobalSettings::currentCheckOptions());
     ASSERT_TRUE(eventually([&] { return account->getStatusText() == "Fetching status"; }));
     // The SELECT is sent: the worker waits for the reply.
     ASSERT_TRUE(eventually([&] { return !queryLog().filter(QRegularExpression("^> S2 SELECT")).isEmpty(); }));

@@ -209,7 +209,7 @@ TEST_F(SocketAccountSettings, MailProxyFollowsTheCommonSettings)
     for (const auto &test : cases) {
         common.setProxyType(test.type);
         common.setProxyUseForQuerying(test.useForQuerying);
-        account.applyMailProxy();
+        account.applyMailProxy(GlobalSettings::currentCheckOptions());
         const ProxySettings proxy = socket.proxy();
         EXPECT_EQ(proxy.type, test.expected) << test.type << test.useForQuerying;
         EXPECT_EQ(proxy.host, test.host) << test.type;

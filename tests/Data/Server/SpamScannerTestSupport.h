@@ -165,6 +165,9 @@ protected:
             lists->getResultList().append(row[1]);
             lists->getOptionList().append(row[2]);
         }
+        // As a check started now hands them on (BaseServer::startQuery).
+        for (const auto &account : accounts)
+            account->setBlockLists(GlobalSettings::currentCheckOptions().blockLists);
     }
 
     // What an account's worker posts during one check: the session opens, each
@@ -172,6 +175,8 @@ protected:
     // all three kinds of message when this returns.
     void postCheck(RecordedAccount &account, const std::vector<Mail *> &mails)
     {
+        // The lists a check takes when it is asked for (BaseServer::startQuery).
+        account.setBlockLists(GlobalSettings::currentCheckOptions().blockLists);
         SpamScanner *scanner = &account.scanner();
         std::thread worker([scanner, mails] {
             scanner->postSessionBegin();

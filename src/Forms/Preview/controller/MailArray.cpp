@@ -4,6 +4,7 @@
 #include "Helper/Synchelper.h"
 #include "Preview/Mailformatter.h"
 #include "Sections.h"
+#include "Settings/GlobalSettings.h"
 #include "Settings/SettingsDetail.h"
 
 #include <QCollator>
@@ -60,7 +61,7 @@ SortKeys keysOf(const Mail *mail, const std::array<SortLevel, TMailArray::levelC
             keys.to = textKey(Mailformatter::formatAddressList(mail->getTo(), false));
             break;
         case ColumnSubject:
-            keys.subject = textKey(mail->getDisplaySubject());
+            keys.subject = textKey(mail->getDisplaySubject(GlobalSettings::marksSpamSubjects()));
             break;
         default:
             break;

@@ -141,7 +141,7 @@ QString MailListController::getText(int row, int column)
     case ColumnTo:
         return Mailformatter::formatAddressList(mail->getTo(), false);
     case ColumnSubject:
-        return mail->getDisplaySubject();
+        return mail->getDisplaySubject(GlobalSettings::marksSpamSubjects());
     case ColumnDateCreated:
         return formatDate(mail->getDate());
     case ColumnDateReceived:

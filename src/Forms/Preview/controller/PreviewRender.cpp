@@ -10,6 +10,7 @@
 #include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/ProgramDates.h"
+#include "Settings/GlobalSettings.h"
 
 #include <memory>
 
@@ -91,7 +92,7 @@ void appendHeaderBlock(Mail &mail, Decoder &decoder, const Views &views)
                                                 + QStringLiteral("   \\cf12 [") + Decoder::escape(_("Server"))
                                                 + QStringLiteral(" '") + Decoder::escape(description)
                                                 + QStringLiteral("']")));
-    decoder.appendHeader(fieldLine(_("Subject"), Decoder::escape(mail.getDisplaySubject())));
+    decoder.appendHeader(fieldLine(_("Subject"), Decoder::escape(mail.getDisplaySubject(GlobalSettings::marksSpamSubjects()))));
     decoder.appendHeader(fieldLine(_("Date created"), Decoder::escape(formatDate(mail.getDate()))));
     decoder.appendHeader(QStringLiteral("\\par "));
 }
