@@ -291,7 +291,8 @@ TEST_F(GermanWindows, About)
 {
     AboutWindowController about(AboutSources::system());
     FakeCore core;
-    about.link({core});
+    FakeMainWindow mainWindow;
+    about.link({core, mainWindow});
     about.show();
     expectReadable(about.getAboutForm(), "about");
 }

@@ -58,7 +58,8 @@ int main(int argc, char **argv)
 
     AboutWindowController about;
     FakeCore core;
-    about.link({core});
+    FakeMainWindow mainWindow;
+    about.link({core, mainWindow});
     about.show();
     about.showSymbols();
     TFormSymbols *form = about.symbols().getSymbolsForm();

@@ -65,7 +65,6 @@ public:
     // The info line's text for the current choice of account.
     QString statusText() const;
 
-    void link(const Links &given) { links.set(given); }
     // The tool-bar dialog, for the form's command.
     ToolbarLinks &toolbarDialog() const { return links->toolbar; }
 
@@ -91,7 +90,6 @@ protected:
 
 private:
     PreviewParts parts();
-    Linked<Links> links;
     // The remembered account, or null once it has left the accounts.
     BasePropertyServer *listed(BasePropertyServer *account) const;
 

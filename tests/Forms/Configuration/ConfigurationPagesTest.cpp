@@ -391,7 +391,7 @@ TEST_F(ConfigurationPagesTest, ANewHotKeyThatAnotherProgramHoldsLeavesTheOldOneW
     keys.held = HotKeyEdit::wordFor(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
     common()->setHotKey(3, old);
     MainController core({&keys, nullptr, nullptr, nullptr, {}, false});
-    controller.link({core, ConfigurationFixture::notify});
+    controller.link({core, ConfigurationFixture::notify, mainWindow, preview});
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
@@ -416,7 +416,7 @@ TEST_F(ConfigurationPagesTest, WithoutAnyHotKeysOneNoticeAndThePageSaysWhy)
     for (int id = 0; id < MainController::HotKeyCount; ++id)
         common()->setHotKey(id, HotKeyEdit::wordFor(Qt::Key_A + id, Qt::ControlModifier | Qt::AltModifier));
     MainController core({&keys, nullptr, nullptr, nullptr, {}, false});
-    controller.link({core, ConfigurationFixture::notify});
+    controller.link({core, ConfigurationFixture::notify, mainWindow, preview});
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
