@@ -226,15 +226,9 @@ bool importBeforeStart(UiHooks &ui, const QString &path)
 
 } // namespace
 
-void setStartHandler(std::function<void(const Windows &windows)> handler)
-{
-    startHandler() = std::move(handler);
-}
+void setStartHandler(std::function<void(const Windows &windows)> handler) { startHandler() = std::move(handler); }
 
-void setLoadedHandler(std::function<void()> handler)
-{
-    loadedHandler() = std::move(handler);
-}
+void setLoadedHandler(std::function<void()> handler) { loadedHandler() = std::move(handler); }
 
 QString applicationTitle(bool portable)
 {
@@ -246,10 +240,9 @@ int run(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const StartupSwitches::Decision decision =
-        StartupSwitches::decide(StartupSwitches::joinArguments(arguments));
-    if (decision.action == StartupSwitches::Action::DeleteLink ||
-        decision.action == StartupSwitches::Action::CreateLink) {
+    const StartupSwitches::Decision decision = StartupSwitches::decide(StartupSwitches::joinArguments(arguments));
+    if (decision.action == StartupSwitches::Action::DeleteLink
+        || decision.action == StartupSwitches::Action::CreateLink) {
         StartupSwitches::runLinkSwitch(decision.action);
         return 0;
     }
@@ -301,15 +294,13 @@ int run(int argc, char **argv)
     aboutWindow.link({core, mainWindow});
     previewWindow.link({core, sharedActions, mainWindow, mainWindow.getToolbarController()});
     notifyController.link({core, previewWindow});
-    InstanceController instance([&hiddenWindow](int command) {
-        hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command);
-    });
+    InstanceController instance(
+        [&hiddenWindow](int command) { hiddenWindow.postMessage(WindowMessage::InstanceCommand, 0, command); });
     // SIGTERM, SIGINT and SIGHUP end the session the way the quit command does.
     SignalPipe sessionEnd([&hiddenWindow](int) { hiddenWindow.postMessage(WindowMessage::EndSession, 1, 0); });
     // The session manager's save request keeps the state and nothing more: the
     // session may go on. Its real end ends the event loop or sends SIGTERM.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                     [&dispatcher] { dispatcher.onEndSession(0, 0); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&dispatcher] { dispatcher.onEndSession(0, 0); });
 
     if (decision.action == StartupSwitches::Action::Import && !importBeforeStart(ui, decision.importPath))
         return 0;
@@ -326,8 +317,7 @@ int run(int argc, char **argv)
     ThreadHelper::stopWorkers(); // the start-up thread, to its very end
 
     if (!state->failure.isEmpty()) {
-        showError(ui, _("Velmorant can't read it's own settings!") + QStringLiteral("\n\n") +
-                  state->failure);
+        showError(ui, _("Velmorant can't read it's own settings!") + QStringLiteral("\n\n") + state->failure);
         instance.release();
         return 0;
     }

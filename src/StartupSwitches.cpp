@@ -13,10 +13,7 @@ LinkOperation &linkOperation()
 
 } // namespace
 
-QString joinArguments(const QStringList &arguments)
-{
-    return arguments.join(u' ');
-}
+QString joinArguments(const QStringList &arguments) { return arguments.join(u' '); }
 
 Decision decide(const QString &commandLine)
 {
@@ -30,10 +27,7 @@ Decision decide(const QString &commandLine)
     return {Action::Start, {}};
 }
 
-void setLinkOperation(LinkOperation operation)
-{
-    linkOperation() = std::move(operation);
-}
+void setLinkOperation(LinkOperation operation) { linkOperation() = std::move(operation); }
 
 LinkResult runLinkSwitch(Action action)
 {

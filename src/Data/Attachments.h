@@ -32,8 +32,8 @@ public:
     // Appends one part and returns the mail's new attachment type, given its
     // present one: Attachment is never lowered, a picture raises None to
     // InlineImage, an "attachment" disposition raises it to Attachment.
-    AttachmentType add(int firstLine, const QString &contentType, const QString &disposition,
-                       const QString &encoding, AttachmentType current);
+    AttachmentType add(int firstLine, const QString &contentType, const QString &disposition, const QString &encoding,
+                       AttachmentType current);
     void clear();
     // Replaces all records by those of the other list.
     void assign(const Attachments &other);

@@ -15,15 +15,9 @@ EventIds<BaseMail> &eventIds()
 
 BaseMail::BaseMail(BasePropertyServer *server) : m_server(server), m_eventId(eventIds().add(this)) {}
 
-BaseMail::~BaseMail()
-{
-    eventIds().remove(m_eventId);
-}
+BaseMail::~BaseMail() { eventIds().remove(m_eventId); }
 
-BaseMail *BaseMail::fromEventId(quint64 id)
-{
-    return eventIds().find(id);
-}
+BaseMail *BaseMail::fromEventId(quint64 id) { return eventIds().find(id); }
 
 BasePropertyServer *BaseMail::getServer() const
 {

@@ -125,9 +125,6 @@ void removeTemporaryFiles(const QString &folder)
         ::unlink(QFile::encodeName(dir.filePath(name)).constData());
 }
 
-bool makeFolders(const QString &path)
-{
-    return PrivateFolders::make(path);
-}
+bool makeFolders(const QString &path) { return PrivateFolders::make(path); }
 
 } // namespace CacheFiles

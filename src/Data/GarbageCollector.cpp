@@ -17,8 +17,7 @@ class FreeingBatch
 public:
     FreeingBatch(std::vector<Mail *> mails, std::vector<BasePropertyServer *> servers)
         : m_mails(std::move(mails)), m_servers(std::move(servers))
-    {
-    }
+    {}
     FreeingBatch(const FreeingBatch &) = delete;
     FreeingBatch &operator=(const FreeingBatch &) = delete;
     ~FreeingBatch() { freeAll(); }
@@ -96,12 +95,6 @@ std::atomic<GarbageCollector *> installedCollector{nullptr};
 
 } // namespace
 
-void GarbageCollector::install(GarbageCollector *collector)
-{
-    installedCollector.store(collector);
-}
+void GarbageCollector::install(GarbageCollector *collector) { installedCollector.store(collector); }
 
-GarbageCollector *GarbageCollector::installed()
-{
-    return installedCollector.load();
-}
+GarbageCollector *GarbageCollector::installed() { return installedCollector.load(); }

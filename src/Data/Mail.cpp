@@ -84,8 +84,7 @@ bool Mail::saveAttachment(const QString &path, int part)
     MailText &parts = text();
     QStringList lines;
     parts.body.copyRange(lines, parts.attachments.getFirstLine(part), parts.attachments.getLastLine(part));
-    const bool base64 =
-        parts.attachments.getEncoding(part).compare(QLatin1String("base64"), Qt::CaseInsensitive) == 0;
+    const bool base64 = parts.attachments.getEncoding(part).compare(QLatin1String("base64"), Qt::CaseInsensitive) == 0;
     const bool nonText = !parts.attachments.getType(part).contains(QLatin1String("text"));
     // Text parts hold decoded characters; other parts hold their bytes.
     return writeLinesToFile(path, lines, base64, nonText, nonText ? LineBytes::ByteText : LineBytes::Utf8);
@@ -104,15 +103,9 @@ void Mail::resetContent()
     ++m_loadGeneration; // a reload still running must not bring the old text back
 }
 
-void Mail::swapOut()
-{
-    swapOut(false);
-}
+void Mail::swapOut() { swapOut(false); }
 
-void Mail::swapOutUnshared()
-{
-    swapOut(true);
-}
+void Mail::swapOutUnshared() { swapOut(true); }
 
 void Mail::swapOut(bool freeParts)
 {
@@ -197,8 +190,7 @@ void Mail::takeTextFrom(Mail &loaded)
     m_text->attachments.assign(from.attachments);
 }
 
-bool Mail::writeLinesToFile(const QString &path, const QStringList &lines, bool base64, bool nonText,
-                            LineBytes form)
+bool Mail::writeLinesToFile(const QString &path, const QStringList &lines, bool base64, bool nonText, LineBytes form)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

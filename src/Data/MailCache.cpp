@@ -6,12 +6,6 @@ namespace {
 std::atomic<MailCache *> installedCache{nullptr};
 }
 
-void MailCache::install(MailCache *cache)
-{
-    installedCache.store(cache);
-}
+void MailCache::install(MailCache *cache) { installedCache.store(cache); }
 
-MailCache *MailCache::installed()
-{
-    return installedCache.load();
-}
+MailCache *MailCache::installed() { return installedCache.load(); }

@@ -77,10 +77,7 @@ private:
     bool failed = false;
 };
 
-Reader::Reader(QByteArrayView bytes) : bytes(bytes)
-{
-    threadCipher().reset();
-}
+Reader::Reader(QByteArrayView bytes) : bytes(bytes) { threadCipher().reset(); }
 
 bool Reader::take(qsizetype count, QByteArrayView &out)
 {

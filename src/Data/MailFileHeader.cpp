@@ -24,10 +24,7 @@ BlowfishCipher &threadCipher()
     return cipher;
 }
 
-qint32 wordAt(QByteArrayView bytes, qsizetype at)
-{
-    return qFromLittleEndian<qint32>(bytes.data() + at);
-}
+qint32 wordAt(QByteArrayView bytes, qsizetype at) { return qFromLittleEndian<qint32>(bytes.data() + at); }
 
 // Where one string's enciphered units lie in the file.
 struct StringSpan

@@ -18,10 +18,7 @@ char shortEscape(char16_t c)
     }
 }
 
-bool needsHexEscape(char16_t c, bool first)
-{
-    return c < 0x20 || c > 0x7E || c == u'/' || (first && c == u'.');
-}
+bool needsHexEscape(char16_t c, bool first) { return c < 0x20 || c > 0x7E || c == u'/' || (first && c == u'.'); }
 
 } // namespace
 

@@ -11,10 +11,7 @@ namespace {
 class CollectorHold
 {
 public:
-    explicit CollectorHold(GarbageCollector *collector)
-        : collector(collector)
-    {
-    }
+    explicit CollectorHold(GarbageCollector *collector) : collector(collector) {}
     ~CollectorHold()
     {
         if (collector)

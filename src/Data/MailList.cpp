@@ -10,16 +10,10 @@ constexpr std::size_t initialCapacity = 10;
 constexpr std::size_t smallestIndex = 16;
 
 // Seeded per process as QHash is: a server cannot pick ids that all collide.
-std::size_t hashOf(QStringView uid)
-{
-    return qHash(uid, QHashSeed::globalSeed());
-}
+std::size_t hashOf(QStringView uid) { return qHash(uid, QHashSeed::globalSeed()); }
 } // namespace
 
-MailList::MailList(BasePropertyServer *owner) : m_owner(owner)
-{
-    m_items.reserve(initialCapacity);
-}
+MailList::MailList(BasePropertyServer *owner) : m_owner(owner) { m_items.reserve(initialCapacity); }
 
 MailList::~MailList()
 {
@@ -27,10 +21,7 @@ MailList::~MailList()
         delete mail;
 }
 
-Mail *MailList::createMail() const
-{
-    return new Mail(m_owner);
-}
+Mail *MailList::createMail() const { return new Mail(m_owner); }
 
 void MailList::append(Mail *mail)
 {

@@ -42,10 +42,7 @@ std::optional<QString> dataFolder;
 // deletion hit the sound file a save has just put in its place.
 std::mutex writeMutex;
 
-QString withSeparator(const QString &folder)
-{
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
+QString withSeparator(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
 // The file path of an id in an account's folder, checked to be a plain name in
 // that folder.
@@ -113,7 +110,6 @@ LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, 
     return LoadResult::Loaded;
 }
 
-
 // One account's part of the start-up load: its files are loaded in slices,
 // perhaps on several threads, and the mails are handed on in file order once
 // the last slice is done.
@@ -121,8 +117,7 @@ struct AccountLoad
 {
     AccountLoad(BasePropertyServer *account, QString folder)
         : account(account), accountEventId(account->getEventId()), folder(std::move(folder))
-    {
-    }
+    {}
 
     // Lists the folder (a crash's temporary files go first); names stays empty
     // without a folder.
@@ -165,9 +160,8 @@ LoadedAccount collect(AccountLoad &load)
         loaded.mailboxSize += load.mails[i]->getSize();
         loaded.mails.push_back(std::move(load.mails[i]));
     }
-    loaded.lastQuery = newestMs != AccountLoad::notRead
-                           ? DateTime::fromQDateTime(QDateTime::fromMSecsSinceEpoch(newestMs))
-                           : 0.0;
+    loaded.lastQuery =
+        newestMs != AccountLoad::notRead ? DateTime::fromQDateTime(QDateTime::fromMSecsSinceEpoch(newestMs)) : 0.0;
     return loaded;
 }
 
@@ -181,8 +175,7 @@ public:
     ParallelLoad(const QString &dataFolder, std::vector<std::unique_ptr<AccountLoad>> &loads,
                  const std::atomic<bool> *stop, const std::function<void(LoadedAccount)> &handOver)
         : m_dataFolder(dataFolder), m_loads(loads), m_stop(stop), m_handOver(handOver)
-    {
-    }
+    {}
 
     // False when the stop flag ended the load early.
     bool run()
@@ -290,10 +283,7 @@ private:
 
 } // namespace
 
-void setPortable(bool value)
-{
-    portable.store(value);
-}
+void setPortable(bool value) { portable.store(value); }
 
 QString getDataFolder()
 {
@@ -403,7 +393,8 @@ bool save(const QString &dataFolder, Mail *mail)
     const auto copy = copyForSave(dataFolder, *mail);
     // The marks as they are under the write lock: a flag update waiting for
     // this save finds the mail not yet stored and leaves them to it.
-    if (!copy || !writeCopy(*copy, [mail] { return MailFile::flagWords(mail->isNew(), mail->isRead(), mail->isSpam()); }))
+    if (!copy
+        || !writeCopy(*copy, [mail] { return MailFile::flagWords(mail->isNew(), mail->isRead(), mail->isSpam()); }))
         return false;
     mail->setStored(true);
     return true;
@@ -511,19 +502,10 @@ bool Cache::save(Mail &mail)
     return MailStore::save(dataFolder, &mail);
 }
 
-bool Cache::updateFlags(Mail &mail)
-{
-    return MailStore::updateFlags(dataFolder, &mail);
-}
+bool Cache::updateFlags(Mail &mail) { return MailStore::updateFlags(dataFolder, &mail); }
 
-bool Cache::deleteFile(Mail &mail)
-{
-    return MailStore::deleteFile(dataFolder, &mail);
-}
+bool Cache::deleteFile(Mail &mail) { return MailStore::deleteFile(dataFolder, &mail); }
 
-bool Cache::loadMail(Mail &mail)
-{
-    return MailStore::loadMail(dataFolder, &mail);
-}
+bool Cache::loadMail(Mail &mail) { return MailStore::loadMail(dataFolder, &mail); }
 
 } // namespace MailStore

@@ -20,15 +20,9 @@ bool isBlank(const QStringList &lines)
     return true;
 }
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
-}
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
 
-char16_t asciiLower(char16_t c)
-{
-    return (c >= 'A' && c <= 'Z') ? char16_t(c + ('a' - 'A')) : c;
-}
+char16_t asciiLower(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + ('a' - 'A')) : c; }
 
 // Field names and encodings are ASCII; folding only A-Z keeps other units
 // (the Kelvin sign, a dotless i) from matching a name.
@@ -246,8 +240,7 @@ void MailParser::parseHeaderField()
             m_fieldKind = HeaderFieldKind::CC;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -259,15 +252,9 @@ void MailParser::appendContinuation()
     case HeaderFieldKind::From:
     case HeaderFieldKind::To:
     case HeaderFieldKind::ReplyTo:
-    case HeaderFieldKind::CC:
-        m_fieldValue += m_line;
-        break;
-    case HeaderFieldKind::ContentType:
-        m_contentType += ByteText::widen(m_line);
-        break;
-    case HeaderFieldKind::ContentDisposition:
-        m_contentDisposition += ByteText::widen(m_line);
-        break;
+    case HeaderFieldKind::CC: m_fieldValue += m_line; break;
+    case HeaderFieldKind::ContentType: m_contentType += ByteText::widen(m_line); break;
+    case HeaderFieldKind::ContentDisposition: m_contentDisposition += ByteText::widen(m_line); break;
     case HeaderFieldKind::None: // folded Date and Content-Transfer-Encoding lines are ignored
         break;
     }
@@ -276,18 +263,10 @@ void MailParser::appendContinuation()
 void MailParser::finishHeaderField()
 {
     switch (m_fieldKind) {
-    case HeaderFieldKind::Subject:
-        m_mail->setSubject(trimControls(Encoding::decodeHeaderBytes(m_fieldValue)));
-        break;
-    case HeaderFieldKind::From:
-        m_mail->setFrom(trimControls(Encoding::decodeHeaderBytes(m_fieldValue)));
-        break;
-    case HeaderFieldKind::To:
-        m_mail->setTo(trimControls(Encoding::decodeHeaderBytes(m_fieldValue)));
-        break;
-    case HeaderFieldKind::ReplyTo:
-        m_mail->setReplyTo(trimControls(Encoding::decodeHeaderBytes(m_fieldValue)));
-        break;
+    case HeaderFieldKind::Subject: m_mail->setSubject(trimControls(Encoding::decodeHeaderBytes(m_fieldValue))); break;
+    case HeaderFieldKind::From: m_mail->setFrom(trimControls(Encoding::decodeHeaderBytes(m_fieldValue))); break;
+    case HeaderFieldKind::To: m_mail->setTo(trimControls(Encoding::decodeHeaderBytes(m_fieldValue))); break;
+    case HeaderFieldKind::ReplyTo: m_mail->setReplyTo(trimControls(Encoding::decodeHeaderBytes(m_fieldValue))); break;
     case HeaderFieldKind::CC: // not trimmed
         m_mail->setCC(Encoding::decodeHeaderBytes(m_fieldValue));
         break;
@@ -305,8 +284,7 @@ void MailParser::finishHeaderField()
         break;
     }
     case HeaderFieldKind::ContentDisposition:
-    case HeaderFieldKind::None:
-        break;
+    case HeaderFieldKind::None: break;
     }
     m_fieldKind = HeaderFieldKind::None;
     m_fieldValue.clear();
@@ -347,8 +325,8 @@ void MailParser::addPart(int firstLine)
         if (isBlank(lines))
             parts.clear();
     }
-    m_mail->setAttachmentType(parts.add(firstLine, m_contentType, m_contentDisposition, m_transferEncoding,
-                                        m_mail->getAttachmentType()));
+    m_mail->setAttachmentType(
+        parts.add(firstLine, m_contentType, m_contentDisposition, m_transferEncoding, m_mail->getAttachmentType()));
 }
 
 void MailParser::parseBodyLine()
@@ -462,7 +440,8 @@ void MailParser::finishPartText()
         m_softJoined.clear();
     } else if (!tail.isEmpty()) {
         const int count = body.count();
-        body.replaceLast((count > 0 ? body.get(count - 1) : QString()) + Encoding::convertCharsetBytes(tail, m_charset));
+        body.replaceLast((count > 0 ? body.get(count - 1) : QString())
+                         + Encoding::convertCharsetBytes(tail, m_charset));
     }
 
     m_base64Rest.clear();

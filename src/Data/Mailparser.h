@@ -7,7 +7,16 @@
 class Mail;
 
 // The header field that continuation lines extend.
-enum class HeaderFieldKind { None = 0, Subject = 1, ContentType = 2, ContentDisposition = 3, From = 4, To = 5, ReplyTo = 6, CC = 7 };
+enum class HeaderFieldKind {
+    None = 0,
+    Subject = 1,
+    ContentType = 2,
+    ContentDisposition = 3,
+    From = 4,
+    To = 5,
+    ReplyTo = 6,
+    CC = 7
+};
 
 // Turns the raw source lines of one message (bytes as they came) into
 // the fields of its Mail: sender, recipients, subject and dates, the header
@@ -43,7 +52,7 @@ private:
     void addPart(int firstLine);
     QByteArray getHeaderValue() const;
 
-    bool m_skipToBoundary = false;   // in the preamble of a multipart container
+    bool m_skipToBoundary = false;    // in the preamble of a multipart container
     bool m_afterLastBoundary = false; // in the epilogue of the outermost multipart
     bool m_afterInnerClose = false;   // an inner closing boundary left outer ones open
     QByteArray m_base64Rest;          // Base64 characters (at most 3) carried to the next line

@@ -13,10 +13,7 @@ bool isMainThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-bool canRun()
-{
-    return isMainThread() || MainThreadReceiver::instance();
-}
+bool canRun() { return isMainThread() || MainThreadReceiver::instance(); }
 
 bool run(std::function<void()> call)
 {

@@ -19,10 +19,7 @@ bool fitsLatin1(QStringView text)
 
 } // namespace
 
-bool PackedTextBlock::isWide(int i) const
-{
-    return (std::uint8_t(m_block[0]) >> i) & 1u;
-}
+bool PackedTextBlock::isWide(int i) const { return (std::uint8_t(m_block[0]) >> i) & 1u; }
 
 std::uint32_t PackedTextBlock::end(int i) const
 {

@@ -27,10 +27,7 @@ private:
     // offsets in bytes (2 while the block is shorter than 64 KiB, else 4, and
     // then two bytes unused), the end offset of every text, then the texts, the
     // UTF-16 ones at even offsets.
-    static std::size_t headerSize(int count, std::size_t offsetBytes)
-    {
-        return offsetBytes * std::size_t(count + 1);
-    }
+    static std::size_t headerSize(int count, std::size_t offsetBytes) { return offsetBytes * std::size_t(count + 1); }
     std::size_t offsetBytes() const { return std::uint8_t(m_block[1]); }
     bool isWide(int i) const;
     std::uint32_t end(int i) const;

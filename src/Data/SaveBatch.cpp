@@ -7,10 +7,7 @@ namespace {
 thread_local SaveBatch *openBatch = nullptr;
 }
 
-SaveBatch::SaveBatch() : m_results(std::make_shared<Results>()), m_outer(openBatch)
-{
-    openBatch = this;
-}
+SaveBatch::SaveBatch() : m_results(std::make_shared<Results>()), m_outer(openBatch) { openBatch = this; }
 
 SaveBatch::~SaveBatch()
 {
@@ -18,10 +15,7 @@ SaveBatch::~SaveBatch()
     settle(true);
 }
 
-SaveBatch *SaveBatch::current()
-{
-    return openBatch;
-}
+SaveBatch *SaveBatch::current() { return openBatch; }
 
 std::function<void(bool)> SaveBatch::queued(Mail *mail, const QByteArray &flags)
 {

@@ -10,10 +10,7 @@ namespace {
 constexpr std::size_t initialCapacity = 2;
 }
 
-Servers::Servers()
-{
-    m_items.reserve(initialCapacity);
-}
+Servers::Servers() { m_items.reserve(initialCapacity); }
 
 Servers::~Servers() = default;
 

@@ -9,10 +9,7 @@ const QString SpamCheckMail::spamMarker = QStringLiteral("*** SPAM ***");
 
 SpamCheckMail::SpamCheckMail(BasePropertyServer *server) : ProcessableMail(server) {}
 
-SpamCheckMail::SpamCheckLog &SpamCheckMail::getSpamCheckLog()
-{
-    return text().spamCheckLog;
-}
+SpamCheckMail::SpamCheckLog &SpamCheckMail::getSpamCheckLog() { return text().spamCheckLog; }
 
 bool SpamCheckMail::isSpam() const { return readLocked(*this, m_spam); }
 void SpamCheckMail::setSpam(bool spam) { writeLocked(*this, m_spam, spam); }

@@ -7,10 +7,7 @@ namespace {
 
 // Charset names are ASCII; folding only A-Z keeps a locale (a Turkish dotted I,
 // the Kelvin sign) from turning some other name into a supported one.
-char16_t asciiLower(char16_t unit)
-{
-    return (unit >= u'A' && unit <= u'Z') ? char16_t(unit + (u'a' - u'A')) : unit;
-}
+char16_t asciiLower(char16_t unit) { return (unit >= u'A' && unit <= u'Z') ? char16_t(unit + (u'a' - u'A')) : unit; }
 
 bool startsWithNoCase(QStringView name, QStringView lowerPrefix)
 {
@@ -43,10 +40,7 @@ int suffixNumber(QStringView digits)
     return value;
 }
 
-bool isUtf8Name(QStringView charset)
-{
-    return equalsNoCase(charset, u"utf-8") || equalsNoCase(charset, u"utf8");
-}
+bool isUtf8Name(QStringView charset) { return equalsNoCase(charset, u"utf-8") || equalsNoCase(charset, u"utf8"); }
 
 // One dispatch for both forms of byte text; passThrough gives the text of a
 // charset we do not convert.
@@ -66,7 +60,8 @@ QString dispatch(const Text &text, QStringView charset, const Converters &c)
     return c.passThrough(text);
 }
 
-struct TextConverters {
+struct TextConverters
+{
     QString utf8(const QString &t) const { return utf8ToUnicode(t); }
     QString iso8859(const QString &t, int part) const { return iso8859ToUnicode(t, part); }
     QString windows(const QString &t, int page) const { return windowsCodePageToUnicode(t, page); }
@@ -74,7 +69,8 @@ struct TextConverters {
     QString passThrough(const QString &t) const { return t; }
 };
 
-struct ByteConverters {
+struct ByteConverters
+{
     QString utf8(QByteArrayView b) const { return utf8BytesToUnicode(b); }
     QString iso8859(QByteArrayView b, int part) const { return iso8859BytesToUnicode(b, part); }
     QString windows(QByteArrayView b, int page) const { return windowsCodePageBytesToUnicode(b, page); }
@@ -84,10 +80,7 @@ struct ByteConverters {
 
 } // namespace
 
-bool isUtf8Charset(const QString &charset)
-{
-    return isUtf8Name(charset);
-}
+bool isUtf8Charset(const QString &charset) { return isUtf8Name(charset); }
 
 QString convertCharset(const QString &text, const QString &charset)
 {

@@ -39,10 +39,7 @@ bool isBlank(QByteArrayView text)
     return true;
 }
 
-bool isEncodingLetter(char16_t letter)
-{
-    return letter == u'B' || letter == u'b' || letter == u'Q' || letter == u'q';
-}
+bool isEncodingLetter(char16_t letter) { return letter == u'B' || letter == u'b' || letter == u'Q' || letter == u'q'; }
 
 } // namespace
 
@@ -70,8 +67,7 @@ QString decodeHeaderText(const QString &value)
         const QStringView charset = rest.mid(start + 2, charsetEnd - start - 2);
         const qsizetype encodedStart = letterEnd + 1;
         const qsizetype close = rest.indexOf(u"?=", encodedStart);
-        const QStringView encoded = close < 0 ? rest.mid(encodedStart)
-                                              : rest.mid(encodedStart, close - encodedStart);
+        const QStringView encoded = close < 0 ? rest.mid(encodedStart) : rest.mid(encodedStart, close - encodedStart);
 
         QString bytes;
         if (letter == u'B' || letter == u'b') {
@@ -116,8 +112,8 @@ QString decodeHeaderBytes(QByteArrayView value)
         const QString charset = ByteText::widen(rest.sliced(start + 2, charsetEnd - start - 2));
         const qsizetype encodedStart = letterEnd + 1;
         const qsizetype close = rest.indexOf("?=", encodedStart);
-        const QByteArrayView encoded = close < 0 ? rest.sliced(encodedStart)
-                                                 : rest.sliced(encodedStart, close - encodedStart);
+        const QByteArrayView encoded =
+            close < 0 ? rest.sliced(encodedStart) : rest.sliced(encodedStart, close - encodedStart);
 
         QByteArray bytes;
         if (letter == u'B' || letter == u'b') {

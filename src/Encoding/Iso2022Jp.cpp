@@ -20,14 +20,12 @@ inline char16_t jisCharacter(quint16 code)
 
 } // namespace
 
-char16_t jisX0208ToUnicode(quint16 code)
-{
-    return jisCharacter(code);
-}
+char16_t jisX0208ToUnicode(quint16 code) { return jisCharacter(code); }
 
 namespace {
 
-struct Widened {
+struct Widened
+{
     char16_t units[256];
 };
 

@@ -70,8 +70,8 @@ QString decodeQuotedPrintableLine(const QString &line, bool bodyMode, bool &soft
 QByteArray decodeQuotedPrintableBytes(QByteArrayView line, bool bodyMode, bool &softBreak)
 {
     uchar out[255];
-    const qsizetype length = decodeQuotedPrintable(reinterpret_cast<const uchar *>(line.data()), line.size(), bodyMode,
-                                                   softBreak, out);
+    const qsizetype length =
+        decodeQuotedPrintable(reinterpret_cast<const uchar *>(line.data()), line.size(), bodyMode, softBreak, out);
     return QByteArray(reinterpret_cast<const char *>(out), length);
 }
 

@@ -10,12 +10,13 @@ namespace {
 
 // Each table spread over all 256 units (the low half mapping to itself), so
 // that the loop below needs no branch between ASCII and high bytes.
-struct FullTable {
+struct FullTable
+{
     int number = 0;
     char16_t map[256] = {};
 };
 
-template<std::size_t N>
+template <std::size_t N>
 std::array<FullTable, N> spread(const Tables::SingleByteTable (&tables)[N])
 {
     std::array<FullTable, N> full;
@@ -29,7 +30,7 @@ std::array<FullTable, N> spread(const Tables::SingleByteTable (&tables)[N])
     return full;
 }
 
-template<std::size_t N>
+template <std::size_t N>
 const FullTable *findTable(const std::array<FullTable, N> &tables, int number)
 {
     for (const FullTable &table : tables)
@@ -41,7 +42,7 @@ const FullTable *findTable(const std::array<FullTable, N> &tables, int number)
 // One unit out per unit in: units up to 0xFF through the table (an undefined
 // byte holds its own value there); a unit above 0xFF is handed to
 // aboveByte, which returns a byte to look up or the unit to keep.
-template<typename AboveByte>
+template <typename AboveByte>
 QString translate(const QString &text, const FullTable &table, AboveByte aboveByte)
 {
     const qsizetype size = text.size();
@@ -75,7 +76,7 @@ QString translateBytes(QByteArrayView bytes, const char16_t (&map)[256])
 // The ISO-8859 tables as raw bytes meet them: a byte 0x80..0x9F that windows-1252
 // defines gives its windows-1252 character, as the widened form of the same
 // byte passes the table (see iso8859ToUnicode).
-template<std::size_t N>
+template <std::size_t N>
 std::array<FullTable, N> withWindowsControls(std::array<FullTable, N> tables)
 {
     for (FullTable &table : tables)

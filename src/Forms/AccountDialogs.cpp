@@ -10,8 +10,7 @@
 AccountDialogs::AccountDialogs(ConfigurationWindowController &settings, EditServerController &editor,
                                AddNewServerController &wizard, MainWindowLinks &mainWindow)
     : settings(settings), editor(editor), wizard(wizard), mainWindow(mainWindow)
-{
-}
+{}
 
 void AccountDialogs::showConfiguration()
 {
@@ -19,27 +18,15 @@ void AccountDialogs::showConfiguration()
     settings.show(QApplication::activeWindow());
 }
 
-void AccountDialogs::showEMailProgramPage()
-{
-    settings.showEMailProgramPage(QApplication::activeWindow());
-}
+void AccountDialogs::showEMailProgramPage() { settings.showEMailProgramPage(QApplication::activeWindow()); }
 
-void AccountDialogs::editServer(BaseServer *account)
-{
-    editor.editServer(mainWindow.mainWindowForm(), account);
-}
+void AccountDialogs::editServer(BaseServer *account) { editor.editServer(mainWindow.mainWindowForm(), account); }
 
 void AccountDialogs::editServerEMailProgramPage(BaseServer *account)
 {
     editor.showEMailProgramPage(mainWindow.mainWindowForm(), account);
 }
 
-void AccountDialogs::hideEditorIfEditing(BaseServer *account)
-{
-    editor.hideIfEditing(account);
-}
+void AccountDialogs::hideEditorIfEditing(BaseServer *account) { editor.hideIfEditing(account); }
 
-void AccountDialogs::showAddNewServer(QWidget *owner)
-{
-    wizard.show(owner);
-}
+void AccountDialogs::showAddNewServer(QWidget *owner) { wizard.show(owner); }

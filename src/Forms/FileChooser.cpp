@@ -35,9 +35,6 @@ QString choose(QWidget *owner, const Request &request)
     return presenter() ? presenter()(owner, request) : showDialog(owner, request);
 }
 
-void setPresenter(Presenter value)
-{
-    presenter() = std::move(value);
-}
+void setPresenter(Presenter value) { presenter() = std::move(value); }
 
 } // namespace FileChooser

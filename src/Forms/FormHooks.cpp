@@ -6,14 +6,9 @@
 #include "Forms/Theme/DarkTheme.h"
 #include "Helper/ShellExecutor.h"
 
-FormHooks::FormHooks(MainWindowController *mainWindow) : mainWindow(mainWindow)
-{
-}
+FormHooks::FormHooks(MainWindowController *mainWindow) : mainWindow(mainWindow) {}
 
-void FormHooks::hideAll()
-{
-    BaseController::hideAll();
-}
+void FormHooks::hideAll() { BaseController::hideAll(); }
 
 void FormHooks::setAppropriateThemeMode(const QString &darkStyle, const QString &lightStyle)
 {
@@ -25,10 +20,7 @@ void FormHooks::setSpecificThemeMode(bool dark, const QString &darkStyle, const 
     DarkTheme::setSpecificThemeMode(dark, darkStyle, lightStyle);
 }
 
-int FormHooks::defaultFontSize()
-{
-    return NoUi::fontSize;
-}
+int FormHooks::defaultFontSize() { return NoUi::fontSize; }
 
 int FormHooks::showMessage(const QString &text, unsigned flags, int imageIndex)
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-template<typename Section>
+template <typename Section>
 Section *section(int index)
 {
     GlobalSettings *global = GlobalSettings::instance;

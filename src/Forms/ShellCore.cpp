@@ -31,10 +31,7 @@ void ShellCore::quit(bool terminate)
     shutDown(terminate);
 }
 
-void ShellCore::endSession()
-{
-    shutDown(true);
-}
+void ShellCore::endSession() { shutDown(true); }
 
 void ShellCore::saveSettings()
 {

@@ -31,15 +31,9 @@ QString serverResponseText(const QString &reason, int code)
 
 } // namespace
 
-HttpRequestThread::HttpRequestThread(const QString &name) : Thread(name)
-{
-    setFreeOnTerminate(true);
-}
+HttpRequestThread::HttpRequestThread(const QString &name) : Thread(name) { setFreeOnTerminate(true); }
 
-void HttpRequestThread::addAllowedRedirect(const QString &url)
-{
-    m_allowedRedirects.append(url);
-}
+void HttpRequestThread::addAllowedRedirect(const QString &url) { m_allowedRedirects.append(url); }
 
 QString HttpRequestThread::userAgent()
 {

@@ -67,9 +67,10 @@ QStringList ISPDBRequesterThread::domainLocations(const QString &domain, const Q
 {
     // The address is a query value: encoded, so that it cannot change the URL.
     const QString address = QString::fromLatin1(QUrl::toPercentEncoding(localPart + QLatin1Char('@') + domain));
-    const QString autoconfig = QStringLiteral("://autoconfig.") + domain +
-                               QStringLiteral("/mail/config-v1.1.xml?emailaddress=") + address;
-    const QString wellKnown = QStringLiteral("://") + domain + QStringLiteral("/.well-known/autoconfig/mail/config-v1.1.xml");
+    const QString autoconfig =
+        QStringLiteral("://autoconfig.") + domain + QStringLiteral("/mail/config-v1.1.xml?emailaddress=") + address;
+    const QString wellKnown =
+        QStringLiteral("://") + domain + QStringLiteral("/.well-known/autoconfig/mail/config-v1.1.xml");
     return {QStringLiteral("https") + autoconfig, QStringLiteral("http") + autoconfig,
             QStringLiteral("https") + wellKnown, QStringLiteral("http") + wellKnown};
 }
@@ -98,11 +99,8 @@ void ISPDBRequesterThread::execute()
 int ISPDBRequesterThread::getResult() const
 {
     switch (getResultCode()) {
-    case 200:
-        return 0;
-    case 404:
-        return 1;
-    default:
-        return 2;
+    case 200: return 0;
+    case 404: return 1;
+    default: return 2;
     }
 }

@@ -83,13 +83,9 @@ std::unique_ptr<QLockFile> makeLock(const QString &path)
 
 InstanceController::InstanceController(std::function<void(int)> commandHandler, QObject *parent)
     : QObject(parent), m_commandHandler(std::move(commandHandler))
-{
-}
+{}
 
-InstanceController::~InstanceController()
-{
-    release();
-}
+InstanceController::~InstanceController() { release(); }
 
 QString InstanceController::folder()
 {
@@ -124,10 +120,7 @@ void InstanceController::setProbes(int count, int intervalMs)
     probeIntervalMs = intervalMs;
 }
 
-bool InstanceController::holdsLock() const
-{
-    return m_lock != nullptr;
-}
+bool InstanceController::holdsLock() const { return m_lock != nullptr; }
 
 bool InstanceController::tryAcquire()
 {

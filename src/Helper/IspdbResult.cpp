@@ -102,7 +102,8 @@ void IspdbResult::parse(const QString &document, const QString &emailAddress)
             } else {
                 reader.skipCurrentElement();
             }
-        } else if (token == QXmlStreamReader::EndElement && inEntry && reader.name() == QLatin1String("incomingServer")) {
+        } else if (token == QXmlStreamReader::EndElement && inEntry
+                   && reader.name() == QLatin1String("incomingServer")) {
             inEntry = false;
             if (hasUsername)
                 entry.username = substitutedUsername(entry.username, emailAddress);

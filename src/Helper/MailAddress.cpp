@@ -4,10 +4,7 @@ namespace MailAddress {
 
 namespace {
 
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
+bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // Where the parts of one mailbox lie. Inside quoted strings and comments a
 // backslash takes the next character literally.
@@ -77,7 +74,7 @@ enum class Role {
 };
 
 // The characters of the text whose role keep accepts, in order.
-template<typename Keep>
+template <typename Keep>
 QString kept(QStringView text, Keep keep)
 {
     QString out;
@@ -175,9 +172,8 @@ Mailbox parse(QStringView piece)
     if (isAddress(bare, true))
         mailbox.address = bare;
     if (shape.commentStart >= 0 && shape.commentEnd > shape.commentStart)
-        mailbox.name = piece.sliced(shape.commentStart + 1, shape.commentEnd - shape.commentStart - 1)
-                           .trimmed()
-                           .toString();
+        mailbox.name =
+            piece.sliced(shape.commentStart + 1, shape.commentEnd - shape.commentStart - 1).trimmed().toString();
     return mailbox;
 }
 

@@ -47,12 +47,9 @@ constexpr int imageError = 27;
 int openerFailure(int exitCode)
 {
     switch (exitCode) {
-    case 0:
-        return 0;
-    case 2:
-        return ENOENT; // the file does not exist
-    default:
-        return EINVAL; // no handler, or it failed
+    case 0: return 0;
+    case 2: return ENOENT;  // the file does not exist
+    default: return EINVAL; // no handler, or it failed
     }
 }
 
@@ -209,26 +206,20 @@ QString findProgram(const QString &program)
 QString reasonText(int error)
 {
     switch (error) {
-    case ENOMEM:
-        return _("not enough memory");
-    case ENOENT:
-        return _("File not found");
-    case ENOTDIR:
-        return _("Path not found");
+    case ENOMEM: return _("not enough memory");
+    case ENOENT: return _("File not found");
+    case ENOTDIR: return _("Path not found");
     case EACCES:
-    case EPERM:
-        return _("Access denied");
-    case ENOEXEC:
-        return _("invalid format");
-    default:
-        return _("Common error");
+    case EPERM: return _("Access denied");
+    case ENOEXEC: return _("invalid format");
+    default: return _("Common error");
     }
 }
 
 QString failureText(const QString &errorText, const QString &file, int error)
 {
-    return errorText + u'\n' + file + QStringLiteral("\n\n") +
-           TextFormat::format(_("Cause of error: %s"), {reasonText(error)});
+    return errorText + u'\n' + file + QStringLiteral("\n\n")
+           + TextFormat::format(_("Cause of error: %s"), {reasonText(error)});
 }
 
 void start(UiHooks &ui, const QString &program, const QStringList &arguments, const QString &errorText)

@@ -46,7 +46,8 @@ void TestServerThread::execute()
     }
 }
 
-template<typename Client> void TestServerThread::test(Client &client)
+template <typename Client>
+void TestServerThread::test(Client &client)
 {
     client.setTimeout(replyTimeout);
     client.setUserName(m_target.userName);

@@ -58,7 +58,8 @@ protected:
 
 private:
     TestServerThread(const Target &target, Completion completion);
-    template<typename Client> void test(Client &client);
+    template <typename Client>
+    void test(Client &client);
     void setupSocket(BlockSocket &socket);
 
     const Target m_target;

@@ -61,10 +61,7 @@ void stopWorkers()
     }
 }
 
-bool currentTerminated()
-{
-    return currentThread && currentThread->isTerminated();
-}
+bool currentTerminated() { return currentThread && currentThread->isTerminated(); }
 
 int workerCount()
 {
@@ -160,10 +157,7 @@ void Thread::finishOnMainThread()
         receiver->queue([owner] { owner->m_onTerminate(); });
 }
 
-void Thread::terminate()
-{
-    m_terminated.store(true);
-}
+void Thread::terminate() { m_terminated.store(true); }
 
 void Thread::waitFor()
 {
@@ -177,10 +171,7 @@ void Thread::terminateAndWait()
     waitFor();
 }
 
-std::exception_ptr Thread::fatalException() const
-{
-    return m_finished.load() ? m_fatalException : nullptr;
-}
+std::exception_ptr Thread::fatalException() const { return m_finished.load() ? m_fatalException : nullptr; }
 
 AnonymousThread *AnonymousThread::create(std::function<void()> procedure, const QString &name)
 {
@@ -191,8 +182,7 @@ AnonymousThread *AnonymousThread::create(std::function<void()> procedure, const 
 
 AnonymousThread::AnonymousThread(std::function<void()> procedure, const QString &name)
     : Thread(name), m_procedure(std::make_shared<std::function<void()>>(std::move(procedure)))
-{
-}
+{}
 
 void AnonymousThread::execute()
 {

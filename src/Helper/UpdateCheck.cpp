@@ -35,8 +35,8 @@ QString displayableVersion(const QString &text)
     QString result;
     for (char32_t c : text.toUcs4()) {
         const QChar::Category category = QChar::category(c);
-        if (category == QChar::Other_Control || category == QChar::Other_Format ||
-            category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
             c = U' ';
         const QString character = QString::fromUcs4(&c, 1);
         if (result.size() + character.size() > UpdateCheck::maxVersionLength)
@@ -62,25 +62,17 @@ void UpdateCheck::start(UiHooks &ui, bool manual, StatusCallback callback)
 }
 
 UpdateCheck::UpdateCheck(UiHooks &ui, bool manual, StatusCallback callback)
-    : HttpRequestThread(QStringLiteral("UpdateCheckThread"))
-    , m_ui(ui)
-    , m_manual(manual)
-    , m_callback(std::move(callback))
+    : HttpRequestThread(QStringLiteral("UpdateCheckThread")), m_ui(ui), m_manual(manual),
+      m_callback(std::move(callback))
 {
     setOnTerminate([this] { onTerminate(); });
     if (m_callback)
         m_callback(_("Checking for new version"), 0);
 }
 
-void UpdateCheck::forgetAutomaticFailure()
-{
-    lastAutomaticFailure = QDate();
-}
+void UpdateCheck::forgetAutomaticFailure() { lastAutomaticFailure = QDate(); }
 
-bool UpdateCheck::isBusy()
-{
-    return busy.load();
-}
+bool UpdateCheck::isBusy() { return busy.load(); }
 
 void UpdateCheck::setAddresses(const QString &versionFile, const QString &downloadPage)
 {
@@ -131,8 +123,8 @@ int UpdateCheck::compareVersions(const QString &remote, const QString &local)
         const qint64 localNumber = localParts.at(i).toLongLong();
         if (remoteNumber != localNumber) {
             const qint64 difference = remoteNumber - localNumber;
-            return static_cast<int>(qBound(qint64(std::numeric_limits<int>::min()), difference,
-                                                   qint64(std::numeric_limits<int>::max())));
+            return static_cast<int>(
+                qBound(qint64(std::numeric_limits<int>::min()), difference, qint64(std::numeric_limits<int>::max())));
         }
     }
     return 0;
@@ -182,13 +174,13 @@ void UpdateCheck::reportResult()
         if (m_callback)
             m_callback(QString(), 2);
         const QString download = downloadPageAddress();
-        const QString text = _("There is a newer version!") + QStringLiteral("\n\n") +
-                             _("The current Velmorant version is") + QLatin1Char(' ') + m_remoteVersion +
-                             QStringLiteral(".\n") + _("Your Velmorant version is") + QLatin1Char(' ') + local.text +
-                             betaSuffix + bitSuffix + QStringLiteral(".\n\n") +
-                             _("Do you want to open the Velmorant website?") + QStringLiteral("\n\n") + download;
-        if (m_ui.showMessage(text, icon | MessageCodes::YesNo, MessageCodes::ImageUpdateCheck) ==
-            MessageCodes::ResultYes)
+        const QString text = _("There is a newer version!") + QStringLiteral("\n\n")
+                             + _("The current Velmorant version is") + QLatin1Char(' ') + m_remoteVersion
+                             + QStringLiteral(".\n") + _("Your Velmorant version is") + QLatin1Char(' ') + local.text
+                             + betaSuffix + bitSuffix + QStringLiteral(".\n\n")
+                             + _("Do you want to open the Velmorant website?") + QStringLiteral("\n\n") + download;
+        if (m_ui.showMessage(text, icon | MessageCodes::YesNo, MessageCodes::ImageUpdateCheck)
+            == MessageCodes::ResultYes)
             m_ui.startProgram(QStringLiteral("xdg-open"), {download}, _("Cannot open URL!"));
         return;
     }
@@ -198,8 +190,8 @@ void UpdateCheck::reportResult()
         m_callback(QString(), 2);
     QString text;
     if (m_remoteVersion != local.text || local.beta)
-        text = _("Your version") + QLatin1Char(' ') + local.text + betaSuffix + bitSuffix + QLatin1Char(' ') +
-               _("is newer than the current version") + QLatin1Char(' ') + m_remoteVersion + QLatin1Char('!');
+        text = _("Your version") + QLatin1Char(' ') + local.text + betaSuffix + bitSuffix + QLatin1Char(' ')
+               + _("is newer than the current version") + QLatin1Char(' ') + m_remoteVersion + QLatin1Char('!');
     else
         text = _("You are using the latest version") + QLatin1Char(' ') + m_remoteVersion + QLatin1Char('.');
     m_ui.showMessage(text, icon, MessageCodes::ImageUpdateCheck);
@@ -214,8 +206,8 @@ void UpdateCheck::reportFailure()
         lastAutomaticFailure = today;
     }
     BusyScope scope;
-    const QString text = _("Update request could not be performed.") + QStringLiteral("\n\n") +
-                         _("Maybe the server is not available or you currently have no Internet access.") +
-                         QStringLiteral("\n\n") + getResultText();
+    const QString text = _("Update request could not be performed.") + QStringLiteral("\n\n")
+                         + _("Maybe the server is not available or you currently have no Internet access.")
+                         + QStringLiteral("\n\n") + getResultText();
     m_ui.showMessage(text, MessageCodes::Ok, MessageCodes::ImageUpdateCheck);
 }

@@ -52,10 +52,7 @@ bool VersionInfo::isBeta()
     return m_beta;
 }
 
-bool VersionInfo::is64Bit() const
-{
-    return sizeof(void *) == 8;
-}
+bool VersionInfo::is64Bit() const { return sizeof(void *) == 8; }
 
 bool VersionInfo::isDebug() const
 {

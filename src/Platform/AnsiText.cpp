@@ -6,10 +6,7 @@
 
 namespace AnsiText {
 
-QByteArray encode(const QString &text)
-{
-    return text.toUtf8();
-}
+QByteArray encode(const QString &text) { return text.toUtf8(); }
 
 namespace {
 

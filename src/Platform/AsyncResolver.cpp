@@ -25,18 +25,14 @@ std::atomic<AsyncResolver::Handle> lastHandle{0};
 AsyncResolver::Error errorOf(int status)
 {
     switch (status) {
-    case ARES_SUCCESS:
-        return AsyncResolver::NoError;
+    case ARES_SUCCESS: return AsyncResolver::NoError;
     case ARES_ENOTFOUND:
-    case ARES_ENODATA:
-        return AsyncResolver::NotFound;
+    case ARES_ENODATA: return AsyncResolver::NotFound;
     case ARES_EREFUSED:
     case ARES_ECONNREFUSED: // c-ares's code for a REFUSED answer
         return AsyncResolver::Refused;
-    case ARES_ETIMEOUT:
-        return AsyncResolver::TimedOut;
-    default:
-        return AsyncResolver::Failed;
+    case ARES_ETIMEOUT: return AsyncResolver::TimedOut;
+    default: return AsyncResolver::Failed;
     }
 }
 
@@ -153,9 +149,8 @@ struct AsyncResolver::Private
     {
         auto *notifier = new QSocketNotifier(fd, type, &context);
         const bool read = type == QSocketNotifier::Read;
-        QObject::connect(notifier, &QSocketNotifier::activated, &context, [this, fd, read] {
-            process(read ? fd : ARES_SOCKET_BAD, read ? ARES_SOCKET_BAD : fd);
-        });
+        QObject::connect(notifier, &QSocketNotifier::activated, &context,
+                         [this, fd, read] { process(read ? fd : ARES_SOCKET_BAD, read ? ARES_SOCKET_BAD : fd); });
         return notifier;
     }
 
@@ -222,8 +217,8 @@ struct AsyncResolver::Private
     QByteArray servers; // empty: the system's configuration
     int timeoutMs = 0;
     int tries = 0;
-    int inFlight = 0;         // queries c-ares still holds, cancelled ones included
-    QSet<Handle> waiting;     // started, neither answered nor cancelled
+    int inFlight = 0;                      // queries c-ares still holds, cancelled ones included
+    QSet<Handle> waiting;                  // started, neither answered nor cancelled
     QHash<Handle, QList<quint32>> answers; // answered, not yet taken
     QHash<ares_socket_t, SocketWatch> watches;
 };

@@ -13,8 +13,7 @@ struct BlowfishCipher::Schedule
     BF_KEY key;
 };
 
-BlowfishCipher::BlowfishCipher(QByteArrayView key)
-    : schedule(std::make_unique<Schedule>())
+BlowfishCipher::BlowfishCipher(QByteArrayView key) : schedule(std::make_unique<Schedule>())
 {
     if (key.isEmpty() || key.size() > 72)
         throw std::invalid_argument("Blowfish key must be 1 to 72 bytes");
@@ -39,10 +38,7 @@ BlowfishCipher::Block BlowfishCipher::decryptBlock(const Block &in) const
     return out;
 }
 
-void BlowfishCipher::reset()
-{
-    chain = vector;
-}
+void BlowfishCipher::reset() { chain = vector; }
 
 void BlowfishCipher::finishPartial(const char *in, char *out, qsizetype n)
 {

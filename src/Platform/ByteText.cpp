@@ -24,10 +24,7 @@ constexpr WideningTable widening;
 
 } // namespace
 
-QChar widenByte(uchar byte)
-{
-    return QChar(widening.units[byte]);
-}
+QChar widenByte(uchar byte) { return QChar(widening.units[byte]); }
 
 QString widen(QByteArrayView bytes)
 {

@@ -55,8 +55,7 @@ QByteArray decodeBase64(QByteArrayView text)
 quint32 updateCrc32(quint32 crc, QByteArrayView bytes)
 {
     // zlib complements on entry and exit; the register form has neither.
-    return ~quint32(crc32_z(~crc, reinterpret_cast<const Bytef *>(bytes.data()),
-                            size_t(bytes.size())));
+    return ~quint32(crc32_z(~crc, reinterpret_cast<const Bytef *>(bytes.data()), size_t(bytes.size())));
 }
 
 quint32 crc32(QByteArrayView bytes)
@@ -68,17 +67,14 @@ QByteArray md5(QByteArrayView bytes)
 {
     QByteArray digest(16, Qt::Uninitialized);
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), size_t(bytes.size()),
-                   reinterpret_cast<unsigned char *>(digest.data()), &length, EVP_md5(), nullptr)
+    if (EVP_Digest(bytes.data(), size_t(bytes.size()), reinterpret_cast<unsigned char *>(digest.data()), &length,
+                   EVP_md5(), nullptr)
             != 1
         || length != 16)
         return {};
     return digest;
 }
 
-QByteArray strToHex(QByteArrayView bytes)
-{
-    return bytes.toByteArray().toHex();
-}
+QByteArray strToHex(QByteArrayView bytes) { return bytes.toByteArray().toHex(); }
 
 } // namespace Codecs

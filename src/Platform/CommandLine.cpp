@@ -3,15 +3,9 @@
 namespace CommandLine {
 namespace {
 
-bool isSeparator(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n';
-}
+bool isSeparator(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
 
-bool escapedInQuotes(QChar c)
-{
-    return c == u'"' || c == u'`' || c == u'$' || c == u'\\';
-}
+bool escapedInQuotes(QChar c) { return c == u'"' || c == u'`' || c == u'$' || c == u'\\'; }
 
 std::optional<QStringList> tokenize(QStringView line, bool fieldCodes)
 {
@@ -24,7 +18,7 @@ std::optional<QStringList> tokenize(QStringView line, bool fieldCodes)
         if (i >= n)
             break;
         QString argument;
-        bool literal = false;  // holds something besides field codes (an empty quoted argument counts)
+        bool literal = false; // holds something besides field codes (an empty quoted argument counts)
         bool onlyCodes = true;
         while (i < n && !isSeparator(line[i])) {
             const QChar c = line[i];
@@ -87,15 +81,9 @@ bool needsQuotes(const QString &argument)
 
 } // namespace
 
-std::optional<QStringList> split(QStringView line)
-{
-    return tokenize(line, false);
-}
+std::optional<QStringList> split(QStringView line) { return tokenize(line, false); }
 
-std::optional<QStringList> splitExec(QStringView line)
-{
-    return tokenize(line, true);
-}
+std::optional<QStringList> splitExec(QStringView line) { return tokenize(line, true); }
 
 QString join(const QStringList &arguments)
 {

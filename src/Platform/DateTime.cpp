@@ -37,9 +37,6 @@ QDateTime toQDateTime(double value)
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msecs)), Qt::LocalTime);
 }
 
-double now()
-{
-    return fromQDateTime(QDateTime::currentDateTime());
-}
+double now() { return fromQDateTime(QDateTime::currentDateTime()); }
 
 } // namespace DateTime

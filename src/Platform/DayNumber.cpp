@@ -9,10 +9,7 @@ const QDate epoch(1899, 12, 30);
 
 } // namespace
 
-double fromDate(QDate date)
-{
-    return date.isValid() ? static_cast<double>(epoch.daysTo(date)) : 0.0;
-}
+double fromDate(QDate date) { return date.isValid() ? static_cast<double>(epoch.daysTo(date)) : 0.0; }
 
 QDate toDate(double days)
 {

@@ -84,7 +84,10 @@ QString unescapeValue(QStringView value)
         case u't': text += u'\t'; break;
         case u'r': text += u'\r'; break;
         case u'\\': text += u'\\'; break;
-        default: text += u'\\'; text += value[i]; break; // left for the Exec quoting rules
+        default:
+            text += u'\\';
+            text += value[i];
+            break; // left for the Exec quoting rules
         }
     }
     return text;

@@ -51,23 +51,18 @@ bool writeAll(int fd, const char *data, std::size_t size)
 
 } // namespace
 
-FileCopy::FileCopy(const QString &source, const QString &target)
-    : source(source)
-    , target(target)
-{
-}
+FileCopy::FileCopy(const QString &source, const QString &target) : source(source), target(target) {}
 
-FileCopy::~FileCopy()
-{
-    discard();
-}
+FileCopy::~FileCopy() { discard(); }
 
 bool FileCopy::isSameFile(const QString &first, const QString &second)
 {
-    struct stat a {};
-    struct stat b {};
+    struct stat a
+    {};
+    struct stat b
+    {};
     return ::stat(QFile::encodeName(first).constData(), &a) == 0
-        && ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+           && ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool FileCopy::fail(int code, const QString &reason)
@@ -89,15 +84,16 @@ bool FileCopy::copy(const Progress &progress)
     Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return fail(errno);
-    struct stat info {};
+    struct stat info
+    {};
     if (::fstat(in.get(), &info) != 0)
         return fail(errno);
     if (!S_ISREG(info.st_mode))
         return fail(EISDIR);
 
     const QFileInfo targetInfo(target);
-    QByteArray pattern =
-        QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray pattern = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
+                                           + QStringLiteral(".XXXXXX"));
     Descriptor out(::mkstemp(pattern.data()));
     if (out.get() < 0)
         return fail(errno);

@@ -10,14 +10,8 @@ namespace {
 constexpr int arenaCount = 2;
 } // namespace
 
-void limit()
-{
-    mallopt(M_ARENA_MAX, arenaCount);
-}
+void limit() { mallopt(M_ARENA_MAX, arenaCount); }
 
-void releaseFree()
-{
-    malloc_trim(0);
-}
+void releaseFree() { malloc_trim(0); }
 
 } // namespace HeapArenas

@@ -10,7 +10,7 @@ namespace LibraryVersions {
 
 struct Library
 {
-    QString name;    // "Qt", "OpenSSL", "c-ares", "libcurl", "zlib"
+    QString name; // "Qt", "OpenSSL", "c-ares", "libcurl", "zlib"
     QString version;
 };
 

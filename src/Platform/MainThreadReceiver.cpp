@@ -19,8 +19,7 @@ class WindowMessageEvent : public QEvent
 public:
     WindowMessageEvent(unsigned message, quintptr wParam, qintptr lParam)
         : QEvent(windowMessageType), message(message), wParam(wParam), lParam(lParam)
-    {
-    }
+    {}
     const unsigned message;
     const quintptr wParam;
     const qintptr lParam;
@@ -37,10 +36,7 @@ std::atomic<MainThreadReceiver *> currentReceiver{nullptr};
 
 } // namespace
 
-MainThreadReceiver::MainThreadReceiver(QObject *parent) : QObject(parent)
-{
-    currentReceiver.store(this);
-}
+MainThreadReceiver::MainThreadReceiver(QObject *parent) : QObject(parent) { currentReceiver.store(this); }
 
 MainThreadReceiver::~MainThreadReceiver()
 {
@@ -51,10 +47,7 @@ MainThreadReceiver::~MainThreadReceiver()
     currentReceiver.compare_exchange_strong(self, nullptr);
 }
 
-MainThreadReceiver *MainThreadReceiver::instance()
-{
-    return currentReceiver.load();
-}
+MainThreadReceiver *MainThreadReceiver::instance() { return currentReceiver.load(); }
 
 void MainThreadReceiver::postOwnEvent(QEvent *event)
 {
@@ -68,10 +61,7 @@ bool MainThreadReceiver::postMessage(unsigned message, quintptr wParam, qintptr 
     return true;
 }
 
-void MainThreadReceiver::queue(std::function<void()> call)
-{
-    postOwnEvent(new QueuedCallEvent(std::move(call)));
-}
+void MainThreadReceiver::queue(std::function<void()> call) { postOwnEvent(new QueuedCallEvent(std::move(call))); }
 
 void MainThreadReceiver::synchronize(const std::function<void()> &call)
 {
@@ -97,10 +87,7 @@ void MainThreadReceiver::setHandler(unsigned message, MessageHandler handler)
     m_handlers.insert(message, std::move(handler));
 }
 
-void MainThreadReceiver::removeHandler(unsigned message)
-{
-    m_handlers.remove(message);
-}
+void MainThreadReceiver::removeHandler(unsigned message) { m_handlers.remove(message); }
 
 bool MainThreadReceiver::event(QEvent *event)
 {

@@ -5,9 +5,9 @@
 // Window-message numbers of the hidden main window. The numbers are the
 // program's own protocol between threads and instances; they stay as they are.
 namespace WindowMessage {
-constexpr unsigned QueryEndSession = 17;        // WM_QUERYENDSESSION
-constexpr unsigned EndSession = 22;             // WM_ENDSESSION: wParam non-zero = the session ends now
-constexpr unsigned HotKey = 786;                // WM_HOTKEY: wParam the hot key's action id
+constexpr unsigned QueryEndSession = 17; // WM_QUERYENDSESSION
+constexpr unsigned EndSession = 22;      // WM_ENDSESSION: wParam non-zero = the session ends now
+constexpr unsigned HotKey = 786;         // WM_HOTKEY: wParam the hot key's action id
 constexpr unsigned User = 1024;
 constexpr unsigned InstanceCommand = User;      // WM_INSTANCE_COMMAND
 constexpr unsigned MailEvent = User + 21;       // WM_MAIL_EVENT

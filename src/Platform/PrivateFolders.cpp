@@ -29,7 +29,7 @@ bool make(const QString &path)
         return false;
     if (::mkdir(name.constData(), 0700) == 0)
         return ::chmod(name.constData(), 0700) == 0; // the umask may have taken bits away
-    return errno == EEXIST && isFolder(name); // made by another thread meanwhile
+    return errno == EEXIST && isFolder(name);        // made by another thread meanwhile
 }
 
 } // namespace PrivateFolders

@@ -8,20 +8,11 @@
 namespace RfcDate {
 namespace {
 
-bool isAsciiLetter(char16_t c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool isAsciiLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool isDigit(char16_t c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
 
-char16_t lower(char16_t c)
-{
-    return (c >= 'A' && c <= 'Z') ? char16_t(c + ('a' - 'A')) : c;
-}
+char16_t lower(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + ('a' - 'A')) : c; }
 
 // True when word (ASCII letters) is at least three letters long and begins the full name.
 bool abbreviates(QStringView word, const char *fullName)
@@ -48,9 +39,8 @@ bool equalsLower(QStringView word, const char *name)
 
 int monthOf(QStringView word)
 {
-    static constexpr const char *months[12] = {"january", "february", "march",     "april",
-                                               "may",     "june",     "july",      "august",
-                                               "september", "october", "november", "december"};
+    static constexpr const char *months[12] = {"january", "february", "march",     "april",   "may",      "june",
+                                               "july",    "august",   "september", "october", "november", "december"};
     for (int m = 0; m < 12; ++m)
         if (abbreviates(word, months[m]))
             return m + 1;
@@ -59,7 +49,7 @@ int monthOf(QStringView word)
 
 bool isDayName(QStringView word)
 {
-    static constexpr const char *days[7] = {"monday", "tuesday", "wednesday", "thursday",
+    static constexpr const char *days[7] = {"monday", "tuesday",  "wednesday", "thursday",
                                             "friday", "saturday", "sunday"};
     for (const char *day : days)
         if (abbreviates(word, day))
@@ -76,13 +66,11 @@ std::optional<int> zoneOf(QStringView word)
         int minutes;
     };
     static constexpr Zone zones[] = {
-        {"ut", 0},       {"utc", 0},      {"gmt", 0},      {"z", 0},        {"est", -300},
-        {"edt", -240},   {"cst", -360},   {"cdt", -300},   {"mst", -420},   {"mdt", -360},
-        {"pst", -480},   {"pdt", -420},   {"akst", -540},  {"akdt", -480},  {"hst", -600},
-        {"wet", 0},      {"west", 60},    {"cet", 60},     {"cest", 120},   {"met", 60},
-        {"mest", 120},   {"eet", 120},    {"eest", 180},   {"msk", 180},    {"hkt", 480},
-        {"jst", 540},    {"kst", 540},    {"aest", 600},   {"aedt", 660},   {"nzst", 720},
-        {"nzdt", 780},
+        {"ut", 0},     {"utc", 0},    {"gmt", 0},    {"z", 0},      {"est", -300}, {"edt", -240},  {"cst", -360},
+        {"cdt", -300}, {"mst", -420}, {"mdt", -360}, {"pst", -480}, {"pdt", -420}, {"akst", -540}, {"akdt", -480},
+        {"hst", -600}, {"wet", 0},    {"west", 60},  {"cet", 60},   {"cest", 120}, {"met", 60},    {"mest", 120},
+        {"eet", 120},  {"eest", 180}, {"msk", 180},  {"hkt", 480},  {"jst", 540},  {"kst", 540},   {"aest", 600},
+        {"aedt", 660}, {"nzst", 720}, {"nzdt", 780},
     };
     for (const Zone &zone : zones)
         if (equalsLower(word, zone.name))
@@ -300,8 +288,7 @@ private:
         const QDate date(m_year, m_month, m_day);
         if (!date.isValid())
             return {};
-        return QDateTime(date, QTime(m_hour, m_minute, m_second), Qt::UTC)
-            .addSecs(-qint64(m_zoneMinutes) * 60);
+        return QDateTime(date, QTime(m_hour, m_minute, m_second), Qt::UTC).addSecs(-qint64(m_zoneMinutes) * 60);
     }
 
     QStringView m_text;
@@ -320,10 +307,7 @@ private:
 
 } // namespace
 
-QDateTime parse(QStringView text)
-{
-    return Reader(text).read();
-}
+QDateTime parse(QStringView text) { return Reader(text).read(); }
 
 double decodeRfcDateTime(QStringView text)
 {

@@ -24,10 +24,7 @@ bool isReserved(QChar c)
     return reserved.contains(c);
 }
 
-bool escapedInQuotes(QChar c)
-{
-    return c == u'"' || c == u'`' || c == u'$' || c == u'\\';
-}
+bool escapedInQuotes(QChar c) { return c == u'"' || c == u'`' || c == u'$' || c == u'\\'; }
 
 // The string escapes of a desktop file's values.
 QString escapeString(const QString &text)
@@ -47,7 +44,8 @@ QString escapeString(const QString &text)
 
 bool belongsToRootAndIsClosed(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
     return info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
@@ -92,8 +90,8 @@ bool ShellLinks::create(bool allUsers) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
     file.write(desktopEntry(name, program).toUtf8());
     return file.commit();
 }
@@ -154,10 +152,7 @@ bool ShellLinks::isSafeForAllUsers(const QString &linkTarget)
     }
 }
 
-QString ShellLinks::ownExecutable()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
+QString ShellLinks::ownExecutable() { return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(); }
 
 bool ShellLinks::changeAllUsersEntry(bool create)
 {
@@ -172,7 +167,4 @@ QString ShellLinks::allUsersFolder()
     return folder.isEmpty() ? QStringLiteral("/etc/xdg/autostart") : folder;
 }
 
-void ShellLinks::setAllUsersFolderForTesting(const QString &folder)
-{
-    allUsersFolderOverride() = folder;
-}
+void ShellLinks::setAllUsersFolderForTesting(const QString &folder) { allUsersFolderOverride() = folder; }

@@ -28,15 +28,9 @@ std::uint32_t threadNumber()
 
 } // namespace
 
-TSimpleRWSync::TSimpleRWSync()
-{
-    VELMORANT_TSAN_MUTEX(__tsan_mutex_create(this, __tsan_mutex_write_reentrant));
-}
+TSimpleRWSync::TSimpleRWSync() { VELMORANT_TSAN_MUTEX(__tsan_mutex_create(this, __tsan_mutex_write_reentrant)); }
 
-TSimpleRWSync::~TSimpleRWSync()
-{
-    VELMORANT_TSAN_MUTEX(__tsan_mutex_destroy(this, 0));
-}
+TSimpleRWSync::~TSimpleRWSync() { VELMORANT_TSAN_MUTEX(__tsan_mutex_destroy(this, 0)); }
 
 void TSimpleRWSync::enter() const
 {
@@ -67,8 +61,7 @@ void TSimpleRWSync::waitForTurn(std::uint32_t self) const
                 return;
             continue;
         }
-        if (!(word & waitersBit) &&
-            !m_word.compare_exchange_weak(word, word | waitersBit, std::memory_order_relaxed))
+        if (!(word & waitersBit) && !m_word.compare_exchange_weak(word, word | waitersBit, std::memory_order_relaxed))
             continue;
         m_word.wait(word | waitersBit, std::memory_order_relaxed);
     }

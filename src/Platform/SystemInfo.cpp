@@ -105,25 +105,19 @@ Memory parseMemInfo(const QByteArray &memInfo)
     return memory;
 }
 
-Memory systemMemory()
-{
-    return parseMemInfo(readFile(QStringLiteral("/proc/meminfo")));
-}
+Memory systemMemory() { return parseMemInfo(readFile(QStringLiteral("/proc/meminfo"))); }
 
 ProcessMemory parseProcessStatus(const QByteArray &status)
 {
     ProcessMemory memory;
-    memory.known = kilobyteField(status, "VmRSS", memory.resident)
-                   && kilobyteField(status, "VmHWM", memory.peakResident);
+    memory.known =
+        kilobyteField(status, "VmRSS", memory.resident) && kilobyteField(status, "VmHWM", memory.peakResident);
     if (!memory.known)
         return {};
     return memory;
 }
 
-ProcessMemory processMemory()
-{
-    return parseProcessStatus(readFile(QStringLiteral("/proc/self/status")));
-}
+ProcessMemory processMemory() { return parseProcessStatus(readFile(QStringLiteral("/proc/self/status"))); }
 
 quint64 heapInUse()
 {

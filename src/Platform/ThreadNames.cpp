@@ -57,15 +57,9 @@ QByteArray cutAtCharacter(const QString &name, int limit)
 
 } // namespace
 
-QByteArray systemName(const QString &name)
-{
-    return cutAtCharacter(name, systemNameLimit);
-}
+QByteArray systemName(const QString &name) { return cutAtCharacter(name, systemNameLimit); }
 
-const char *currentNameForCrashReport()
-{
-    return crashReportName;
-}
+const char *currentNameForCrashReport() { return crashReportName; }
 
 void nameCurrentThread(const QString &name)
 {

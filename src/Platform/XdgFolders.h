@@ -10,10 +10,10 @@
 // directory rules say). Tests set the folders directly.
 namespace XdgFolders {
 
-QString configHome();      // $XDG_CONFIG_HOME, else ~/.config
-QStringList configDirs();  // $XDG_CONFIG_DIRS, else /etc/xdg
-QString dataHome();        // $XDG_DATA_HOME, else ~/.local/share
-QStringList dataDirs();    // $XDG_DATA_DIRS, else /usr/local/share and /usr/share
+QString configHome();          // $XDG_CONFIG_HOME, else ~/.config
+QStringList configDirs();      // $XDG_CONFIG_DIRS, else /etc/xdg
+QString dataHome();            // $XDG_DATA_HOME, else ~/.local/share
+QStringList dataDirs();        // $XDG_DATA_DIRS, else /usr/local/share and /usr/share
 QStringList currentDesktops(); // $XDG_CURRENT_DESKTOP, lower case
 
 struct Folders

@@ -47,24 +47,15 @@ std::optional<QByteArray> decodeHex(QByteArrayView digits)
 
 } // namespace
 
-Crypt::Crypt()
-    : Crypt(buildKey(), VELMORANT_SCRAMBLE_START, VELMORANT_SCRAMBLE_STEP)
-{
-}
+Crypt::Crypt() : Crypt(buildKey(), VELMORANT_SCRAMBLE_START, VELMORANT_SCRAMBLE_STEP) {}
 
 Crypt::Crypt(QByteArrayView key, quint8 scrambleStart, quint8 scrambleStep)
-    : cipher(key)
-    , scrambleStart(scrambleStart)
-    , scrambleStep(scrambleStep)
-{
-}
+    : cipher(key), scrambleStart(scrambleStart), scrambleStep(scrambleStep)
+{}
 
 Crypt::~Crypt() = default;
 
-QByteArray Crypt::encrypt(QByteArrayView plain)
-{
-    return "BF01" + cipher.encryptCBC(plain).toHex().toUpper();
-}
+QByteArray Crypt::encrypt(QByteArrayView plain) { return "BF01" + cipher.encryptCBC(plain).toHex().toUpper(); }
 
 QByteArray Crypt::decrypt(QByteArrayView text)
 {
@@ -97,17 +88,8 @@ QByteArray Crypt::decrypt(QByteArrayView text)
     return payload.toByteArray();
 }
 
-void Crypt::reset()
-{
-    cipher.reset();
-}
+void Crypt::reset() { cipher.reset(); }
 
-QString Crypt::encryptText(const QString &plain)
-{
-    return QString::fromLatin1(encrypt(AnsiText::encode(plain)));
-}
+QString Crypt::encryptText(const QString &plain) { return QString::fromLatin1(encrypt(AnsiText::encode(plain))); }
 
-QString Crypt::decryptText(const QString &stored)
-{
-    return AnsiText::decode(decrypt(AnsiText::encode(stored)));
-}
+QString Crypt::decryptText(const QString &stored) { return AnsiText::decode(decrypt(AnsiText::encode(stored))); }

@@ -40,13 +40,9 @@ const QString GlobalSettings::importSwitch = QStringLiteral("/r ");
 const QString GlobalSettings::createLinkSwitch = QStringLiteral("/createlink");
 const QString GlobalSettings::deleteLinkSwitch = QStringLiteral("/deletelink");
 
-GlobalSettings::GlobalSettings(bool load) : GlobalSettings(NoUi::shared(), load, CachedMails::Now)
-{
-}
+GlobalSettings::GlobalSettings(bool load) : GlobalSettings(NoUi::shared(), load, CachedMails::Now) {}
 
-GlobalSettings::GlobalSettings(UiHooks &ui, bool load) : GlobalSettings(ui, load, CachedMails::Now)
-{
-}
+GlobalSettings::GlobalSettings(UiHooks &ui, bool load) : GlobalSettings(ui, load, CachedMails::Now) {}
 
 GlobalSettings::GlobalSettings(UiHooks &ui, bool load, CachedMails mails) : Settings(ui)
 {
@@ -58,8 +54,9 @@ GlobalSettings::GlobalSettings(UiHooks &ui, bool load, CachedMails mails) : Sett
     GarbageCollector::install(garbageCollector.get());
 
     // The names of keys in hot-key texts: entries of the translation catalogues.
-    for (const char *name : {N_("BkSp"), "Tab", "Esc", N_("Enter"), N_("Space"), N_("PgUp"), N_("PgDn"), N_("End"), N_("Home"), N_("Left"), N_("Up"),
-                             N_("Right"), N_("Down"), N_("Ins"), N_("Del"), N_("Shift+"), N_("Ctrl+"), "Alt+"})
+    for (const char *name :
+         {N_("BkSp"), "Tab", "Esc", N_("Enter"), N_("Space"), N_("PgUp"), N_("PgDn"), N_("End"), N_("Home"), N_("Left"),
+          N_("Up"), N_("Right"), N_("Down"), N_("Ins"), N_("Del"), N_("Shift+"), N_("Ctrl+"), "Alt+"})
         _(name);
 
     if (load) {
@@ -104,10 +101,7 @@ GlobalSettings::~GlobalSettings()
     instance = nullptr;
 }
 
-bool GlobalSettings::save()
-{
-    return Settings::save(servers.get());
-}
+bool GlobalSettings::save() { return Settings::save(servers.get()); }
 
 void GlobalSettings::saveAndClose()
 {
@@ -161,45 +155,21 @@ std::vector<quint64> GlobalSettings::endCachedMailLoad()
     return waiting;
 }
 
-void GlobalSettings::stopLoading()
-{
-    loadStopped.store(true);
-}
+void GlobalSettings::stopLoading() { loadStopped.store(true); }
 
-void GlobalSettings::setTerminating()
-{
-    EngineState::setTerminating();
-}
+void GlobalSettings::setTerminating() { EngineState::setTerminating(); }
 
-bool GlobalSettings::isTerminating()
-{
-    return EngineState::isTerminating();
-}
+bool GlobalSettings::isTerminating() { return EngineState::isTerminating(); }
 
-void GlobalSettings::countQueriedMail()
-{
-    EngineState::countQueriedMail();
-}
+void GlobalSettings::countQueriedMail() { EngineState::countQueriedMail(); }
 
-void GlobalSettings::countDeletedMail()
-{
-    EngineState::countDeletedMail();
-}
+void GlobalSettings::countDeletedMail() { EngineState::countDeletedMail(); }
 
-qint32 GlobalSettings::getQueriedMailCount()
-{
-    return EngineState::queriedMailCount();
-}
+qint32 GlobalSettings::getQueriedMailCount() { return EngineState::queriedMailCount(); }
 
-qint32 GlobalSettings::getDeletedMailCount()
-{
-    return EngineState::deletedMailCount();
-}
+qint32 GlobalSettings::getDeletedMailCount() { return EngineState::deletedMailCount(); }
 
-bool GlobalSettings::isPrivateAddress(quint32 address)
-{
-    return PrivateNetworks::contains(address);
-}
+bool GlobalSettings::isPrivateAddress(quint32 address) { return PrivateNetworks::contains(address); }
 
 namespace {
 

@@ -57,16 +57,14 @@ void exportSettings(UiHooks &ui, const QString &filePath)
         showError(ui, _("The settings could not be exported.") + QStringLiteral("\n\n") + error.message(), image);
         return;
     }
-    showInformation(ui, _("The settings were saved to '%s.'", filePath) + QStringLiteral("\n\n") +
-                        _("To import the settings again, double click the file created when Velmorant "
-                          "is not running, or use the corresponding import function."),
+    showInformation(ui,
+                    _("The settings were saved to '%s.'", filePath) + QStringLiteral("\n\n")
+                        + _("To import the settings again, double click the file created when Velmorant "
+                            "is not running, or use the corresponding import function."),
                     image);
 }
 
-QStringList restartArguments(const QString &filePath)
-{
-    return {GlobalSettings::importSwitch.trimmed(), filePath};
-}
+QStringList restartArguments(const QString &filePath) { return {GlobalSettings::importSwitch.trimmed(), filePath}; }
 
 void importSettings(UiHooks &ui, const QString &filePath)
 {
@@ -78,9 +76,8 @@ void importSettings(UiHooks &ui, const QString &filePath)
         showError(ui, _("The selected registry file doesn't exist!"), image);
         return;
     }
-    const QString question =
-        _("Velmorant needs to be restarted for importing the registry file '%s'.", filePath) +
-        QStringLiteral("\n\n") + _("Do you really want to import this registry file?");
+    const QString question = _("Velmorant needs to be restarted for importing the registry file '%s'.", filePath)
+                             + QStringLiteral("\n\n") + _("Do you really want to import this registry file?");
     if (ask(ui, question, MessageCodes::OkCancel, image) == MessageCodes::ResultCancel)
         return;
     ui.startProgram(program, restartArguments(filePath), _("cannot restart Velmorant for registry import."));
@@ -134,8 +131,8 @@ void createPortableEdition(UiHooks &ui, const QString &chosenPath)
         const QString question =
             _("Do you want to overwrite the existing Velmorant configuration '%s' with the current "
               "settings?",
-              iniPath) +
-            QStringLiteral("\n\n") + _("Please press cancel to abort.");
+              iniPath)
+            + QStringLiteral("\n\n") + _("Please press cancel to abort.");
         const int answer = ask(ui, question, MessageCodes::YesNoCancel, image);
         if (answer == MessageCodes::ResultYes)
             PortableEdition::start(ui, folder, false);
@@ -146,13 +143,15 @@ void createPortableEdition(UiHooks &ui, const QString &chosenPath)
                 _("Do you really want to update the portable version of Velmorant in the directory "
                   "'%s'? The existing configuration will be kept.",
                   folder),
-                MessageCodes::OkCancel, image) == MessageCodes::ResultOk)
+                MessageCodes::OkCancel, image)
+            == MessageCodes::ResultOk)
             PortableEdition::start(ui, folder, true);
     } else if (ask(ui,
                    _("Do you really want to create a portable version of Velmorant in the directory "
                      "'%s'?",
                      folder),
-                   MessageCodes::OkCancel, image) == MessageCodes::ResultOk) {
+                   MessageCodes::OkCancel, image)
+               == MessageCodes::ResultOk) {
         PortableEdition::start(ui, folder, false);
     }
 }

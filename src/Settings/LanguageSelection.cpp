@@ -45,9 +45,6 @@ bool useLanguage(const QString &setting, const QString &programFolder)
     return found;
 }
 
-bool useLanguage(const QString &setting)
-{
-    return useLanguage(setting, QCoreApplication::applicationDirPath());
-}
+bool useLanguage(const QString &setting) { return useLanguage(setting, QCoreApplication::applicationDirPath()); }
 
 } // namespace LanguageSelection

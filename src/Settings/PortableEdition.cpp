@@ -40,22 +40,15 @@ void queueMessage(UiHooks &ui, const QString &text, unsigned flags)
     MainThreadCall::run([&ui, text, flags] { ui.showMessage(text, flags, MessageCodes::ImagePortableEdition); });
 }
 
-QString fileNameOf(const QString &path)
-{
-    return path.sliced(path.lastIndexOf(u'/') + 1);
-}
+QString fileNameOf(const QString &path) { return path.sliced(path.lastIndexOf(u'/') + 1); }
 
-QString folderOf(const QString &path)
-{
-    return path.first(path.lastIndexOf(u'/') + 1);
-}
+QString folderOf(const QString &path) { return path.first(path.lastIndexOf(u'/') + 1); }
 
 } // namespace
 
 void PortableEdition::start(UiHooks &ui, const QString &targetDir, bool keepConfiguration)
 {
-    auto edition =
-        std::unique_ptr<PortableEdition>(new PortableEdition(ui, ++lastId, targetDir, keepConfiguration));
+    auto edition = std::unique_ptr<PortableEdition>(new PortableEdition(ui, ++lastId, targetDir, keepConfiguration));
     edition->updateCaption(); // before the first file
     PortableEdition *thread = edition.get();
     running().push_back(std::move(edition));
@@ -69,10 +62,7 @@ void PortableEdition::cancelAll()
     running().clear(); // each destructor waits for its thread
 }
 
-int PortableEdition::runningCount()
-{
-    return static_cast<int>(running().size());
-}
+int PortableEdition::runningCount() { return static_cast<int>(running().size()); }
 
 void PortableEdition::onTerminate(int id)
 {
@@ -91,18 +81,11 @@ QString PortableEdition::joinPath(const QString &folder, const QString &name)
 }
 
 PortableEdition::PortableEdition(UiHooks &ui, int id, const QString &targetDir, bool keepConfiguration)
-    : Thread(QStringLiteral("PortableEditionThread"))
-    , ui(ui)
-    , id(id)
-    , targetDir(targetDir.endsWith(u'/') ? targetDir : targetDir + u'/')
-    , keepConfiguration(keepConfiguration)
-{
-}
+    : Thread(QStringLiteral("PortableEditionThread")), ui(ui), id(id),
+      targetDir(targetDir.endsWith(u'/') ? targetDir : targetDir + u'/'), keepConfiguration(keepConfiguration)
+{}
 
-PortableEdition::~PortableEdition()
-{
-    terminateAndWait();
-}
+PortableEdition::~PortableEdition() { terminateAndWait(); }
 
 void PortableEdition::execute()
 {
@@ -130,9 +113,8 @@ void PortableEdition::execute()
         bool exported = true;
         if (!keepConfiguration) {
             // Beside the others, replacing the old file only with the rest.
-            const QString stagedIni = joinPath(targetDir, QStringLiteral(".velmorant.ini.%1.%2")
-                                                              .arg(QCoreApplication::applicationPid())
-                                                              .arg(id));
+            const QString stagedIni = joinPath(
+                targetDir, QStringLiteral(".velmorant.ini.%1.%2").arg(QCoreApplication::applicationPid()).arg(id));
             GlobalSettings *settings = GlobalSettings::instance;
             exported = settings && settings->exportTo(stagedIni);
             if (exported) {

@@ -7,10 +7,8 @@ std::unique_ptr<BasePropertyServer> ProtocolAccountAccess::create(Type type, qin
 {
     // No event handlers yet: the application core installs them on every account.
     switch (type) {
-    case Type::Pop3:
-        return std::make_unique<Pop3Server>(uniqueId, ServerEventHandler(), MailEventHandler());
-    case Type::Imap:
-        return std::make_unique<ImapServer>(uniqueId, ServerEventHandler(), MailEventHandler());
+    case Type::Pop3: return std::make_unique<Pop3Server>(uniqueId, ServerEventHandler(), MailEventHandler());
+    case Type::Imap: return std::make_unique<ImapServer>(uniqueId, ServerEventHandler(), MailEventHandler());
     }
     return nullptr;
 }

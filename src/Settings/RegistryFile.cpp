@@ -22,7 +22,7 @@ bool isProgramKey(QStringView key)
     if (key.compare(program, Qt::CaseInsensitive) == 0)
         return true;
     return key.size() > program.size() && key[program.size()] == u'\\'
-        && key.first(program.size()).compare(program, Qt::CaseInsensitive) == 0;
+           && key.first(program.size()).compare(program, Qt::CaseInsensitive) == 0;
 }
 
 // The keys below the program's key as a tree, children in the order they first

@@ -22,9 +22,7 @@
 
 using SettingsTexts::_;
 
-Settings::Settings() : Settings(NoUi::shared())
-{
-}
+Settings::Settings() : Settings(NoUi::shared()) {}
 
 Settings::Settings(UiHooks &ui) : userInterface(ui)
 {
@@ -48,10 +46,7 @@ QString Settings::getIniFileName()
     return QDir(AppPaths::executableFolder()).filePath(QStringLiteral("velmorant.ini"));
 }
 
-bool Settings::isPortable()
-{
-    return QFileInfo::exists(getIniFileName());
-}
+bool Settings::isPortable() { return QFileInfo::exists(getIniFileName()); }
 
 std::unique_ptr<SettingsStore> Settings::openStore()
 {
@@ -65,10 +60,7 @@ SettingsBase *Settings::getSection(int index) const
     return index >= 0 && index < sectionCount ? sections[index].get() : nullptr;
 }
 
-SettingsCommon *Settings::getCommon() const
-{
-    return static_cast<SettingsCommon *>(sections[CommonSection].get());
-}
+SettingsCommon *Settings::getCommon() const { return static_cast<SettingsCommon *>(sections[CommonSection].get()); }
 
 bool Settings::isModified() const
 {

@@ -105,7 +105,7 @@ private:
     void setLastError(const QString &text);
 
     mutable std::mutex passLock;
-    bool closed = false;               // under passLock
-    mutable std::mutex lastErrorLock;  // read on the main thread while an export runs
+    bool closed = false;              // under passLock
+    mutable std::mutex lastErrorLock; // read on the main thread while an export runs
     QString lastError;
 };

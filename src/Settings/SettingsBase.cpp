@@ -2,21 +2,11 @@
 
 #include <cmath>
 
-SettingsBase::SettingsBase(const QString &section)
-    : SettingsBase(section, nullptr)
-{
-}
+SettingsBase::SettingsBase(const QString &section) : SettingsBase(section, nullptr) {}
 
-SettingsBase::SettingsBase(const QString &section, Crypt *crypt)
-    : crypt(crypt)
-    , section(section)
-{
-}
+SettingsBase::SettingsBase(const QString &section, Crypt *crypt) : crypt(crypt), section(section) {}
 
-SettingsBase::SettingsBase(Crypt *crypt)
-    : SettingsBase(QString(), crypt)
-{
-}
+SettingsBase::SettingsBase(Crypt *crypt) : SettingsBase(QString(), crypt) {}
 
 SettingsBase::~SettingsBase()
 {
@@ -59,10 +49,7 @@ bool SettingsBase::load(SettingsStore *store)
     return result;
 }
 
-bool SettingsBase::save(SettingsStore *store)
-{
-    return saveWith(store, {});
-}
+bool SettingsBase::save(SettingsStore *store) { return saveWith(store, {}); }
 
 bool SettingsBase::saveWith(SettingsStore *store, const QHash<QString, QString> &textOverrides)
 {
@@ -71,9 +58,8 @@ bool SettingsBase::saveWith(SettingsStore *store, const QHash<QString, QString> 
         std::lock_guard guard(valuesLock);
         for (const auto &entry : entries) {
             const auto text = textOverrides.constFind(entry->key);
-            const bool written = text == textOverrides.constEnd()
-                                     ? entry->write(store, section, crypt)
-                                     : entry->writeText(store, section, crypt, *text);
+            const bool written = text == textOverrides.constEnd() ? entry->write(store, section, crypt)
+                                                                  : entry->writeText(store, section, crypt, *text);
             result = written && result;
         }
     }

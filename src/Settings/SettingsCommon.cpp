@@ -107,15 +107,12 @@ bool isWebAddress(const QString &program)
 
 } // namespace
 
-SettingsCommon::SettingsCommon(Crypt *crypt, UiHooks &ui)
-    : SettingsBase(QStringLiteral("Settings"), crypt), ui(ui)
+SettingsCommon::SettingsCommon(Crypt *crypt, UiHooks &ui) : SettingsBase(QStringLiteral("Settings"), crypt), ui(ui)
 {
     for (const CommonKey &key : commonKeys) {
         const QString name = key.key.toString();
         switch (key.type) {
-        case Type::Float:
-            addEntry(std::make_unique<SettingsEntry>(name, 0.0));
-            break;
+        case Type::Float: addEntry(std::make_unique<SettingsEntry>(name, 0.0)); break;
         case Type::String:
         case Type::EncryptedString:
             addEntry(std::make_unique<SettingsEntry>(name, key.type, key.defaultText.toString()));
@@ -132,25 +129,13 @@ SettingsCommon::SettingsCommon(Crypt *crypt, UiHooks &ui)
     }
 }
 
-bool SettingsCommon::getBool(QStringView key) const
-{
-    return getInt(key, commonKey(key).defaultInt) != 0;
-}
+bool SettingsCommon::getBool(QStringView key) const { return getInt(key, commonKey(key).defaultInt) != 0; }
 
-void SettingsCommon::setBool(QStringView key, bool value)
-{
-    setInt(key, value ? 1 : 0);
-}
+void SettingsCommon::setBool(QStringView key, bool value) { setInt(key, value ? 1 : 0); }
 
-qint32 SettingsCommon::getInteger(QStringView key) const
-{
-    return getInt(key, commonKey(key).defaultInt);
-}
+qint32 SettingsCommon::getInteger(QStringView key) const { return getInt(key, commonKey(key).defaultInt); }
 
-QString SettingsCommon::getText(QStringView key) const
-{
-    return getString(key, commonKey(key).defaultText.toString());
-}
+QString SettingsCommon::getText(QStringView key) const { return getString(key, commonKey(key).defaultText.toString()); }
 
 bool SettingsCommon::cachedBool(std::atomic<qint32> &cache, QStringView key) const
 {
@@ -234,20 +219,11 @@ VELMORANT_INT_KEY(TranslationError)
 #undef VELMORANT_INT_KEY
 #undef VELMORANT_TEXT_KEY
 
-double SettingsCommon::getLastUpdateCheck() const
-{
-    return getFloat(u"LastUpdateCheck", 0.0);
-}
+double SettingsCommon::getLastUpdateCheck() const { return getFloat(u"LastUpdateCheck", 0.0); }
 
-void SettingsCommon::setLastUpdateCheck()
-{
-    setFloat(u"LastUpdateCheck", DayNumber::fromDate(QDate::currentDate()));
-}
+void SettingsCommon::setLastUpdateCheck() { setFloat(u"LastUpdateCheck", DayNumber::fromDate(QDate::currentDate())); }
 
-qint32 SettingsCommon::getDarkMode() const
-{
-    return getInteger(u"DarkMode");
-}
+qint32 SettingsCommon::getDarkMode() const { return getInteger(u"DarkMode"); }
 
 void SettingsCommon::setDarkMode(qint32 mode)
 {
@@ -314,15 +290,10 @@ void SettingsCommon::applyDarkMode(UiHooks &ui, qint32 mode)
     const QString dark = QStringLiteral("Windows10 Dark");
     const QString light = QStringLiteral("Windows");
     switch (mode) {
-    case 2:
-        ui.setAppropriateThemeMode(dark, light);
-        break;
+    case 2: ui.setAppropriateThemeMode(dark, light); break;
     case 1:
-    case 0:
-        ui.setSpecificThemeMode(mode == 1, dark, light);
-        break;
-    default:
-        break;
+    case 0: ui.setSpecificThemeMode(mode == 1, dark, light); break;
+    default: break;
     }
 }
 
@@ -349,9 +320,7 @@ bool SettingsCommon::getSystemProxy(QString &host, int &port)
 void SettingsCommon::applyHttpProxy(WebRequestProxyTarget &client) const
 {
     switch (getProxyType()) {
-    case 0:
-        client.setHttpProxy(noHttpProxy);
-        break;
+    case 0: client.setHttpProxy(noHttpProxy); break;
     case 1: {
         QString host;
         int port = 0;
@@ -361,15 +330,12 @@ void SettingsCommon::applyHttpProxy(WebRequestProxyTarget &client) const
             client.setHttpProxy(noHttpProxy);
         break;
     }
-    case 2:
-        setHttpProxy(client, getProxyName(), getProxyPort(), getProxyUsername(), getProxyPassword());
-        break;
+    case 2: setHttpProxy(client, getProxyName(), getProxyPort(), getProxyUsername(), getProxyPassword()); break;
     case 3:
         client.setHttpProxy(noHttpProxy);
         setSocksProxy(client, getSocksName(), getSocksPort(), getSocksUsername(), getSocksPassword());
         return;
-    default:
-        return;
+    default: return;
     }
     client.setSocksProxy(noSocksProxy);
 }
@@ -377,9 +343,7 @@ void SettingsCommon::applyHttpProxy(WebRequestProxyTarget &client) const
 void SettingsCommon::applyMailProxy(MailConnectionProxyTarget &socket) const
 {
     switch (getProxyType()) {
-    case 0:
-        socket.setTunnelProxy(noHttpProxy);
-        break;
+    case 0: socket.setTunnelProxy(noHttpProxy); break;
     case 1: {
         QString host;
         int port = 0;
@@ -400,8 +364,7 @@ void SettingsCommon::applyMailProxy(MailConnectionProxyTarget &socket) const
         socket.setTunnelProxy(noHttpProxy);
         setSocksProxy(socket, getSocksName(), getSocksPort(), getSocksUsername(), getSocksPassword());
         return;
-    default:
-        return;
+    default: return;
     }
     socket.setSocksProxy(noSocksProxy);
 }
@@ -412,8 +375,8 @@ void SettingsCommon::setHttpProxy(WebRequestProxyTarget &client, const QString &
     client.setHttpProxy(ProxyServer{host, port, user, password});
 }
 
-void SettingsCommon::setSocksProxy(WebRequestProxyTarget &client, const QString &host, int port,
-                                   const QString &user, const QString &password)
+void SettingsCommon::setSocksProxy(WebRequestProxyTarget &client, const QString &host, int port, const QString &user,
+                                   const QString &password)
 {
     client.setSocksProxy(ProxyServer{host, port, user, password});
 }

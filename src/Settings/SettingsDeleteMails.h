@@ -6,8 +6,5 @@
 class SettingsDeleteMails : public SettingsWindow
 {
 public:
-    SettingsDeleteMails()
-        : SettingsWindow(QStringLiteral("DeleteMails"), 640, 420, 3)
-    {
-    }
+    SettingsDeleteMails() : SettingsWindow(QStringLiteral("DeleteMails"), 640, 420, 3) {}
 };

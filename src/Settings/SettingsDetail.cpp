@@ -39,8 +39,7 @@ qint32 defaultOf(QStringView key)
 
 } // namespace
 
-SettingsDetail::SettingsDetail()
-    : SettingsWindow(QStringLiteral("DetailWindow"), 600, 400, 6)
+SettingsDetail::SettingsDetail() : SettingsWindow(QStringLiteral("DetailWindow"), 600, 400, 6)
 {
     for (const DetailKey &key : detailKeys) {
         if (key.type == Type::String)
@@ -72,12 +71,6 @@ VELMORANT_DETAIL_BOOL(ReadNextEmailAfetrDelete, u"readNextEmailAfetrDelete")
 VELMORANT_DETAIL_BOOL(ShowClickableLinks, u"showClickableLinks")
 VELMORANT_DETAIL_BOOL(WarnOnLinkClick, u"warnOnLinkClick")
 
-qint32 SettingsDetail::getMailListSortColumn() const
-{
-    return getInt(u"MailListSortColumn", -1);
-}
+qint32 SettingsDetail::getMailListSortColumn() const { return getInt(u"MailListSortColumn", -1); }
 
-bool SettingsDetail::getMailListSortAscending() const
-{
-    return getInt(u"MailListSortAscending", 1) != 0;
-}
+bool SettingsDetail::getMailListSortAscending() const { return getInt(u"MailListSortAscending", 1) != 0; }

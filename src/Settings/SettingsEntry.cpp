@@ -7,60 +7,35 @@
 #include <QLocale>
 
 SettingsEntry::SettingsEntry(const QString &key, qint32 defaultInt)
-    : key(key)
-    , defaultInt(defaultInt)
-    , type(SettingsEntryType::Integer)
-{
-}
+    : key(key), defaultInt(defaultInt), type(SettingsEntryType::Integer)
+{}
 
 SettingsEntry::SettingsEntry(const QString &key, double defaultFloat)
-    : key(key)
-    , defaultFloat(defaultFloat)
-    , type(SettingsEntryType::Float)
-{
-}
+    : key(key), defaultFloat(defaultFloat), type(SettingsEntryType::Float)
+{}
 
-SettingsEntry::SettingsEntry(const QString &key)
-    : key(key)
-    , type(SettingsEntryType::Bool)
-{
-}
+SettingsEntry::SettingsEntry(const QString &key) : key(key), type(SettingsEntryType::Bool) {}
 
 SettingsEntry::SettingsEntry(const QString &key, SettingsEntryType type, qint32 defaultInt)
-    : key(key)
-    , defaultInt(defaultInt)
-    , type(type)
-{
-}
+    : key(key), defaultInt(defaultInt), type(type)
+{}
 
 SettingsEntry::SettingsEntry(const QString &key, SettingsEntryType type, const QString &defaultString)
-    : key(key)
-    , defaultString(defaultString)
-    , type(type)
-{
-}
+    : key(key), defaultString(defaultString), type(type)
+{}
 
 SettingsEntry::SettingsEntry(const QString &key, const QString &defaultString)
-    : key(key)
-    , defaultString(defaultString)
-    , type(SettingsEntryType::String)
-{
-}
+    : key(key), defaultString(defaultString), type(SettingsEntryType::String)
+{}
 
 void SettingsEntry::resetToDefault()
 {
     switch (type) {
     case SettingsEntryType::String:
-    case SettingsEntryType::EncryptedString:
-        stringValue = defaultString;
-        break;
-    case SettingsEntryType::Float:
-        floatValue = defaultFloat;
-        break;
+    case SettingsEntryType::EncryptedString: stringValue = defaultString; break;
+    case SettingsEntryType::Float: floatValue = defaultFloat; break;
     case SettingsEntryType::Integer:
-    case SettingsEntryType::Bool:
-        intValue = defaultInt;
-        break;
+    case SettingsEntryType::Bool: intValue = defaultInt; break;
     }
 }
 
@@ -69,15 +44,9 @@ bool SettingsEntry::read(const SettingsStore *store, const QString &section, Cry
     if (!store)
         return false;
     switch (type) {
-    case SettingsEntryType::Integer:
-        intValue = store->readInteger(section, key, defaultInt);
-        return true;
-    case SettingsEntryType::Bool:
-        intValue = store->readBool(section, key, defaultInt != 0) ? 1 : 0;
-        return true;
-    case SettingsEntryType::String:
-        stringValue = store->readString(section, key, defaultString);
-        return true;
+    case SettingsEntryType::Integer: intValue = store->readInteger(section, key, defaultInt); return true;
+    case SettingsEntryType::Bool: intValue = store->readBool(section, key, defaultInt != 0) ? 1 : 0; return true;
+    case SettingsEntryType::String: stringValue = store->readString(section, key, defaultString); return true;
     case SettingsEntryType::Float: {
         const QString text = store->readString(section, key, QString());
         if (text.isEmpty() || !SettingsDateText::parse(text, floatValue))
@@ -103,18 +72,10 @@ bool SettingsEntry::writeText(SettingsStore *store, const QString &section, Cryp
     if (!store)
         return false;
     switch (type) {
-    case SettingsEntryType::Integer:
-        store->writeInteger(section, key, intValue);
-        return true;
-    case SettingsEntryType::Bool:
-        store->writeBool(section, key, intValue != 0);
-        return true;
-    case SettingsEntryType::String:
-        store->writeString(section, key, text);
-        return true;
-    case SettingsEntryType::Float:
-        store->writeString(section, key, SettingsDateText::format(floatValue));
-        return true;
+    case SettingsEntryType::Integer: store->writeInteger(section, key, intValue); return true;
+    case SettingsEntryType::Bool: store->writeBool(section, key, intValue != 0); return true;
+    case SettingsEntryType::String: store->writeString(section, key, text); return true;
+    case SettingsEntryType::Float: store->writeString(section, key, SettingsDateText::format(floatValue)); return true;
     case SettingsEntryType::EncryptedString:
         if (!crypt)
             return false;

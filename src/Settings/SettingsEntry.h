@@ -16,12 +16,12 @@ enum class SettingsEntryType : int {
 // One registered key of a settings section: its default and its current value.
 struct SettingsEntry
 {
-    SettingsEntry(const QString &key, qint32 defaultInt);                       // Integer
-    SettingsEntry(const QString &key, double defaultFloat);                     // Float
-    explicit SettingsEntry(const QString &key);                                 // Bool, false
+    SettingsEntry(const QString &key, qint32 defaultInt);   // Integer
+    SettingsEntry(const QString &key, double defaultFloat); // Float
+    explicit SettingsEntry(const QString &key);             // Bool, false
     SettingsEntry(const QString &key, SettingsEntryType type, qint32 defaultInt);
     SettingsEntry(const QString &key, SettingsEntryType type, const QString &defaultString);
-    SettingsEntry(const QString &key, const QString &defaultString);            // String
+    SettingsEntry(const QString &key, const QString &defaultString); // String
 
     // A missing or unreadable stored value gives the default. False without a
     // store, for an enciphered entry without a crypt and for an unknown type;
@@ -45,6 +45,6 @@ struct SettingsEntry
 
 // Date texts of Float entries: the user's short date format with four-digit years.
 namespace SettingsDateText {
-QString format(double days);                 // "" for numbers that are no date
+QString format(double days); // "" for numbers that are no date
 bool parse(const QString &text, double &days);
 } // namespace SettingsDateText

@@ -6,8 +6,5 @@
 class SettingsNotify : public SettingsWindow
 {
 public:
-    SettingsNotify()
-        : SettingsWindow(QStringLiteral("NotifyWindow"), 510, 240, 0)
-    {
-    }
+    SettingsNotify() : SettingsWindow(QStringLiteral("NotifyWindow"), 510, 240, 0) {}
 };

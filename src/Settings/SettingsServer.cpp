@@ -25,37 +25,19 @@ QString exportedProgramName(const QString &program)
     return webAddress ? program : QString();
 }
 
-QString fileNameOf(const QString &path)
-{
-    return path.sliced(path.lastIndexOf(u'/') + 1);
-}
+QString fileNameOf(const QString &path) { return path.sliced(path.lastIndexOf(u'/') + 1); }
 
 } // namespace
 
-SettingsServer::SettingsServer(Crypt *crypt)
-    : SettingsBase(crypt)
-{
-}
+SettingsServer::SettingsServer(Crypt *crypt) : SettingsBase(crypt) {}
 
-void SettingsServer::setAccountAccess(const AccountAccess *access)
-{
-    installedAccess.store(access);
-}
+void SettingsServer::setAccountAccess(const AccountAccess *access) { installedAccess.store(access); }
 
-const AccountAccess *SettingsServer::accountAccess()
-{
-    return installedAccess.load();
-}
+const AccountAccess *SettingsServer::accountAccess() { return installedAccess.load(); }
 
-const AccountAccess *SettingsServer::protocolAccountAccess()
-{
-    return &protocolAccess;
-}
+const AccountAccess *SettingsServer::protocolAccountAccess() { return &protocolAccess; }
 
-QString SettingsServer::sectionName(int index)
-{
-    return QStringLiteral("Server") + QString::number(index);
-}
+QString SettingsServer::sectionName(int index) { return QStringLiteral("Server") + QString::number(index); }
 
 bool SettingsServer::load(SettingsStore *store)
 {
@@ -78,8 +60,7 @@ bool SettingsServer::load(SettingsStore *store)
     return result;
 }
 
-void SettingsServer::loadAccount(SettingsStore &store, const AccountAccess &access, int index,
-                                 AccountAccess::Type type)
+void SettingsServer::loadAccount(SettingsStore &store, const AccountAccess &access, int index, AccountAccess::Type type)
 {
     const QString section = sectionName(index);
     const auto readBool = [&](const char *key, bool fallback) {

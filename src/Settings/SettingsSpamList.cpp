@@ -14,10 +14,7 @@ SettingsSpamList::SettingsSpamList() : SettingsBase(QString()) {}
 
 SettingsSpamList::~SettingsSpamList() = default;
 
-QString SettingsSpamList::sectionName(int row)
-{
-    return QStringLiteral("DNSBL") + QString::number(row);
-}
+QString SettingsSpamList::sectionName(int row) { return QStringLiteral("DNSBL") + QString::number(row); }
 
 bool SettingsSpamList::load(SettingsStore *store)
 {

@@ -4,18 +4,12 @@
 
 namespace {
 
-QString numbered(QStringView prefix, int n)
-{
-    return prefix.toString() + QString::number(n);
-}
+QString numbered(QStringView prefix, int n) { return prefix.toString() + QString::number(n); }
 
 } // namespace
 
 SettingsWindow::SettingsWindow(const QString &section, qint32 width, qint32 height, int columnCount)
-    : SettingsBase(section)
-    , columnCount(columnCount)
-    , defaultWidth(width)
-    , defaultHeight(height)
+    : SettingsBase(section), columnCount(columnCount), defaultWidth(width), defaultHeight(height)
 {
     addEntry(std::make_unique<SettingsEntry>(QStringLiteral("X"), 0));
     addEntry(std::make_unique<SettingsEntry>(QStringLiteral("Y"), 0));
@@ -32,10 +26,7 @@ SettingsWindow::SettingsWindow(const QString &section, qint32 width, qint32 heig
     }
 }
 
-QString SettingsWindow::hiddenButtonKey(int index)
-{
-    return numbered(u"HiddenButton", index);
-}
+QString SettingsWindow::hiddenButtonKey(int index) { return numbered(u"HiddenButton", index); }
 
 bool SettingsWindow::load(SettingsStore *store)
 {
@@ -79,7 +70,8 @@ void SettingsWindow::restorePlacement(PlacementWindow &window)
             return;
 
     clampPlacement(window);
-    const QRect rect(getInt(u"X", 0), getInt(u"Y", 0), getInt(u"Width", defaultWidth), getInt(u"Height", defaultHeight));
+    const QRect rect(getInt(u"X", 0), getInt(u"Y", 0), getInt(u"Width", defaultWidth),
+                     getInt(u"Height", defaultHeight));
     if (getBool(u"Maximized", false))
         window.setMaximized(rect); // where the window goes when restored, on the desktop too
     else
@@ -248,32 +240,14 @@ void SettingsWindow::toggleToolbarLargeIcons(ToolbarView &toolbar, CheckableActi
         action->setChecked(value);
 }
 
-bool SettingsWindow::getShowToolbar() const
-{
-    return getBool(u"ShowToolbar", true);
-}
+bool SettingsWindow::getShowToolbar() const { return getBool(u"ShowToolbar", true); }
 
-void SettingsWindow::setShowToolbar(bool value)
-{
-    setInt(u"ShowToolbar", value ? 1 : 0);
-}
+void SettingsWindow::setShowToolbar(bool value) { setInt(u"ShowToolbar", value ? 1 : 0); }
 
-bool SettingsWindow::getShowToolbarCaptions() const
-{
-    return getBool(u"ShowToolbarCaptions", true);
-}
+bool SettingsWindow::getShowToolbarCaptions() const { return getBool(u"ShowToolbarCaptions", true); }
 
-bool SettingsWindow::getToolbarAbove() const
-{
-    return getBool(u"ToolbarAbove", true);
-}
+bool SettingsWindow::getToolbarAbove() const { return getBool(u"ToolbarAbove", true); }
 
-void SettingsWindow::setToolbarAbove(bool value)
-{
-    setInt(u"ToolbarAbove", value ? 1 : 0);
-}
+void SettingsWindow::setToolbarAbove(bool value) { setInt(u"ToolbarAbove", value ? 1 : 0); }
 
-bool SettingsWindow::getToolbarLargeIcons() const
-{
-    return getBool(u"ToolbarLargeIcons", false);
-}
+bool SettingsWindow::getToolbarLargeIcons() const { return getBool(u"ToolbarLargeIcons", false); }

@@ -74,14 +74,10 @@ struct PartCase
     AttachmentType result;
 };
 
-void PrintTo(const PartCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+void PrintTo(const PartCase &c, std::ostream *os) { *os << c.name; }
 
 class AttachmentKinds : public ::testing::TestWithParam<PartCase>
-{
-};
+{};
 
 TEST_P(AttachmentKinds, TypeNameImageAndTheMailsAttachmentType)
 {
@@ -116,11 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                  AttachmentType::None, "application/pdf", "a.pdf", ImageType::None, AttachmentType::None},
         PartCase{"upper_case_disposition_is_an_attachment", "text/plain", "ATTACHMENT", AttachmentType::InlineImage,
                  "text/plain", "text/plain", ImageType::None, AttachmentType::Attachment},
-        PartCase{"type_is_lower_cased_and_cut_at_a_blank", "Text/HTML charset=x", "", AttachmentType::None,
-                 "text/html", "text/html charset=x", ImageType::None, AttachmentType::None},
-        PartCase{"encoded_word_name_is_decoded", "application/pdf", "attachment; filename=\"=?UTF-8?B?w4RyZ2VyLnBkZg==?=\"",
-                 AttachmentType::None, "application/pdf", "\xc3\x84rger.pdf", ImageType::None,
-                 AttachmentType::Attachment},
+        PartCase{"type_is_lower_cased_and_cut_at_a_blank", "Text/HTML charset=x", "", AttachmentType::None, "text/html",
+                 "text/html charset=x", ImageType::None, AttachmentType::None},
+        PartCase{"encoded_word_name_is_decoded", "application/pdf",
+                 "attachment; filename=\"=?UTF-8?B?w4RyZ2VyLnBkZg==?=\"", AttachmentType::None, "application/pdf",
+                 "\xc3\x84rger.pdf", ImageType::None, AttachmentType::Attachment},
         PartCase{"shown_name_is_cut_at_a_tab_only", "Text/Plain\tformat=flowed", "", AttachmentType::None,
                  "text/plain\tformat=flowed", "text/plain", ImageType::None, AttachmentType::None}),
     [](const ::testing::TestParamInfo<PartCase> &info) { return std::string(info.param.name); });

@@ -30,8 +30,9 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 const QList<QPair<QString, QByteArray>> &extraMessages()
 {
     static const QList<QPair<QString, QByteArray>> messages{
-        {QStringLiteral("signature"), "From: a@example.org\r\nSubject: Plain\r\n\r\nText\r\n-- \r\nContent-Disposition: "
-                                      "attachment\r\nName\r\n"},
+        {QStringLiteral("signature"),
+         "From: a@example.org\r\nSubject: Plain\r\n\r\nText\r\n-- \r\nContent-Disposition: "
+         "attachment\r\nName\r\n"},
         {QStringLiteral("nested-declared-in-part"),
          "From: a@example.org\r\nSubject: Outer\r\nContent-Type: multipart/mixed; boundary=OUT\r\n\r\npreamble\r\n"
          "--OUT\r\nContent-Type: multipart/related;\r\n boundary=\"IN\"\r\n\r\n--IN\r\nContent-Type: text/plain\r\n\r\n"
@@ -60,16 +61,16 @@ struct Facts
 
 Facts factsOf(Mail &mail)
 {
-    return {mail.getFrom(), mail.getTo(), mail.getCC(), mail.getReplyTo(), mail.getSubject(),
-            mail.getDate(), mail.getReceivedDate(), mail.getAttachmentType(), mail.getSize(),
-            mail.isRead(), mail.isSpam()};
+    return {mail.getFrom(),    mail.getTo(),   mail.getCC(),           mail.getReplyTo(),
+            mail.getSubject(), mail.getDate(), mail.getReceivedDate(), mail.getAttachmentType(),
+            mail.getSize(),    mail.isRead(),  mail.isSpam()};
 }
 
 std::ostream &operator<<(std::ostream &os, const Facts &facts)
 {
-    return os << facts.from.toStdString() << " | " << facts.to.toStdString() << " | " << facts.cc.toStdString()
-              << " | " << facts.replyTo.toStdString() << " | " << facts.subject.toStdString() << " | "
-              << facts.date << " | " << int(facts.attachmentType) << " | " << facts.size;
+    return os << facts.from.toStdString() << " | " << facts.to.toStdString() << " | " << facts.cc.toStdString() << " | "
+              << facts.replyTo.toStdString() << " | " << facts.subject.toStdString() << " | " << facts.date << " | "
+              << int(facts.attachmentType) << " | " << facts.size;
 }
 
 class MailFileHeaderTest : public ::testing::Test
@@ -145,8 +146,8 @@ TEST_F(MailFileHeaderTest, StartUpGivesEveryMailTheFieldsOfTheWholeFileAndReadsT
 TEST_F(MailFileHeaderTest, RefusesExactlyTheFilesTheWholeReadRefuses)
 {
     saveAll();
-    for (const QString &uid : {QStringLiteral("nested-declared-in-part"), QStringLiteral("signature"),
-                               QStringLiteral("empty")}) {
+    for (const QString &uid :
+         {QStringLiteral("nested-declared-in-part"), QStringLiteral("signature"), QStringLiteral("empty")}) {
         const QByteArray sound = readFile(pathOf(uid));
         ASSERT_FALSE(sound.isEmpty());
         ASSERT_TRUE(MailFileHeader::decode(sound));

@@ -90,7 +90,8 @@ Fixture handWrittenFile()
     for (const QString &s : {QStringLiteral("Subject: Hi\u00E9"), QString(), QStringLiteral("ab")})
         rest += word(quint32(s.size())) + (s.isEmpty() ? QByteArray() : chain.encrypt(utf16le(s)));
     f.checked = head + rest;
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(f.checked.constData()), uInt(f.checked.size())));
+    const quint32 crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef *>(f.checked.constData()), uInt(f.checked.size())));
     f.bytes = head + flags + rest + word(crc);
     return f;
 }
@@ -108,10 +109,7 @@ MailFile::Content handWrittenContent()
     return c;
 }
 
-std::optional<MailFile::Content> readBack(QByteArrayView bytes)
-{
-    return MailFile::decode(bytes);
-}
+std::optional<MailFile::Content> readBack(QByteArrayView bytes) { return MailFile::decode(bytes); }
 
 void expectSameContent(const MailFile::Content &a, const MailFile::Content &b)
 {
@@ -143,9 +141,8 @@ TEST(MailFile, ReadsAHandWrittenFile)
 
 TEST(MailFile, SizeKeepsItsLow32Bits)
 {
-    for (const auto &[written, readAs] : {std::pair<qint64, qint64>{(qint64(1) << 32) + 5, 5},
-                                          {qint64(1) << 31, -(qint64(1) << 31)},
-                                          {-1, -1}}) {
+    for (const auto &[written, readAs] :
+         {std::pair<qint64, qint64>{(qint64(1) << 32) + 5, 5}, {qint64(1) << 31, -(qint64(1) << 31)}, {-1, -1}}) {
         MailFile::Content c = handWrittenContent();
         c.size = written;
         const auto back = readBack(*MailFile::encode(c));
@@ -264,7 +261,8 @@ TEST(MailFile, CacheFilesOfEarlierVersionsReadAsBytesAndWriteBackByteForByte)
                     message += QByteArray(1, char(b)) + '\n';
             message += "\n\nlast line without a break";
         } else {
-            QFile eml(QStringLiteral(VELMORANT_MAIL_CORPUS "/") + QString(name).replace(QStringLiteral(".cache"), QStringLiteral(".eml")));
+            QFile eml(QStringLiteral(VELMORANT_MAIL_CORPUS "/")
+                      + QString(name).replace(QStringLiteral(".cache"), QStringLiteral(".eml")));
             ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
             message = eml.readAll().replace("\r\n", "\n").replace('\r', '\n');
         }

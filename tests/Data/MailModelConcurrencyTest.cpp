@@ -117,8 +117,8 @@ TEST(MailModelConcurrency, WorkerFillsTheListWhileTheMainThreadReadsAndRemoves)
     worker.join();
 
     const int remaining = list.count();
-    waitFor([&] { return removedEvents == created - remaining && finishedEvents == rounds && changedEvents == notified;
-    });
+    waitFor(
+        [&] { return removedEvents == created - remaining && finishedEvents == rounds && changedEvents == notified; });
     EXPECT_EQ(removedEvents, created - remaining);
     EXPECT_FALSE(removedMailStillListed);
     EXPECT_EQ(finishedEvents, rounds);

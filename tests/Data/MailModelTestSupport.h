@@ -19,11 +19,7 @@
 #include <ostream>
 
 // Readable failure messages for Qt strings.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 // Counts destructions and remembers whether any ran off the main thread.
 struct FreeLog
@@ -144,8 +140,8 @@ public:
         mail.getHeader().assign(file.header);
         mail.getBody().assign(file.body);
         if (file.partStart >= 0)
-            mail.setAttachmentType(mail.getAttachments().add(file.partStart, QStringLiteral("image/png"), {}, {},
-                                                             AttachmentType::None));
+            mail.setAttachmentType(
+                mail.getAttachments().add(file.partStart, QStringLiteral("image/png"), {}, {}, AttachmentType::None));
         return true;
     }
 

@@ -30,7 +30,8 @@ TEST(MailStoreConcurrency, SavesFlagUpdatesAndLoadsNeverMeetHalfAFile)
     const QString uid = QStringLiteral("c");
     auto saved = makeMail(account, uid);
     ASSERT_TRUE(MailStore::save(dataFolder, saved.get()));
-    const QList<QByteArray> versions[] = {linesOf(saved->getSource()), linesOf(makeMail(account, uid, otherMessage)->getSource())};
+    const QList<QByteArray> versions[] = {linesOf(saved->getSource()),
+                                          linesOf(makeMail(account, uid, otherMessage)->getSource())};
 
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0};

@@ -97,8 +97,8 @@ TEST_F(MailStoreTest, SaveWritesTheFileAndLoadRebuildsTheMail)
     EXPECT_EQ(linesOf(back->getSource()), linesOf(mail->getSource()));
     // The parse rebuilt what the file does not hold.
     EXPECT_EQ(back->getSubject(), QStringLiteral("Lunch"));
-    EXPECT_EQ(linesOf(back->getBody()), (QStringList{QStringLiteral("Shall we meet at noon? "),
-                                                     QString::fromUtf8("Café Central. ")}));
+    EXPECT_EQ(linesOf(back->getBody()),
+              (QStringList{QStringLiteral("Shall we meet at noon? "), QString::fromUtf8("Café Central. ")}));
     EXPECT_EQ(fileBytes(QStringLiteral("1:2")), *MailFile::encode(expected)) << "loading writes nothing";
 }
 
@@ -185,9 +185,21 @@ TEST_F(MailStoreTest, DamagedFilesAreDeletedWhenLoaded)
         std::function<QByteArray(QByteArray)> apply;
     };
     const Damage damages[] = {
-        {"check value", [](QByteArray b) { b[b.size() - 1] = char(b[b.size() - 1] ^ 1); return b; }},
-        {"size word", [](QByteArray b) { b[0] = char(b[0] ^ 1); return b; }},
-        {"line byte", [](QByteArray b) { b[b.size() - 6] = char(b[b.size() - 6] ^ 0x40); return b; }},
+        {"check value",
+         [](QByteArray b) {
+             b[b.size() - 1] = char(b[b.size() - 1] ^ 1);
+             return b;
+         }},
+        {"size word",
+         [](QByteArray b) {
+             b[0] = char(b[0] ^ 1);
+             return b;
+         }},
+        {"line byte",
+         [](QByteArray b) {
+             b[b.size() - 6] = char(b[b.size() - 6] ^ 0x40);
+             return b;
+         }},
         {"cut short", [](QByteArray b) { return b.first(b.size() - 1); }},
         {"header only", [](QByteArray b) { return b.first(20); }},
         {"empty", [](QByteArray) { return QByteArray(); }},
@@ -482,7 +494,8 @@ TEST_F(MailStoreTest, LoadAllHandsEachAccountOnOnceAndLeavesItsListToTheFill)
     empty.setMailboxSize(77);
     // More files than one slice holds: the account's slices end on several threads.
     for (int i = 0; i < 600; ++i)
-        ASSERT_TRUE(MailStore::save(dataFolder, makeMail(account, QStringLiteral("a%1").arg(i, 4, 10, QChar(u'0'))).get()));
+        ASSERT_TRUE(
+            MailStore::save(dataFolder, makeMail(account, QStringLiteral("a%1").arg(i, 4, 10, QChar(u'0'))).get()));
     ASSERT_TRUE(MailStore::save(dataFolder, makeMail(second, QStringLiteral("b1")).get()));
 
     std::mutex lock;

@@ -334,7 +334,8 @@ TEST(Mail, SaveAttachmentWritesTextPartsAsUtf8Lines)
         parts.addPart(QStringLiteral("text/html"), QStringLiteral("base64"), {QStringLiteral("<p>\r\nä</p>\r\n")});
     const int raw = parts.addPart(QStringLiteral("application/x-raw"), QStringLiteral("8bit"),
                                   {ByteText::widen(QByteArray("\xe4\xff"))});
-    EXPECT_EQ(parts.saved(quoted), QByteArray("Gr\xc3\xbc\xc3\x9f" "e\r\n\r\nend\r\n"));
+    EXPECT_EQ(parts.saved(quoted), QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                              "e\r\n\r\nend\r\n"));
     EXPECT_EQ(parts.saved(decodedBase64), QByteArray("<p>\r\n\xc3\xa4</p>\r\n")) << "no line breaks added";
     EXPECT_EQ(parts.saved(raw), QByteArray("\xe4\xff\r\n")) << "a part that is not text keeps its bytes";
     EXPECT_FALSE(parts.mail.saveAttachment(parts.dir.filePath(QStringLiteral("missing/part")), quoted));
@@ -346,7 +347,8 @@ TEST(SpamCheckMail, DisplaySubjectCarriesTheMarkerWhenTheUserWantsIt)
     mail.setSubject(QStringLiteral("Offer"));
     EXPECT_EQ(mail.getDisplaySubject(GlobalSettings::marksSpamSubjects()), QStringLiteral("Offer"));
     mail.setSpam(true);
-    EXPECT_EQ(mail.getDisplaySubject(GlobalSettings::marksSpamSubjects()), QStringLiteral("*** SPAM *** Offer")) << "on without settings";
+    EXPECT_EQ(mail.getDisplaySubject(GlobalSettings::marksSpamSubjects()), QStringLiteral("*** SPAM *** Offer"))
+        << "on without settings";
 
     GlobalSettings global(false);
     EXPECT_EQ(mail.getDisplaySubject(GlobalSettings::marksSpamSubjects()), QStringLiteral("*** SPAM *** Offer"));

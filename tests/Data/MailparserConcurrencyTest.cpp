@@ -11,12 +11,13 @@ TEST(MailparserConcurrency, AMailCanBeReadWhileItIsParsed)
 {
     Mail mail(nullptr);
     mail.setStored(true);
-    mail.getSource().setText(QByteArray("From: a@example.org\n"
-                                            "Subject: =?utf-8?Q?caf=C3=A9?=\n"
-                                            "Content-Type: multipart/mixed; boundary=b\n\n"
-                                            "--b\nContent-Type: text/plain; charset=utf-8\n\nline one\nline two\n"
-                                            "--b\nContent-Type: image/png; name=a.png\nContent-Transfer-Encoding: base64\n\n"
-                                            "iVBORw0KGgo=\n--b--\n"));
+    mail.getSource().setText(
+        QByteArray("From: a@example.org\n"
+                   "Subject: =?utf-8?Q?caf=C3=A9?=\n"
+                   "Content-Type: multipart/mixed; boundary=b\n\n"
+                   "--b\nContent-Type: text/plain; charset=utf-8\n\nline one\nline two\n"
+                   "--b\nContent-Type: image/png; name=a.png\nContent-Transfer-Encoding: base64\n\n"
+                   "iVBORw0KGgo=\n--b--\n"));
     std::atomic<bool> done{false};
     std::thread worker([&] {
         for (int i = 0; i < 200; ++i)

@@ -24,24 +24,16 @@ struct HeaderCase
 QString fieldOf(Mail &mail, Field field)
 {
     switch (field) {
-    case Field::From:
-        return mail.getFrom();
-    case Field::To:
-        return mail.getTo();
-    case Field::CC:
-        return mail.getCC();
-    case Field::ReplyTo:
-        return mail.getReplyTo();
-    case Field::Subject:
-        return mail.getSubject();
+    case Field::From: return mail.getFrom();
+    case Field::To: return mail.getTo();
+    case Field::CC: return mail.getCC();
+    case Field::ReplyTo: return mail.getReplyTo();
+    case Field::Subject: return mail.getSubject();
     }
     return {};
 }
 
-std::unique_ptr<Mail> parseHeader(const QByteArray &header)
-{
-    return parseMessage(header + "\n\nbody\n");
-}
+std::unique_ptr<Mail> parseHeader(const QByteArray &header) { return parseMessage(header + "\n\nbody\n"); }
 
 // Counts what the parser asks of the mail cache.
 class CountingCache : public MailCache
@@ -72,7 +64,7 @@ TEST(Mailparser, DecodesHeaderFields)
         {"Subject: plain\n  continued  ", Field::Subject, "plain  continued"},
         {"subject:   any case  ", Field::Subject, "any case"},
         {"SUBJECT:x", Field::Subject, "x"},
-        {"Subject", Field::Subject, ""}, // no colon, no value
+        {"Subject", Field::Subject, ""},                  // no colon, no value
         {"Subject: caf\xc3\xa0", Field::Subject, "cafà"}, // 0xA0 ends "à": no blank to trim
         {"Subject: =?koi8-r?B?8NLJ18XU?=", Field::Subject, "\xc3\xb0\xc3\x92\xc3\x89\xc3\x97\xc3\x85\xc3\x94"},
         {"Subject: =?utf-8?X?abc?=", Field::Subject, "=?utf-8?X?abc?="},
@@ -83,7 +75,8 @@ TEST(Mailparser, DecodesHeaderFields)
         {"From: <bare@example.com>", Field::From, "<bare@example.com>"},
         {"From: m\xc3\xbcller@example.de", Field::From, "müller@example.de"},
         {"From: Team\n <team@example.com>", Field::From, "Team <team@example.com>"},
-        {"To: a@example.com,\n b@example.com,\n\tc@example.com", Field::To, "a@example.com, b@example.com,\tc@example.com"},
+        {"To: a@example.com,\n b@example.com,\n\tc@example.com", Field::To,
+         "a@example.com, b@example.com,\tc@example.com"},
         {"To: undisclosed-recipients:;", Field::To, "undisclosed-recipients:;"},
         {"To:\nCC: =?utf-8?Q?J=C3=B6rg?= <j@example.de>", Field::To, "Jörg <j@example.de>"}, // empty To takes CC
         {"To: t@example.com\nCC: c@example.com", Field::To, "t@example.com"},
@@ -151,10 +144,10 @@ TEST(Mailparser, FollowsTheWorkedTwoPartExample)
                                    "iVBORw0KGgo=\n"
                                    "--XY--\n"
                                    "an epilogue line\n");
-    EXPECT_EQ(headerOf(*mail), utf8List({"From: sender", "Content-Type: multipart/mixed; boundary=XY", "", "--XY",
-                                         "Content-Type: text/plain; charset=utf-8", "", "--XY",
-                                         "Content-Type: image/png; name=a.png", "Content-Transfer-Encoding: base64",
-                                         "", "--XY--"}));
+    EXPECT_EQ(headerOf(*mail),
+              utf8List({"From: sender", "Content-Type: multipart/mixed; boundary=XY", "", "--XY",
+                        "Content-Type: text/plain; charset=utf-8", "", "--XY", "Content-Type: image/png; name=a.png",
+                        "Content-Transfer-Encoding: base64", "", "--XY--"}));
     EXPECT_EQ(bodyOf(*mail), utf8List({"", "Hello ", "", "iVBORw0KGgo= "}));
     Attachments &parts = mail->getAttachments();
     ASSERT_EQ(parts.count(), 2);
@@ -178,7 +171,10 @@ TEST(Mailparser, ChoosesTheCharsetFromThePartHeader)
         {"Subject: s", "caf\xe9 \x80", "café € "},
         {"Content-Type: text/plain", "caf\xe9", "café "},
         {"Content-Type: text/plain; charset=\"UTF-8\"", "caf\xc3\xa9", "café "},
-        {"Content-Type: text/plain;\n charset=iso-8859-2", "\xb3\xf3" "d\xbc", "łódź "},
+        {"Content-Type: text/plain;\n charset=iso-8859-2",
+         "\xb3\xf3"
+         "d\xbc",
+         "łódź "},
         {"Content-Type: text/plain; CHARSET=windows-1250", "\x8a\x9a", "Šš "},
         {"Content-Type: text/plain; charset=koi8-r", "\xf0\xd2", "ðÒ "}, // unsupported: bytes unchanged
         {"Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: Quoted-Printable", "=C3=A9=\n=E2=82=AC",
@@ -212,9 +208,8 @@ TEST(Mailparser, ThePreviousPartsCharsetStaysInForce)
 
 TEST(Mailparser, Base64TextDecodesTheSameWhateverTheLineLength)
 {
-    const QByteArray text = QString::fromUtf8("Ünïcödé text with € and ✓, long enough for several lines. ")
-                                .repeated(4)
-                                .toUtf8();
+    const QByteArray text =
+        QString::fromUtf8("Ünïcödé text with € and ✓, long enough for several lines. ").repeated(4).toUtf8();
     const QByteArray encoded = text.toBase64();
     const auto wrapped = [&](int width) {
         QByteArray lines;
@@ -251,7 +246,7 @@ TEST(Mailparser, ParsingAgainReplacesTheText)
     mail.getSource().setText(QByteArray("Subject: one\n\nbody\n"));
     MailParser().parse(&mail);
     mail.getSource().setText(QByteArray("Content-Type: multipart/mixed; boundary=b\n\n"
-                                            "--b\nContent-Type: text/plain\n\nsecond\n--b--\n"));
+                                        "--b\nContent-Type: text/plain\n\nsecond\n--b--\n"));
     MailParser parser;
     parser.parse(&mail);
     EXPECT_EQ(bodyOf(mail), utf8List({"", "second "}));

@@ -17,8 +17,8 @@ const std::array<std::array<QString, count>, 7> cases{{
      QStringLiteral("xyz"), QStringLiteral("\u20ac 5"), QStringLiteral("\u00ff")},
     {QStringLiteral("\U0001F600 smile"), QStringLiteral("b"), QString(), QStringLiteral("\u0100"),
      QStringLiteral("odd"), QStringLiteral("\u4e2d")},
-    {QString(QChar(0xD800)) + QStringLiteral("lone"), QString(QChar(0)), QStringLiteral("c"),
-     QString(QChar(0xDFFF)), QString(), QString(300000, QLatin1Char('s'))},
+    {QString(QChar(0xD800)) + QStringLiteral("lone"), QString(QChar(0)), QStringLiteral("c"), QString(QChar(0xDFFF)),
+     QString(), QString(300000, QLatin1Char('s'))},
     {QString(), QString(), QString(), QString(), QString(), QString()},
     // 65,535 and 65,536 bytes with the 14 bytes of short offsets.
     {QStringLiteral("u"), QString(65519, QLatin1Char('a')), QString(), QString(), QString(), QStringLiteral("z")},

@@ -7,7 +7,8 @@ namespace {
 
 enum class Family { Unchanged, Utf8, Iso8859, Windows, Iso2022Jp };
 
-struct DispatchCase {
+struct DispatchCase
+{
     const char16_t *name;
     Family family;
     int number = 0;
@@ -87,8 +88,8 @@ TEST(ConvertCharset, NameSelectsConverter)
         {u"windows-0x4E2", Family::Unchanged},
         {u"iso-8859-4294967298", Family::Unchanged}, // would wrap to 2 in 32 bits
         // ASCII-only case folding: no locale turns these into a supported name.
-        {u"\u0130SO-8859-2", Family::Unchanged},  // Turkish capital dotted I
-        {u"\u0131so-8859-2", Family::Unchanged},  // Turkish dotless i
+        {u"\u0130SO-8859-2", Family::Unchanged}, // Turkish capital dotted I
+        {u"\u0131so-8859-2", Family::Unchanged}, // Turkish dotless i
         {u"UTF\u20108", Family::Unchanged},
         {u"windows\u22121250", Family::Unchanged},
     };

@@ -12,12 +12,17 @@
 namespace {
 
 const char16_t *const charsets[] = {
-    u"utf-8", u"UTF8", u"iso-8859-1", u"iso-8859-2", u"ISO-8859-5", u"iso-8859-7", u"iso-8859-8", u"iso-8859-11",
-    u"iso-8859-15", u"iso-8859-12", u"windows-874", u"windows-1250", u"windows-1251", u"windows-1252",
-    u"windows-1255", u"windows-1258", u"windows-1249", u"iso-2022-jp", u"us-ascii", u"koi8-r", u"",
+    u"utf-8",        u"UTF8",         u"iso-8859-1",
+    u"iso-8859-2",   u"ISO-8859-5",   u"iso-8859-7",
+    u"iso-8859-8",   u"iso-8859-11",  u"iso-8859-15",
+    u"iso-8859-12",  u"windows-874",  u"windows-1250",
+    u"windows-1251", u"windows-1252", u"windows-1255",
+    u"windows-1258", u"windows-1249", u"iso-2022-jp",
+    u"us-ascii",     u"koi8-r",       u"",
 };
 
-struct Random {
+struct Random
+{
     quint32 state = 7;
     quint32 next()
     {
@@ -37,9 +42,22 @@ QList<QByteArray> samples()
             all.append(QByteArray(1, char(a)) + char(b));
     }
     Random random;
-    const QByteArray pieces[] = {"plain ascii words ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\x9F",
-                                 "\xC3", "\xED\xA0\x80", "\x1B$B0!", "\x1B(B", "\x1B$", "\x8C\x9C", "\xFF\xFE",
-                                 "=E9", "_x_", "0123456789abcdef"};
+    const QByteArray pieces[] = {"plain ascii words ",
+                                 "\xC3\xA9",
+                                 "\xE2\x82\xAC",
+                                 "\xF0\x9F\x98\x80",
+                                 "\x80",
+                                 "\x9F",
+                                 "\xC3",
+                                 "\xED\xA0\x80",
+                                 "\x1B$B0!",
+                                 "\x1B(B",
+                                 "\x1B$",
+                                 "\x8C\x9C",
+                                 "\xFF\xFE",
+                                 "=E9",
+                                 "_x_",
+                                 "0123456789abcdef"};
     for (int n = 0; n < 3000; ++n) {
         QByteArray text;
         for (int k = 0, count = int(random.next() % 12); k < count; ++k)
@@ -91,9 +109,21 @@ TEST(ConvertFromBytes, HeaderValuesDecodeAsTheWidenedValues)
 {
     // Escapes of 0x80..0x9F are left out: there the two forms differ by design
     // (see the next test).
-    const QByteArray pieces[] = {"=?utf-8?B?R3LDvMOf?=", "=?UTF-8?Q?J=C3=B6rg_M?=", " ", "\t", "plain ", "=?",
-                                 "?=", "=?iso-8859-1?q?Ren=E9e?=", "=?windows-1251?B?wOH=?=", "\xC3\xA9",
-                                 "\x80", "=?x?Z?y?=", "=?iso-2022-jp?B?GyRCRnw7eiEjGyhC?=", "?", "\x1B$B0!"};
+    const QByteArray pieces[] = {"=?utf-8?B?R3LDvMOf?=",
+                                 "=?UTF-8?Q?J=C3=B6rg_M?=",
+                                 " ",
+                                 "\t",
+                                 "plain ",
+                                 "=?",
+                                 "?=",
+                                 "=?iso-8859-1?q?Ren=E9e?=",
+                                 "=?windows-1251?B?wOH=?=",
+                                 "\xC3\xA9",
+                                 "\x80",
+                                 "=?x?Z?y?=",
+                                 "=?iso-2022-jp?B?GyRCRnw7eiEjGyhC?=",
+                                 "?",
+                                 "\x1B$B0!"};
     Random random;
     for (int n = 0; n < 20000; ++n) {
         QByteArray value;

@@ -5,7 +5,8 @@
 
 namespace {
 
-struct HeaderCase {
+struct HeaderCase
+{
     QString value;
     QString expected;
 };
@@ -19,7 +20,9 @@ TEST(DecodeHeaderText, EncodedWords)
         {"", ""},
         {"Hello", "Hello"},
         {widened("caf\xC3\xA9"), u16(u"caf\u00E9")},
-        {widened("\xE9" "ab"), u16(u"\uFFFDab")}, // a windows-1252 é is a broken sequence: "ab" stays
+        {widened("\xE9"
+                 "ab"),
+         u16(u"\uFFFDab")}, // a windows-1252 é is a broken sequence: "ab" stays
         // Q and B, either case of the letter; '_' is a blank in Q words.
         {"=?utf-8?Q?a?=", "a"},
         {"=?utf-8?q?a_b?=", "a b"},
@@ -50,14 +53,17 @@ TEST(DecodeHeaderText, EncodedWords)
         // Malformed words.
         {"Re: =?utf-8?X?abc?=", "Re: =?utf-8?X?abc?="},
         {"=?utf-8?Q?a?= =?utf-8?X?b?=", "a =?utf-8?X?b?="},
-        {"=?utf-8?" "?a?=", "=?utf-8?" "?a?="},
+        {"=?utf-8?"
+         "?a?=",
+         "=?utf-8?"
+         "?a?="},
         {"=?utf-8?Q?abc", "abc"},
         {"Subject =?utf-8?Q?", "Subject =?utf-8?Q?"},
         {"a =?", "a =?"},
         {"=?utf-8?", "=?utf-8?"},
         {"=?utf-8?Q?ab=?=", "ab"},
         {"=?utf-8?Q?ab=4?=", "ab"},
-        {"=?utf-8?B?\?\?\?\?=", ""}, // \? keeps the compiler from seeing trigraphs
+        {"=?utf-8?B?\?\?\?\?=", ""},           // \? keeps the compiler from seeing trigraphs
         {"=?utf-8?B?*w6k*?=", u16(u"\u00E9")}, // characters outside Base64 are skipped
     };
     for (const HeaderCase &c : cases)

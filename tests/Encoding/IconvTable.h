@@ -9,12 +9,10 @@
 
 // glibc iconv as the reference for the charset tables: one input converted on
 // its own, with the converter's state reset before and flushed after.
-class IconvReference {
+class IconvReference
+{
 public:
-    explicit IconvReference(const std::string &charset)
-        : cd_(iconv_open("UTF-16LE", charset.c_str()))
-    {
-    }
+    explicit IconvReference(const std::string &charset) : cd_(iconv_open("UTF-16LE", charset.c_str())) {}
     ~IconvReference()
     {
         if (valid())

@@ -6,7 +6,8 @@
 
 namespace {
 
-struct JpCase {
+struct JpCase
+{
     QString input;
     QString expected;
 };
@@ -25,7 +26,7 @@ TEST(Iso2022Jp, FollowsEscapes)
         // Other three-unit sequences are dropped and keep the state.
         {"a\x1B(Ib", "ab"},
         {"\x1B$B\x1B(D0!", units({0x4E9C})},
-        {"\x1B$(D0!", units({'D', '0', '!'})},      // ESC $ ( consumed, D read single-byte
+        {"\x1B$(D0!", units({'D', '0', '!'})},                             // ESC $ ( consumed, D read single-byte
         {"\x1B$B\x1B$(D0!", units({Encoding::jisX0208ToUnicode(0x4430)})}, // ... or paired
         // Cut-off sequences and pairs.
         {"ab\x1B$", "ab"},
@@ -44,12 +45,27 @@ TEST(Iso2022Jp, FollowsEscapes)
 TEST(Iso2022Jp, JisX0208Values)
 {
     const std::pair<quint16, char16_t> cases[] = {
-        {0x2140, 0x005C}, {0x2141, 0x301C}, {0x2142, 0x2016}, {0x215D, 0x2212},
-        {0x2171, 0x00A2}, {0x2172, 0x00A3}, {0x224C, 0x00AC}, {0x2261, 0x2261},
-        {0x2121, 0x3000}, {0x3021, 0x4E9C}, {0x7426, 0x7199},
+        {0x2140, 0x005C},
+        {0x2141, 0x301C},
+        {0x2142, 0x2016},
+        {0x215D, 0x2212},
+        {0x2171, 0x00A2},
+        {0x2172, 0x00A3},
+        {0x224C, 0x00AC},
+        {0x2261, 0x2261},
+        {0x2121, 0x3000},
+        {0x3021, 0x4E9C},
+        {0x7426, 0x7199},
         // Codes without a character give themselves.
-        {0x2D21, 0x2D21}, {0x2F21, 0x2F21}, {0x7427, 0x7427}, {0x2120, 0x2120},
-        {0x217F, 0x217F}, {0x222F, 0x222F}, {0xA4A2, 0xA4A2}, {0x0041, 0x0041}, {0xFFFF, 0xFFFF},
+        {0x2D21, 0x2D21},
+        {0x2F21, 0x2F21},
+        {0x7427, 0x7427},
+        {0x2120, 0x2120},
+        {0x217F, 0x217F},
+        {0x222F, 0x222F},
+        {0xA4A2, 0xA4A2},
+        {0x0041, 0x0041},
+        {0xFFFF, 0xFFFF},
     };
     for (const auto &[code, unit] : cases)
         EXPECT_EQ(Encoding::jisX0208ToUnicode(code), unit) << std::hex << code;
@@ -73,8 +89,7 @@ TEST(Iso2022Jp, TableMatchesIconv)
             }
             if (expected)
                 ++defined;
-            EXPECT_EQ(QString(QChar(Encoding::jisX0208ToUnicode(code))),
-                      expected.value_or(QString(QChar(code))))
+            EXPECT_EQ(QString(QChar(Encoding::jisX0208ToUnicode(code))), expected.value_or(QString(QChar(code))))
                 << std::hex << code;
         }
     }

@@ -7,7 +7,8 @@
 
 namespace {
 
-struct QpCase {
+struct QpCase
+{
     QString line;
     bool bodyMode;
     QString expected;
@@ -58,8 +59,8 @@ TEST(QuotedPrintable, DecodesLines)
 TEST(QuotedPrintable, HexDigitValue)
 {
     const std::pair<char16_t, int> cases[] = {
-        {u'0', 0}, {u'9', 9}, {u'a', 10}, {u'f', 15}, {u'A', 10}, {u'F', 15},
-        {u'g', 0}, {u'G', 0}, {u' ', 0}, {u'/', 0}, {u':', 0}, {0xFF10, 0}, {0x0130, 0},
+        {u'0', 0}, {u'9', 9}, {u'a', 10}, {u'f', 15}, {u'A', 10},  {u'F', 15},  {u'g', 0},
+        {u'G', 0}, {u' ', 0}, {u'/', 0},  {u':', 0},  {0xFF10, 0}, {0x0130, 0},
     };
     for (const auto &[unit, value] : cases)
         EXPECT_EQ(Encoding::hexDigitValue(unit), value) << unsigned(unit);

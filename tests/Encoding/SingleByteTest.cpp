@@ -6,17 +6,14 @@
 
 namespace {
 
-struct SingleByteCharset {
+struct SingleByteCharset
+{
     int number;
     bool windows;
-    std::string iconvName() const
-    {
-        return (windows ? "CP" : "ISO-8859-") + std::to_string(number);
-    }
+    std::string iconvName() const { return (windows ? "CP" : "ISO-8859-") + std::to_string(number); }
     QString convert(const QString &text) const
     {
-        return windows ? Encoding::windowsCodePageToUnicode(text, number)
-                       : Encoding::iso8859ToUnicode(text, number);
+        return windows ? Encoding::windowsCodePageToUnicode(text, number) : Encoding::iso8859ToUnicode(text, number);
     }
 };
 
@@ -79,30 +76,28 @@ TEST(SingleByte, KeepsLengthAndPassesOtherUnits)
 // Positions the tables must hold as published, whatever the reference says.
 TEST(SingleByte, PublishedPositions)
 {
-    struct Position {
+    struct Position
+    {
         bool windows;
         int number;
         char16_t byte;
         char16_t expected;
     };
     const Position positions[] = {
-        {false, 15, 0xA4, 0x20AC}, {false, 15, 0xBE, 0x0178}, {false, 15, 0xE9, 0x00E9},
-        {false, 2, 0xA1, 0x0104},  {false, 2, 0xFF, 0x02D9},  {false, 3, 0xA5, 0x00A5},
-        {false, 7, 0xAE, 0x00AE},  {false, 7, 0xA1, 0x2018},  {false, 7, 0xA4, 0x20AC},
-        {false, 7, 0xA5, 0x20AF},  {false, 7, 0xAA, 0x037A},  {false, 8, 0xC0, 0x00C0},
-        {false, 8, 0xE0, 0x05D0},  {false, 8, 0xDF, 0x2017},  {false, 8, 0xFD, 0x200E},
-        {false, 8, 0xFE, 0x200F},  {false, 6, 0xA1, 0x00A1},  {false, 6, 0xAC, 0x060C},
-        {false, 11, 0xA0, 0x00A0}, {false, 11, 0xDB, 0x00DB}, {true, 874, 0xDB, 0x00DB},
-        {true, 874, 0x80, 0x20AC}, {true, 874, 0xA0, 0x00A0}, {true, 1251, 0x98, 0x0098},
-        {true, 1251, 0x80, 0x0402}, {true, 1251, 0xC0, 0x0410}, {true, 1252, 0x81, 0x0081},
-        {true, 1252, 0x80, 0x20AC}, {true, 1252, 0x9F, 0x0178}, {true, 1255, 0xCA, 0x00CA},
-        {true, 1257, 0xA1, 0x00A1}, {true, 1250, 0x8C, 0x015A}, {true, 1250, 0x9C, 0x015B},
-        {true, 1250, 0x9F, 0x017A},
+        {false, 15, 0xA4, 0x20AC},  {false, 15, 0xBE, 0x0178},  {false, 15, 0xE9, 0x00E9},  {false, 2, 0xA1, 0x0104},
+        {false, 2, 0xFF, 0x02D9},   {false, 3, 0xA5, 0x00A5},   {false, 7, 0xAE, 0x00AE},   {false, 7, 0xA1, 0x2018},
+        {false, 7, 0xA4, 0x20AC},   {false, 7, 0xA5, 0x20AF},   {false, 7, 0xAA, 0x037A},   {false, 8, 0xC0, 0x00C0},
+        {false, 8, 0xE0, 0x05D0},   {false, 8, 0xDF, 0x2017},   {false, 8, 0xFD, 0x200E},   {false, 8, 0xFE, 0x200F},
+        {false, 6, 0xA1, 0x00A1},   {false, 6, 0xAC, 0x060C},   {false, 11, 0xA0, 0x00A0},  {false, 11, 0xDB, 0x00DB},
+        {true, 874, 0xDB, 0x00DB},  {true, 874, 0x80, 0x20AC},  {true, 874, 0xA0, 0x00A0},  {true, 1251, 0x98, 0x0098},
+        {true, 1251, 0x80, 0x0402}, {true, 1251, 0xC0, 0x0410}, {true, 1252, 0x81, 0x0081}, {true, 1252, 0x80, 0x20AC},
+        {true, 1252, 0x9F, 0x0178}, {true, 1255, 0xCA, 0x00CA}, {true, 1257, 0xA1, 0x00A1}, {true, 1250, 0x8C, 0x015A},
+        {true, 1250, 0x9C, 0x015B}, {true, 1250, 0x9F, 0x017A},
     };
     for (const Position &p : positions) {
         const QString in(QChar(p.byte));
-        const QString out = p.windows ? Encoding::windowsCodePageToUnicode(in, p.number)
-                                      : Encoding::iso8859ToUnicode(in, p.number);
+        const QString out =
+            p.windows ? Encoding::windowsCodePageToUnicode(in, p.number) : Encoding::iso8859ToUnicode(in, p.number);
         EXPECT_EQ(out, QString(QChar(p.expected))) << p.number << " byte " << unsigned(p.byte);
     }
     // A widened byte: windows-1251 text whose 0x80 arrived as U+20AC is Ђ.

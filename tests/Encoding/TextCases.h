@@ -21,16 +21,10 @@ inline QString units(std::initializer_list<char16_t> values)
 }
 
 // Text from a UTF-16 literal.
-inline QString u16(QStringView text)
-{
-    return text.toString();
-}
+inline QString u16(QStringView text) { return text.toString(); }
 
 // Byte text as the protocol clients and Base64 give it (widened through windows-1252).
-inline QString widened(QByteArrayView bytes)
-{
-    return ByteText::widen(bytes);
-}
+inline QString widened(QByteArrayView bytes) { return ByteText::widen(bytes); }
 
 // ASCII as it stands, every other unit as \uXXXX.
 inline std::string describe(const QString &text)
@@ -49,7 +43,4 @@ inline std::string describe(const QString &text)
     return out;
 }
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << describe(text) << '"';
-}
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << describe(text) << '"'; }

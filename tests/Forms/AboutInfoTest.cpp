@@ -40,8 +40,8 @@ TEST(AboutInfo, VersionLineWithItsMarks)
 
 TEST(AboutInfo, FixedRowsFromGivenSystemLibrariesAndThreeProducts)
 {
-    const QString system = SystemInfo::describeSystem(systemFixture("os-release-debian"),
-                                                      QStringLiteral("6.1.0-13-amd64"), 64);
+    const QString system =
+        SystemInfo::describeSystem(systemFixture("os-release-debian"), QStringLiteral("6.1.0-13-amd64"), 64);
     SecurityCenter::ClassResults products;
     products[SecurityCenter::AntiVirus] = {{QStringLiteral("One"), 0x1000}, {QStringLiteral("Two"), 0x0000}};
     products[SecurityCenter::Firewall] = {{QStringLiteral("Three"), 0x1100}};
@@ -49,7 +49,8 @@ TEST(AboutInfo, FixedRowsFromGivenSystemLibrariesAndThreeProducts)
         system, {{QStringLiteral("Qt"), QStringLiteral("6.4.2")}, {QStringLiteral("zlib"), QStringLiteral("1.2.13")}},
         SecurityCenter::formatProducts(products));
     const QList<InfoRow> expected{
-        {QStringLiteral("System Version"), QStringLiteral("Debian GNU/Linux 12 (bookworm) 64bit (kernel 6.1.0-13-amd64)")},
+        {QStringLiteral("System Version"),
+         QStringLiteral("Debian GNU/Linux 12 (bookworm) 64bit (kernel 6.1.0-13-amd64)")},
         {QStringLiteral("Qt Version"), QStringLiteral("6.4.2")},
         {QStringLiteral("zlib Version"), QStringLiteral("1.2.13")},
         {QStringLiteral("Security Software"), QStringLiteral("One (AV=ON)")},
@@ -77,11 +78,11 @@ TEST(AboutInfo, StatisticsFromGivenMeminfoAndStatus)
     const QList<InfoRow> rows = AboutInfo::statisticsRows(statistics);
     const QList<InfoRow> expected{
         {QStringLiteral("Memory Configuration"),
-         QStringLiteral("%1 (%2 free)").arg(StringHelper::formatSize(16315780ULL * 1024),
-                                            StringHelper::formatSize(9437184ULL * 1024))},
+         QStringLiteral("%1 (%2 free)")
+             .arg(StringHelper::formatSize(16315780ULL * 1024), StringHelper::formatSize(9437184ULL * 1024))},
         {QStringLiteral("Velmorant Memory Usage"),
-         QStringLiteral("%1 (max %2)").arg(StringHelper::formatSize(150ULL * 1024 * 1024),
-                                           StringHelper::formatSize(200ULL * 1024 * 1024))},
+         QStringLiteral("%1 (max %2)")
+             .arg(StringHelper::formatSize(150ULL * 1024 * 1024), StringHelper::formatSize(200ULL * 1024 * 1024))},
         {QStringLiteral("Heap Memory Usage"), StringHelper::formatSize(1536)},
         {QStringLiteral("Mails queried since program start"), QStringLiteral("42")},
         {QStringLiteral("Mails deleted since program start"), QStringLiteral("3")},

@@ -70,15 +70,12 @@ protected:
                 [this](int queried, int deleted) {
                     ++statisticsAsked;
                     return AboutInfo::Statistics{SystemInfo::parseMemInfo(systemFixture("meminfo")),
-                                                 SystemInfo::parseProcessStatus(systemFixture("status")), heap,
-                                                 queried, deleted};
+                                                 SystemInfo::parseProcessStatus(systemFixture("status")), heap, queried,
+                                                 deleted};
                 }};
     }
 
-    void TearDown() override
-    {
-        processReleases();
-    }
+    void TearDown() override { processReleases(); }
 
     GlobalSettings settings{false};
     QStringList products{QStringLiteral("Guard (AV=ON, AS=ON/MS)"), QStringLiteral("Wall (FW=ON)"),
@@ -126,8 +123,8 @@ TEST_F(AboutWindowTest, ListsTheGivenSystemLibrariesStatisticsAndProducts)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     const QAbstractItemView &rows = list;
     const int content = rows.sizeHintForColumn(0) + rows.sizeHintForColumn(1);
-    const int room = form->screen()->availableGeometry().width() * 3 / 4 - 2 * list.frameWidth() -
-                     list.verticalScrollBar()->sizeHint().width();
+    const int room = form->screen()->availableGeometry().width() * 3 / 4 - 2 * list.frameWidth()
+                     - list.verticalScrollBar()->sizeHint().width();
     EXPECT_GE(list.viewport()->width(), std::min(content, room));
 }
 
@@ -190,8 +187,11 @@ TEST_F(AboutWindowTest, VersionLineAndLinksShowTheProgramsAddresses)
     EXPECT_TRUE(child<QLabel>(form, "LinkLabelHomepage")
                     ->text()
                     .contains(QStringLiteral("href=\"%1\"").arg(GlobalSettings::webSite)));
-    EXPECT_TRUE(child<QLabel>(form, "LinkLabelEMail")->text().contains(
-        QStringLiteral("href=\"mailto:%1?Subject=Velmorant\"").arg(AboutWindowController::contactAddress)));
+    EXPECT_TRUE(
+        child<QLabel>(form, "LinkLabelEMail")
+            ->text()
+            .contains(
+                QStringLiteral("href=\"mailto:%1?Subject=Velmorant\"").arg(AboutWindowController::contactAddress)));
     const QString infos = child<QTextBrowser>(form, "RichEdit")->toPlainText();
     EXPECT_TRUE(infos.contains(QStringLiteral("OpenSSL https://www.openssl.org")));
     EXPECT_TRUE(infos.contains(QStringLiteral("Have fun with Velmorant!")));
@@ -297,10 +297,7 @@ TEST_F(AboutWindowTest, LinksOpenTheAboutAndSymbolsWindows)
     EXPECT_TRUE(about.symbols().isVisible());
 }
 
-__attribute__((noinline)) int knownFunctionForLookup(int value)
-{
-    return value * 3 + 1;
-}
+__attribute__((noinline)) int knownFunctionForLookup(int value) { return value * 3 + 1; }
 
 class SymbolsWindowTest : public AboutWindowTest
 {
@@ -317,7 +314,8 @@ protected:
     static QStringList fields(const TFormSymbols &form)
     {
         QStringList texts;
-        for (const char *name : {"Address", "UnitName", "ProcedureName", "OffsetFromProcName", "LineNumber", "ModuleName"})
+        for (const char *name :
+             {"Address", "UnitName", "ProcedureName", "OffsetFromProcName", "LineNumber", "ModuleName"})
             texts << child<QLabel>(&form, name)->text();
         return texts;
     }
@@ -362,8 +360,8 @@ TEST_F(SymbolsWindowTest, TextsThatAreNoAddressShowAsTypedWithQuestionMarks)
     TFormSymbols *form = openSymbols();
     ASSERT_NE(form, nullptr);
     const QString unknown = QStringLiteral("?");
-    for (const QString &typed : {QStringLiteral("<b>zz</b>"), QString(), QStringLiteral("0"),
-                                 QStringLiteral("12345678901234567")}) {
+    for (const QString &typed :
+         {QStringLiteral("<b>zz</b>"), QString(), QStringLiteral("0"), QStringLiteral("12345678901234567")}) {
         child<QLineEdit>(form, "EditAddress")->setText(typed);
         EXPECT_EQ(fields(*form), (QStringList{typed, unknown, unknown, unknown, unknown, unknown}))
             << typed.toStdString();

@@ -230,9 +230,9 @@ TEST(TBaseFormTest, KeepOnMonitorTable)
     for (const MonitorCase &c : cases)
         EXPECT_EQ(TBaseForm::keepOnMonitor(c.form, monitor, work), c.expected) << c.form.x() << "," << c.form.y();
     // A second monitor to the right.
-    EXPECT_EQ(TBaseForm::keepOnMonitor(QRect(3800, 10, 200, 100), QRect(1920, 0, 1920, 1080),
-                                            QRect(1920, 0, 1920, 1080)),
-              QPoint(3640, 10));
+    EXPECT_EQ(
+        TBaseForm::keepOnMonitor(QRect(3800, 10, 200, 100), QRect(1920, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)),
+        QPoint(3640, 10));
 }
 
 } // namespace
@@ -319,8 +319,8 @@ TEST(BaseControllerTest, AStoredSizeOfNoneOrBelowTheMinimumStillPutsTheWindowOnT
         controller.show();
         ASSERT_NE(controller.getForm(), nullptr);
         const QRect placed = controller.getForm()->geometry();
-        EXPECT_TRUE(desktop.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
-                                              << placed.height();
+        EXPECT_TRUE(desktop.contains(placed))
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
         EXPECT_GE(placed.width(), 240);
         EXPECT_GE(placed.height(), 180);
         controller.hide();

@@ -32,12 +32,14 @@ QString colorTableOf(const QString &rtf)
 
 TEST(Decoder, PrologueForLightAndDarkBackgrounds)
 {
-    const QString tail = QStringLiteral("\\red255\\green0\\blue0;\n\\red0\\green128\\blue0;}\n\\cf0\\i0\\b0\\ulnone\\uc1 }");
+    const QString tail =
+        QStringLiteral("\\red255\\green0\\blue0;\n\\red0\\green128\\blue0;}\n\\cf0\\i0\\b0\\ulnone\\uc1 }");
     const QString darkTail =
         QStringLiteral("\\red255\\green102\\blue102;\n\\red102\\green204\\blue102;}\n\\cf0\\i0\\b0\\ulnone\\uc1 }");
     EXPECT_EQ(plainRtf(QString()), QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\colortbl;") + greys + tail);
     EXPECT_EQ(plainRtf(QString(), true),
-              QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\colortbl\\red255\\green255\\blue255;") + darkGreys + darkTail);
+              QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\colortbl\\red255\\green255\\blue255;") + darkGreys
+                  + darkTail);
     EXPECT_EQ(htmlRtf(QString()), plainRtf(QString()));
 }
 
@@ -46,8 +48,8 @@ TEST(Decoder, ColourTableHoldsEighteenEntriesReadAsTheProgramsColours)
     for (const bool dark : {false, true}) {
         EXPECT_EQ(colorTableOf(plainRtf(QString(), dark)).count(u';'), 18);
         // Read back: grey n is 16n, 16 is red, 17 green; 0 is white only on a dark background.
-        const QString rtf = plainRtf(QString(), dark).chopped(1) +
-                            QStringLiteral("\\cf0 a\\cf7 b\\cf12 c\\cf15 d\\cf16 e\\cf17 f}");
+        const QString rtf =
+            plainRtf(QString(), dark).chopped(1) + QStringLiteral("\\cf0 a\\cf7 b\\cf12 c\\cf15 d\\cf16 e\\cf17 f}");
         const auto document = read(rtf);
         const QTextCharFormat zero = formatOf(*document, QStringLiteral("a"));
         EXPECT_EQ(zero.hasProperty(QTextFormat::ForegroundBrush), dark);
@@ -68,12 +70,15 @@ TEST(Decoder, ColourTableHoldsEighteenEntriesReadAsTheProgramsColours)
 
 TEST(Decoder, EscapesEveryCodeUnit)
 {
-    struct Case { char16_t unit; const char *rtf; };
+    struct Case
+    {
+        char16_t unit;
+        const char *rtf;
+    };
     const Case cases[] = {
-        {u'a', "a"},        {u'\\', "\\\\"},    {u'/', "\\/"},          {u'{', "\\{"},
-        {u'}', "\\}"},      {127, "\x7f"},      {128, "\\'80"},         {233, "\\'E9"},
-        {255, "\\'FF"},     {256, "\\u256?"},   {8364, "\\u8364?"},     {32768, "\\u32768?"},
-        {65535, "\\u65535?"}, {0xD83D, "\\u55357?"}, {9, "\t"},
+        {u'a', "a"},        {u'\\', "\\\\"},      {u'/', "\\/"},        {u'{', "\\{"},         {u'}', "\\}"},
+        {127, "\x7f"},      {128, "\\'80"},       {233, "\\'E9"},       {255, "\\'FF"},        {256, "\\u256?"},
+        {8364, "\\u8364?"}, {32768, "\\u32768?"}, {65535, "\\u65535?"}, {0xD83D, "\\u55357?"}, {9, "\t"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Decoder::escapeChar(QChar(c.unit)), QString::fromLatin1(c.rtf)) << int(c.unit);

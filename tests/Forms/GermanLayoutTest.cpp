@@ -66,10 +66,10 @@ QChar mnemonic(const QString &caption)
 
 QString describe(const QWidget *widget, const QString &text)
 {
-    return QStringLiteral("%1 \"%2\"").arg(widget->objectName().isEmpty()
-                                               ? QString::fromLatin1(widget->metaObject()->className())
-                                               : widget->objectName(),
-                                           text);
+    return QStringLiteral("%1 \"%2\"")
+        .arg(widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                            : widget->objectName(),
+             text);
 }
 
 // The caption as shown: "&&" is one ampersand, a single one marks the mnemonic.
@@ -91,8 +91,8 @@ int neededWidth(QAbstractButton *button)
 {
     if (!qobject_cast<QPushButton *>(button))
         return button->sizeHint().width();
-    int width = button->fontMetrics().horizontalAdvance(shownText(button->text())) +
-                2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    int width = button->fontMetrics().horizontalAdvance(shownText(button->text()))
+                + 2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
     if (!button->icon().isNull())
         width += button->iconSize().width() + 4;
     return width;
@@ -109,8 +109,8 @@ int neededWidth(QHeaderView *header, int section, const QString &caption)
     option.fontMetrics = header->fontMetrics();
     int width = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
     if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
-        width += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) +
-                 header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        width += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header)
+                 + header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     return width;
 }
 
@@ -137,8 +137,8 @@ QStringList headerProblems(QWidget *window)
                 found << describe(header, section, caption) + QStringLiteral(" is English");
             const int needed = neededWidth(header, section, caption);
             if (needed > header->sectionSize(section))
-                found << describe(header, section, caption) +
-                             QStringLiteral(" needs %1 px, has %2").arg(needed).arg(header->sectionSize(section));
+                found << describe(header, section, caption)
+                             + QStringLiteral(" needs %1 px, has %2").arg(needed).arg(header->sectionSize(section));
         }
     }
     return found;
@@ -152,26 +152,29 @@ QStringList overflows(QWidget *window)
         if (!label->isVisibleTo(window) || label->text().isEmpty() || label->wordWrap())
             continue;
         if (label->minimumSizeHint().width() > label->width())
-            found << describe(label, label->text()) +
-                         QStringLiteral(" needs %1 px, has %2").arg(label->minimumSizeHint().width()).arg(label->width());
+            found << describe(label, label->text())
+                         + QStringLiteral(" needs %1 px, has %2")
+                               .arg(label->minimumSizeHint().width())
+                               .arg(label->width());
     }
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
         if (!button->isVisibleTo(window) || button->text().isEmpty())
             continue;
-        if (!qobject_cast<QPushButton *>(button) && !qobject_cast<QCheckBox *>(button) &&
-            !qobject_cast<QRadioButton *>(button))
+        if (!qobject_cast<QPushButton *>(button) && !qobject_cast<QCheckBox *>(button)
+            && !qobject_cast<QRadioButton *>(button))
             continue;
         const int needed = neededWidth(button);
         if (needed > button->width())
-            found << describe(button, button->text()) +
-                         QStringLiteral(" needs %1 px, has %2").arg(needed).arg(button->width());
+            found << describe(button, button->text())
+                         + QStringLiteral(" needs %1 px, has %2").arg(needed).arg(button->width());
     }
     for (QGroupBox *group : window->findChildren<QGroupBox *>()) {
         if (!group->isVisibleTo(window) || group->title().isEmpty())
             continue;
         const int needed = group->fontMetrics().horizontalAdvance(shownText(group->title())) + 16;
         if (needed > group->width())
-            found << describe(group, group->title()) + QStringLiteral(" needs %1 px, has %2").arg(needed).arg(group->width());
+            found << describe(group, group->title())
+                         + QStringLiteral(" needs %1 px, has %2").arg(needed).arg(group->width());
     }
     return found;
 }
@@ -186,8 +189,8 @@ QStringList duplicateMnemonics(QWidget *window)
             owners[letter] << describe(widget, caption);
     };
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
-        if (qobject_cast<QPushButton *>(button) || qobject_cast<QCheckBox *>(button) ||
-            qobject_cast<QRadioButton *>(button))
+        if (qobject_cast<QPushButton *>(button) || qobject_cast<QCheckBox *>(button)
+            || qobject_cast<QRadioButton *>(button))
             note(button, button->text());
     for (QLabel *label : window->findChildren<QLabel *>())
         if (label->buddy())
@@ -253,10 +256,7 @@ protected:
     std::unique_ptr<GlobalSettings> global = std::make_unique<GlobalSettings>(false);
 };
 
-TEST_F(GermanWindows, TheCatalogueIsInUse)
-{
-    EXPECT_EQ(Gettext::_("&Cancel"), QStringLiteral("&Abbrechen"));
-}
+TEST_F(GermanWindows, TheCatalogueIsInUse) { EXPECT_EQ(Gettext::_("&Cancel"), QStringLiteral("&Abbrechen")); }
 
 TEST_F(GermanWindows, MainWindow)
 {
@@ -348,7 +348,8 @@ TEST(GermanLayoutChecks, FindCutOffTextsAndSharedMnemonics)
 TEST_F(GermanWindows, ListHeaderChecksFindEnglishAndCutCaptions)
 {
     QTreeWidget window;
-    window.setHeaderLabels({QStringLiteral("Subject"), QStringLiteral("Absender mit langem Namen"), QStringLiteral("Größe")});
+    window.setHeaderLabels(
+        {QStringLiteral("Subject"), QStringLiteral("Absender mit langem Namen"), QStringLiteral("Größe")});
     window.setColumnWidth(0, 200);
     window.setColumnWidth(1, 30);
     window.setColumnWidth(2, 200);

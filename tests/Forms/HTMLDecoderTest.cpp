@@ -12,15 +12,20 @@ const QString mark = QStringLiteral("\\par\n");
 
 TEST(HTMLDecoder, TagTests)
 {
-    struct Case { const char16_t *tag; const char16_t *name; bool open, closing, empty; };
+    struct Case
+    {
+        const char16_t *tag;
+        const char16_t *name;
+        bool open, closing, empty;
+    };
     const Case cases[] = {
-        {u"br", u"br", true, false, false},     {u"BR", u"br", true, false, false},
+        {u"br", u"br", true, false, false},      {u"BR", u"br", true, false, false},
         {u"a href=x", u"a", true, false, false}, {u"a\thref=x", u"a", true, false, false},
         {u"a\u00a0x", u"a", true, false, false}, {u"a\u2028x", u"a", true, false, false},
-        {u"body", u"b", false, false, false},   {u"ul", u"u", false, false, false},
-        {u"/p", u"p", false, true, false},      {u"/P", u"p", false, true, false},
-        {u"/p ", u"p", false, false, false},    {u"br/", u"br", false, false, true},
-        {u"br /", u"br", true, false, false},   {u"", u"b", false, false, false},
+        {u"body", u"b", false, false, false},    {u"ul", u"u", false, false, false},
+        {u"/p", u"p", false, true, false},       {u"/P", u"p", false, true, false},
+        {u"/p ", u"p", false, false, false},     {u"br/", u"br", false, false, true},
+        {u"br /", u"br", true, false, false},    {u"", u"b", false, false, false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(HTMLDecoder::isTag(c.tag, c.name), c.open) << QStringView(c.tag).toString().toStdString();
@@ -32,14 +37,20 @@ TEST(HTMLDecoder, TagTests)
 TEST(HTMLDecoder, BodyPerFragment)
 {
     const QString link = QStringLiteral("\\cf7\\ul write\\ulnone\\cf0  ");
-    struct Case { QString html; QString body; };
+    struct Case
+    {
+        QString html;
+        QString body;
+    };
     const Case cases[] = {
         {QStringLiteral("a<br><br><br>b"), QStringLiteral("a") + mark + mark + QStringLiteral("\\cf0 b") + mark},
         {QStringLiteral("<p>x</p>"), mark + QStringLiteral("x") + mark + mark},
         {QStringLiteral("x  &amp;  y"), QStringLiteral("\\cf0 x & y") + mark},
         {QStringLiteral("&hearts;&#39;&EURO;&apos;&;"), QString()},
-        {QStringLiteral("&#8364;&#x20AC;&#X20ac;&euro;"), QStringLiteral("\\cf0 \\u8364?\\u8364?\\u8364?\\u8364?") + mark},
-        {QStringLiteral("&#233;&eacute;&Eacute;&nbsp;&yuml;"), QStringLiteral("\\cf0 \\'E9\\'E9\\'C9\\'A0\\'FF") + mark},
+        {QStringLiteral("&#8364;&#x20AC;&#X20ac;&euro;"),
+         QStringLiteral("\\cf0 \\u8364?\\u8364?\\u8364?\\u8364?") + mark},
+        {QStringLiteral("&#233;&eacute;&Eacute;&nbsp;&yuml;"),
+         QStringLiteral("\\cf0 \\'E9\\'E9\\'C9\\'A0\\'FF") + mark},
         {QStringLiteral("&#0233;&#4294967529;&#x;&#"), QStringLiteral("\\cf0 \\'E9") + mark},
         {QStringLiteral("AT&T rocks"), QStringLiteral("\\cf0 AT&T rocks") + mark},
         {QStringLiteral("<script>x();</script>Hi"), mark + QStringLiteral("\\cf0 Hi") + mark},
@@ -53,22 +64,27 @@ TEST(HTMLDecoder, BodyPerFragment)
         {QStringLiteral("<a href=\"http://x.org/\">http://x.org/</a>"),
          mark + QStringLiteral("\\cf7\\ul http:\\/\\/x.org\\/\\ulnone\\cf0  http:\\/\\/x.org\\/") + mark},
         {QStringLiteral("<hr>"), QStringLiteral("\\qc ---------------------------------------- \\par\\pard\n")},
-        {QStringLiteral("x<hr/>"), QStringLiteral("x") + mark + QStringLiteral("\\qc ---------------------------------------- \\par\\pard\n")},
+        {QStringLiteral("x<hr/>"),
+         QStringLiteral("x") + mark + QStringLiteral("\\qc ---------------------------------------- \\par\\pard\n")},
         {QStringLiteral("Hello\r\nworld"), QStringLiteral("\\cf0 Helloworld") + mark},
         {QStringLiteral("<b>x</b> <strong>y</strong>"), QStringLiteral("\\cf0 \\b x\\b0  \\b y\\b0 ") + mark},
         {QStringLiteral("<u>x</u><em>y</em>"), QStringLiteral("\\cf0 \\ul x\\ulnone \\i y\\i0 ") + mark},
         {QStringLiteral("<table><tr><td>a</td><td>b</td></tr></table>"), QStringLiteral("a b ") + mark},
         // block elements keep their texts apart: a break for items, rows and headings, a blank between cells
-        {QStringLiteral("<ul><li>one</li><li>two</li></ul>"), QStringLiteral("one") + mark + QStringLiteral("two") + mark},
-        {QStringLiteral("x<ul><li>one<li>two</ul>y"),
-         QStringLiteral("x") + mark + QStringLiteral("one") + mark + QStringLiteral("two") + mark + QStringLiteral("\\cf0 y") + mark},
+        {QStringLiteral("<ul><li>one</li><li>two</li></ul>"),
+         QStringLiteral("one") + mark + QStringLiteral("two") + mark},
+        {QStringLiteral("x<ul><li>one<li>two</ul>y"), QStringLiteral("x") + mark + QStringLiteral("one") + mark
+                                                          + QStringLiteral("two") + mark + QStringLiteral("\\cf0 y")
+                                                          + mark},
         {QStringLiteral("<h2>Title</h2>text<h3>Sub</h3>"),
          QStringLiteral("Title") + mark + QStringLiteral("text") + mark + QStringLiteral("Sub") + mark},
-        {QStringLiteral("a<div>b</div>c"), QStringLiteral("a") + mark + QStringLiteral("b") + mark + QStringLiteral("\\cf0 c") + mark},
+        {QStringLiteral("a<div>b</div>c"),
+         QStringLiteral("a") + mark + QStringLiteral("b") + mark + QStringLiteral("\\cf0 c") + mark},
         {QStringLiteral("<table><tr><th>first</th><th>second</th></tr><tr><td>cake<td>tea</table>"),
          QStringLiteral("first second ") + mark + QStringLiteral("cake tea") + mark},
         {QStringLiteral("x</html>hidden"), QStringLiteral("x") + mark},
-        {QStringLiteral("x</html>hidden<body>shown"), QStringLiteral("x") + mark + QStringLiteral("\\cf0 shown") + mark},
+        {QStringLiteral("x</html>hidden<body>shown"),
+         QStringLiteral("x") + mark + QStringLiteral("\\cf0 shown") + mark},
         {QStringLiteral("unfinished <b"), QStringLiteral("\\cf0 unfinished ") + mark},
         {QStringLiteral("unfinished &amp"), QStringLiteral("\\cf0 unfinished ") + mark},
         // Escaped, so that no mail text can end a group or inject a control word.
@@ -95,13 +111,18 @@ TEST(HTMLDecoder, LinesAreJoinedWithoutSeparator)
 
 TEST(HTMLDecoder, DecodeEntities)
 {
-    struct Case { const char16_t *in; const char16_t *out; };
+    struct Case
+    {
+        const char16_t *in;
+        const char16_t *out;
+    };
     const Case cases[] = {
-        {u"a&amp;b", u"a&b"}, {u"&lt;&gt;", u"<>"}, {u"x&y z", u"x&y z"}, {u"&hearts;", u""},
+        {u"a&amp;b", u"a&b"},    {u"&lt;&gt;", u"<>"},   {u"x&y z", u"x&y z"},   {u"&hearts;", u""},
         {u"&#8364;", u"\u20ac"}, {u"open&amp", u"open"}, {u"<&quot;>", u"<\">"}, {u"&&amp;", u"&&amp;"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(HTMLDecoder::decodeEntities(c.in), QStringView(c.out).toString()) << QStringView(c.in).toString().toStdString();
+        EXPECT_EQ(HTMLDecoder::decodeEntities(c.in), QStringView(c.out).toString())
+            << QStringView(c.in).toString().toStdString();
 }
 
 // From HTML to what the user sees: text and formats.
@@ -115,11 +136,10 @@ TEST(HTMLDecoder, DocumentTextAndFormats)
         "<a href=\"javascript:alert(1)\">Evil</a>"
         "Gr\u00fc\u00dfe \u65e5\u672c \U0001F600"
         "</body></html>")));
-    EXPECT_EQ(text(*document),
-              QString::fromUtf8("\n\nDear Anna, see this & <that> — €5 été\n\n"
-                                "---------------------------------------- \n"
-                                "Click here https://shop.example/offer?id=7&x=1\n\n"
-                                "Evil \nGrüße 日本 😀\n"));
+    EXPECT_EQ(text(*document), QString::fromUtf8("\n\nDear Anna, see this & <that> — €5 été\n\n"
+                                                 "---------------------------------------- \n"
+                                                 "Click here https://shop.example/offer?id=7&x=1\n\n"
+                                                 "Evil \nGrüße 日本 😀\n"));
     EXPECT_EQ(formatOf(*document, QStringLiteral("Anna")).fontWeight(), QFont::Bold);
     EXPECT_NE(formatOf(*document, QStringLiteral("Dear")).fontWeight(), QFont::Bold);
     EXPECT_TRUE(formatOf(*document, QStringLiteral("see")).fontItalic());

@@ -6,11 +6,12 @@ using namespace RenderTest;
 
 namespace {
 
-struct Hostile {
+struct Hostile
+{
     const char *name;
     QString html;
-    QString mustShow;   // empty: nothing particular
-    QString mustHide;   // empty: nothing particular
+    QString mustShow; // empty: nothing particular
+    QString mustHide; // empty: nothing particular
 };
 
 QList<Hostile> corpus()
@@ -18,27 +19,38 @@ QList<Hostile> corpus()
     const QString tenMegabytes = QStringLiteral("x").repeated(10 * 1024 * 1024);
     return {
         {"script and style bodies",
-         QStringLiteral("<style>body{color:red}</style><script>alert('x')</script><SCRIPT>var s='</b>';</SCRIPT>visible"),
+         QStringLiteral(
+             "<style>body{color:red}</style><script>alert('x')</script><SCRIPT>var s='</b>';</SCRIPT>visible"),
          QStringLiteral("visible"), QStringLiteral("alert")},
         {"100000 nested tags",
-         QStringLiteral("<div><b><em>").repeated(100000) + QStringLiteral("deep") + QStringLiteral("</em></b></div>").repeated(100000),
-         QStringLiteral("deep"), {}},
-        {"unclosed tags", QStringLiteral("shown <a href='http://x.org'>link <b>bold <p unclosed"), QStringLiteral("shown"), {}},
+         QStringLiteral("<div><b><em>").repeated(100000) + QStringLiteral("deep")
+             + QStringLiteral("</em></b></div>").repeated(100000),
+         QStringLiteral("deep"),
+         {}},
+        {"unclosed tags",
+         QStringLiteral("shown <a href='http://x.org'>link <b>bold <p unclosed"),
+         QStringLiteral("shown"),
+         {}},
         {"one 10 MB line", tenMegabytes, tenMegabytes, {}},
         {"one 10 MB tag", QStringLiteral("before<a href=\"") + tenMegabytes, QStringLiteral("before"), {}},
-        {"entity flood", QStringLiteral("&amp;").repeated(1000000) + QStringLiteral("&").repeated(100000) +
-                             QStringLiteral("&#99999999999;&#x110000;&#-1;").repeated(10000) + QStringLiteral("end"),
-         QStringLiteral("&&&&"), {}},
+        {"entity flood",
+         QStringLiteral("&amp;").repeated(1000000) + QStringLiteral("&").repeated(100000)
+             + QStringLiteral("&#99999999999;&#x110000;&#-1;").repeated(10000) + QStringLiteral("end"),
+         QStringLiteral("&&&&"),
+         {}},
         {"braces and backslashes",
-         QStringLiteral("{\\rtf1}\\par}{\\b not bold \\u65 \\'41 {\\field{\\*\\fldinst HYPERLINK \"javascript:x\"}}} ").repeated(10000),
-         QStringLiteral("{\\rtf1}\\par}{\\b not bold \\u65 \\'41"), {}},
+         QStringLiteral("{\\rtf1}\\par}{\\b not bold \\u65 \\'41 {\\field{\\*\\fldinst HYPERLINK \"javascript:x\"}}} ")
+             .repeated(10000),
+         QStringLiteral("{\\rtf1}\\par}{\\b not bold \\u65 \\'41"),
+         {}},
         {"hostile link targets",
          QStringLiteral("<a href=\"javascript:alert(1)\">a</a><a href='file:///etc/passwd'>b</a>"
                         "<a href=\"data:text/html,<script>\">c</a><a href=vbscript:x>d</a>"
                         "<a href=\"http:&#x6A;avascript\">e</a><a href=\" javascript:x\">f</a>"
                         "<a href=\"http://ok.example/\\\"}{\\field{\\*\\fldinst HYPERLINK file:///x}}\">g</a>"
                         "javascript:alert(2) file:///etc/shadow"),
-         QStringLiteral("javascript:alert(2)"), {}},
+         QStringLiteral("javascript:alert(2)"),
+         {}},
         {"reference interrupted by tags", QStringLiteral("&am<b>p;&").repeated(50000), {}, {}},
     };
 }
@@ -107,9 +119,10 @@ TEST(HostileMessage, ReaderTakesAnyText)
         QStringLiteral("{").repeated(200000),
         QStringLiteral("}").repeated(1000) + QStringLiteral("{\\rtf1 x}"),
         QStringLiteral("{\\rtf1 ") + QStringLiteral("\\u-1 \\uc99999999 \\b-99999999999999999999 \\'").repeated(20000),
-        QStringLiteral("{\\rtf1 {\\colortbl") + QStringLiteral("\\red999;").repeated(100000) + QStringLiteral("}\\cf255 x}"),
-        QStringLiteral("{\\rtf1 ") + QStringLiteral("{\\field{\\*\\fldinst HYPERLINK \"http://a.example/") +
-            QStringLiteral("a").repeated(100000) + QStringLiteral("\"}{\\fldrslt long}}}"),
+        QStringLiteral("{\\rtf1 {\\colortbl") + QStringLiteral("\\red999;").repeated(100000)
+            + QStringLiteral("}\\cf255 x}"),
+        QStringLiteral("{\\rtf1 ") + QStringLiteral("{\\field{\\*\\fldinst HYPERLINK \"http://a.example/")
+            + QStringLiteral("a").repeated(100000) + QStringLiteral("\"}{\\fldrslt long}}}"),
         QStringLiteral("{\\rtf1 \\") + QStringLiteral("a").repeated(100000) + QStringLiteral("1234567890123456789 x}"),
     };
     for (const QString &input : inputs) {

@@ -6,14 +6,20 @@
 
 TEST(LinkTargets, FindsWebAndMailAddressesOnly)
 {
-    struct Case { QString text; QStringList found; };
+    struct Case
+    {
+        QString text;
+        QStringList found;
+    };
     const Case cases[] = {
         {QStringLiteral("go to http://example.org now"), {QStringLiteral("http://example.org")}},
-        {QStringLiteral("(see https://en.example.org/wiki/X_(y)). Next"), {QStringLiteral("https://en.example.org/wiki/X_(y)")}},
+        {QStringLiteral("(see https://en.example.org/wiki/X_(y)). Next"),
+         {QStringLiteral("https://en.example.org/wiki/X_(y)")}},
         {QStringLiteral("(https://a.example/b)"), {QStringLiteral("https://a.example/b")}},
         {QStringLiteral("mail mailto:me@example.org, please"), {QStringLiteral("mailto:me@example.org")}},
         {QStringLiteral("HTTPS://EXAMPLE.ORG/A"), {QStringLiteral("HTTPS://EXAMPLE.ORG/A")}},
-        {QStringLiteral("<http://a.example/>\"http://b.example/\""), {QStringLiteral("http://a.example/"), QStringLiteral("http://b.example/")}},
+        {QStringLiteral("<http://a.example/>\"http://b.example/\""),
+         {QStringLiteral("http://a.example/"), QStringLiteral("http://b.example/")}},
         {QStringLiteral("javascript:alert(1) file:///etc/passwd ftp://x.org data:text/html,x"), {}},
         {QStringLiteral("xhttp://glued.example http:// https://"), {}},
         {QStringLiteral("http://bad host"), {QStringLiteral("http://bad")}},
@@ -28,7 +34,8 @@ TEST(LinkTargets, FindsWebAndMailAddressesOnly)
         {QStringLiteral("\u00ABhttp://a.example/b\u00BB und \u00BBhttps://c.example/\u00AB."),
          {QStringLiteral("http://a.example/b"), QStringLiteral("https://c.example/")}},
         {QStringLiteral("\u201Ehttp://a.example/\u201C \u201Chttp://b.example/x\u201D \u2018mailto:c@d.example\u2019"),
-         {QStringLiteral("http://a.example/"), QStringLiteral("http://b.example/x"), QStringLiteral("mailto:c@d.example")}},
+         {QStringLiteral("http://a.example/"), QStringLiteral("http://b.example/x"),
+          QStringLiteral("mailto:c@d.example")}},
     };
     for (const Case &c : cases) {
         QStringList found;
@@ -42,12 +49,24 @@ TEST(LinkTargets, FindsWebAndMailAddressesOnly)
 
 TEST(LinkTargets, AllowsOnlyHttpHttpsAndMailto)
 {
-    struct Case { const char *url; bool allowed; };
+    struct Case
+    {
+        const char *url;
+        bool allowed;
+    };
     const Case cases[] = {
-        {"http://example.org", true}, {"https://example.org/x", true}, {"mailto:a@b.c", true},
-        {"javascript:alert(1)", false}, {"file:///etc/passwd", false}, {"data:,x", false},
-        {"ftp://example.org", false}, {"http:///nohost", false}, {"mailto:", false}, {"", false},
-        {"vbscript:x", false}, {"about:blank", false},
+        {"http://example.org", true},
+        {"https://example.org/x", true},
+        {"mailto:a@b.c", true},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"data:,x", false},
+        {"ftp://example.org", false},
+        {"http:///nohost", false},
+        {"mailto:", false},
+        {"", false},
+        {"vbscript:x", false},
+        {"about:blank", false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(LinkTargets::isAllowed(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;

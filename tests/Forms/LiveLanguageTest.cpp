@@ -40,10 +40,7 @@
 
 namespace {
 
-bool isEnglish(const QString &text)
-{
-    return !text.isEmpty() && Gettext::_(text.toUtf8().constData()) != text;
-}
+bool isEnglish(const QString &text) { return !text.isEmpty() && Gettext::_(text.toUtf8().constData()) != text; }
 
 // Every caption of the window the catalogue would translate but that still shows in English.
 QStringList englishTexts(QWidget *window)
@@ -168,11 +165,13 @@ QStringList allTexts(QWidget *window)
 // Windows words of another system and doubled words ("the the").
 QStringList wordingFaults(const QStringList &texts)
 {
-    static const QRegularExpression doubled(QStringLiteral("\\b(\\w+) \\1\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression doubled(QStringLiteral("\\b(\\w+) \\1\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
     QStringList found;
     for (const QString &text : texts)
-        if (text.contains(QStringLiteral("Windows")) || doubled.match(text).hasMatch() ||
-            text.contains(QStringLiteral("STARTTLS if available")) || text.contains(QStringLiteral("STLS if available")))
+        if (text.contains(QStringLiteral("Windows")) || doubled.match(text).hasMatch()
+            || text.contains(QStringLiteral("STARTTLS if available"))
+            || text.contains(QStringLiteral("STLS if available")))
             found << text;
     return found;
 }
@@ -181,7 +180,10 @@ TEST_F(LiveLanguage, TheWindowsSpeakOfThisSystemWithoutDoubledWords)
 {
     LanguageSelection::useLanguage(QStringLiteral("C"), QString());
     EXPECT_EQ(wordingFaults({QStringLiteral("in the the dialog"), QStringLiteral("use Windows settings"),
-                             QStringLiteral("one two")}).size(), 2) << "the check itself";
+                             QStringLiteral("one two")})
+                  .size(),
+              2)
+        << "the check itself";
     const std::pair<const char *, std::function<QWidget *()>> windows[] = {
         {"settings", [] { return new TFormConfiguration(); }},
         {"account editor", [] { return new TFormEdit(); }},

@@ -25,14 +25,10 @@ struct FlagCase
     int closeResult;
 };
 
-void PrintTo(const FlagCase &c, std::ostream *os)
-{
-    *os << "flags 0x" << std::hex << c.flags;
-}
+void PrintTo(const FlagCase &c, std::ostream *os) { *os << "flags 0x" << std::hex << c.flags; }
 
 class MessageBoxFlags : public ::testing::TestWithParam<FlagCase>
-{
-};
+{};
 
 int answer(unsigned flags, const std::function<void(TFormMessageDialog &)> &act)
 {
@@ -78,37 +74,69 @@ INSTANTIATE_TEST_SUITE_P(
     AllButtonSets, MessageBoxFlags,
     ::testing::Values(
         FlagCase{Codes::Ok, {"OK", "", ""}, 1, Codes::ResultOk, Codes::ResultOk, Codes::ResultCancel},
-        FlagCase{Codes::Ok | Codes::IconError, {"OK", "", ""}, 1, Codes::ResultOk, Codes::ResultOk,
+        FlagCase{
+            Codes::Ok | Codes::IconError, {"OK", "", ""}, 1, Codes::ResultOk, Codes::ResultOk, Codes::ResultCancel},
+        FlagCase{
+            Codes::OkCancel, {"&Cancel", "&OK", ""}, 1, Codes::ResultCancel, Codes::ResultCancel, Codes::ResultCancel},
+        FlagCase{Codes::OkCancel | Codes::DefaultButton2,
+                 {"&Cancel", "&OK", ""},
+                 2,
+                 Codes::ResultOk,
+                 Codes::ResultCancel,
                  Codes::ResultCancel},
-        FlagCase{Codes::OkCancel, {"&Cancel", "&OK", ""}, 1, Codes::ResultCancel, Codes::ResultCancel,
+        FlagCase{Codes::AbortRetryIgnore,
+                 {"Continue", "Try Again", "&Cancel"},
+                 1,
+                 Codes::ResultIgnore,
+                 Codes::ResultCancel,
                  Codes::ResultCancel},
-        FlagCase{Codes::OkCancel | Codes::DefaultButton2, {"&Cancel", "&OK", ""}, 2, Codes::ResultOk,
-                 Codes::ResultCancel, Codes::ResultCancel},
-        FlagCase{Codes::AbortRetryIgnore, {"Continue", "Try Again", "&Cancel"}, 1, Codes::ResultIgnore,
-                 Codes::ResultCancel, Codes::ResultCancel},
-        FlagCase{Codes::CancelTryContinue | Codes::DefaultButton2, {"Continue", "Try Again", "&Cancel"}, 2,
-                 Codes::ResultTryAgain, Codes::ResultCancel, Codes::ResultCancel},
-        FlagCase{Codes::YesNoCancel, {"&Cancel", "&No", "&Yes"}, 1, Codes::ResultCancel, Codes::ResultCancel,
+        FlagCase{Codes::CancelTryContinue | Codes::DefaultButton2,
+                 {"Continue", "Try Again", "&Cancel"},
+                 2,
+                 Codes::ResultTryAgain,
+                 Codes::ResultCancel,
                  Codes::ResultCancel},
-        FlagCase{Codes::YesNoCancel | Codes::DefaultButton3, {"&Cancel", "&No", "&Yes"}, 3, Codes::ResultYes,
-                 Codes::ResultCancel, Codes::ResultCancel},
+        FlagCase{Codes::YesNoCancel,
+                 {"&Cancel", "&No", "&Yes"},
+                 1,
+                 Codes::ResultCancel,
+                 Codes::ResultCancel,
+                 Codes::ResultCancel},
+        FlagCase{Codes::YesNoCancel | Codes::DefaultButton3,
+                 {"&Cancel", "&No", "&Yes"},
+                 3,
+                 Codes::ResultYes,
+                 Codes::ResultCancel,
+                 Codes::ResultCancel},
         // No cancel button: Escape does nothing, the close box still answers "cancel".
         FlagCase{Codes::YesNo, {"&No", "&Yes", ""}, 1, Codes::ResultNo, 0, Codes::ResultCancel},
-        FlagCase{Codes::YesNo | Codes::DefaultButton2 | Codes::IconQuestion, {"&No", "&Yes", ""}, 2, Codes::ResultYes,
-                 0, Codes::ResultCancel},
-        FlagCase{Codes::RetryCancel, {"&Cancel", "Retry", ""}, 1, Codes::ResultCancel, Codes::ResultCancel,
+        FlagCase{Codes::YesNo | Codes::DefaultButton2 | Codes::IconQuestion,
+                 {"&No", "&Yes", ""},
+                 2,
+                 Codes::ResultYes,
+                 0,
                  Codes::ResultCancel},
-        FlagCase{Codes::RetryCancel | Codes::DefaultButton2, {"&Cancel", "Retry", ""}, 2, Codes::ResultRetry,
-                 Codes::ResultCancel, Codes::ResultCancel},
+        FlagCase{Codes::RetryCancel,
+                 {"&Cancel", "Retry", ""},
+                 1,
+                 Codes::ResultCancel,
+                 Codes::ResultCancel,
+                 Codes::ResultCancel},
+        FlagCase{Codes::RetryCancel | Codes::DefaultButton2,
+                 {"&Cancel", "Retry", ""},
+                 2,
+                 Codes::ResultRetry,
+                 Codes::ResultCancel,
+                 Codes::ResultCancel},
         // 0x300 counts as the first button; sets 7 to 15 are a plain OK.
-        FlagCase{Codes::YesNo | Codes::DefaultButtonMask, {"&No", "&Yes", ""}, 1, Codes::ResultNo, 0,
-                 Codes::ResultCancel},
+        FlagCase{
+            Codes::YesNo | Codes::DefaultButtonMask, {"&No", "&Yes", ""}, 1, Codes::ResultNo, 0, Codes::ResultCancel},
         FlagCase{0x07, {"OK", "", ""}, 1, Codes::ResultOk, Codes::ResultOk, Codes::ResultCancel},
         FlagCase{0x0F, {"OK", "", ""}, 1, Codes::ResultOk, Codes::ResultOk, Codes::ResultCancel}));
 
 TEST(MessageBoxTest, ModalResultsOutsideTheMappingGiveZero)
 {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6},
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3},   {4, 4},  {5, 5},  {6, 6},
                                          {7, 7}, {8, 0}, {9, 0}, {10, 10}, {11, 0}, {-1, 0}, {100, 0}};
     for (const auto &[modal, code] : cases)
         EXPECT_EQ(MessageController::resultCode(modal), code) << modal;
@@ -116,7 +144,8 @@ TEST(MessageBoxTest, ModalResultsOutsideTheMappingGiveZero)
 
 TEST(MessageBoxTest, TextIsAlwaysPlainText)
 {
-    const QString hostile = QStringLiteral("<b>bold</b> <a href=\"http://x\">link</a> <img src=\"file:///etc/passwd\">");
+    const QString hostile =
+        QStringLiteral("<b>bold</b> <a href=\"http://x\">link</a> <img src=\"file:///etc/passwd\">");
     {
         ScriptedPresenter presenter([&](TFormMessageDialog &dialog) {
             auto *label = dialog.findChild<QLabel *>(QStringLiteral("Label"));

@@ -85,5 +85,6 @@ TEST(MessageBrowser, LoadsNothingFromOutside)
         browser.setSource(QUrl(QString::fromLatin1(url)));
         EXPECT_EQ(browser.toPlainText(), QStringLiteral("kept")) << url;
     }
-    EXPECT_FALSE(browser.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://x/y.png"))).isValid());
+    EXPECT_FALSE(
+        browser.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://x/y.png"))).isValid());
 }

@@ -6,7 +6,12 @@ using namespace RenderTest;
 
 TEST(PlainDecoder, BodyPerInput)
 {
-    struct Case { QStringList pieces; bool lineBreakPerPiece; QString body; };
+    struct Case
+    {
+        QStringList pieces;
+        bool lineBreakPerPiece;
+        QString body;
+    };
     const Case cases[] = {
         {{QStringLiteral("a\r\nb")}, false, QStringLiteral("a\\par\nb")},
         {{QStringLiteral("one\ttwo")}, false, QStringLiteral("onetwo")},
@@ -48,8 +53,9 @@ TEST(PlainDecoder, ReaderShowsTheTextAsItWas)
 
 TEST(PlainDecoder, AddressesInTheTextBecomeLinksWhenAsked)
 {
-    const QString rtf = plainRtf(QStringLiteral("See https://example.org/a?b=1&c=2, or write to mailto:me@example.org.\n"
-                                                "Not javascript:alert(1) nor file:///etc/passwd."));
+    const QString rtf =
+        plainRtf(QStringLiteral("See https://example.org/a?b=1&c=2, or write to mailto:me@example.org.\n"
+                                "Not javascript:alert(1) nor file:///etc/passwd."));
     const auto linked = read(rtf, true);
     const QList<Anchor> found = anchors(*linked);
     ASSERT_EQ(found.size(), 2);

@@ -72,7 +72,8 @@ inline QTextCharFormat formatOf(const QTextDocument &document, const QString &ne
     return at.charFormat();
 }
 
-struct Anchor {
+struct Anchor
+{
     QString text;
     QString href;
 };
@@ -86,8 +87,8 @@ inline QList<Anchor> anchors(const QTextDocument &document)
             const QTextCharFormat format = fragment.charFormat();
             if (!format.isAnchor() && format.anchorHref().isEmpty())
                 continue;
-            if (!result.isEmpty() && result.last().href == format.anchorHref() &&
-                fragment.position() > 0 && document.characterAt(fragment.position() - 1) != QChar::ParagraphSeparator)
+            if (!result.isEmpty() && result.last().href == format.anchorHref() && fragment.position() > 0
+                && document.characterAt(fragment.position() - 1) != QChar::ParagraphSeparator)
                 result.last().text += fragment.text();
             else
                 result.append({fragment.text(), format.anchorHref()});

@@ -15,7 +15,11 @@ QString doc(const QString &content)
 
 TEST(RtfReader, TextPerDocument)
 {
-    struct Case { QString rtf; QString text; };
+    struct Case
+    {
+        QString rtf;
+        QString text;
+    };
     const Case cases[] = {
         {doc(QStringLiteral("a\\par\nb")), QStringLiteral("a\nb")},
         {doc(QStringLiteral("\\u8364?\\u-200?")), QString::fromUtf8("€") + QChar(char16_t(65536 - 200))},
@@ -25,10 +29,12 @@ TEST(RtfReader, TextPerDocument)
         {doc(QStringLiteral("{\\uc0\\u8364 x}")), QString::fromUtf8("€x")},
         {doc(QStringLiteral("\\u8364\\'3F\\'41")), QString::fromUtf8("€A")},
         {doc(QStringLiteral("\\\\ \\{ \\} \\/ \\~x")), QString::fromUtf8("\\ { } / \u00a0x")},
-        {doc(QStringLiteral("keep {\\*\\unknown secret} {\\fonttbl{\\f0 Arial;}}{\\pict 0102}{\\object x}{\\info{\\title t}}shown")),
+        {doc(QStringLiteral(
+             "keep {\\*\\unknown secret} {\\fonttbl{\\f0 Arial;}}{\\pict 0102}{\\object x}{\\info{\\title t}}shown")),
          QStringLiteral("keep  shown")},
         {doc(QStringLiteral("a{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}b")), QStringLiteral("ab")},
-        {doc(QStringLiteral("{\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt click}}")), QStringLiteral("click")},
+        {doc(QStringLiteral("{\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt click}}")),
+         QStringLiteral("click")},
         {doc(QStringLiteral("\\unknownword7 x\\u99999999 ?y")), QStringLiteral("xy")},
         // Controls are dropped; characters that mean structure inside a QTextDocument are replaced.
         {doc(QStringLiteral("\\u0?\\u9?\\u10?\\u8233?\\u65532?\\u64976?.")),
@@ -47,13 +53,19 @@ TEST(RtfReader, TextPerDocument)
 
 TEST(RtfReader, GroupsKeepTheirFormats)
 {
-    const auto document = read(doc(QStringLiteral("{\\b a{\\i b\\cf1 c}d}e\\ul f\\ulnone g\\ul h\\ul0 i\\cf1 j\\plain k")));
-    struct Case { const char *at; bool bold, italic, underline; bool coloured; };
+    const auto document =
+        read(doc(QStringLiteral("{\\b a{\\i b\\cf1 c}d}e\\ul f\\ulnone g\\ul h\\ul0 i\\cf1 j\\plain k")));
+    struct Case
+    {
+        const char *at;
+        bool bold, italic, underline;
+        bool coloured;
+    };
     const Case cases[] = {
-        {"a", true, false, false, false}, {"b", true, true, false, false}, {"c", true, true, false, true},
-        {"d", true, false, false, false}, {"e", false, false, false, false}, {"f", false, false, true, false},
-        {"g", false, false, false, false}, {"h", false, false, true, false}, {"i", false, false, false, false},
-        {"j", false, false, false, true}, {"k", false, false, false, false},
+        {"a", true, false, false, false},  {"b", true, true, false, false},   {"c", true, true, false, true},
+        {"d", true, false, false, false},  {"e", false, false, false, false}, {"f", false, false, true, false},
+        {"g", false, false, false, false}, {"h", false, false, true, false},  {"i", false, false, false, false},
+        {"j", false, false, false, true},  {"k", false, false, false, false},
     };
     for (const Case &c : cases) {
         const QTextCharFormat format = formatOf(*document, QString::fromLatin1(c.at));
@@ -62,7 +74,8 @@ TEST(RtfReader, GroupsKeepTheirFormats)
         EXPECT_EQ(format.fontUnderline(), c.underline) << c.at;
         EXPECT_EQ(format.foreground().color() == QColor(10, 20, 30), c.coloured) << c.at;
     }
-    EXPECT_FALSE(formatOf(*read(doc(QStringLiteral("\\cf99 y"))), QStringLiteral("y")).hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_FALSE(formatOf(*read(doc(QStringLiteral("\\cf99 y"))), QStringLiteral("y"))
+                     .hasProperty(QTextFormat::ForegroundBrush));
 }
 
 TEST(RtfReader, CentredParagraphEndsWithPard)
@@ -77,13 +90,21 @@ TEST(RtfReader, CentredParagraphEndsWithPard)
 
 TEST(RtfReader, HyperlinkFieldsOnlyForWebAndMailAddresses)
 {
-    struct Case { const char *target; const char *href; };
+    struct Case
+    {
+        const char *target;
+        const char *href;
+    };
     const Case cases[] = {
         {"http://example.org/a b", ""}, // a blank is no part of an address
         {"https://example.org/x?y=1", "https://example.org/x?y=1"},
         {"mailto:a@example.org", "mailto:a@example.org"},
-        {"javascript:alert(1)", ""}, {"file:///etc/passwd", ""}, {"data:text/html,x", ""},
-        {"ftp://example.org/", ""}, {"HTTP://EXAMPLE.ORG/", "http://example.org/"}, {"http:", ""},
+        {"javascript:alert(1)", ""},
+        {"file:///etc/passwd", ""},
+        {"data:text/html,x", ""},
+        {"ftp://example.org/", ""},
+        {"HTTP://EXAMPLE.ORG/", "http://example.org/"},
+        {"http:", ""},
     };
     for (const Case &c : cases) {
         const QString rtf = doc(QStringLiteral("{\\field{\\*\\fldinst{HYPERLINK \"%1\"}}{\\fldrslt{shown}}} after")
@@ -107,11 +128,11 @@ TEST(RtfReader, NestingIsBounded)
         return QStringLiteral("{").repeated(depth) + inner + QStringLiteral("}").repeated(depth);
     };
     // Up to RtfReader::maxDepth levels are read, the document's own group included; deeper ones are dropped.
-    EXPECT_EQ(text(*read(QStringLiteral("{\\rtf1 a") + nested(RtfReader::maxDepth - 1, QStringLiteral("deep")) +
-                         QStringLiteral("b}"))),
+    EXPECT_EQ(text(*read(QStringLiteral("{\\rtf1 a") + nested(RtfReader::maxDepth - 1, QStringLiteral("deep"))
+                         + QStringLiteral("b}"))),
               QStringLiteral("adeepb"));
-    EXPECT_EQ(text(*read(QStringLiteral("{\\rtf1 a") + nested(RtfReader::maxDepth, QStringLiteral("{\\b deeper}")) +
-                         QStringLiteral("b}"))),
+    EXPECT_EQ(text(*read(QStringLiteral("{\\rtf1 a") + nested(RtfReader::maxDepth, QStringLiteral("{\\b deeper}"))
+                         + QStringLiteral("b}"))),
               QStringLiteral("ab"));
     const auto flood = read(QStringLiteral("{\\rtf1 a") + nested(100000, QStringLiteral("x")) + QStringLiteral("b}"));
     EXPECT_EQ(text(*flood), QStringLiteral("ab"));
@@ -135,17 +156,23 @@ TEST(RtfReader, LongParagraphsAreCutIntoLinesOfBoundedLength)
         QStringList lines;
     };
     const Case cases[] = {
-        {"an unbroken run", doc(QString(2 * limit + 5, u'x')),
+        {"an unbroken run",
+         doc(QString(2 * limit + 5, u'x')),
          {QString(limit, u'x'), QString(limit, u'x'), QString(5, u'x')}},
-        {"a blank in the second half", doc(half + u' ' + QString(limit + 5, u'z')),
+        {"a blank in the second half",
+         doc(half + u' ' + QString(limit + 5, u'z')),
          {half + u' ', QString(limit, u'z'), QString(5, u'z')}},
-        {"a blank only in the first half", doc(QStringLiteral("ab ") + QString(limit, u'z')),
+        {"a blank only in the first half",
+         doc(QStringLiteral("ab ") + QString(limit, u'z')),
          {QStringLiteral("ab ") + QString(limit - 3, u'z'), QString(3, u'z')}},
-        {"a surrogate pair at the limit", doc(QString(limit - 1, u'x') + QStringLiteral("\\u-10179?\\u-8704?x")),
+        {"a surrogate pair at the limit",
+         doc(QString(limit - 1, u'x') + QStringLiteral("\\u-10179?\\u-8704?x")),
          {QString(limit - 1, u'x'), QString::fromUtf8("😀x")}},
-        {"bold on across the cut", doc(QStringLiteral("{\\b ") + QString(limit + 1, u'b') + QStringLiteral("}n")),
+        {"bold on across the cut",
+         doc(QStringLiteral("{\\b ") + QString(limit + 1, u'b') + QStringLiteral("}n")),
          {QString(limit, u'b'), QStringLiteral("bn")}},
-        {"an address after the cut", doc(QString(limit - 100, u'w') + u' ' + address + QStringLiteral(" end")),
+        {"an address after the cut",
+         doc(QString(limit - 100, u'w') + u' ' + address + QStringLiteral(" end")),
          {QString(limit - 100, u'w') + u' ', address + QStringLiteral(" end")}},
     };
     for (const Case &c : cases) {

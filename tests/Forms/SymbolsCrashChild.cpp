@@ -19,10 +19,7 @@
 
 // The test exception unwinds through Qt's event delivery, which drops what it
 // held on the way; that is not the program's leak.
-extern "C" const char *__lsan_default_options()
-{
-    return "detect_leaks=0";
-}
+extern "C" const char *__lsan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
@@ -67,7 +64,8 @@ int main(int argc, char **argv)
         return 4;
 
     if (std::strcmp(argv[1], "exception") == 0) {
-        return pressThenQuit(app, form->findChild<QPushButton *>(QStringLiteral("ButtonTest")), about.symbols()) ? 0 : 5;
+        return pressThenQuit(app, form->findChild<QPushButton *>(QStringLiteral("ButtonTest")), about.symbols()) ? 0
+                                                                                                                 : 5;
     }
     if (std::strcmp(argv[1], "freeze") == 0) {
         FreezeWatchdog watchdog(std::chrono::milliseconds(300));

@@ -15,22 +15,18 @@ struct ButtonCase
     const char *failure;  // part of the "Failure:" line
 };
 
-void PrintTo(const ButtonCase &buttonCase, std::ostream *out)
-{
-    *out << buttonCase.name;
-}
+void PrintTo(const ButtonCase &buttonCase, std::ostream *out) { *out << buttonCase.name; }
 
 class SymbolsCrashTest : public ::testing::TestWithParam<ButtonCase>
-{
-};
+{};
 
 TEST_P(SymbolsCrashTest, TheButtonReachesTheCrashReportAndTheProgramGoesOn)
 {
     const ButtonCase &buttonCase = GetParam();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const ChildRun run = runChild(QStringLiteral(SYMBOLS_CRASH_CHILD_PATH),
-                                  {QString::fromLatin1(buttonCase.name), folder.path()});
+    const ChildRun run =
+        runChild(QStringLiteral(SYMBOLS_CRASH_CHILD_PATH), {QString::fromLatin1(buttonCase.name), folder.path()});
     EXPECT_EQ(run.status, QProcess::NormalExit) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 
@@ -45,12 +41,11 @@ TEST_P(SymbolsCrashTest, TheButtonReachesTheCrashReportAndTheProgramGoesOn)
     EXPECT_TRUE(frame.contains(QStringLiteral("TFormSymbols.cpp:"))) << report.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, SymbolsCrashTest,
-                         ::testing::Values(ButtonCase{"exception", "TFormSymbols::ButtonTestClick",
-                                                      "Exception in an event handler"},
-                                           ButtonCase{"freeze", "TFormSymbols::ButtonFreezeClick",
-                                                      "Main thread frozen"}),
-                         [](const ::testing::TestParamInfo<ButtonCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, SymbolsCrashTest,
+    ::testing::Values(ButtonCase{"exception", "TFormSymbols::ButtonTestClick", "Exception in an event handler"},
+                      ButtonCase{"freeze", "TFormSymbols::ButtonFreezeClick", "Main thread frozen"}),
+    [](const ::testing::TestParamInfo<ButtonCase> &info) { return std::string(info.param.name); });
 
 TEST(SymbolsCrash, TheExceptionCarriesTheTestMessage)
 {

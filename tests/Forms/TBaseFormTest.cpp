@@ -38,16 +38,11 @@ struct ColorCase
 TEST(TBaseFormTest, ShiftColorTable)
 {
     const ColorCase cases[] = {
-        {QColor(255, 255, 255), 64, QColor(191, 191, 191)},
-        {QColor(255, 255, 255), 16, QColor(239, 239, 239)},
-        {QColor(191, 191, 191), 16, QColor(175, 175, 175)},
-        {QColor(0, 0, 0), 64, QColor(64, 64, 64)},
-        {QColor(250, 10, 10), 16, QColor(255, 37, 37)},
-        {QColor(5, 250, 250), 16, QColor(0, 223, 223)},
-        {QColor(200, 100, 84), 16, QColor(216, 116, 100)},
-        {QColor(200, 100, 85), 16, QColor(184, 84, 69)},
-        {QColor(0, 0, 0), 300, QColor(255, 255, 255)},
-        {QColor(255, 255, 255), 300, QColor(0, 0, 0)},
+        {QColor(255, 255, 255), 64, QColor(191, 191, 191)}, {QColor(255, 255, 255), 16, QColor(239, 239, 239)},
+        {QColor(191, 191, 191), 16, QColor(175, 175, 175)}, {QColor(0, 0, 0), 64, QColor(64, 64, 64)},
+        {QColor(250, 10, 10), 16, QColor(255, 37, 37)},     {QColor(5, 250, 250), 16, QColor(0, 223, 223)},
+        {QColor(200, 100, 84), 16, QColor(216, 116, 100)},  {QColor(200, 100, 85), 16, QColor(184, 84, 69)},
+        {QColor(0, 0, 0), 300, QColor(255, 255, 255)},      {QColor(255, 255, 255), 300, QColor(0, 0, 0)},
     };
     for (const ColorCase &c : cases)
         EXPECT_EQ(TBaseForm::shiftColor(c.color, c.amount), c.expected)
@@ -88,7 +83,7 @@ TEST(TBaseFormTest, EveryPasswordFieldRevealsWithTheSameEye)
     const Field fields[] = {
         {"account editor", [] { return new TFormEdit(); }, "ButtonedEditPassword", "ButtonedEditPasswordRightButton"},
         {"password prompt", [] { return new TFormPassword(); }, "ButtonedEditPassword",
-            "ButtonedEditPasswordRightButton"},
+         "ButtonedEditPasswordRightButton"},
         {"wizard", [] { return new TFormNew(nullptr); }, "Password", "PasswordRightButton"},
         {"settings", [] { return new TFormConfiguration(); }, "ProxyPassword", "ProxyPasswordRightButton"},
         {"settings", [] { return new TFormConfiguration(); }, "SocksPassword", "SocksPasswordRightButton"},

@@ -31,7 +31,4 @@ private:
 };
 
 // Lets the forms released by a hide go.
-inline void processReleases()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+inline void processReleases() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

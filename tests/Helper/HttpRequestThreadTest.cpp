@@ -19,10 +19,7 @@ using Reply = FakeHttpServer::Reply;
 
 namespace {
 
-QString peerUrl(const QString &path)
-{
-    return localUrl(TestPeers::port("HTTP_PORT"), path);
-}
+QString peerUrl(const QString &path) { return localUrl(TestPeers::port("HTTP_PORT"), path); }
 
 // Sets an environment variable for the duration of a test.
 class ScopedEnvironment
@@ -245,8 +242,8 @@ TEST(HttpRequestTls, UntrustedOrWrongHostCertificatesAreRefused)
     } cases[] = {
         {"issued by an unknown authority", TestCertificates::serverFor(stranger)},
         {"self-signed", TestCertificates::make({})},
-        {"for another host", TestCertificates::serverFor(TestCertificates::sharedAuthority(),
-                                                         {QStringLiteral("mail.example.test")}, {})},
+        {"for another host",
+         TestCertificates::serverFor(TestCertificates::sharedAuthority(), {QStringLiteral("mail.example.test")}, {})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,15 +331,18 @@ TEST(HttpRequestTexts, RedirectLocation)
         {{"HTTP/1.1 301 Moved", "Location: http://a.test/b"}, url, "http://a.test/b"},
         {{"HTTP/1.1 301 Moved", "Location:   http://a.test/b  "}, url, "http://a.test/b"},
         {{"HTTP/1.1 301 Moved", "Location: /other"}, url, "http://host.test:81/other"},
-        {{"HTTP/1.1 302 Found", "Content-Location: /x", "Location: /y"}, url, "http://host.test:81/x"}, // first line with the word
-        {{"HTTP/1.1 302 Found", "location: /lower"}, url, ""},                       // exact letter case only
+        {{"HTTP/1.1 302 Found", "Content-Location: /x", "Location: /y"},
+         url,
+         "http://host.test:81/x"},                             // first line with the word
+        {{"HTTP/1.1 302 Found", "location: /lower"}, url, ""}, // exact letter case only
         {{"Location: /status-line-is-skipped"}, url, ""},
         {{"HTTP/1.1 302 Found"}, url, ""},
         {{"HTTP/1.1 302 Found", "Location: /rel"}, "nohost", "/rel"},
         {{"HTTP/1.1 302 Found", "Location: relative/path"}, url, "relative/path"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(HttpRequestThread::getRedirectLocation(c.headers, c.url), c.expected) << c.headers.join('|').toStdString();
+        EXPECT_EQ(HttpRequestThread::getRedirectLocation(c.headers, c.url), c.expected)
+            << c.headers.join('|').toStdString();
 }
 
 TEST(HttpRequestTexts, BodyText)

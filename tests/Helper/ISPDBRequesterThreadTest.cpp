@@ -96,9 +96,8 @@ TEST_F(LookupTest, AutoconfigHostOfThePeerAnswersFirst)
 
 TEST_F(LookupTest, LocationsAreTriedInOrderUntilAConfigurationAnswers)
 {
-    FakeHttpServer autoconfigHost([](const Request &) {
-        return FakeHttpServer::reply(200, "OK", "<html>a web page, no configuration</html>");
-    });
+    FakeHttpServer autoconfigHost(
+        [](const Request &) { return FakeHttpServer::reply(200, "OK", "<html>a web page, no configuration</html>"); });
     FakeHttpServer domainHost([](const Request &) { return FakeHttpServer::reply(404, "Not Found"); });
     FakeHttpServer database([](const Request &) { return FakeHttpServer::reply(200, "OK", clientConfig); });
     HttpSend::setConnectTo({connectTo("autoconfig.example.test", 443, closed),
@@ -128,8 +127,8 @@ TEST_F(LookupTest, HttpsIsAskedBeforeHttpAndItsCertificateIsChecked)
         FakeServer tls;
         const QString name = rightHost ? QStringLiteral("autoconfig.example.test") : QStringLiteral("other.test");
         tls.startTls(TestCertificates::serverFor(TestCertificates::sharedAuthority(), {name}, {}))
-            .send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(clientConfig.size()) +
-                  "\r\nConnection: close\r\n\r\n" + clientConfig)
+            .send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(clientConfig.size())
+                  + "\r\nConnection: close\r\n\r\n" + clientConfig)
             .stall();
         tls.start();
         HttpSend::setConnectTo({connectTo("autoconfig.example.test", 443, tls.port()),
@@ -168,8 +167,9 @@ TEST_F(LookupTest, DomainThatIsNoHostNameIsNotLookedUp)
 {
     FakeHttpServer anyone([](const Request &) { return FakeHttpServer::reply(200, "OK", clientConfig); });
     ISPDBRequesterThread::setDatabaseAddress(localUrl(anyone.port(), QStringLiteral("/v1.1/")));
-    for (const QString &domain : {QStringLiteral("a.test/path?"), QStringLiteral("a.test#x"), QStringLiteral("a b.test"),
-                                 QStringLiteral("127.0.0.1:%1").arg(anyone.port()), QString()}) {
+    for (const QString &domain :
+         {QStringLiteral("a.test/path?"), QStringLiteral("a.test#x"), QStringLiteral("a b.test"),
+          QStringLiteral("127.0.0.1:%1").arg(anyone.port()), QString()}) {
         SCOPED_TRACE(domain.toStdString());
         const std::optional<Outcome> outcome = lookup(domain);
         ASSERT_TRUE(outcome);

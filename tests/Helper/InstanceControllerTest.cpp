@@ -42,7 +42,10 @@ public:
         output += QString::fromUtf8(process.readAllStandardOutput());
         return int(output.split(u'\n').count(line));
     }
-    bool ended() { return waitFor([&] { return process.state() == QProcess::NotRunning; }); }
+    bool ended()
+    {
+        return waitFor([&] { return process.state() == QProcess::NotRunning; });
+    }
 
     QProcess process;
     QString output;

@@ -7,10 +7,7 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -27,8 +24,8 @@ QString incoming(const QString &type, const QString &host, const QString &socket
 
 QString document(const QString &servers)
 {
-    return QStringLiteral("<?xml version=\"1.0\"?><clientConfig version=\"1.1\"><emailProvider id=\"example.test\">") +
-           servers + QStringLiteral("</emailProvider></clientConfig>");
+    return QStringLiteral("<?xml version=\"1.0\"?><clientConfig version=\"1.1\"><emailProvider id=\"example.test\">")
+           + servers + QStringLiteral("</emailProvider></clientConfig>");
 }
 
 // One line per entry: type host port socketType username authentication.
@@ -37,7 +34,7 @@ QStringList entries(const IspdbResult &result)
     QStringList lines;
     for (int i = 0; i < result.getCount(); ++i) {
         const IspdbServer *server = result.getServer(i);
-        lines << QStringList{server->getType(), server->getHostname(), QString::number(server->getPort()),
+        lines << QStringList{server->getType(),       server->getHostname(), QString::number(server->getPort()),
                              server->getSocketType(), server->getUsername(), server->getAuthentication()}
                      .join(QLatin1Char(' '));
     }
@@ -63,13 +60,14 @@ TEST(IspdbResult, DocumentsGiveTheirIncomingServers)
     }();
     const ParseCase cases[] = {
         {"two entries, TLS first",
-         document(incoming("pop3", "pop.test", "plain", "110") + incoming("imap", "imap.test", "SSL") +
-                  "<outgoingServer type=\"smtp\"><hostname>smtp.test</hostname><username>x</username></outgoingServer>"),
+         document(
+             incoming("pop3", "pop.test", "plain", "110") + incoming("imap", "imap.test", "SSL")
+             + "<outgoingServer type=\"smtp\"><hostname>smtp.test</hostname><username>x</username></outgoingServer>"),
          {"imap imap.test 993 SSL alice@example.test password-cleartext",
           "pop3 pop.test 110 plain alice@example.test password-cleartext"}},
         {"STARTTLS ranks with SSL, document order kept within each group",
-         document(incoming("imap", "a.test", "plain") + incoming("imap", "b.test", "STARTTLS") +
-                  incoming("pop3", "c.test", "SSL") + incoming("pop3", "d.test", "plain")),
+         document(incoming("imap", "a.test", "plain") + incoming("imap", "b.test", "STARTTLS")
+                  + incoming("pop3", "c.test", "SSL") + incoming("pop3", "d.test", "plain")),
          {"imap b.test 993 STARTTLS alice@example.test password-cleartext",
           "pop3 c.test 993 SSL alice@example.test password-cleartext",
           "imap a.test 993 plain alice@example.test password-cleartext",
@@ -82,9 +80,9 @@ TEST(IspdbResult, DocumentsGiveTheirIncomingServers)
              return lines;
          }()},
         {"placeholders and a fixed user name",
-         document(incoming("imap", "a.test", "SSL", "993", "%EMAILLOCALPART%") +
-                  incoming("imap", "b.test", "SSL", "993", "bob") +
-                  incoming("imap", "c.test", "SSL", "993", "%EMAILLOCALPART%@other.test")),
+         document(incoming("imap", "a.test", "SSL", "993", "%EMAILLOCALPART%")
+                  + incoming("imap", "b.test", "SSL", "993", "bob")
+                  + incoming("imap", "c.test", "SSL", "993", "%EMAILLOCALPART%@other.test")),
          {"imap a.test 993 SSL alice password-cleartext", "imap b.test 993 SSL  password-cleartext",
           "imap c.test 993 SSL  password-cleartext"}},
         {"missing fields stay empty, also the user name",
@@ -131,10 +129,10 @@ TEST(IspdbResult, ValuesAreCutToTheirFields)
     const QString longHost = QString(150, QLatin1Char('h'));
     const QString longAddress = QString(250, QLatin1Char('a')) + QStringLiteral("@example.test");
     IspdbResult result;
-    result.parse(document(QStringLiteral("<incomingServer type=\"imap-with-a-very-long-type\"><hostname>") + longHost +
-                          QStringLiteral("</hostname><port>12345678901</port><socketType>") + QString(30, 'S') +
-                          QStringLiteral("</socketType><username>%EMAILADDRESS%</username><authentication>") +
-                          QString(100, 'x') + QStringLiteral("</authentication></incomingServer>")),
+    result.parse(document(QStringLiteral("<incomingServer type=\"imap-with-a-very-long-type\"><hostname>") + longHost
+                          + QStringLiteral("</hostname><port>12345678901</port><socketType>") + QString(30, 'S')
+                          + QStringLiteral("</socketType><username>%EMAILADDRESS%</username><authentication>")
+                          + QString(100, 'x') + QStringLiteral("</authentication></incomingServer>")),
                  longAddress);
     ASSERT_EQ(result.getCount(), 1);
     const IspdbServer *server = result.getServer(0);
@@ -172,11 +170,12 @@ TEST(IspdbResult, PortReading)
     {
         const char *text;
         int port;
-    } cases[] = {{"993", 993}, {"  995", 995}, {"+110", 110}, {"-5", -5}, {"143abc", 143}, {"", 0}, {"abc", 0}, {"+", 0}};
+    } cases[] = {{"993", 993},    {"  995", 995}, {"+110", 110}, {"-5", -5},
+                 {"143abc", 143}, {"", 0},        {"abc", 0},    {"+", 0}};
     for (const auto &c : cases) {
         IspdbResult result;
-        result.parse(document(QStringLiteral("<incomingServer type=\"imap\"><port>") + QString::fromUtf8(c.text) +
-                              QStringLiteral("</port></incomingServer>")),
+        result.parse(document(QStringLiteral("<incomingServer type=\"imap\"><port>") + QString::fromUtf8(c.text)
+                              + QStringLiteral("</port></incomingServer>")),
                      address);
         ASSERT_EQ(result.getCount(), 1);
         EXPECT_EQ(result.getServer(0)->getPort(), c.port) << c.text;

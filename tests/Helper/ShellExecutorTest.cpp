@@ -80,8 +80,9 @@ protected:
     QStringList strayFiles() const
     {
         QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
-        names.removeIf([](const QString &name) { return name.startsWith(QStringLiteral("recorder")) ||
-                                                        name.startsWith(QStringLiteral("opener")); });
+        names.removeIf([](const QString &name) {
+            return name.startsWith(QStringLiteral("recorder")) || name.startsWith(QStringLiteral("opener"));
+        });
         return names;
     }
 
@@ -107,9 +108,9 @@ protected:
 };
 
 const QStringList hostileArguments{
-    QStringLiteral("$(touch x)"), QStringLiteral("; touch y"),     QStringLiteral("`touch z`"),
+    QStringLiteral("$(touch x)"),   QStringLiteral("; touch y"),     QStringLiteral("`touch z`"),
     QStringLiteral("a && touch w"), QStringLiteral("| touch v"),     QStringLiteral("'\"'"),
-    QStringLiteral("\ntouch u"),  QStringLiteral("${IFS}touch t"), QStringLiteral("> s"),
+    QStringLiteral("\ntouch u"),    QStringLiteral("${IFS}touch t"), QStringLiteral("> s"),
 };
 
 TEST_F(ShellExecutorTest, ArgumentsReachTheProgramAsTheyStandAndNeverAShell)
@@ -168,8 +169,8 @@ TEST_F(ShellExecutorTest, AMissingProgramIsReportedUnderTheHeadline)
     const QString missing = folder.filePath(QStringLiteral("no-such-folder/mail-program"));
     ShellExecutor::start(ui, missing, {}, QStringLiteral("Cannot start E-mail program."));
     ASSERT_TRUE(waitFor([&] { return !messages.empty(); }));
-    EXPECT_EQ(messages[0].text,
-              QStringLiteral("Cannot start E-mail program.\n") + missing + QStringLiteral("\n\nCause of error: File not found"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("Cannot start E-mail program.\n") + missing
+                                    + QStringLiteral("\n\nCause of error: File not found"));
     EXPECT_EQ(messages[0].flags, MessageCodes::Ok | MessageCodes::IconError);
     EXPECT_EQ(messages[0].image, 27);
 }
@@ -181,7 +182,8 @@ TEST_F(ShellExecutorTest, AFailingOpenerIsReportedWithItsReason)
     ShellExecutor::setOpener(opener);
     ShellExecutor::open(ui, QStringLiteral("/gone/document.pdf"), QStringLiteral("Cannot open URL!"));
     ASSERT_TRUE(waitFor([&] { return !messages.empty(); }));
-    EXPECT_EQ(messages[0].text, QStringLiteral("Cannot open URL!\n/gone/document.pdf\n\nCause of error: File not found"));
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Cannot open URL!\n/gone/document.pdf\n\nCause of error: File not found"));
 }
 
 TEST_F(ShellExecutorTest, ReasonsFollowTheStartError)
@@ -209,7 +211,8 @@ TEST_F(ShellExecutorTest, RunAndWaitReturnsAfterTheProgramEndedWhileEventsRun)
     bool timerRan = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
     // The program's own exit code does not count.
-    EXPECT_TRUE(ShellExecutor::runAndWait(ui, slow, {QStringLiteral("$(touch x)")}, QStringLiteral("Cannot create autostart")));
+    EXPECT_TRUE(
+        ShellExecutor::runAndWait(ui, slow, {QStringLiteral("$(touch x)")}, QStringLiteral("Cannot create autostart")));
     EXPECT_TRUE(QFile::exists(slow + QStringLiteral(".out")));
     EXPECT_TRUE(timerRan);
     EXPECT_EQ(strayFiles(), QStringList{});
@@ -219,7 +222,8 @@ TEST_F(ShellExecutorTest, RunAndWaitReportsAFailedStartEvenWithoutHeadline)
 {
     EXPECT_FALSE(ShellExecutor::runAndWait(ui, folder.filePath(QStringLiteral("missing")), {}, QString()));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith(u'\n' + folder.filePath(QStringLiteral("missing")) + QStringLiteral("\n\n")));
+    EXPECT_TRUE(
+        messages[0].text.startsWith(u'\n' + folder.filePath(QStringLiteral("missing")) + QStringLiteral("\n\n")));
     EXPECT_GT(messages[0].text.size(), folder.filePath(QStringLiteral("missing")).size() + 3);
 }
 
@@ -247,8 +251,8 @@ TEST_F(ShellExecutorTest, AnElevatedRunReportsADeclinedOrFailedAuthenticationUnd
             continue;
         }
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text,
-                  QStringLiteral("Cannot create autostart\n") + program + QStringLiteral("\n\n") + qt_error_string(c.error));
+        EXPECT_EQ(messages[0].text, QStringLiteral("Cannot create autostart\n") + program + QStringLiteral("\n\n")
+                                        + qt_error_string(c.error));
     }
 }
 

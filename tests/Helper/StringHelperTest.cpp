@@ -46,15 +46,9 @@ TEST(StringHelper, FormatSize)
 {
     QLocale::setDefault(QLocale::c());
     const std::pair<quint64, const char *> cases[] = {
-        {0, "0.00 B"},
-        {512, "512.00 B"},
-        {1023, "1023.00 B"},
-        {1024, "1.00 KiB"},
-        {1536, "1.50 KiB"},
-        {1048575, "1024.00 KiB"},
-        {1048576, "1.00 MiB"},
-        {1073741824, "1.00 GiB"},
-        {5ull * 1073741824 + 536870912, "5.50 GiB"},
+        {0, "0.00 B"},         {512, "512.00 B"},        {1023, "1023.00 B"},
+        {1024, "1.00 KiB"},    {1536, "1.50 KiB"},       {1048575, "1024.00 KiB"},
+        {1048576, "1.00 MiB"}, {1073741824, "1.00 GiB"}, {5ull * 1073741824 + 536870912, "5.50 GiB"},
     };
     for (const auto &[bytes, expected] : cases)
         EXPECT_EQ(StringHelper::formatSize(bytes), QString::fromLatin1(expected)) << bytes;

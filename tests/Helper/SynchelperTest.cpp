@@ -11,8 +11,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class Shared : public TSimpleRWSync
-{
-};
+{};
 
 // Two threads take the object's lock over and over, one with each kind of
 // guard, and count who is inside; true when both were ever inside at once.

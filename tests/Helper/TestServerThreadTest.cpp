@@ -12,10 +12,7 @@
 
 #include <optional>
 
-inline void PrintTo(TestServerResult result, std::ostream *out)
-{
-    *out << static_cast<int>(result);
-}
+inline void PrintTo(TestServerResult result, std::ostream *out) { *out << static_cast<int>(result); }
 
 namespace {
 
@@ -60,8 +57,8 @@ protected:
         return outcome;
     }
 
-    static TestServerThread::Target dovecot(int type, const char *portVariable, const char *user, const char *passVariable,
-                                            bool implicitTls, bool startTls)
+    static TestServerThread::Target dovecot(int type, const char *portVariable, const char *user,
+                                            const char *passVariable, bool implicitTls, bool startTls)
     {
         TestServerThread::Target target;
         target.type = type;
@@ -97,9 +94,9 @@ QStringList loginLines(const QStringList &log)
 {
     QStringList lines;
     for (const QString &line : log)
-        if (line.startsWith(QStringLiteral("> ")) &&
-            (line.contains(QStringLiteral("LOGIN ")) || line.contains(QStringLiteral("PASS ")) ||
-             line.contains(QStringLiteral("APOP "))))
+        if (line.startsWith(QStringLiteral("> "))
+            && (line.contains(QStringLiteral("LOGIN ")) || line.contains(QStringLiteral("PASS "))
+                || line.contains(QStringLiteral("APOP "))))
             lines << line;
     return lines;
 }
@@ -161,7 +158,8 @@ TEST_F(TestLogin, AcceptedLoginsAgainstDovecotWithThePasswordMasked)
             ADD_FAILURE() << "no login in the log: " << outcome->log.join('\n').toStdString();
             continue;
         }
-        EXPECT_TRUE(logins.last().trimmed().endsWith(QString::fromUtf8(c.maskedLoginEnd))) << logins.last().toStdString();
+        EXPECT_TRUE(logins.last().trimmed().endsWith(QString::fromUtf8(c.maskedLoginEnd)))
+            << logins.last().toStdString();
         const QString wire = c.type == TestServerThread::Imap
                                  ? QString(target.password).replace('\\', "\\\\").replace('"', "\\\"")
                                  : target.password;
@@ -211,7 +209,9 @@ TEST_F(TestLogin, CertificateForAnotherHostFails)
 {
     trust(TestCertificates::sharedAuthority().certificatePem);
     FakeServer server;
-    server.startTls(TestCertificates::serverFor(TestCertificates::sharedAuthority(), {QStringLiteral("mail.other.test")}, {}))
+    server
+        .startTls(
+            TestCertificates::serverFor(TestCertificates::sharedAuthority(), {QStringLiteral("mail.other.test")}, {}))
         .sendLine("* OK ready")
         .stall();
     server.start();
@@ -228,7 +228,11 @@ TEST_F(TestLogin, StartTlsNotOfferedSendsNoLogin)
         SCOPED_TRACE(type);
         FakeServer server;
         if (type == TestServerThread::Imap)
-            server.sendLine("* OK ready").readLine().sendLine("* CAPABILITY IMAP4rev1").sendLine("S1 OK done").readLine();
+            server.sendLine("* OK ready")
+                .readLine()
+                .sendLine("* CAPABILITY IMAP4rev1")
+                .sendLine("S1 OK done")
+                .readLine();
         else
             server.sendLine("+OK ready").readLine().sendLine("+OK").sendLine("USER").sendLine(".").readLine();
         server.start();

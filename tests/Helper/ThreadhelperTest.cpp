@@ -161,7 +161,6 @@ private:
     TerminationRecord &m_record;
 };
 
-
 } // namespace
 
 TEST(Thread, TerminationHandlerRunsOnTheMainThreadAfterTheBodyThenTheObjectIsFreed)
@@ -200,8 +199,7 @@ class SilentRequest : public HttpRequestThread
 public:
     SilentRequest(quint16 port, std::atomic<bool> &asked, std::atomic<bool> &answered)
         : HttpRequestThread(QStringLiteral("silentRequest")), m_port(port), m_asked(asked), m_answered(answered)
-    {
-    }
+    {}
 
 protected:
     void execute() override
@@ -261,7 +259,8 @@ TEST(Workers, EndedThreadsAreJoinedAsNewOnesStart)
     EXPECT_TRUE(waitFor([] {
         AnonymousThread::create([] {}, QStringLiteral("shortWorker"))->start();
         return ThreadHelper::workerCount() <= 1;
-    })) << "ended threads stay listed: " << ThreadHelper::workerCount();
+    })) << "ended threads stay listed: "
+        << ThreadHelper::workerCount();
     ThreadHelper::stopWorkers();
     EXPECT_EQ(ThreadHelper::workerCount(), 0);
 }

@@ -114,9 +114,19 @@ TEST(UpdateCheckCompare, VersionsAreComparedPartByPartAsNumbers)
         const char *local;
         int sign;
     } cases[] = {
-        {"2.10", "2.9", 1},  {"2.9", "2.10", -1}, {"2.10", "2.10", 0},   {"2.010", "2.10", 0}, {"2.10.1", "2.10", 1},
-        {"2", "2.10", -1},   {"3", "2.10", 1},    {"2.x", "2.0", 0},     {"", "2.0", -1},      {"2.0", "", 1},
-        {"", "", 0},         {"2.", "2", 1},      {"99999999999.0", "1.0", 1},
+        {"2.10", "2.9", 1},
+        {"2.9", "2.10", -1},
+        {"2.10", "2.10", 0},
+        {"2.010", "2.10", 0},
+        {"2.10.1", "2.10", 1},
+        {"2", "2.10", -1},
+        {"3", "2.10", 1},
+        {"2.x", "2.0", 0},
+        {"", "2.0", -1},
+        {"2.0", "", 1},
+        {"", "", 0},
+        {"2.", "2", 1},
+        {"99999999999.0", "1.0", 1},
     };
     for (const auto &c : cases) {
         const int result = UpdateCheck::compareVersions(QString::fromUtf8(c.remote), QString::fromUtf8(c.local));
@@ -133,8 +143,8 @@ TEST_F(UpdateCheckTest, NewerVersionOnThePeerIsAnnouncedAndYesOpensTheDownloadPa
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].text, QStringLiteral("There is a newer version!\n\nThe current Velmorant version is 2.10.\n"
                                             "Your Velmorant version is 2.9 64bit.\n\n"
-                                            "Do you want to open the Velmorant website?\n\n") +
-                                 downloadPage);
+                                            "Do you want to open the Velmorant website?\n\n")
+                                 + downloadPage);
     EXPECT_EQ(shown[0].flags, warning | MessageCodes::YesNo);
     EXPECT_EQ(shown[0].image, 30);
     ASSERT_EQ(started.size(), 1);
@@ -166,16 +176,33 @@ TEST_F(UpdateCheckTest, MessagesOfTheComparison)
         QString message; // "" for none
         QList<int> states;
     } cases[] = {
-        {"same version, manual", "2.10\n", {"2.10", false, false}, true, "You are using the latest version 2.10.", {0, 2, 1}},
+        {"same version, manual",
+         "2.10\n",
+         {"2.10", false, false},
+         true,
+         "You are using the latest version 2.10.",
+         {0, 2, 1}},
         {"same version, automatic", "2.10", {"2.10", false, false}, false, "", {0, 1}},
         {"same version of a beta", "2.10", {"2.10", true, false}, false, newer, {0, 2, 1}},
-        {"older remote, manual", "  2.9  \r\n", {"2.10", false, true}, true,
-         "Your version 2.10 64bit is newer than the current version 2.9!", {0, 2, 1}},
-        {"older remote, beta", "2.9", {"2.10", true, false}, true,
-         "Your version 2.10 Beta is newer than the current version 2.9!", {0, 2, 1}},
+        {"older remote, manual",
+         "  2.9  \r\n",
+         {"2.10", false, true},
+         true,
+         "Your version 2.10 64bit is newer than the current version 2.9!",
+         {0, 2, 1}},
+        {"older remote, beta",
+         "2.9",
+         {"2.10", true, false},
+         true,
+         "Your version 2.10 Beta is newer than the current version 2.9!",
+         {0, 2, 1}},
         {"older remote, automatic", "2.9", {"2.10", false, false}, false, "", {0, 1}},
-        {"same number, other text", "2.010", {"2.10", false, false}, true,
-         "Your version 2.10 is newer than the current version 2.010!", {0, 2, 1}},
+        {"same number, other text",
+         "2.010",
+         {"2.10", false, false},
+         true,
+         "Your version 2.10 is newer than the current version 2.010!",
+         {0, 2, 1}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,8 +251,8 @@ TEST_F(UpdateCheckTest, FailuresAreReportedWithTheRequestsTextAndKeepTheLastChec
         EXPECT_EQ(check(true), (QList<int>{0, 1}));
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0].text, QStringLiteral("Update request could not be performed.\n\nMaybe the server is not "
-                                                "available or you currently have no Internet access.\n\n") +
-                                     c.resultText);
+                                                "available or you currently have no Internet access.\n\n")
+                                     + c.resultText);
         EXPECT_EQ(shown[0].flags, MessageCodes::Ok);
         EXPECT_EQ(shown[0].image, 30);
     }

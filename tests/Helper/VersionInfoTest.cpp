@@ -11,8 +11,7 @@
 TEST(VersionInfo, VersionAndBuildComeFromTheBuildSettings)
 {
     VersionInfo &info = VersionInfo::instance();
-    EXPECT_EQ(info.getVersionText(),
-              QStringLiteral("%1.%2").arg(VELMORANT_VERSION_MAJOR).arg(VELMORANT_VERSION_MINOR));
+    EXPECT_EQ(info.getVersionText(), QStringLiteral("%1.%2").arg(VELMORANT_VERSION_MAJOR).arg(VELMORANT_VERSION_MINOR));
     EXPECT_EQ(info.getBuild(), VELMORANT_BUILD_NUMBER);
     EXPECT_EQ(info.isBeta(), VELMORANT_PRERELEASE != 0);
     EXPECT_EQ(info.is64Bit(), sizeof(void *) == 8);

@@ -17,10 +17,7 @@
 #include <functional>
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 // Runs requests on the calling thread: the thread itself is never started.
 class RequestProbe : public HttpRequestThread
@@ -31,7 +28,6 @@ public:
 protected:
     void execute() override {}
 };
-
 
 inline QString localUrl(quint16 port, const QString &path)
 {

@@ -45,12 +45,10 @@ public:
     std::vector<Posted> posted;
 };
 
-
 QStringList dotted(const QList<quint32> &addresses)
 {
     QStringList result;
-    for (quint32 address : addresses)
-    {
+    for (quint32 address : addresses) {
         const quint32 host = ntohl(address);
         result << QStringLiteral("%1.%2.%3.%4")
                       .arg(host >> 24)
@@ -77,8 +75,7 @@ const std::vector<Case> cases = {
     {"1.0.0.127.bl.test", AsyncResolver::NotFound, {}},
     {"2.0.0.127.unknown.example", AsyncResolver::Refused, {}},
     // c-ares rejects a label over 63 bytes before asking: answered at once
-    {"2.0.0.127.a-label-much-longer-than-sixty-three-bytes-is-not-a-valid-dns-name.test",
-     AsyncResolver::Failed, {}},
+    {"2.0.0.127.a-label-much-longer-than-sixty-three-bytes-is-not-a-valid-dns-name.test", AsyncResolver::Failed, {}},
 };
 
 class AsyncResolverTest : public ::testing::Test

@@ -14,10 +14,7 @@ BlowfishCipher::Block block(const char *hex)
     return out;
 }
 
-QByteArray bytesOf(const BlowfishCipher::Block &b)
-{
-    return QByteArray(reinterpret_cast<const char *>(b.data()), 8);
-}
+QByteArray bytesOf(const BlowfishCipher::Block &b) { return QByteArray(reinterpret_cast<const char *>(b.data()), 8); }
 
 } // namespace
 

@@ -9,17 +9,20 @@ TEST(Codecs, DecodeBase64)
         {"QUJD", "ABC"},
         {"QUI=", "AB"},
         {"QQ==", "A"},
-        {"QUI", "AB"},      // no padding
+        {"QUI", "AB"}, // no padding
         {"QQ", "A"},
-        {"Q", ""},          // a single left-over character gives nothing
+        {"Q", ""}, // a single left-over character gives nothing
         {"QUJDRA", "ABCD"},
         {"QU JD\r\n", "ABC"}, // blanks and line breaks are skipped
         {"*Q!U@J#D$", "ABC"},
-        {"QQ==QUJD", "A"},  // the first '=' ends the data
+        {"QQ==QUJD", "A"}, // the first '=' ends the data
         {"=QUJD", ""},
-        {QByteArray("Q\0U\xFFJ\x80" "D", 8), "ABC"},
+        {QByteArray("Q\0U\xFFJ\x80"
+                    "D",
+                    8),
+         "ABC"},
         {"////", "\xFF\xFF\xFF"},
-        {"+-_/", "\xFB"},     // - and _ are not Base64: two characters, one byte
+        {"+-_/", "\xFB"}, // - and _ are not Base64: two characters, one byte
         {"AAAA", QByteArray(3, '\0')},
     };
     for (const auto &[text, bytes] : cases)

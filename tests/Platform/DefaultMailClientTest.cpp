@@ -31,7 +31,8 @@ TEST(DefaultMailClient, TakesTheExecLineOfTheDefaultHandler)
 {
     XdgFixture xdg;
     xdg.write("etc-xdg/mimeapps.list", mimeapps("thunderbird.desktop;"));
-    xdg.write("usr-share/applications/thunderbird.desktop", desktopFile(R"("/opt/Thunder Bird/thunderbird" -P "my\\\\profile" %u)"));
+    xdg.write("usr-share/applications/thunderbird.desktop",
+              desktopFile(R"("/opt/Thunder Bird/thunderbird" -P "my\\\\profile" %u)"));
     EXPECT_EQ(DefaultMailClient::command(), (QStringList{"/opt/Thunder Bird/thunderbird", "-P", "my\\profile"}));
 }
 

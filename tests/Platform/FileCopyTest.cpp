@@ -80,9 +80,9 @@ TEST_F(FileCopyTest, AFileIsNeverCopiedOntoItself)
 {
     write("sound.wav", "riff");
     ASSERT_TRUE(QDir().mkpath(path("sub")));
-    ASSERT_EQ(::link(QFile::encodeName(path("sound.wav")).constData(),
-                     QFile::encodeName(path("hardlink.wav")).constData()),
-              0);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(path("sound.wav")).constData(), QFile::encodeName(path("hardlink.wav")).constData()),
+        0);
     for (const QString &target : {path("sound.wav"), path("sub/../sound.wav"), path("hardlink.wav")}) {
         FileCopy copy(path("sound.wav"), target);
         EXPECT_FALSE(copy.copy()) << target.toStdString();

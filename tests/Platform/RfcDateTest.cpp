@@ -26,8 +26,8 @@ TEST(RfcDate, ReadsTheFormsMailUses)
         // RFC 2822 and RFC 822
         {"Mon, 03 Jun 2024 10:20:30 +0200", "2024-06-03T08:20:30"},
         {"Mon, 3 Jun 2024 10:20:30 -0730", "2024-06-03T17:50:30"},
-        {"3 Jun 2024 10:20:30 +0000", "2024-06-03T10:20:30"},             // no day name
-        {"Mon, 03 Jun 2024 10:20 +0200", "2024-06-03T08:20:00"},          // no seconds
+        {"3 Jun 2024 10:20:30 +0000", "2024-06-03T10:20:30"},              // no day name
+        {"Mon, 03 Jun 2024 10:20 +0200", "2024-06-03T08:20:00"},           // no seconds
         {"Mon, 03 Jun 2024 10:20:30 +0200 (CEST)", "2024-06-03T08:20:30"}, // comment
         {"Mon,3 Jun 2024 10:20:30 +0200", "2024-06-03T08:20:30"},
         {"  Monday, 3 June 2024 10:20:30 GMT  ", "2024-06-03T10:20:30"},
@@ -74,10 +74,10 @@ TEST(RfcDate, ReadsTheFormsMailUses)
         {"   ", ""},
         {"(only a comment)", ""},
         {"tomorrow", ""},
-        {"3 Jun", ""},                               // no year
-        {"Jun 2024 10:20:30", ""},                   // no day
-        {"3 2024 10:20:30", ""},                     // no month
-        {"2024-06-03T10:20:30Z", ""},                // ISO 8601 is not a mail date
+        {"3 Jun", ""},                // no year
+        {"Jun 2024 10:20:30", ""},    // no day
+        {"3 2024 10:20:30", ""},      // no month
+        {"2024-06-03T10:20:30Z", ""}, // ISO 8601 is not a mail date
         {"03.06.2024 10:20", ""},
         {"32 Jun 2024 10:20:30 +0000", ""},
         {"31 Jun 2024 10:20:30 +0000", ""},
@@ -107,8 +107,7 @@ TEST(RfcDate, ReadsTheFormsMailUses)
 TEST(RfcDate, DecodesToLocalDateTimeNumbers)
 {
     const QDateTime moment = utc("2024-06-03T08:20:30");
-    EXPECT_DOUBLE_EQ(RfcDate::decodeRfcDateTime(u"Mon, 03 Jun 2024 10:20:30 +0200"),
-                     DateTime::fromQDateTime(moment));
+    EXPECT_DOUBLE_EQ(RfcDate::decodeRfcDateTime(u"Mon, 03 Jun 2024 10:20:30 +0200"), DateTime::fromQDateTime(moment));
     EXPECT_EQ(DateTime::toQDateTime(RfcDate::decodeRfcDateTime(u"Mon, 03 Jun 2024 10:20:30 +0200")), moment);
     EXPECT_EQ(RfcDate::decodeRfcDateTime(u""), 0.0);
     EXPECT_EQ(RfcDate::decodeRfcDateTime(u"no date at all"), 0.0);

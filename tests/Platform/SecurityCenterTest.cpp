@@ -8,9 +8,11 @@ using SecurityCenter::SecurityProduct;
 TEST(SecurityCenter, StateTextFromTheStateBits)
 {
     const std::pair<quint32, const char *> cases[] = {
-        {0x0000, "OFF"},   {0x1000, "ON"},        {0x2000, "SNOOZE"},     {0x3000, "EXPIRED"},
-        {0x1100, "ON/MS"}, {0x1010, "ON/OLD"},    {0x1110, "ON/MS/OLD"},  {0x0110, "OFF/MS/OLD"},
-        {0x61100, "ON/MS"}, {0xFFFF, "EXPIRED/MS/OLD"},
+        {0x0000, "OFF"},       {0x1000, "ON"},
+        {0x2000, "SNOOZE"},    {0x3000, "EXPIRED"},
+        {0x1100, "ON/MS"},     {0x1010, "ON/OLD"},
+        {0x1110, "ON/MS/OLD"}, {0x0110, "OFF/MS/OLD"},
+        {0x61100, "ON/MS"},    {0xFFFF, "EXPIRED/MS/OLD"},
     };
     for (const auto &[state, text] : cases)
         EXPECT_EQ(SecurityCenter::decodeState(state), QString::fromLatin1(text)) << std::hex << state;

@@ -52,10 +52,7 @@ protected:
 };
 
 // A system program that belongs to root on every Debian system.
-QString rootOwnedProgram()
-{
-    return QFileInfo(QStringLiteral("/usr/bin/env")).canonicalFilePath();
-}
+QString rootOwnedProgram() { return QFileInfo(QStringLiteral("/usr/bin/env")).canonicalFilePath(); }
 
 } // namespace
 

@@ -27,11 +27,10 @@ protected:
         prefix = std::make_unique<QTemporaryDir>();
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
-        install.start(QStringLiteral(CMAKE_COMMAND),
-                      {QStringLiteral("--install"), QStringLiteral(VELMORANT_BUILD_DIR), QStringLiteral("--prefix"),
-                       prefix->path()});
-        installed = install.waitForFinished(120000) && install.exitStatus() == QProcess::NormalExit &&
-                    install.exitCode() == 0;
+        install.start(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(VELMORANT_BUILD_DIR),
+                                                      QStringLiteral("--prefix"), prefix->path()});
+        installed =
+            install.waitForFinished(120000) && install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0;
         installOutput = QString::fromLocal8Bit(install.readAll());
     }
     static void TearDownTestSuite() { prefix.reset(); }
@@ -58,10 +57,10 @@ protected:
 // The files the user's guide names, and nothing else: deleting them removes the installation.
 TEST_F(InstallLayoutTest, PutsTheProgramDesktopEntryIconAndCataloguesWhereTheGuideSays)
 {
-    EXPECT_EQ(installedFiles(), (QStringList{QStringLiteral("bin/velmorant"),
-                                             QStringLiteral("share/applications/velmorant.desktop"),
-                                             QStringLiteral("share/icons/hicolor/scalable/apps/velmorant.svg"),
-                                             QStringLiteral("share/locale/de/LC_MESSAGES/velmorant.mo")}));
+    EXPECT_EQ(installedFiles(),
+              (QStringList{QStringLiteral("bin/velmorant"), QStringLiteral("share/applications/velmorant.desktop"),
+                           QStringLiteral("share/icons/hicolor/scalable/apps/velmorant.svg"),
+                           QStringLiteral("share/locale/de/LC_MESSAGES/velmorant.mo")}));
 
     EXPECT_TRUE(QFileInfo(installedPath(QStringLiteral("bin/velmorant"))).isExecutable());
 
@@ -101,8 +100,8 @@ TEST_F(InstallLayoutTest, TheInstalledProgramsCrashReportNamesSourceFilesAndLine
     program.start(installedPath(QStringLiteral("bin/velmorant")), {});
     // The instance socket is made after the crash layer is in place.
     ASSERT_TRUE(waitFor([&] {
-        return QFile::exists(runtime.filePath(QStringLiteral("velmorant/instance.socket"))) ||
-               program.state() == QProcess::NotRunning;
+        return QFile::exists(runtime.filePath(QStringLiteral("velmorant/instance.socket")))
+               || program.state() == QProcess::NotRunning;
     }));
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
     // To the main thread, whose stack holds the program's own frames.

@@ -48,10 +48,7 @@ protected:
 };
 
 // Runs as the application object comes to be, before anything is loaded.
-void watchWindows()
-{
-    QCoreApplication::instance()->installEventFilter(new WindowWatch(QCoreApplication::instance()));
-}
+void watchWindows() { QCoreApplication::instance()->installEventFilter(new WindowWatch(QCoreApplication::instance())); }
 
 // A check raises its first status change inside startQuery, on the thread
 // that starts it: the account's list is seen as the check finds it.

@@ -86,8 +86,7 @@ struct Tree
         QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            digest.insert(path.mid(root.size()),
-                          QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Md5));
+            digest.insert(path.mid(root.size()), QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Md5));
         }
         return digest;
     }
@@ -148,8 +147,8 @@ protected:
     {
         process.setProcessEnvironment(environment());
         process.start(path, arguments);
-        return waitFor([&] { return instanceHeld() || process.state() == QProcess::NotRunning; }, 60000) &&
-               process.state() == QProcess::Running;
+        return waitFor([&] { return instanceHeld() || process.state() == QProcess::NotRunning; }, 60000)
+               && process.state() == QProcess::Running;
     }
 
     // The time from holding the instance to the end of the load, measured once.
@@ -160,10 +159,12 @@ protected:
         QElapsedTimer timer;
         timer.start();
         QByteArray output;
-        ASSERT_TRUE(waitFor([&] {
-            output += process.readAllStandardOutput();
-            return output.contains("loaded ") || process.state() == QProcess::NotRunning;
-        }, 300000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                output += process.readAllStandardOutput();
+                return output.contains("loaded ") || process.state() == QProcess::NotRunning;
+            },
+            300000));
         loadMs = timer.elapsed();
         EXPECT_TRUE(output.contains("loaded " + QByteArray::number(AccountCount * MailsPerAccount)))
             << output.toStdString();
@@ -220,8 +221,8 @@ protected:
         const QByteArray hive = fileBytes(tree->hivePath());
         if (allowed != Written::Nothing) {
             const QByteArray added = missingLines(hive, tree->hive);
-            EXPECT_TRUE(missingLines(tree->hive, hive).isEmpty())
-                << what << ": settings gone:\n" << missingLines(tree->hive, hive).toStdString();
+            EXPECT_TRUE(missingLines(tree->hive, hive).isEmpty()) << what << ": settings gone:\n"
+                                                                  << missingLines(tree->hive, hive).toStdString();
             const QByteArray mainWindow = "[HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\MainWindow]";
             const bool keyNames = allowed == Written::KeyNames || allowed == Written::KeyNamesAndMainWindowPlace;
             const bool place = allowed == Written::MainWindowPlace || allowed == Written::KeyNamesAndMainWindowPlace;
@@ -229,8 +230,8 @@ protected:
             for (const QByteArray &line : added.split('\n')) {
                 if (line.startsWith('['))
                     section = line.trimmed();
-                const bool expected = line.isEmpty() || (keyNames && line.startsWith('[')) ||
-                                      (place && section == mainWindow);
+                const bool expected =
+                    line.isEmpty() || (keyNames && line.startsWith('[')) || (place && section == mainWindow);
                 EXPECT_TRUE(expected) << what << ": new in the settings: " << line.toStdString();
             }
         } else {
@@ -314,15 +315,18 @@ TEST_F(Lifecycle, TheMainWindowComesBeforeTheLoadEndsAndASecondStartDuringTheLoa
         second.setProcessEnvironment(environment());
         second.start(program, {});
         QByteArray output;
-        const bool loaded = waitFor([&] {
-            output += first.readAllStandardOutput();
-            return output.contains("loaded ") || first.state() == QProcess::NotRunning;
-        }, 300000);
+        const bool loaded = waitFor(
+            [&] {
+                output += first.readAllStandardOutput();
+                return output.contains("loaded ") || first.state() == QProcess::NotRunning;
+            },
+            300000);
         EXPECT_TRUE(loaded && output.contains("loaded " + QByteArray::number(AccountCount * MailsPerAccount)))
-            << what << ":\n" << output.toStdString();
+            << what << ":\n"
+            << output.toStdString();
         const qsizetype shownAt = output.indexOf("shown ");
-        EXPECT_TRUE(shownAt >= 0 && shownAt < output.indexOf("loaded "))
-            << what << ": no window while the load ran:\n" << output.toStdString();
+        EXPECT_TRUE(shownAt >= 0 && shownAt < output.indexOf("loaded ")) << what << ": no window while the load ran:\n"
+                                                                         << output.toStdString();
         expectCleanEnd(second, what + " (second copy)", 60000, false);
         ::kill(pid_t(first.processId()), SIGTERM);
         expectCleanEnd(first, what);
@@ -342,15 +346,19 @@ TEST_F(Lifecycle, APreviewOpenDuringTheLoadListsTheMailsAsTheyCome)
     process.setProcessEnvironment(env);
     process.start(watching);
     QByteArray output;
-    const bool loaded = waitFor([&] {
-        output += process.readAllStandardOutput();
-        return output.contains("loaded ") || process.state() == QProcess::NotRunning;
-    }, 300000);
+    const bool loaded = waitFor(
+        [&] {
+            output += process.readAllStandardOutput();
+            return output.contains("loaded ") || process.state() == QProcess::NotRunning;
+        },
+        300000);
     EXPECT_TRUE(loaded && process.state() == QProcess::Running) << output.toStdString();
-    waitFor([&] {
-        output += process.readAllStandardOutput();
-        return output.contains("preview ") && output.endsWith('\n');
-    }, 5000);
+    waitFor(
+        [&] {
+            output += process.readAllStandardOutput();
+            return output.contains("preview ") && output.endsWith('\n');
+        },
+        5000);
     EXPECT_TRUE(output.contains("preview " + QByteArray::number(AccountCount * MailsPerAccount) + '\n'))
         << output.toStdString();
     ::kill(pid_t(process.processId()), SIGTERM);
@@ -373,11 +381,13 @@ TEST_F(Lifecycle, AnAccountsCheckStartsOnlyOnceItsOwnMailsAreLoaded)
     process.setProcessEnvironment(env);
     process.start(watching);
     QByteArray output;
-    const bool checked = waitFor([&] {
-        output += process.readAllStandardOutput();
-        return (output.contains("loaded ") && output.count("checked ") == AccountCount) ||
-               process.state() == QProcess::NotRunning;
-    }, 300000);
+    const bool checked = waitFor(
+        [&] {
+            output += process.readAllStandardOutput();
+            return (output.contains("loaded ") && output.count("checked ") == AccountCount)
+                   || process.state() == QProcess::NotRunning;
+        },
+        300000);
     EXPECT_TRUE(checked && process.state() == QProcess::Running) << output.toStdString();
     int checks = 0;
     for (const QByteArray &line : output.split('\n')) {

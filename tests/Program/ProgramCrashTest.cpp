@@ -42,8 +42,8 @@ protected:
         process.start(program, {});
         // The instance socket is made after the crash layer is in place.
         ASSERT_TRUE(waitFor([&] {
-            return QFile::exists(runtime.filePath(QStringLiteral("velmorant/instance.socket"))) ||
-                   process.state() == QProcess::NotRunning;
+            return QFile::exists(runtime.filePath(QStringLiteral("velmorant/instance.socket")))
+                   || process.state() == QProcess::NotRunning;
         }));
         ASSERT_EQ(process.state(), QProcess::Running) << process.readAll().toStdString();
     }

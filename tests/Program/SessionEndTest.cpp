@@ -45,9 +45,10 @@ bool startAndWaitForChecks(QProcess &program, int checks)
     QString output;
     const QString line = QStringLiteral("checking %1\n").arg(checks);
     return waitFor([&] {
-        output += QString::fromUtf8(program.readAllStandardOutput());
-        return output.contains(line) || program.state() == QProcess::NotRunning;
-    }) && program.state() == QProcess::Running;
+               output += QString::fromUtf8(program.readAllStandardOutput());
+               return output.contains(line) || program.state() == QProcess::NotRunning;
+           })
+           && program.state() == QProcess::Running;
 }
 
 void expectCleanEnd(QProcess &program)
@@ -103,8 +104,9 @@ TEST(SessionEnd, AnImportStartEndsTheRunningCopyImportsTheFileAndRuns)
     ASSERT_TRUE(startAndWaitForChecks(first, 0));
 
     const QString file = xdg.path("exported settings.reg");
-    xdg.write("exported settings.reg", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\Settings]\r\n"
-                                       "\"SoundName\"=\"/imported/ding.wav\"\r\n");
+    xdg.write("exported settings.reg",
+              "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\Settings]\r\n"
+              "\"SoundName\"=\"/imported/ding.wav\"\r\n");
     QProcess second;
     second.setProcessEnvironment(programEnvironment(xdg, runtime));
     second.start(QStringLiteral(VELMORANT_PROGRAM), {QStringLiteral("/r"), file});
@@ -112,8 +114,8 @@ TEST(SessionEnd, AnImportStartEndsTheRunningCopyImportsTheFileAndRuns)
     // The first copy quits, and the import start takes over with the imported settings.
     expectCleanEnd(first);
     ASSERT_TRUE(waitFor([&] {
-        return hiveText(xdg).contains(QStringLiteral("\"SoundName\"=\"/imported/ding.wav\"")) &&
-               QFile::exists(runtime.filePath(QStringLiteral("velmorant/instance.socket")));
+        return hiveText(xdg).contains(QStringLiteral("\"SoundName\"=\"/imported/ding.wav\""))
+               && QFile::exists(runtime.filePath(QStringLiteral("velmorant/instance.socket")));
     }));
     EXPECT_EQ(second.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(second.processId()), SIGTERM);

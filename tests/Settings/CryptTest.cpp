@@ -11,10 +11,7 @@ const QByteArray testKey = "0123456789abcdefghij";
 constexpr quint8 start = 0x1B;
 constexpr quint8 step = 0x0D;
 
-Crypt makeCrypt()
-{
-    return Crypt(testKey, start, step);
-}
+Crypt makeCrypt() { return Crypt(testKey, start, step); }
 
 // What the next value enciphers to tells where the chain stands.
 QByteArray nextAfter(const QList<QByteArray> &decrypted)
@@ -41,13 +38,13 @@ TEST(Crypt, DecryptsMalformedAndOlderTextsAsTheFormatSays)
         {"BF0", ""},
         {"BF00", ""},
         {"BF01", ""},
-        {"BF01ABC", "ABC"},            // odd payload: the digits themselves
-        {"BF02ABCD", "ABCD"},          // unknown version: without the first four characters
-        {"BF01XYZW", "XYZW"},          // not hex
-        {"BF006B5F", "pw"},            // the older scramble
-        {"BF006b5f", "pw"},            // lower-case digits
-        {"6B5F", "pw"},                // no prefix: the older scramble too
-        {"bf01", "\xA4\x29"},          // a lower-case prefix is no prefix: the whole text scrambled
+        {"BF01ABC", "ABC"},   // odd payload: the digits themselves
+        {"BF02ABCD", "ABCD"}, // unknown version: without the first four characters
+        {"BF01XYZW", "XYZW"}, // not hex
+        {"BF006B5F", "pw"},   // the older scramble
+        {"BF006b5f", "pw"},   // lower-case digits
+        {"6B5F", "pw"},       // no prefix: the older scramble too
+        {"bf01", "\xA4\x29"}, // a lower-case prefix is no prefix: the whole text scrambled
         {"bf0Z", "bf0Z"},
         {"bf012", "bf012"},
         {"BF00XY", "XY"},

@@ -52,7 +52,8 @@ TEST(ExportRace, ASaveRacingAnExportLosesNothingAndBothFilesReadBack)
             crypt.decryptText(ini.readString("Settings", "SocksPassword", ""));
             for (int a = 0; a < 3; ++a) {
                 const QString user = ini.readString(QStringLiteral("Server%1").arg(a), "UserName", "");
-                const QString password = crypt.decryptText(ini.readString(QStringLiteral("Server%1").arg(a), "PassWord", ""));
+                const QString password =
+                    crypt.decryptText(ini.readString(QStringLiteral("Server%1").arg(a), "PassWord", ""));
                 if (password != "password of " + user)
                     ++unreadable;
             }

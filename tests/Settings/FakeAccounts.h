@@ -11,11 +11,7 @@
 class FakeAccount : public BasePropertyServer
 {
 public:
-    FakeAccount(AccountAccess::Type type, qint32 uniqueId)
-        : BasePropertyServer(uniqueId)
-        , type(type)
-    {
-    }
+    FakeAccount(AccountAccess::Type type, qint32 uniqueId) : BasePropertyServer(uniqueId), type(type) {}
 
     const AccountAccess::Type type;
     mutable std::mutex fieldsLock;
@@ -41,8 +37,14 @@ public:
         return account ? std::optional<Type>(account->type) : std::nullopt;
     }
     bool isApop(const BasePropertyServer &server) const override { return read(server, &FakeAccount::apop); }
-    void setApop(BasePropertyServer &server, bool apop) const override { write(server, &FakeAccount::apop, apop, "apop"); }
-    ImapOptions imapOptions(const BasePropertyServer &server) const override { return read(server, &FakeAccount::imap); }
+    void setApop(BasePropertyServer &server, bool apop) const override
+    {
+        write(server, &FakeAccount::apop, apop, "apop");
+    }
+    ImapOptions imapOptions(const BasePropertyServer &server) const override
+    {
+        return read(server, &FakeAccount::imap);
+    }
     void setImapOptions(BasePropertyServer &server, const ImapOptions &options) const override
     {
         write(server, &FakeAccount::imap, options, "imap");
@@ -53,7 +55,10 @@ public:
         write(server, &FakeAccount::login, login, "login");
     }
     qint32 port(const BasePropertyServer &server) const override { return read(server, &FakeAccount::port); }
-    void setPort(BasePropertyServer &server, qint32 port) const override { write(server, &FakeAccount::port, port, "port"); }
+    void setPort(BasePropertyServer &server, qint32 port) const override
+    {
+        write(server, &FakeAccount::port, port, "port");
+    }
     Security security(const BasePropertyServer &server) const override { return read(server, &FakeAccount::security); }
     void setSecurity(BasePropertyServer &server, const Security &security) const override
     {

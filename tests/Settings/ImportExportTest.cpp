@@ -93,9 +93,9 @@ TEST_F(ImportExportTest, ExportSavesPendingChangesFirstAndImportBringsTheSameSet
         EXPECT_FALSE(global.isModified());
     }
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_EQ(ui.messages[0].text, "The settings were saved to '" + file +
-                                       ".'\n\nTo import the settings again, double click the file created when "
-                                       "Velmorant is not running, or use the corresponding import function.");
+    EXPECT_EQ(ui.messages[0].text, "The settings were saved to '" + file
+                                       + ".'\n\nTo import the settings again, double click the file created when "
+                                         "Velmorant is not running, or use the corresponding import function.");
     EXPECT_EQ(ui.messages[0].flags, MessageCodes::Ok | MessageCodes::IconInformation);
     EXPECT_EQ(ui.messages[0].image, MessageCodes::ImageExport);
     const QByteArray exported = read(file);
@@ -195,8 +195,8 @@ TEST_F(ImportExportTest, TheImportCommandAsksAndRestartsWithThePathAsOneArgument
     ui.answers = {MessageCodes::ResultCancel};
     Importexport::importSettings(ui, file);
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_EQ(ui.messages[0].text, "Velmorant needs to be restarted for importing the registry file '" + file +
-                                       "'.\n\nDo you really want to import this registry file?");
+    EXPECT_EQ(ui.messages[0].text, "Velmorant needs to be restarted for importing the registry file '" + file
+                                       + "'.\n\nDo you really want to import this registry file?");
     EXPECT_EQ(ui.messages[0].flags, MessageCodes::OkCancel | MessageCodes::IconQuestion);
     EXPECT_TRUE(ui.starts.isEmpty()) << "Cancel starts nothing";
 

@@ -176,13 +176,14 @@ TEST_F(PortableEditionTest, AnUpdateAsksWhatToDoWithAnExistingConfiguration)
         Importexport::createPortableEdition(ui, target() + "/chosen.ini");
         ASSERT_GE(ui.messages.size(), 1);
         if (c.accounts) {
-            EXPECT_EQ(ui.messages[0].text, "Do you want to overwrite the existing Velmorant configuration '" +
-                                               target() + "/velmorant.ini' with the current settings?\n\n"
-                                                          "Please press cancel to abort.");
+            EXPECT_EQ(ui.messages[0].text, "Do you want to overwrite the existing Velmorant configuration '" + target()
+                                               + "/velmorant.ini' with the current settings?\n\n"
+                                                 "Please press cancel to abort.");
             EXPECT_EQ(ui.messages[0].flags, MessageCodes::YesNoCancel | MessageCodes::IconQuestion);
         } else {
             EXPECT_EQ(ui.messages[0].text, "Do you really want to update the portable version of Velmorant in the "
-                                           "directory '" + target() + "/'? The existing configuration will be kept.");
+                                           "directory '"
+                                               + target() + "/'? The existing configuration will be kept.");
         }
         waitForEditions();
         EXPECT_EQ(read(target() + "/velmorant.ini") == "[Settings]\r\nLanguage=xx\r\n", c.iniKept) << c.name;
@@ -208,8 +209,10 @@ TEST_F(PortableEditionTest, AFailedCopyKeepsThePreviousEditionWhole)
     EXPECT_EQ(read(target() + "/velmorant.ini"), "[Settings]\r\nLanguage=xx\r\n");
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].text, "The required files could not be copied!\nError in file 'missing.wav'.\n\n"
-                                   "\nReason: " + qt_error_string(ENOENT) + "\n"
-                                   "\nThe portable version is incomplete and will not work!");
+                                   "\nReason: "
+                                       + qt_error_string(ENOENT)
+                                       + "\n"
+                                         "\nThe portable version is incomplete and will not work!");
     EXPECT_EQ(ui.messages[0].flags, MessageCodes::Ok | MessageCodes::IconError);
     EXPECT_EQ(ui.captions.last(), "");
 }
@@ -232,8 +235,8 @@ TEST_F(PortableEditionTest, TheProgramsOwnFolderAndAFileAreRefused)
     const QByteArray program = read(programDir() + "/" + programName);
     Importexport::createPortableEdition(ui, programDir() + "/velmorant.ini");
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_EQ(ui.messages[0].text, "The portable version cannot be stored in the folder of the running program '" +
-                                       programDir() + "/'.");
+    EXPECT_EQ(ui.messages[0].text,
+              "The portable version cannot be stored in the folder of the running program '" + programDir() + "/'.");
     EXPECT_EQ(ui.messages[0].flags, MessageCodes::Ok | MessageCodes::IconError);
 
     Importexport::createPortableEdition(ui, programDir() + "/" + programName + "/velmorant.ini");

@@ -15,9 +15,9 @@
 TEST(ProgramState, PrivateAddresses)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"127.1.2.3", true},     {"10.255.255.255", true}, {"172.16.0.1", true},  {"172.31.255.255", true},
-        {"192.168.100.1", true}, {"10.0.0.0", true},       {"172.32.0.1", false}, {"172.15.255.255", false},
-        {"192.169.0.1", false},  {"11.0.0.1", false},      {"169.254.1.1", false}, {"203.0.113.7", false},
+        {"127.1.2.3", true},      {"10.255.255.255", true}, {"172.16.0.1", true},   {"172.31.255.255", true},
+        {"192.168.100.1", true},  {"10.0.0.0", true},       {"172.32.0.1", false},  {"172.15.255.255", false},
+        {"192.169.0.1", false},   {"11.0.0.1", false},      {"169.254.1.1", false}, {"203.0.113.7", false},
         {"9.255.255.255", false},
     };
     for (const auto &[text, isPrivate] : cases)

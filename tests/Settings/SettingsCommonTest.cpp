@@ -453,11 +453,26 @@ TEST_F(SettingsCommonTest, ProxyMatrixForWebRequestsAndMailConnections)
         std::vector<Call> mail;
     };
     const Case cases[] = {
-        {0, true, "system.example:8888", {{"http", noHttp}, {"socks", noSocks}}, {{"tunnel", noHttp}, {"socks", noSocks}}},
-        {1, false, "system.example:8888", {{"http", system}, {"socks", noSocks}}, {{"tunnel", noHttp}, {"socks", noSocks}}},
-        {1, true, "system.example:8888", {{"http", system}, {"socks", noSocks}}, {{"tunnel", system}, {"socks", noSocks}}},
+        {0,
+         true,
+         "system.example:8888",
+         {{"http", noHttp}, {"socks", noSocks}},
+         {{"tunnel", noHttp}, {"socks", noSocks}}},
+        {1,
+         false,
+         "system.example:8888",
+         {{"http", system}, {"socks", noSocks}},
+         {{"tunnel", noHttp}, {"socks", noSocks}}},
+        {1,
+         true,
+         "system.example:8888",
+         {{"http", system}, {"socks", noSocks}},
+         {{"tunnel", system}, {"socks", noSocks}}},
         {1, true, nullptr, {{"http", noHttp}, {"socks", noSocks}}, {{"tunnel", noHttp}, {"socks", noSocks}}},
-        {1, true, "system.example:0", {{"http", {"", 0, "", ""}}, {"socks", noSocks}},
+        {1,
+         true,
+         "system.example:0",
+         {{"http", {"", 0, "", ""}}, {"socks", noSocks}},
          {{"tunnel", {"", 0, "", ""}}, {"socks", noSocks}}},
         {2, false, nullptr, {{"http", http}, {"socks", noSocks}}, {{"tunnel", noHttp}, {"socks", noSocks}}},
         {2, true, nullptr, {{"http", http}, {"socks", noSocks}}, {{"tunnel", http}, {"socks", noSocks}}},
@@ -476,8 +491,8 @@ TEST_F(SettingsCommonTest, ProxyMatrixForWebRequestsAndMailConnections)
     common.setSocksUsername(socks.user);
     common.setSocksPassword(socks.password);
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " useForQuerying " << c.useForQuerying
-                                        << " system " << (c.systemProxy ? c.systemProxy : "none"));
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " useForQuerying " << c.useForQuerying << " system "
+                                        << (c.systemProxy ? c.systemProxy : "none"));
         qunsetenv("http_proxy");
         if (c.systemProxy)
             qputenv("http_proxy", c.systemProxy);

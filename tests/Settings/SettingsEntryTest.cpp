@@ -17,8 +17,7 @@ namespace {
 class TestSection : public SettingsBase
 {
 public:
-    explicit TestSection(Crypt *crypt = nullptr)
-        : SettingsBase(QStringLiteral("Test"), crypt)
+    explicit TestSection(Crypt *crypt = nullptr) : SettingsBase(QStringLiteral("Test"), crypt)
     {
         addEntry(std::make_unique<SettingsEntry>("Count", 5));
         addEntry(std::make_unique<SettingsEntry>("Flag"));
@@ -36,11 +35,7 @@ public:
 class SettingsEntryTest : public ::testing::Test
 {
 protected:
-    SettingsEntryTest()
-        : crypt("0123456789abcdefghij", 1, 1)
-        , ini(folder.filePath("test.ini"))
-    {
-    }
+    SettingsEntryTest() : crypt("0123456789abcdefghij", 1, 1), ini(folder.filePath("test.ini")) {}
     QTemporaryDir folder;
     Crypt crypt;
     MemIniFile ini;
@@ -104,7 +99,7 @@ TEST_F(SettingsEntryTest, BooleansReadAsIntegers)
 {
     const std::tuple<const char *, const char *, bool> cases[] = {
         // key, stored text, expected ("Flag" defaults to false, "On" to true)
-        {"Flag", "0", false}, {"Flag", "1", true}, {"Flag", "2", true}, {"Flag", "-1", true},
+        {"Flag", "0", false},   {"Flag", "1", true}, {"Flag", "2", true}, {"Flag", "-1", true},
         {"Flag", "yes", false}, {"On", "yes", true}, {"On", "0", false},
     };
     for (const auto &[key, text, expected] : cases) {

@@ -92,7 +92,8 @@ TEST_F(SettingsPassesTest, ACompleteSaveIntoTheHiveLoadsBackTheSameSettings)
     }
     const QString hive = QString::fromUtf8(read(hivePath()));
     const QString key = "[HKEY_CURRENT_USER\\Software\\Kestrovan\\Velmorant\\";
-    for (const char *section : {"Settings]", "NotifyWindow]", "MainWindow]", "DetailWindow]", "Server0]", "DeleteMails]"})
+    for (const char *section :
+         {"Settings]", "NotifyWindow]", "MainWindow]", "DetailWindow]", "Server0]", "DeleteMails]"})
         EXPECT_TRUE(hive.contains(key + section)) << section;
     EXPECT_TRUE(hive.contains("\"StartDelay\"=dword:00000003\r\n"));
     EXPECT_TRUE(hive.contains("\"Language\"=\"de\"\r\n"));
@@ -109,7 +110,8 @@ TEST_F(SettingsPassesTest, ACompleteSaveIntoTheHiveLoadsBackTheSameSettings)
     EXPECT_EQ(loaded.getCommon()->getProxyPassword(), "proxy secret");
     EXPECT_FALSE(window(loaded, Settings::NotifySection)->getToolbarAbove());
     EXPECT_FALSE(static_cast<SettingsMain *>(loaded.getSection(Settings::MainSection))->getLogo());
-    EXPECT_EQ(static_cast<SettingsDetail *>(loaded.getSection(Settings::DetailSection))->getSavePath(), "/home/ann/mail");
+    EXPECT_EQ(static_cast<SettingsDetail *>(loaded.getSection(Settings::DetailSection))->getSavePath(),
+              "/home/ann/mail");
     EXPECT_FALSE(window(loaded, Settings::DeleteMailsSection)->getShowToolbar());
     ASSERT_EQ(accounts.count(), 1);
     EXPECT_EQ(account(accounts, 0)->login.password, "pop secret");
@@ -264,12 +266,14 @@ TEST_F(SettingsPassesTest, AnExportWritesEverySectionIntoANewFileAndLeavesValues
     ASSERT_TRUE(settings.exportTo(exportPath, &servers)) << settings.getLastError().toStdString();
     const QByteArray text = read(exportPath);
     EXPECT_FALSE(text.contains("Stale"));
-    for (const char *section : {"[Settings]", "[NotifyWindow]", "[MainWindow]", "[DetailWindow]", "[Server0]", "[DeleteMails]"})
+    for (const char *section :
+         {"[Settings]", "[NotifyWindow]", "[MainWindow]", "[DetailWindow]", "[Server0]", "[DeleteMails]"})
         EXPECT_TRUE(text.contains(section)) << section;
     EXPECT_TRUE(text.contains("\r\nSoundName=bell.wav\r\n"));
     EXPECT_TRUE(text.contains("\r\nSoundName=ding.wav\r\n"));
     EXPECT_EQ(settings.getCommon()->getSoundName(), "/usr/share/sounds/bell.wav");
-    EXPECT_TRUE(text.contains("[MainWindow]\r\nX=0\r\nY=0\r\nWidth=520\r\nHeight=320\r\nMaximized=0\r\nShowToolbar=0\r\n"));
+    EXPECT_TRUE(
+        text.contains("[MainWindow]\r\nX=0\r\nY=0\r\nWidth=520\r\nHeight=320\r\nMaximized=0\r\nShowToolbar=0\r\n"));
     EXPECT_EQ(read(hivePath()), hive) << "the export is no save";
     EXPECT_TRUE(window(settings, Settings::MainSection)->isModified());
     EXPECT_FALSE(window(settings, Settings::DetailSection)->isModified());
@@ -322,7 +326,8 @@ TEST_F(SettingsPassesTest, TheGlobalObjectLoadsAtStartAndSavesAtItsEndOnlyWithTh
         EXPECT_EQ(global.getServers()->count(), 0);
         global.getCommon()->setLanguage("es");
     }
-    EXPECT_TRUE(read(hivePath()).contains("\"Language\"=\"it\"")) << "the destructor after the quit path writes nothing";
+    EXPECT_TRUE(read(hivePath()).contains("\"Language\"=\"it\""))
+        << "the destructor after the quit path writes nothing";
 }
 
 TEST_F(SettingsPassesTest, AStoreThatCannotBeReadStopsTheStartAndLeavesNoInstance)

@@ -87,13 +87,26 @@ TEST_F(SettingsServerTest, EachAccountIsOneSectionWithTheKeysInTheirOrder)
                            "SSL=%6\r\nTLS=%7\r\nTLSV12=0\r\nTLSV13=0\r\nAlwaysAcceptSSL=0\r\nProgramName=\r\n"
                            "ProgramParameter=\r\nSoundName=%8\r\nInterval=5\r\nResumeInterval=30\r\nColor=%9\r\n";
     const QString expectedStart =
-        "[Server0]\r\nType=0\r\nAuth=1\r\n" +
-        common.arg(pop3->getUniqueId()).arg(1).arg("Home", "pop.example").arg(995).arg(1).arg(0).arg("").arg(0x00FFEEDD) +
-        "UserName=ann\r\nPassWord=BF01\r\n\r\n[Server1]\r\nType=1\r\nImapFolder=INBOX/Lists\r\nImapHideSeen=1\r\n"
-        "ImapHideAgeDays=14\r\n" +
-        common.arg(imap->getUniqueId()).arg(0).arg("Work", "imap.example").arg(143).arg(0).arg(1)
-            .arg("/usr/share/sounds/ding.wav").arg(16777215) +
-        "UserName=bob\r\nPassWord=BF01";
+        "[Server0]\r\nType=0\r\nAuth=1\r\n"
+        + common.arg(pop3->getUniqueId())
+              .arg(1)
+              .arg("Home", "pop.example")
+              .arg(995)
+              .arg(1)
+              .arg(0)
+              .arg("")
+              .arg(0x00FFEEDD)
+        + "UserName=ann\r\nPassWord=BF01\r\n\r\n[Server1]\r\nType=1\r\nImapFolder=INBOX/Lists\r\nImapHideSeen=1\r\n"
+          "ImapHideAgeDays=14\r\n"
+        + common.arg(imap->getUniqueId())
+              .arg(0)
+              .arg("Work", "imap.example")
+              .arg(143)
+              .arg(0)
+              .arg(1)
+              .arg("/usr/share/sounds/ding.wav")
+              .arg(16777215)
+        + "UserName=bob\r\nPassWord=BF01";
     EXPECT_TRUE(text.startsWith(expectedStart)) << text.toStdString();
     EXPECT_FALSE(text.contains("[Server2]")) << "erased, and never written";
 }

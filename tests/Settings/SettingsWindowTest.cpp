@@ -122,11 +122,15 @@ TEST_F(SettingsWindowTest, EachSectionWritesItsKeysInRegistrationOrderWithItsDef
     }
     const QByteArray toolbar = "Maximized=0\r\nShowToolbar=1\r\nShowToolbarCaptions=1\r\nToolbarAbove=1\r\n"
                                "ToolbarLargeIcons=0\r\n";
-    const QByteArray columns = "ColSize0=-1\r\nColOrder0=0\r\nColSize1=-1\r\nColOrder1=1\r\nColSize2=-1\r\nColOrder2=2\r\n";
-    EXPECT_EQ(fileText(), "[MainWindow]\r\nX=0\r\nY=0\r\nWidth=520\r\nHeight=320\r\n" + toolbar + columns +
-                              "Logo=1\r\n\r\n"
-                              "[NotifyWindow]\r\nX=0\r\nY=0\r\nWidth=510\r\nHeight=240\r\n" + toolbar + "\r\n"
-                              "[DeleteMails]\r\nX=0\r\nY=0\r\nWidth=640\r\nHeight=420\r\n" + toolbar + columns + "\r\n");
+    const QByteArray columns =
+        "ColSize0=-1\r\nColOrder0=0\r\nColSize1=-1\r\nColOrder1=1\r\nColSize2=-1\r\nColOrder2=2\r\n";
+    EXPECT_EQ(fileText(), "[MainWindow]\r\nX=0\r\nY=0\r\nWidth=520\r\nHeight=320\r\n" + toolbar + columns
+                              + "Logo=1\r\n\r\n"
+                                "[NotifyWindow]\r\nX=0\r\nY=0\r\nWidth=510\r\nHeight=240\r\n"
+                              + toolbar
+                              + "\r\n"
+                                "[DeleteMails]\r\nX=0\r\nY=0\r\nWidth=640\r\nHeight=420\r\n"
+                              + toolbar + columns + "\r\n");
 }
 
 TEST_F(SettingsWindowTest, HiddenButtonsAreValuesNumberedWithoutGapsAndALongerFormerListIsDeleted)
@@ -275,8 +279,8 @@ TEST_F(SettingsWindowTest, ColumnsRestoreWidthsAndPositionsByIdentifier)
 {
     SettingsMain section;
     MemIniFile ini(iniPath());
-    ini.writeInteger("MainWindow", "ColSize0", 0);   // becomes 1
-    ini.writeInteger("MainWindow", "ColSize1", -1);  // designed width
+    ini.writeInteger("MainWindow", "ColSize0", 0);  // becomes 1
+    ini.writeInteger("MainWindow", "ColSize1", -1); // designed width
     ini.writeInteger("MainWindow", "ColSize2", 250);
     ini.writeInteger("MainWindow", "ColOrder0", 2);
     ini.writeInteger("MainWindow", "ColOrder1", 0);

@@ -21,7 +21,8 @@ namespace {
 constexpr qsizetype textSize = 8 * 1024 * 1024;
 
 // A small deterministic generator, so every run decodes the same text.
-struct Random {
+struct Random
+{
     uint32_t state = 12345;
     uint32_t next()
     {
@@ -33,10 +34,10 @@ struct Random {
 // Lines of about 76 bytes ending in CR LF, as mail bodies are.
 QByteArray utf8Text()
 {
-    const QStringList words = QStringLiteral(
-        "Hello Anna, the meeting is moved to Friday. Grüße aus Köln, zażółć gęślą jaźń, "
-        "Съешь же ещё этих мягких французских булок, 今日は良い天気ですね 😀 — €12.50")
-                                  .split(u' ');
+    const QStringList words =
+        QStringLiteral("Hello Anna, the meeting is moved to Friday. Grüße aus Köln, zażółć gęślą jaźń, "
+                       "Съешь же ещё этих мягких французских булок, 今日は良い天気ですね 😀 — €12.50")
+            .split(u' ');
     QByteArray text;
     QByteArray line;
     for (qsizetype i = 0; text.size() < textSize; ++i) {
@@ -104,7 +105,8 @@ QList<QByteArray> linesOf(const QByteArray &bytes)
     return lines;
 }
 
-struct Family {
+struct Family
+{
     const char *charset; // ours
     const char *iconvName;
     QByteArray bytes;

@@ -68,10 +68,11 @@ QByteArray cachedMessage(int i)
     m += "Return-Path: <sender" + QByteArray::number(k % 500) + "@example.org>\r\n";
     m += "Received: from mx.example.org by mail.example.net; Tue, 1 Aug 2023 10:00:00 +0200\r\n";
     m += "Message-ID: <" + QByteArray::number(k) + "@example.org>\r\n";
-    m += "Date: " + QByteArray::number(1 + k % 28) + " " + months[k % 12] + " 2025 " +
-         QByteArray::number(k % 24).rightJustified(2, '0') + ":" + QByteArray::number(k % 60).rightJustified(2, '0') +
-         ":00 +0100\r\n";
-    m += "From: \"Sender " + QByteArray::number(k % 500) + "\" <sender" + QByteArray::number(k % 500) + "@example.org>\r\n";
+    m += "Date: " + QByteArray::number(1 + k % 28) + " " + months[k % 12] + " 2025 "
+         + QByteArray::number(k % 24).rightJustified(2, '0') + ":" + QByteArray::number(k % 60).rightJustified(2, '0')
+         + ":00 +0100\r\n";
+    m += "From: \"Sender " + QByteArray::number(k % 500) + "\" <sender" + QByteArray::number(k % 500)
+         + "@example.org>\r\n";
     m += "To: Recipient " + QByteArray::number(k % 37) + " <to" + QByteArray::number(k % 37) + "@example.org>\r\n";
     m += "Subject: Subject number " + QByteArray::number(k) + " about things\r\n";
     m += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
@@ -215,7 +216,4 @@ BENCHMARK(BM_StandardItemModelFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    return runOffscreenWindowBenchmarks(argc, argv, writeCache);
-}
+int main(int argc, char **argv) { return runOffscreenWindowBenchmarks(argc, argv, writeCache); }

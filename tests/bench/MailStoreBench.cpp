@@ -58,8 +58,9 @@ struct Random
 // a plain or quoted-printable body.
 QByteArray cachedMessage(Random &random, int n)
 {
-    static const char *const words[] = {"meeting", "Friday", "report", "quarter", "numbers", "please", "attached",
-                                        "Gr=C3=BC=C3=9Fe", "K=C3=B6ln", "the", "and", "for", "with", "about"};
+    static const char *const words[] = {
+        "meeting",         "Friday",    "report", "quarter", "numbers", "please", "attached",
+        "Gr=C3=BC=C3=9Fe", "K=C3=B6ln", "the",    "and",     "for",     "with",   "about"};
     QByteArray m;
     m += "Return-Path: <s" + QByteArray::number(n) + "@example.org>\r\n";
     for (int hop = 0; hop < 3; ++hop)
@@ -69,14 +70,17 @@ QByteArray cachedMessage(Random &random, int n)
              + QByteArray::number(hop) + ":00 +0200\r\n";
     m += "DKIM-Signature: v=1; a=rsa-sha256; d=example.org; s=sel1;\r\n\tb="
          + QByteArray(70, 'A' + char(random.below(26))) + "\r\n";
-    m += "Message-ID: <" + QByteArray::number(random.next(), 16) + "@example.org>\r\n"
-         "Date: Tue, 1 Aug 2023 10:00:00 +0200\r\n"
-         "From: =?utf-8?Q?J=C3=B6rg_M=C3=BCller?= <joerg@example.de>\r\n"
-         "To: Bob <bob@example.net>\r\n"
-         "Subject: Report for week " + QByteArray::number(n % 52) + "\r\n"
-         "MIME-Version: 1.0\r\n"
-         "Content-Type: text/plain; charset=utf-8\r\n"
-         "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    m += "Message-ID: <" + QByteArray::number(random.next(), 16)
+         + "@example.org>\r\n"
+           "Date: Tue, 1 Aug 2023 10:00:00 +0200\r\n"
+           "From: =?utf-8?Q?J=C3=B6rg_M=C3=BCller?= <joerg@example.de>\r\n"
+           "To: Bob <bob@example.net>\r\n"
+           "Subject: Report for week "
+         + QByteArray::number(n % 52)
+         + "\r\n"
+           "MIME-Version: 1.0\r\n"
+           "Content-Type: text/plain; charset=utf-8\r\n"
+           "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
     const int bodyBytes = 1000 + random.below(8000);
     QByteArray line;
     for (qsizetype start = m.size(); m.size() - start < bodyBytes;) {
@@ -224,9 +228,13 @@ void ReadFileBytes(benchmark::State &state)
 } // namespace
 
 BENCHMARK(MailStoreLoadAll)
-    ->ArgName("accounts")->Arg(5)->Arg(1)
-    ->MeasureProcessCPUTime()->UseRealTime()
-    ->Unit(benchmark::kMillisecond)->MinTime(3.0);
+    ->ArgName("accounts")
+    ->Arg(5)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 BENCHMARK(ReadAndDecipherFiles)->ArgName("accounts")->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(ReadFileBytes)->ArgName("accounts")->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

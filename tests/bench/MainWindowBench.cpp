@@ -75,7 +75,4 @@ BENCHMARK(BM_MainWindowTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    return runOffscreenWindowBenchmarks(argc, argv);
-}
+int main(int argc, char **argv) { return runOffscreenWindowBenchmarks(argc, argv); }

@@ -41,8 +41,8 @@ QByteArray cachedMessage(int account, int n)
     static const char *const names[] = {"J=C3=B6rg_M=C3=BCller", "Anna_Schmidt", "Support_Team",
                                         "Fran=C3=A7oise_Dupont", "Newsletter"};
     static const char *const subjects[] = {"Re: Meeting on Friday", "Your invoice for March is ready",
-                                           "Fwd: Report for the third quarter, with the numbers you asked for",
-                                           "Hello", "[list] Weekly digest: 14 new messages in 5 topics"};
+                                           "Fwd: Report for the third quarter, with the numbers you asked for", "Hello",
+                                           "[list] Weekly digest: 14 new messages in 5 topics"};
     const int k = (n * 7919 + account) % 997;
     QByteArray m;
     m += "Return-Path: <sender" + QByteArray::number(k) + "@example.org>\r\n";
@@ -50,8 +50,7 @@ QByteArray cachedMessage(int account, int n)
          + "])\r\n\tby mail.example.net; Tue, 1 Aug 2023 10:00:00 +0200\r\n";
     m += "Message-ID: <" + QByteArray::number(k * 104729 + n, 16) + "@example.org>\r\n";
     m += "Date: Tue, 1 Aug 2023 10:" + QByteArray::number(10 + k % 50) + ":00 +0200\r\n";
-    m += QByteArray("From: =?utf-8?Q?") + names[k % 5] + "?=\r\n <sender" + QByteArray::number(k)
-         + "@example.org>\r\n";
+    m += QByteArray("From: =?utf-8?Q?") + names[k % 5] + "?=\r\n <sender" + QByteArray::number(k) + "@example.org>\r\n";
     m += "To: Bob Example <bob@example.net>\r\n";
     if (k % 4 == 0)
         m += "Cc: Carol <carol@example.net>, Dave <dave@example.net>\r\n";

@@ -140,7 +140,9 @@ void BM_QueryFinishedToBalloonAndWindow(benchmark::State &state)
         if (notify.isVisible())
             windowShownAt = Clock::now();
     };
-    timedNotify.on.showNewMailBalloon = [&](const QList<BaseServer *> &shown) { return notify.showNewMailBalloon(shown); };
+    timedNotify.on.showNewMailBalloon = [&](const QList<BaseServer *> &shown) {
+        return notify.showNewMailBalloon(shown);
+    };
     timedNotify.on.beep = [&] { notify.beep(); };
     timedNotify.on.setScrollLockLed = [&](bool on) { return notify.setScrollLockLed(on); };
     timedNotify.on.removeMailFromNotify = [&](Mail *mail) { notify.removeMailFromNotify(mail); };

@@ -89,7 +89,8 @@ QByteArray quotedPrintable(const QByteArray &text)
             if (c == '\r')
                 continue;
             const uchar u = uchar(c);
-            const QByteArray piece = (u > 126 || u == '=') ? "=" + QByteArray::number(u, 16).toUpper() : QByteArray(1, c);
+            const QByteArray piece =
+                (u > 126 || u == '=') ? "=" + QByteArray::number(u, 16).toUpper() : QByteArray(1, c);
             if (column + piece.size() > 75) {
                 encoded += "=\r\n";
                 column = 0;
@@ -151,12 +152,11 @@ QByteArray header(Random &random, int n, const QByteArray &contentType)
     if (random.below(3) == 0)
         h += "CC: team@example.net, =?iso-8859-1?Q?Ren=E9e?= <renee@example.org>\r\n";
     switch (random.below(3)) {
-    case 0:
-        h += "Subject: Report for week " + QByteArray::number(random.below(52)) + "\r\n";
-        break;
+    case 0: h += "Subject: Report for week " + QByteArray::number(random.below(52)) + "\r\n"; break;
     case 1:
         h += "Subject: =?utf-8?B?R3LDvMOfZSBhdXMgS8O2bG4gLSDQodGK0LXRiNGMINC20LUg0LXRidGR?=\r\n"
-             " =?utf-8?Q?_=E2=80=94_Teil_?=" + QByteArray::number(n) + "\r\n";
+             " =?utf-8?Q?_=E2=80=94_Teil_?="
+             + QByteArray::number(n) + "\r\n";
         break;
     default:
         h += "Subject: Re: =?iso-8859-1?Q?=DCbersicht_f=FCr_Q?=" + QByteArray::number(1 + random.below(4)) + "\r\n";
@@ -181,7 +181,8 @@ QByteArray body(Random &random, int shape, QByteArray &contentType)
                + "\r\nContent-Type: text/plain; charset=\"utf-8\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
                + quotedPrintable(text) + "\r\n--" + boundary
                + "\r\nContent-Type: text/html; charset=\"utf-8\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
-               + quotedPrintable("<html><body><p>" + QByteArray(text).replace("\r\n\r\n", "</p>\r\n<p>") + "</p></body></html>")
+               + quotedPrintable("<html><body><p>" + QByteArray(text).replace("\r\n\r\n", "</p>\r\n<p>")
+                                 + "</p></body></html>")
                + "\r\n--" + boundary + "--\r\n";
     }
     case 2: {
@@ -194,8 +195,8 @@ QByteArray body(Random &random, int shape, QByteArray &contentType)
         return "--" + mixed + "\r\nContent-Type: multipart/alternative; boundary=\"alt\"\r\n\r\n--alt\r\n"
                + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
                + quotedPrintable(text) + "--alt\r\nContent-Type: text/html; charset=utf-8\r\n"
-               + "Content-Transfer-Encoding: base64\r\n\r\n" + base64Lines("<html><body><pre>" + text + "</pre></body></html>")
-               + "--alt--\r\n\r\n--" + mixed
+               + "Content-Transfer-Encoding: base64\r\n\r\n"
+               + base64Lines("<html><body><pre>" + text + "</pre></body></html>") + "--alt--\r\n\r\n--" + mixed
                + "\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\nContent-Disposition: attachment; "
                  "filename=\"report.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
                + base64Lines(pdf) + "--" + mixed + "--\r\n";
@@ -222,10 +223,7 @@ const QList<QByteArray> &messages()
     return list;
 }
 
-size_t heapInUse()
-{
-    return mallinfo2().uordblks;
-}
+size_t heapInUse() { return mallinfo2().uordblks; }
 
 // One figure of /proc/self/status in KB ("VmRSS", "VmHWM").
 double statusKB(const char *field)

@@ -66,8 +66,8 @@ std::optional<QList<QByteArray>> runImaplib(benchmark::State &state, const char 
                  QStringList{QCoreApplication::applicationDirPath() + u'/' + QLatin1String(script),
                              QStringLiteral("localhost"), peer(tls ? "IMAPS_PORT" : "IMAP_PORT"), QLatin1String(user),
                              peer(passwordName), tls ? QStringLiteral("tls") : QStringLiteral("plain"), peer("CA_FILE"),
-                             QString::number(10 * 1024)} +
-                     further);
+                             QString::number(10 * 1024)}
+                     + further);
     if (!python.waitForFinished(600000) || python.exitCode() != 0) {
         state.SkipWithError(python.readAllStandardError().toStdString().c_str());
         return std::nullopt;
@@ -240,7 +240,7 @@ void BM_ImaplibAccounts(benchmark::State &state)
 }
 
 // range(0): over TLS; range(1): with the mail cache (as in the program).
-template<typename Account>
+template <typename Account>
 void fullCheck(benchmark::State &state, const char *plainPort, const char *tlsPort)
 {
     const bool tls = state.range(0) != 0;
@@ -279,15 +279,9 @@ void fullCheck(benchmark::State &state, const char *plainPort, const char *tlsPo
     AppPaths::setExecutableFolderForTesting(QString());
 }
 
-void BM_ImapCheck(benchmark::State &state)
-{
-    fullCheck<ImapServer>(state, "IMAP_PORT", "IMAPS_PORT");
-}
+void BM_ImapCheck(benchmark::State &state) { fullCheck<ImapServer>(state, "IMAP_PORT", "IMAPS_PORT"); }
 
-void BM_Pop3Check(benchmark::State &state)
-{
-    fullCheck<Pop3Server>(state, "POP3_PORT", "POP3S_PORT");
-}
+void BM_Pop3Check(benchmark::State &state) { fullCheck<Pop3Server>(state, "POP3_PORT", "POP3S_PORT"); }
 
 // range(0): over TLS. The mail cache is installed, as in the program.
 void BM_ImapRecheck(benchmark::State &state)
@@ -354,16 +348,10 @@ void imaplibRun(benchmark::State &state, bool stateOnly)
     state.counters["cpu_ms"] = cpu * 1000.0 / double(state.iterations());
 }
 
-void BM_ImaplibCheck(benchmark::State &state)
-{
-    imaplibRun(state, false);
-}
+void BM_ImaplibCheck(benchmark::State &state) { imaplibRun(state, false); }
 
 // Only the commands of a check that finds nothing new.
-void BM_ImaplibState(benchmark::State &state)
-{
-    imaplibRun(state, true);
-}
+void BM_ImaplibState(benchmark::State &state) { imaplibRun(state, true); }
 
 } // namespace
 
@@ -379,11 +367,41 @@ BENCHMARK(BM_Pop3Check)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_ImaplibCheck)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImapRecheck)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ManyAccounts)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImaplibAccounts)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImaplibState)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImaplibCheck)
+    ->ArgName("tls")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ImapRecheck)
+    ->ArgName("tls")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_ManyAccounts)
+    ->ArgName("tls")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ImaplibAccounts)
+    ->ArgName("tls")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ImaplibState)
+    ->ArgName("tls")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 int main(int argc, char **argv)
 {

@@ -21,7 +21,8 @@
 
 namespace {
 
-struct Random {
+struct Random
+{
     uint32_t state = 2024;
     uint32_t next()
     {
@@ -31,11 +32,11 @@ struct Random {
     int below(int n) { return int(next() % uint32_t(n)); }
 };
 
-const QStringList words = QStringLiteral(
-    "the a meeting offer today your account order shipped invoice please see attached thanks regards "
-    "Grüße Straße déjà vu naïve €5 price new update weekly newsletter team project deadline Friday "
-    "review comments link below click details free shipping members exclusive")
-                              .split(u' ');
+const QStringList words =
+    QStringLiteral("the a meeting offer today your account order shipped invoice please see attached thanks regards "
+                   "Grüße Straße déjà vu naïve €5 price new update weekly newsletter team project deadline Friday "
+                   "review comments link below click details free shipping members exclusive")
+        .split(u' ');
 
 QString sentence(Random &r, int wordCount)
 {
@@ -58,17 +59,20 @@ QString newsletter(Random &r)
         "<table width=\"600\" style=\"border:1px solid #ddd\">");
     const int items = 4 + r.below(8);
     for (int i = 0; i < items; ++i) {
-        html += QStringLiteral("<tr><td class=\"col\" style=\"padding:12px\"><img src=\"https://cdn.example.com/img/%1.png\" "
-                               "width=\"120\" alt=\"\"></td><td style=\"padding:12px\"><h2 style=\"font-size:18px\">%2</h2>"
-                               "<p style=\"color:#333;line-height:1.4\">%3 &nbsp;&ndash; <strong>%4</strong></p>"
-                               "<a class=\"btn\" href=\"https://shop.example.com/item?id=%1&amp;utm_source=newsletter\">Read more</a>"
-                               "</td></tr>")
-                    .arg(r.below(100000))
-                    .arg(sentence(r, 4), sentence(r, 25 + r.below(30)), sentence(r, 3));
+        html +=
+            QStringLiteral(
+                "<tr><td class=\"col\" style=\"padding:12px\"><img src=\"https://cdn.example.com/img/%1.png\" "
+                "width=\"120\" alt=\"\"></td><td style=\"padding:12px\"><h2 style=\"font-size:18px\">%2</h2>"
+                "<p style=\"color:#333;line-height:1.4\">%3 &nbsp;&ndash; <strong>%4</strong></p>"
+                "<a class=\"btn\" href=\"https://shop.example.com/item?id=%1&amp;utm_source=newsletter\">Read more</a>"
+                "</td></tr>")
+                .arg(r.below(100000))
+                .arg(sentence(r, 4), sentence(r, 25 + r.below(30)), sentence(r, 3));
     }
-    html += QStringLiteral("</table><p style=\"font-size:11px;color:#999\">You receive this because you subscribed. "
-                           "<a href=\"https://news.example.com/unsubscribe?u=8f3a\">Unsubscribe</a> &copy; 2026 Example Ltd.</p>"
-                           "</td></tr></table></body></html>");
+    html += QStringLiteral(
+        "</table><p style=\"font-size:11px;color:#999\">You receive this because you subscribed. "
+        "<a href=\"https://news.example.com/unsubscribe?u=8f3a\">Unsubscribe</a> &copy; 2026 Example Ltd.</p>"
+        "</td></tr></table></body></html>");
     return html;
 }
 
@@ -78,9 +82,10 @@ QString reply(Random &r)
     const int paragraphs = 1 + r.below(4);
     for (int i = 0; i < paragraphs; ++i)
         html += QStringLiteral("<div>%1</div><div><br></div>").arg(sentence(r, 10 + r.below(40)));
-    html += QStringLiteral("<div>-- <br>Anna Example<br><a href=\"mailto:anna@example.org\">anna@example.org</a></div></div>"
-                           "<br><div class=\"gmail_quote\"><div dir=\"ltr\">On Mon, 14 Dec 2026 at 10:12, Bob &lt;bob@example.org&gt; wrote:<br></div>"
-                           "<blockquote style=\"margin:0 0 0 .8ex;border-left:1px #ccc solid;padding-left:1ex\">");
+    html += QStringLiteral(
+        "<div>-- <br>Anna Example<br><a href=\"mailto:anna@example.org\">anna@example.org</a></div></div>"
+        "<br><div class=\"gmail_quote\"><div dir=\"ltr\">On Mon, 14 Dec 2026 at 10:12, Bob &lt;bob@example.org&gt; wrote:<br></div>"
+        "<blockquote style=\"margin:0 0 0 .8ex;border-left:1px #ccc solid;padding-left:1ex\">");
     const int quoted = 2 + r.below(6);
     for (int i = 0; i < quoted; ++i)
         html += sentence(r, 12 + r.below(20)) + QStringLiteral("<br>");

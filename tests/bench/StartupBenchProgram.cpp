@@ -47,10 +47,7 @@ protected:
     }
 };
 
-void watchWindows()
-{
-    QCoreApplication::instance()->installEventFilter(new WindowWatch(QCoreApplication::instance()));
-}
+void watchWindows() { QCoreApplication::instance()->installEventFilter(new WindowWatch(QCoreApplication::instance())); }
 
 } // namespace
 

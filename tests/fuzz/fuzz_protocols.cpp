@@ -52,7 +52,7 @@ private:
     qsizetype m_pos = 0;
 };
 
-template<typename Client>
+template <typename Client>
 class ScriptedClient : public Client
 {
 public:

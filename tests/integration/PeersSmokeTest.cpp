@@ -101,9 +101,9 @@ LookupResult lookUp(const char *name)
     options.tries = 1;
     options.lookups = const_cast<char *>("b");
     options.flags = ARES_FLAG_NOSEARCH;
-    EXPECT_EQ(ares_init_options(&channel, &options,
-                                ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES | ARES_OPT_LOOKUPS | ARES_OPT_FLAGS),
-              ARES_SUCCESS);
+    EXPECT_EQ(
+        ares_init_options(&channel, &options, ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES | ARES_OPT_LOOKUPS | ARES_OPT_FLAGS),
+        ARES_SUCCESS);
     const QByteArray server = "127.0.0.1:" + TestPeers::value("DNS_PORT").toLatin1();
     EXPECT_EQ(ares_set_servers_ports_csv(channel, server.constData()), ARES_SUCCESS);
     LookupResult result;

@@ -10,10 +10,12 @@
 
 namespace {
 
-const QStringList programPackages = {"g++", "qt6-base-dev", "qt6-multimedia-dev", "libssl-dev", "libc-ares-dev",
-                                     "libcurl4-openssl-dev", "gettext", "libxcb-keysyms1-dev", "libdw-dev"};
-const QStringList testPackages = {"libgtest-dev", "libgmock-dev", "libbenchmark-dev", "clang", "dovecot-imapd",
-                                  "dnsmasq-base", "libgmime-3.0-dev", "xvfb", "trayer"};
+const QStringList programPackages = {"g++",        "qt6-base-dev",        "qt6-multimedia-dev",
+                                     "libssl-dev", "libc-ares-dev",       "libcurl4-openssl-dev",
+                                     "gettext",    "libxcb-keysyms1-dev", "libdw-dev"};
+const QStringList testPackages = {"libgtest-dev",  "libgmock-dev", "libbenchmark-dev", "clang",
+                                  "dovecot-imapd", "dnsmasq-base", "libgmime-3.0-dev", "xvfb",
+                                  "trayer"};
 
 void writeExecutable(const QString &path, const QByteArray &text)
 {
@@ -88,7 +90,8 @@ TEST_F(ScriptsTest, TheTestScriptInstallsTheTestToolsToo)
 TEST_F(ScriptsTest, TheScreenshotSetAddsAScreenTheMailPeersAndTheOptimisersButNoTestTools)
 {
     const QStringList installed = run("install-deps", {"screenshots"});
-    for (const QString &package : programPackages + QStringList{"xvfb", "trayer", "dovecot-imapd", "pngquant", "optipng"})
+    for (const QString &package :
+         programPackages + QStringList{"xvfb", "trayer", "dovecot-imapd", "pngquant", "optipng"})
         EXPECT_TRUE(installed.contains(package)) << package.toStdString();
     for (const char *package : {"libgtest-dev", "clang", "libgmime-3.0-dev"})
         EXPECT_FALSE(installed.contains(QString::fromLatin1(package))) << package;

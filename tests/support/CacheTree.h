@@ -19,7 +19,7 @@ struct CachedMail
     QByteArray message;
     double receivedDate = 0;
     qint64 size = -1; // the size the server gave; -1 for the message's own
-    int number = 0; // the server's message number; 0 leaves it unset
+    int number = 0;   // the server's message number; 0 leaves it unset
     bool read = false;
 };
 

@@ -39,7 +39,8 @@ QString readAll(const QString &path)
 
 mode_t fileMode(const QString &path)
 {
-    struct stat status{};
+    struct stat status
+    {};
     return stat(QFile::encodeName(path).constData(), &status) == 0 ? (status.st_mode & 07777) : 0;
 }
 
@@ -60,8 +61,8 @@ QString frameNaming(const QString &report, const QString &function)
 
 bool hasModuleFrameWithSourceLine(const QString &report, const QString &module)
 {
-    const QRegularExpression frame(QStringLiteral("^#.* \\([^()]+:[1-9][0-9]*\\) \\[%1\\]\r?$")
-                                       .arg(QRegularExpression::escape(module)),
-                                   QRegularExpression::MultilineOption);
+    const QRegularExpression frame(
+        QStringLiteral("^#.* \\([^()]+:[1-9][0-9]*\\) \\[%1\\]\r?$").arg(QRegularExpression::escape(module)),
+        QRegularExpression::MultilineOption);
     return frame.match(report.mid(report.indexOf(QStringLiteral("Backtrace:")))).hasMatch();
 }

@@ -18,8 +18,8 @@ public:
     struct Request
     {
         QByteArray method;
-        QByteArray target;             // as sent: a path, or a whole URL through a proxy
-        QList<QByteArray> headerLines; // without line ends
+        QByteArray target;                               // as sent: a path, or a whole URL through a proxy
+        QList<QByteArray> headerLines;                   // without line ends
         QByteArray header(const QByteArray &name) const; // value of the first such header, or ""
     };
 

@@ -22,7 +22,7 @@
 // answers false, 0 or null.
 namespace FakeLinks {
 
-template<typename Result, typename... Args, typename... Given>
+template <typename Result, typename... Args, typename... Given>
 Result answer(const std::function<Result(Args...)> &entry, Given &&...arguments)
 {
     if (!entry) {
@@ -245,7 +245,10 @@ struct FakeQueryLog : QueryLogLinks
         std::function<void(QWidget *owner, const QStringList &lines)> showLogLines;
     } on;
 
-    void showLogLines(QWidget *owner, const QStringList &lines) override { FakeLinks::answer(on.showLogLines, owner, lines); }
+    void showLogLines(QWidget *owner, const QStringList &lines) override
+    {
+        FakeLinks::answer(on.showLogLines, owner, lines);
+    }
 };
 
 struct FakeToolbar : ToolbarLinks

@@ -137,12 +137,14 @@ public:
     {
         ensureOpen();
         SSL_CTX *context = SSL_CTX_new(TLS_server_method());
-        BIO *certificateText = BIO_new_mem_buf(identity.certificatePem.constData(), int(identity.certificatePem.size()));
+        BIO *certificateText =
+            BIO_new_mem_buf(identity.certificatePem.constData(), int(identity.certificatePem.size()));
         BIO *keyText = BIO_new_mem_buf(identity.privateKeyPem.constData(), int(identity.privateKeyPem.size()));
         X509 *certificate = PEM_read_bio_X509(certificateText, nullptr, nullptr, nullptr);
         EVP_PKEY *key = PEM_read_bio_PrivateKey(keyText, nullptr, nullptr, nullptr);
-        const bool usable = certificate != nullptr && key != nullptr && SSL_CTX_use_certificate(context, certificate) == 1 &&
-                            SSL_CTX_use_PrivateKey(context, key) == 1;
+        const bool usable = certificate != nullptr && key != nullptr
+                            && SSL_CTX_use_certificate(context, certificate) == 1
+                            && SSL_CTX_use_PrivateKey(context, key) == 1;
         X509_free(certificate);
         EVP_PKEY_free(key);
         BIO_free(certificateText);
@@ -185,8 +187,9 @@ FakeServer::FakeServer()
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-        ::listen(m_listenFd, 8) != 0 || ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), length) != 0
+        || ::listen(m_listenFd, 8) != 0
+        || ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         throw std::runtime_error("FakeServer: cannot listen on 127.0.0.1");
     m_port = ntohs(address.sin_port);
 }
@@ -217,10 +220,7 @@ FakeServer &FakeServer::send(const QByteArray &bytes)
     return add([bytes](Connection &connection) { connection.write(bytes); });
 }
 
-FakeServer &FakeServer::sendLine(const QByteArray &line)
-{
-    return send(line + "\r\n");
-}
+FakeServer &FakeServer::sendLine(const QByteArray &line) { return send(line + "\r\n"); }
 
 FakeServer &FakeServer::expectLine(const QByteArray &line)
 {
@@ -231,7 +231,8 @@ FakeServer &FakeServer::expectLine(const QByteArray &line)
             m_receivedLines << received;
         }
         if (received != line)
-            throw StepFailure{QStringLiteral("expected line \"%1\", received \"%2\"").arg(shown(line), shown(received))};
+            throw StepFailure{
+                QStringLiteral("expected line \"%1\", received \"%2\"").arg(shown(line), shown(received))};
     });
 }
 

@@ -37,7 +37,7 @@
 class FakeServer
 {
 public:
-    FakeServer();  // listens at once on 127.0.0.1, on a port of the system's choice
+    FakeServer(); // listens at once on 127.0.0.1, on a port of the system's choice
     ~FakeServer();
     FakeServer(const FakeServer &) = delete;
     FakeServer &operator=(const FakeServer &) = delete;
@@ -49,7 +49,7 @@ public:
     FakeServer &sendLine(const QByteArray &line); // the line and CR LF
     FakeServer &expectLine(const QByteArray &line);
     FakeServer &expectBytes(const QByteArray &bytes);
-    FakeServer &readLine();                       // any line; kept in receivedLines()
+    FakeServer &readLine(); // any line; kept in receivedLines()
     FakeServer &pause(std::chrono::milliseconds duration);
     // Sends the bytes one at a time, waiting the interval after each.
     FakeServer &trickle(const QByteArray &bytes, std::chrono::milliseconds interval);
@@ -57,7 +57,7 @@ public:
     // connection or the server is destroyed.
     FakeServer &stall();
     FakeServer &closeConnection();
-    FakeServer &acceptNext();                     // closes the connection and accepts the next
+    FakeServer &acceptNext(); // closes the connection and accepts the next
     // Server side of a TLS handshake with this certificate and key (TLS 1.2 or 1.3).
     FakeServer &startTls(const TestCertificates::Identity &identity);
 

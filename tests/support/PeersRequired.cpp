@@ -21,7 +21,6 @@ public:
     }
 };
 
-[[maybe_unused]] ::testing::Environment *const registered =
-    ::testing::AddGlobalTestEnvironment(new PeersRequired);
+[[maybe_unused]] ::testing::Environment *const registered = ::testing::AddGlobalTestEnvironment(new PeersRequired);
 
 } // namespace

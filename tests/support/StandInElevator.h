@@ -14,9 +14,7 @@
 class StandInElevator
 {
 public:
-    explicit StandInElevator(const QString &folder)
-        : folder(folder)
-        , previousPath(qgetenv("PATH"))
+    explicit StandInElevator(const QString &folder) : folder(folder), previousPath(qgetenv("PATH"))
     {
         QFile script(path(QStringLiteral("pkexec")));
         if (script.open(QIODevice::WriteOnly)) {

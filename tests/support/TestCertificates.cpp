@@ -14,7 +14,7 @@
 namespace TestCertificates {
 namespace {
 
-template<typename T, void (*Free)(T *)>
+template <typename T, void (*Free)(T *)>
 using Owned = std::unique_ptr<T, std::integral_constant<decltype(Free), Free>>;
 
 void check(bool ok, const char *what)
@@ -57,8 +57,8 @@ Identity make(const Request &request)
     X509_set_pubkey(certificate.get(), key.get());
     X509_NAME *subject = X509_get_subject_name(certificate.get());
     const QByteArray commonName = request.commonName.toUtf8();
-    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(commonName.constData()),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char *>(commonName.constData()), -1, -1, 0);
 
     Owned<X509, X509_free> issuerCertificate;
     Owned<EVP_PKEY, EVP_PKEY_free> issuerKey;

@@ -16,9 +16,9 @@ struct Identity
 struct Request
 {
     QString commonName = QStringLiteral("localhost");
-    QStringList dnsNames;         // subjectAltName DNS entries
-    QStringList ipAddresses;      // subjectAltName IP entries
-    int notBeforeDays = -1;       // validity, in days from now
+    QStringList dnsNames;    // subjectAltName DNS entries
+    QStringList ipAddresses; // subjectAltName IP entries
+    int notBeforeDays = -1;  // validity, in days from now
     int notAfterDays = 30;
     bool isCa = false;
     const Identity *issuer = nullptr; // none: self-signed

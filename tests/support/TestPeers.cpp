@@ -10,15 +10,13 @@ QString value(const char *name)
 {
     const char *text = std::getenv(name);
     if (text == nullptr || *text == '\0') {
-        ADD_FAILURE() << name << " is not set: the test peers are not running (run the test through scripts/with-peers)";
+        ADD_FAILURE() << name
+                      << " is not set: the test peers are not running (run the test through scripts/with-peers)";
         return {};
     }
     return QString::fromLocal8Bit(text);
 }
 
-quint16 port(const char *name)
-{
-    return static_cast<quint16>(value(name).toUInt());
-}
+quint16 port(const char *name) { return static_cast<quint16>(value(name).toUInt()); }
 
 } // namespace TestPeers

@@ -21,13 +21,13 @@ inline bool waitFor(const std::function<bool()> &condition, int limitMs = 30000)
 
 // Qt's QTRY_ macros give up inside a GoogleTest test without a failure; these
 // wait like them, then check with GoogleTest.
-#define EXPECT_SOON(condition, limitMs)                                                                              \
-    do {                                                                                                             \
-        waitFor([&] { return bool(condition); }, limitMs);                                                          \
-        EXPECT_TRUE(condition) << #condition;                                                                        \
+#define EXPECT_SOON(condition, limitMs)                                                                                \
+    do {                                                                                                               \
+        waitFor([&] { return bool(condition); }, limitMs);                                                             \
+        EXPECT_TRUE(condition) << #condition;                                                                          \
     } while (false)
-#define EXPECT_SOON_EQ(actual, expected, limitMs)                                                                    \
-    do {                                                                                                             \
-        waitFor([&] { return (actual) == (expected); }, limitMs);                                                   \
-        EXPECT_EQ(actual, expected);                                                                                 \
+#define EXPECT_SOON_EQ(actual, expected, limitMs)                                                                      \
+    do {                                                                                                               \
+        waitFor([&] { return (actual) == (expected); }, limitMs);                                                      \
+        EXPECT_EQ(actual, expected);                                                                                   \
     } while (false)

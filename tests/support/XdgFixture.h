@@ -14,16 +14,16 @@ class XdgFixture
 public:
     XdgFixture()
     {
-        XdgFolders::setForTesting(XdgFolders::Folders{
-            path("config"), {path("etc-xdg")}, path("data"), {path("usr-share")}, desktops});
+        XdgFolders::setForTesting(
+            XdgFolders::Folders{path("config"), {path("etc-xdg")}, path("data"), {path("usr-share")}, desktops});
     }
     ~XdgFixture() { XdgFolders::setForTesting(std::nullopt); }
 
     void setDesktops(const QStringList &names)
     {
         desktops = names;
-        XdgFolders::setForTesting(XdgFolders::Folders{
-            path("config"), {path("etc-xdg")}, path("data"), {path("usr-share")}, desktops});
+        XdgFolders::setForTesting(
+            XdgFolders::Folders{path("config"), {path("etc-xdg")}, path("data"), {path("usr-share")}, desktops});
     }
 
     QString path(const QString &relative) const { return root.filePath(relative); }

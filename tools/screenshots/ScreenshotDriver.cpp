@@ -123,8 +123,8 @@ public:
     }
     bool wants(const QString &picture) const
     {
-        return wanted.isEmpty() || std::any_of(wanted.begin(), wanted.end(),
-                                               [&](const QString &w) { return picture.startsWith(w); });
+        return wanted.isEmpty()
+               || std::any_of(wanted.begin(), wanted.end(), [&](const QString &w) { return picture.startsWith(w); });
     }
     // Saves the window as it is drawn now.
     void save(QWidget *window, const QString &picture)
@@ -188,7 +188,7 @@ private:
     QElapsedTimer clock;
 };
 
-template<typename Form>
+template <typename Form>
 Form *shown()
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -247,7 +247,7 @@ std::function<bool()> after(int ticks, std::function<bool()> then)
 
 // Pictures every page of a window, one tick to show a page and one to save
 // it, then closes the window; `pages` gives one call per page that shows it.
-template<typename Form>
+template <typename Form>
 std::function<bool()> eachPage(Script &script, const QString &pattern,
                                std::function<QList<std::function<void()>>(Form *)> pages)
 {
@@ -282,8 +282,8 @@ void captureSteps(Script &script, const Program::Windows &windows)
         [] {
             BaseServer *alice = account(0);
             BaseServer *bob = account(1);
-            return alice && bob && alice->getMailCount() >= 2 && bob->getMailCount() >= 1 && !alice->isBusy() &&
-                   !bob->isBusy();
+            return alice && bob && alice->getMailCount() >= 2 && bob->getMailCount() >= 1 && !alice->isBusy()
+                   && !bob->isBusy();
         },
         60);
     script.add(QStringLiteral("main window"), [windows] {
@@ -291,12 +291,12 @@ void captureSteps(Script &script, const Program::Windows &windows)
         return true;
     });
     script.add(QStringLiteral("main window picture"), after(4, [&script, windows] {
-        script.save(windows.mainWindow.mainWindowForm(), QStringLiteral("main-window"));
-        script.saveScreen(QStringLiteral("screen"));
-        // The tray icon in the lower right corner, with the new-mail message above it.
-        script.saveScreen(QStringLiteral("tray"), QRect(QPoint(-460, -150), QSize(460, 150)));
-        return true;
-    }));
+                   script.save(windows.mainWindow.mainWindowForm(), QStringLiteral("main-window"));
+                   script.saveScreen(QStringLiteral("screen"));
+                   // The tray icon in the lower right corner, with the new-mail message above it.
+                   script.saveScreen(QStringLiteral("tray"), QRect(QPoint(-460, -150), QSize(460, 150)));
+                   return true;
+               }));
 
     script.add(QStringLiteral("notification"), [windows] {
         windows.notify.showNotify(account(0));
@@ -304,31 +304,31 @@ void captureSteps(Script &script, const Program::Windows &windows)
         return shownClass("TFormNotify") != nullptr;
     });
     script.add(QStringLiteral("notification picture"), after(4, [&script] {
-        QWidget *notify = shownClass("TFormNotify");
-        script.save(notify, QStringLiteral("notification"));
-        closeWindow(notify);
-        return true;
-    }));
+                   QWidget *notify = shownClass("TFormNotify");
+                   script.save(notify, QStringLiteral("notification"));
+                   closeWindow(notify);
+                   return true;
+               }));
 
     script.add(QStringLiteral("preview"), [windows] {
         windows.preview.showPreviewForServer(account(0));
         return shown<TFormPreview>() != nullptr;
     });
     script.add(QStringLiteral("preview plain"), after(4, [] {
-        TFormPreview *preview = shown<TFormPreview>();
-        preview->resize(900, 680); // room for the message, as a reader would make it
-        return selectMail(preview, QStringLiteral("Meeting"));
-    }));
+                   TFormPreview *preview = shown<TFormPreview>();
+                   preview->resize(900, 680); // room for the message, as a reader would make it
+                   return selectMail(preview, QStringLiteral("Meeting"));
+               }));
     script.add(QStringLiteral("preview plain picture"), after(12, [&script] {
-        script.save(shown<TFormPreview>(), QStringLiteral("preview-plain"));
-        return selectMail(shown<TFormPreview>(), QStringLiteral("Newsletter"));
-    }));
+                   script.save(shown<TFormPreview>(), QStringLiteral("preview-plain"));
+                   return selectMail(shown<TFormPreview>(), QStringLiteral("Newsletter"));
+               }));
     script.add(QStringLiteral("preview html picture"), after(12, [&script] {
-        TFormPreview *preview = shown<TFormPreview>();
-        script.save(preview, QStringLiteral("preview-html"));
-        closeWindow(preview);
-        return true;
-    }));
+                   TFormPreview *preview = shown<TFormPreview>();
+                   script.save(preview, QStringLiteral("preview-html"));
+                   closeWindow(preview);
+                   return true;
+               }));
 
     script.add(QStringLiteral("settings"), [windows] {
         windows.dialogs.showConfiguration();
@@ -356,7 +356,8 @@ void captureSteps(Script &script, const Program::Windows &windows)
                                             [](TFormEdit *editor) {
                                                 // The account's protocol shows only its own options.
                                                 QList<std::function<void()>> pages;
-                                                QTabWidget *tabs = editor->findChild<QTabWidget *>(QStringLiteral("PageControl"));
+                                                QTabWidget *tabs =
+                                                    editor->findChild<QTabWidget *>(QStringLiteral("PageControl"));
                                                 for (int i = 0; i < tabs->count(); ++i)
                                                     if (tabs->isTabVisible(i))
                                                         pages << [tabs, i] { tabs->setCurrentIndex(i); };
@@ -372,67 +373,72 @@ void captureSteps(Script &script, const Program::Windows &windows)
         return shown<TFormNew>() != nullptr;
     });
     script.add(QStringLiteral("wizard address"), after(4, [&script] {
-        TFormNew *wizard = shown<TFormNew>();
-        wizard->findChild<QLineEdit *>(QStringLiteral("EMailAddress"))->setText(QStringLiteral("dave"));
-        script.save(wizard, QStringLiteral("wizard-1"));
-        QTimer::singleShot(0, wizard->findChild<QAction *>(QStringLiteral("ActionNext")), &QAction::trigger);
-        return true;
-    }));
+                   TFormNew *wizard = shown<TFormNew>();
+                   wizard->findChild<QLineEdit *>(QStringLiteral("EMailAddress"))->setText(QStringLiteral("dave"));
+                   script.save(wizard, QStringLiteral("wizard-1"));
+                   QTimer::singleShot(0, wizard->findChild<QAction *>(QStringLiteral("ActionNext")), &QAction::trigger);
+                   return true;
+               }));
     script.add(QStringLiteral("wizard manual setup"), after(2, [] {
-        // The question whether to set the server up by hand: yes.
-        QWidget *question = QApplication::activeModalWidget();
-        if (!question)
-            return false;
-        for (QPushButton *button : question->findChildren<QPushButton *>())
-            if (button->objectName().contains(QStringLiteral("Yes"), Qt::CaseInsensitive) ||
-                button->text().remove(u'&') == QStringLiteral("Yes") || button->text().remove(u'&') == QStringLiteral("Ja")) {
-                button->click();
-                return true;
-            }
-        return false;
-    }));
+                   // The question whether to set the server up by hand: yes.
+                   QWidget *question = QApplication::activeModalWidget();
+                   if (!question)
+                       return false;
+                   for (QPushButton *button : question->findChildren<QPushButton *>())
+                       if (button->objectName().contains(QStringLiteral("Yes"), Qt::CaseInsensitive)
+                           || button->text().remove(u'&') == QStringLiteral("Yes")
+                           || button->text().remove(u'&') == QStringLiteral("Ja")) {
+                           button->click();
+                           return true;
+                       }
+                   return false;
+               }));
     script.add(QStringLiteral("wizard server"), after(4, [&script] {
-        TFormNew *wizard = wizardOn(1);
-        if (!wizard)
-            return false;
-        const Address imaps = address(qgetenv("SCREENSHOT_IMAPS").constData());
-        wizard->findChild<QLineEdit *>(QStringLiteral("HostName"))->setText(imaps.host);
-        wizard->findChild<QComboBox *>(QStringLiteral("ComboBoxType"))->setCurrentIndex(1);
-        wizard->findChild<QCheckBox *>(QStringLiteral("CheckBoxSSL"))->setChecked(true);
-        wizard->findChild<QSpinBox *>(QStringLiteral("NumberBoxPort"))->setValue(imaps.port);
-        script.save(wizard, QStringLiteral("wizard-2"));
-        wizard->findChild<QAction *>(QStringLiteral("ActionNext"))->trigger();
-        return true;
-    }));
-    script.add(QStringLiteral("wizard user"), after(4, [&script] {
-        TFormNew *wizard = wizardOn(2);
-        if (!wizard)
-            return false;
-        wizard->findChild<QLineEdit *>(QStringLiteral("UserName"))->setText(QStringLiteral("alice"));
-        wizard->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(qEnvironmentVariable("ALICE_PASS"));
-        script.save(wizard, QStringLiteral("wizard-3"));
-        wizard->findChild<QAction *>(QStringLiteral("ActionNext"))->trigger();
-        return true;
-    }));
-    script.add(QStringLiteral("wizard automatic query"), after(4, [&script] {
-        TFormNew *wizard = wizardOn(3);
-        if (!wizard)
-            return false;
-        script.save(wizard, QStringLiteral("wizard-4"));
-        closeWindow(wizard);
-        return true;
-    }), 40);
+                   TFormNew *wizard = wizardOn(1);
+                   if (!wizard)
+                       return false;
+                   const Address imaps = address(qgetenv("SCREENSHOT_IMAPS").constData());
+                   wizard->findChild<QLineEdit *>(QStringLiteral("HostName"))->setText(imaps.host);
+                   wizard->findChild<QComboBox *>(QStringLiteral("ComboBoxType"))->setCurrentIndex(1);
+                   wizard->findChild<QCheckBox *>(QStringLiteral("CheckBoxSSL"))->setChecked(true);
+                   wizard->findChild<QSpinBox *>(QStringLiteral("NumberBoxPort"))->setValue(imaps.port);
+                   script.save(wizard, QStringLiteral("wizard-2"));
+                   wizard->findChild<QAction *>(QStringLiteral("ActionNext"))->trigger();
+                   return true;
+               }));
+    script.add(
+        QStringLiteral("wizard user"), after(4, [&script] {
+            TFormNew *wizard = wizardOn(2);
+            if (!wizard)
+                return false;
+            wizard->findChild<QLineEdit *>(QStringLiteral("UserName"))->setText(QStringLiteral("alice"));
+            wizard->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(qEnvironmentVariable("ALICE_PASS"));
+            script.save(wizard, QStringLiteral("wizard-3"));
+            wizard->findChild<QAction *>(QStringLiteral("ActionNext"))->trigger();
+            return true;
+        }));
+    script.add(QStringLiteral("wizard automatic query"),
+               after(4,
+                     [&script] {
+                         TFormNew *wizard = wizardOn(3);
+                         if (!wizard)
+                             return false;
+                         script.save(wizard, QStringLiteral("wizard-4"));
+                         closeWindow(wizard);
+                         return true;
+                     }),
+               40);
 
     script.add(QStringLiteral("about"), [windows] {
         windows.information.showAbout();
         return shownClass("TFormAbout") != nullptr;
     });
     script.add(QStringLiteral("about picture"), after(6, [&script] {
-        QWidget *about = shownClass("TFormAbout");
-        script.save(about, QStringLiteral("about"));
-        closeWindow(about);
-        return true;
-    }));
+                   QWidget *about = shownClass("TFormAbout");
+                   script.save(about, QStringLiteral("about"));
+                   closeWindow(about);
+                   return true;
+               }));
 }
 
 int usage()

@@ -55,8 +55,7 @@ EventIds<BasePropertyServer> &eventIds()
 BasePropertyServer::BasePropertyServer(qint32 requestedUniqueId)
     : m_uniqueId(uniqueIds().take(requestedUniqueId)), m_eventId(eventIds().add(this)), m_mailList(this),
       m_queryLog(queryLogCapacity)
-{
-}
+{}
 
 BasePropertyServer::~BasePropertyServer()
 {
@@ -64,10 +63,7 @@ BasePropertyServer::~BasePropertyServer()
     uniqueIds().release(m_uniqueId);
 }
 
-BasePropertyServer *BasePropertyServer::fromEventId(quint64 id)
-{
-    return eventIds().find(id);
-}
+BasePropertyServer *BasePropertyServer::fromEventId(quint64 id) { return eventIds().find(id); }
 
 QueryMode BasePropertyServer::getMode() const { return readLocked(*this, m_mode); }
 void BasePropertyServer::setMode(QueryMode mode) { writeLocked(*this, m_mode, mode); }
@@ -80,7 +76,10 @@ qint32 BasePropertyServer::getResumeInterval() const { return readLocked(*this, 
 QString BasePropertyServer::getProgramName() const { return readLocked(*this, m_programName); }
 void BasePropertyServer::setProgramName(const QString &name) { writeLocked(*this, m_programName, name); }
 QString BasePropertyServer::getProgramParameter() const { return readLocked(*this, m_programParameter); }
-void BasePropertyServer::setProgramParameter(const QString &parameter) { writeLocked(*this, m_programParameter, parameter); }
+void BasePropertyServer::setProgramParameter(const QString &parameter)
+{
+    writeLocked(*this, m_programParameter, parameter);
+}
 QString BasePropertyServer::getSoundName() const { return readLocked(*this, m_soundName); }
 void BasePropertyServer::setSoundName(const QString &name) { writeLocked(*this, m_soundName, name); }
 qint32 BasePropertyServer::getUniqueId() const { return m_uniqueId; } // fixed at construction
@@ -123,10 +122,7 @@ bool BasePropertyServer::decrementWatchdog()
     return --m_watchdog == 0;
 }
 
-void BasePropertyServer::resetWatchdog()
-{
-    writeLocked(*this, m_watchdog, watchdogSeconds);
-}
+void BasePropertyServer::resetWatchdog() { writeLocked(*this, m_watchdog, watchdogSeconds); }
 
 void BasePropertyServer::incrementNewCount()
 {
@@ -140,10 +136,7 @@ void BasePropertyServer::setStatusText(const QString &text)
     raise(ServerEvent::ServerChanged);
 }
 
-void BasePropertyServer::fireQueryFinished()
-{
-    raise(ServerEvent::QueryFinished);
-}
+void BasePropertyServer::fireQueryFinished() { raise(ServerEvent::QueryFinished); }
 
 void BasePropertyServer::raise(ServerEvent event)
 {
@@ -185,7 +178,4 @@ void BasePropertyServer::setCallbacks(ServerEventHandler serverHandler, MailEven
     m_mailList.setEventHandler(std::move(mailHandler));
 }
 
-int BasePropertyServer::getMailCount() const
-{
-    return m_mailList.count();
-}
+int BasePropertyServer::getMailCount() const { return m_mailList.count(); }

@@ -479,10 +479,7 @@ void BaseServer::handleError(std::exception_ptr failure)
 
 // --- texts ---
 
-void BaseServer::showMailCount()
-{
-    setStatusText(mailCountText());
-}
+void BaseServer::showMailCount() { setStatusText(mailCountText()); }
 
 QString BaseServer::mailCountText() const
 {
@@ -493,10 +490,8 @@ QString BaseServer::mailCountText() const
 QString BaseServer::getModeText() const
 {
     switch (getMode()) {
-    case QueryMode::Manual:
-        return _("manual");
-    case QueryMode::Deactivated:
-        return _("deactivated");
+    case QueryMode::Manual: return _("manual");
+    case QueryMode::Deactivated: return _("deactivated");
     case QueryMode::Automatic: {
         const qint32 countdown = getCountdown();
         if (isSpamCheckRunning() || countdown < 0)
@@ -514,7 +509,4 @@ BaseServer *BaseServer::fromMail(const Mail *mail)
     return mail ? dynamic_cast<BaseServer *>(mail->getServer()) : nullptr;
 }
 
-bool BaseServer::spamCheckSetting() const
-{
-    return m_checkOptions.spamCheck;
-}
+bool BaseServer::spamCheckSetting() const { return m_checkOptions.spamCheck; }

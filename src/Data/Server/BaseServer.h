@@ -189,11 +189,11 @@ private:
     // end, so those never interleave. Taken before the account's own lock.
     mutable std::mutex m_cycleMutex;
     std::condition_variable m_cycleChanged;
-    Generation m_started = 0;        // the latest startQuery()
-    Generation m_running = 0;        // the check the worker is in, 0 outside a check
-    Generation m_finished = 0;       // every check up to this one is finished
-    Generation m_takenOver = 0;      // checks up to this one were finished by a forced abort
-    Generation m_abortRequested = 0; // checks up to this one are to stop
+    Generation m_started = 0;         // the latest startQuery()
+    Generation m_running = 0;         // the check the worker is in, 0 outside a check
+    Generation m_finished = 0;        // every check up to this one is finished
+    Generation m_takenOver = 0;       // checks up to this one were finished by a forced abort
+    Generation m_abortRequested = 0;  // checks up to this one are to stop
     Generation m_completeUidList = 0; // the check that has read a complete UID list
     bool m_stopping = false;
     bool m_errorRecorded = false;    // worker: the running check's failure is recorded

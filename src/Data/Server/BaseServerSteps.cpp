@@ -20,10 +20,7 @@ using ServerTexts::_;
 
 namespace {
 
-QString withNumber(QString text, int number)
-{
-    return text.replace(QStringLiteral("%s"), QString::number(number));
-}
+QString withNumber(QString text, int number) { return text.replace(QStringLiteral("%s"), QString::number(number)); }
 
 } // namespace
 

@@ -10,12 +10,13 @@
 
 // What the POP3 and IMAP accounts share: the protocol client they own for
 // their whole life, its security settings, and the end of a session.
-template<typename Client>
+template <typename Client>
 class ClientAccount : public SynaBaseServer
 {
 public:
     ClientAccount(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler)
-        : SynaBaseServer(uniqueId, std::move(serverHandler), std::move(mailHandler)), m_client(std::make_unique<Client>())
+        : SynaBaseServer(uniqueId, std::move(serverHandler), std::move(mailHandler)),
+          m_client(std::make_unique<Client>())
     {
         m_client->setAutoTls(false);
         // Every connect of a login first closes the socket; that close (two of
@@ -61,10 +62,7 @@ public:
 
 protected:
     // The account's TLS information as the socket now stands.
-    void refreshTlsInfo()
-    {
-        setTlsInfo(formatTlsInfo(m_client->fullSsl() || m_client->autoTls(), &m_client->sock()));
-    }
+    void refreshTlsInfo() { setTlsInfo(formatTlsInfo(m_client->fullSsl() || m_client->autoTls(), &m_client->sock())); }
 
     // Logs out while connected, then closes the socket in every case; a failure
     // of the logout is absorbed.

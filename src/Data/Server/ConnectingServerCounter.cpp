@@ -10,10 +10,7 @@ namespace {
 
 std::atomic<long long> secondLengthMs{1000};
 
-QString currentThreadText()
-{
-    return QString::number(ThreadRegistry::currentId());
-}
+QString currentThreadText() { return QString::number(ThreadRegistry::currentId()); }
 
 } // namespace
 

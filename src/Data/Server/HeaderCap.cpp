@@ -5,7 +5,7 @@
 namespace HeaderCap {
 namespace {
 
-template<typename Text>
+template <typename Text>
 bool cutText(Text &header, const Text &mark)
 {
     if (header.size() <= keptBytes)
@@ -23,14 +23,8 @@ bool cutText(Text &header, const Text &mark)
 
 } // namespace
 
-QByteArray markLine()
-{
-    return QByteArray(markField) + ": kept " + QByteArray::number(keptBytes) + " bytes";
-}
+QByteArray markLine() { return QByteArray(markField) + ": kept " + QByteArray::number(keptBytes) + " bytes"; }
 
-bool cut(QByteArray &header)
-{
-    return cutText(header, markLine() + "\r\n\r\n");
-}
+bool cut(QByteArray &header) { return cutText(header, markLine() + "\r\n\r\n"); }
 
 } // namespace HeaderCap

@@ -7,10 +7,10 @@
 // One message of the watched folder as the per-connection state fetch gave it.
 struct ImapCacheEntry
 {
-    QString uid;          // the unique id in decimal
-    double received = 0;  // INTERNALDATE as a local date-time number; 0 when absent
-    qint64 size = 0;      // octets
-    bool seen = false;    // the server's \Seen flag
+    QString uid;         // the unique id in decimal
+    double received = 0; // INTERNALDATE as a local date-time number; 0 when absent
+    qint64 size = 0;     // octets
+    bool seen = false;   // the server's \Seen flag
 };
 
 // The state of an IMAP account's folder for one connection, in the order of

@@ -6,8 +6,8 @@ bool ImapFetchLine::read(const QList<ImapToken> &response, ImapFetchLine &result
 {
     result = ImapFetchLine();
     quint64 number = 0;
-    if (response.size() < 3 || !response.at(0).toNumber(std::numeric_limits<quint32>::max(), number) ||
-        !response.at(1).isAtom(u"FETCH") || !response.at(2).isList())
+    if (response.size() < 3 || !response.at(0).toNumber(std::numeric_limits<quint32>::max(), number)
+        || !response.at(1).isAtom(u"FETCH") || !response.at(2).isList())
         return false;
     const QList<ImapToken> &items = response.at(2).items;
 
@@ -24,7 +24,8 @@ bool ImapFetchLine::read(const QList<ImapToken> &response, ImapFetchLine &result
     if (const ImapToken *date = ImapTokens::pairValue(items, u"INTERNALDATE"); date && date->isString())
         result.internalDate = date->text.trimmed();
     quint64 size = 0;
-    if (const ImapToken *octets = ImapTokens::pairValue(items, u"RFC822.SIZE"); octets && octets->toNumber(maxSize, size))
+    if (const ImapToken *octets = ImapTokens::pairValue(items, u"RFC822.SIZE");
+        octets && octets->toNumber(maxSize, size))
         result.size = qint64(size);
     return true;
 }

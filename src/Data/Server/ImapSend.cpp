@@ -42,10 +42,7 @@ QStringList splitLines(const QString &text)
 
 TIMAPSend::TIMAPSend() : TSynaClient(QStringLiteral("143")) {}
 
-QString TIMAPSend::imapCommand(const QString &value)
-{
-    return command(ByteText::narrow(value));
-}
+QString TIMAPSend::imapCommand(const QString &value) { return command(ByteText::narrow(value)); }
 
 QString TIMAPSend::command(const QByteArray &value, const char *what)
 {
@@ -137,15 +134,9 @@ QByteArray TIMAPSend::firstLiteralBytes() const
     return {};
 }
 
-QString TIMAPSend::firstLiteral() const
-{
-    return ByteText::widen(firstLiteralBytes());
-}
+QString TIMAPSend::firstLiteral() const { return ByteText::widen(firstLiteralBytes()); }
 
-QStringList TIMAPSend::firstLiteralLines() const
-{
-    return splitLines(firstLiteral());
-}
+QStringList TIMAPSend::firstLiteralLines() const { return splitLines(firstLiteral()); }
 
 QByteArray TIMAPSend::quoted(const QString &value, const char *what) const
 {
@@ -268,10 +259,7 @@ bool TIMAPSend::logout()
     return ok;
 }
 
-bool TIMAPSend::noOp()
-{
-    return commandOk("NOOP");
-}
+bool TIMAPSend::noOp() { return commandOk("NOOP"); }
 
 bool TIMAPSend::listCommand(const char *verb, const QString &fromFolder, const QByteArray &pattern,
                             QStringList &folderList)
@@ -286,8 +274,8 @@ void TIMAPSend::parseFolderList(QStringList &folderList) const
     // "LIST (attributes) delimiter name", LSUB alike.
     folderList.clear();
     for (const QList<ImapToken> &response : ImapTokens::untagged(fullResult())) {
-        if (response.size() < 4 || !(response.at(0).isAtom(u"LIST") || response.at(0).isAtom(u"LSUB")) ||
-            !response.at(1).isList() || !response.at(3).isText())
+        if (response.size() < 4 || !(response.at(0).isAtom(u"LIST") || response.at(0).isAtom(u"LSUB"))
+            || !response.at(1).isList() || !response.at(3).isText())
             continue;
         const QList<ImapToken> &attributes = response.at(1).items;
         if (std::any_of(attributes.cbegin(), attributes.cend(),
@@ -329,8 +317,8 @@ bool TIMAPSend::deleteFolder(const QString &folderName)
 
 bool TIMAPSend::renameFolder(const QString &folderName, const QString &newFolderName)
 {
-    return commandOk("RENAME " + quoted(folderName, "The folder name") + ' ' +
-                     quoted(newFolderName, "The folder name"));
+    return commandOk("RENAME " + quoted(folderName, "The folder name") + ' '
+                     + quoted(newFolderName, "The folder name"));
 }
 
 bool TIMAPSend::subscribeFolder(const QString &folderName)
@@ -367,20 +355,15 @@ void TIMAPSend::parseSelect()
         else if (response.at(0).isAtom(u"OK") && response.at(1).kind == ImapToken::Kind::Code) {
             const QList<ImapToken> &code = response.at(1).items;
             if (code.size() >= 2 && code.at(0).isAtom(u"UIDVALIDITY"))
-                m_selectedUIDvalidity = code.at(1).toNumber(std::numeric_limits<quint32>::max(), number) ? quint32(number) : 0;
+                m_selectedUIDvalidity =
+                    code.at(1).toNumber(std::numeric_limits<quint32>::max(), number) ? quint32(number) : 0;
         }
     }
 }
 
-bool TIMAPSend::selectFolder(const QString &folderName)
-{
-    return select("SELECT", folderName);
-}
+bool TIMAPSend::selectFolder(const QString &folderName) { return select("SELECT", folderName); }
 
-bool TIMAPSend::selectROFolder(const QString &folderName)
-{
-    return select("EXAMINE", folderName);
-}
+bool TIMAPSend::selectROFolder(const QString &folderName) { return select("EXAMINE", folderName); }
 
 bool TIMAPSend::closeFolder()
 {
@@ -397,8 +380,8 @@ int TIMAPSend::statusFolder(const QString &folderName, const QString &value)
     // INBOX is the one folder name without letter case.
     const bool inbox = folderName.compare(u"INBOX", Qt::CaseInsensitive) == 0;
     for (const QList<ImapToken> &response : ImapTokens::untagged(fullResult())) {
-        if (response.size() < 3 || !response.at(0).isAtom(u"STATUS") || !response.at(1).isText() ||
-            !response.at(2).isList())
+        if (response.size() < 3 || !response.at(0).isAtom(u"STATUS") || !response.at(1).isText()
+            || !response.at(2).isList())
             continue;
         const QString &name = response.at(1).text;
         if (name != folderName && !(inbox && name.compare(u"INBOX", Qt::CaseInsensitive) == 0))
@@ -410,25 +393,16 @@ int TIMAPSend::statusFolder(const QString &folderName, const QString &value)
     return -1;
 }
 
-bool TIMAPSend::expungeFolder()
-{
-    return commandOk("EXPUNGE");
-}
+bool TIMAPSend::expungeFolder() { return commandOk("EXPUNGE"); }
 
-bool TIMAPSend::checkFolder()
-{
-    return commandOk("CHECK");
-}
+bool TIMAPSend::checkFolder() { return commandOk("CHECK"); }
 
 bool TIMAPSend::deleteMess(quint32 messId)
 {
     return commandOk(messCommand("STORE", messId, " +FLAGS.SILENT (\\Deleted)"));
 }
 
-void TIMAPSend::parseMess(QStringList &target) const
-{
-    target = firstLiteralLines();
-}
+void TIMAPSend::parseMess(QStringList &target) const { target = firstLiteralLines(); }
 
 bool TIMAPSend::fetchMess(quint32 messId, QStringList &mess)
 {

@@ -42,10 +42,7 @@ ImapServer::ImapServer(qint32 uniqueId, ServerEventHandler serverHandler, MailEv
     m_client->setUid(true);
 }
 
-ImapServer::~ImapServer()
-{
-    stopWorker();
-}
+ImapServer::~ImapServer() { stopWorker(); }
 
 QString ImapServer::getFolder() const
 {
@@ -105,10 +102,7 @@ void ImapServer::disconnect()
     m_cache.clear();
 }
 
-bool ImapServer::isLoggedIn() const
-{
-    return m_client->authDone();
-}
+bool ImapServer::isLoggedIn() const { return m_client->authDone(); }
 
 QString ImapServer::getErrorText(const std::exception &exception)
 {
@@ -150,10 +144,7 @@ bool ImapServer::openInbox()
     return m_client->statusFolder(folder, QStringLiteral("UNSEEN")) != -1;
 }
 
-int ImapServer::getServerMailCount()
-{
-    return m_client->selectedCount();
-}
+int ImapServer::getServerMailCount() { return m_client->selectedCount(); }
 
 bool ImapServer::fillCache()
 {
@@ -179,7 +170,7 @@ bool ImapServer::fillCache()
             continue;
         listed.insert(message.uid);
         total = total > std::numeric_limits<qint64>::max() - message.size ? std::numeric_limits<qint64>::max()
-                                                                            : total + message.size;
+                                                                          : total + message.size;
         if (message.seen && hideSeen)
             continue;
         const double received = message.internalDate.isEmpty() ? 0 : RfcDate::decodeRfcDateTime(message.internalDate);
@@ -198,10 +189,7 @@ qint64 ImapServer::getMailSize(int number)
     return m_cache.getSize(number);
 }
 
-qint64 ImapServer::getServerMailboxSize()
-{
-    return fillCache() ? m_cache.getTotalSize() : -1;
-}
+qint64 ImapServer::getServerMailboxSize() { return fillCache() ? m_cache.getTotalSize() : -1; }
 
 bool ImapServer::fetchMailState(Mail *mail)
 {
@@ -253,18 +241,16 @@ bool ImapServer::deleteMail(Mail *mail)
     return !uid.isEmpty() && m_client->deleteMess(uid.toUInt());
 }
 
-bool ImapServer::expunge()
-{
-    return m_client->expungeFolder();
-}
+bool ImapServer::expunge() { return m_client->expungeFolder(); }
 
 bool ImapServer::fetchLiteral(const QByteArray &uid, const char *items, QByteArray &text, qint64 keep)
 {
     // The one FETCH answer with its literal, and a little untagged news.
     m_client->limitNextReply({fetchReplyLines, TSynaClient::defaultReplyLimits.bytes});
     m_client->keepOfNextLiterals(keep);
-    const bool ok = m_client->imapCommand(QStringLiteral("UID FETCH %1 (%2)").arg(QLatin1String(uid), QLatin1String(items))) ==
-                    u"OK";
+    const bool ok =
+        m_client->imapCommand(QStringLiteral("UID FETCH %1 (%2)").arg(QLatin1String(uid), QLatin1String(items)))
+        == u"OK";
     text = m_client->firstLiteralBytes();
     return ok;
 }
@@ -281,12 +267,14 @@ bool ImapServer::fetchMailTop(Mail *mail)
     if (!fetchLiteral(uid, "BODY.PEEK[HEADER]", header, HeaderCap::fetchKeep))
         return false;
     if (HeaderCap::cut(header))
-        getQueryLog().add(QStringLiteral("$ header of mail %1 cut at %2 bytes").arg(QLatin1String(uid)).arg(HeaderCap::keptBytes));
+        getQueryLog().add(
+            QStringLiteral("$ header of mail %1 cut at %2 bytes").arg(QLatin1String(uid)).arg(HeaderCap::keptBytes));
     const qint64 octets = qint64(checkOptions().messageKB) * 1024;
     const QByteArray items = octets > 0 ? "BODY.PEEK[TEXT]<0." + QByteArray::number(octets) + '>' : "BODY.PEEK[TEXT]";
     QByteArray text;
     // A server that answers with more than was asked for: only the part asked for is kept.
-    const bool ok = fetchLiteral(uid, items.constData(), text, octets > 0 ? octets : std::numeric_limits<qint64>::max());
+    const bool ok =
+        fetchLiteral(uid, items.constData(), text, octets > 0 ? octets : std::numeric_limits<qint64>::max());
     source.setText(header + text);
     return ok;
 }
@@ -302,7 +290,4 @@ bool ImapServer::retrieveMail(Mail *mail)
     return ok;
 }
 
-QString ImapServer::escapeString(const QString &text) const
-{
-    return TIMAPSend::escapeSpecialCharacters(text);
-}
+QString ImapServer::escapeString(const QString &text) const { return TIMAPSend::escapeSpecialCharacters(text); }

@@ -66,8 +66,8 @@ private:
             result.text = quoted();
             return result;
         }
-        if (unit == u'{' && m_part + 1 < m_parts.size() &&
-            ImapTokens::announcedLiteral(line()) >= 0 && line().lastIndexOf(u'{') == m_pos) {
+        if (unit == u'{' && m_part + 1 < m_parts.size() && ImapTokens::announcedLiteral(line()) >= 0
+            && line().lastIndexOf(u'{') == m_pos) {
             result.kind = ImapToken::Kind::Literal;
             result.text = m_parts.at(m_part + 1);
             m_pos = line().size(); // the rest follows in the next piece

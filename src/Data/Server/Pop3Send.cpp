@@ -12,16 +12,10 @@ using ProtocolText::toInt32;
 
 namespace {
 
-QByteArray numbered(const char *command, int value)
-{
-    return QByteArray(command) + ' ' + QByteArray::number(value);
-}
+QByteArray numbered(const char *command, int value) { return QByteArray(command) + ' ' + QByteArray::number(value); }
 
 // The text of a status line after "+OK ", or the whole line.
-QString statusText(const QString &line)
-{
-    return separateRight(line, u"+OK ");
-}
+QString statusText(const QString &line) { return separateRight(line, u"+OK "); }
 
 } // namespace
 
@@ -80,8 +74,7 @@ void TPOP3Send::readMessageLines()
         // One byte more than still fits tells a line that does not; once cut,
         // a byte is enough to tell the reply's end.
         qint64 length = 0;
-        const QByteArray line =
-            replyLineKept(qsizetype(m_headerCut ? 1 : std::max<qint64>(headerRoom - 1, 1)), length);
+        const QByteArray line = replyLineKept(qsizetype(m_headerCut ? 1 : std::max<qint64>(headerRoom - 1, 1)), length);
         const bool end = length == 1 && line == ".";
         if (socketFailed() || (end && !m_headerCut))
             return;
@@ -214,8 +207,7 @@ bool TPOP3Send::authLogin()
 
 bool TPOP3Send::authApop()
 {
-    const QByteArray digest =
-        Codecs::strToHex(Codecs::md5(ByteText::narrow(m_timeStamp) + wireText(password())));
+    const QByteArray digest = Codecs::strToHex(Codecs::md5(ByteText::narrow(m_timeStamp) + wireText(password())));
     return sendCommand("APOP " + wireText(userName()) + ' ' + digest, "The user name") && readResult(false);
 }
 
@@ -226,15 +218,9 @@ bool TPOP3Send::logout()
     return ok;
 }
 
-bool TPOP3Send::reset()
-{
-    return customCommand("RSET", false);
-}
+bool TPOP3Send::reset() { return customCommand("RSET", false); }
 
-bool TPOP3Send::noOp()
-{
-    return customCommand("NOOP", false);
-}
+bool TPOP3Send::noOp() { return customCommand("NOOP", false); }
 
 bool TPOP3Send::stat()
 {
@@ -261,15 +247,9 @@ bool TPOP3Send::list(int value)
     return true;
 }
 
-bool TPOP3Send::retr(int value)
-{
-    return sendCommand(numbered("RETR", value)) && readResult(true, true);
-}
+bool TPOP3Send::retr(int value) { return sendCommand(numbered("RETR", value)) && readResult(true, true); }
 
-bool TPOP3Send::dele(int value)
-{
-    return customCommand(numbered("DELE", value), false);
-}
+bool TPOP3Send::dele(int value) { return customCommand(numbered("DELE", value), false); }
 
 bool TPOP3Send::top(int value, int maxLines)
 {

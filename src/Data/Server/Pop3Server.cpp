@@ -23,13 +23,9 @@ bool isUniqueId(QStringView uid)
 
 Pop3Server::Pop3Server(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler)
     : ClientAccount(uniqueId, std::move(serverHandler), std::move(mailHandler))
-{
-}
+{}
 
-Pop3Server::~Pop3Server()
-{
-    stopWorker();
-}
+Pop3Server::~Pop3Server() { stopWorker(); }
 
 bool Pop3Server::isApop() const
 {
@@ -58,15 +54,9 @@ void Pop3Server::disconnect()
     m_loggedIn = false;
 }
 
-bool Pop3Server::deleteMail(Mail *mail)
-{
-    return m_client->dele(mail->getNumber());
-}
+bool Pop3Server::deleteMail(Mail *mail) { return m_client->dele(mail->getNumber()); }
 
-bool Pop3Server::expunge()
-{
-    return true;
-}
+bool Pop3Server::expunge() { return true; }
 
 QString Pop3Server::getErrorText(const std::exception &exception)
 {
@@ -75,20 +65,11 @@ QString Pop3Server::getErrorText(const std::exception &exception)
     return formatErrorText(exception, &m_client->sock(), response.startsWith(u"+OK") ? QString() : response);
 }
 
-bool Pop3Server::isLoggedIn() const
-{
-    return m_loggedIn;
-}
+bool Pop3Server::isLoggedIn() const { return m_loggedIn; }
 
-int Pop3Server::getServerMailCount()
-{
-    return m_client->stat() ? m_client->statCount() : -1;
-}
+int Pop3Server::getServerMailCount() { return m_client->stat() ? m_client->statCount() : -1; }
 
-qint64 Pop3Server::getMailSize(int number)
-{
-    return m_client->list(number) ? m_client->listSize() : -1;
-}
+qint64 Pop3Server::getMailSize(int number) { return m_client->list(number) ? m_client->listSize() : -1; }
 
 bool Pop3Server::fetchMailState(Mail *mail)
 {
@@ -108,10 +89,7 @@ bool Pop3Server::getReadFlags(QStringList &list)
     return true;
 }
 
-qint64 Pop3Server::getServerMailboxSize()
-{
-    return m_client->stat() ? m_client->statSize() : -1;
-}
+qint64 Pop3Server::getServerMailboxSize() { return m_client->stat() ? m_client->statSize() : -1; }
 
 bool Pop3Server::fetchText(Mail *mail, bool whole)
 {
@@ -121,34 +99,23 @@ bool Pop3Server::fetchText(Mail *mail, bool whole)
     // not count, stays within twice that size.
     if (const qint64 size = mail->getSize(); size > 0)
         m_client->limitNextReply({TSynaClient::defaultReplyLimits.lines, 2 * size + 64 * 1024});
-    const bool ok = whole ? m_client->retr(mail->getNumber())
-                          : m_client->top(mail->getNumber(), checkOptions().messageLines);
+    const bool ok =
+        whole ? m_client->retr(mail->getNumber()) : m_client->top(mail->getNumber(), checkOptions().messageLines);
     if (ok)
         source.assign(m_client->fullResultBytes());
     if (m_client->headerCut())
-        getQueryLog().add(QStringLiteral("$ header of mail %1 cut at %2 bytes").arg(mail->getNumber()).arg(HeaderCap::keptBytes));
+        getQueryLog().add(
+            QStringLiteral("$ header of mail %1 cut at %2 bytes").arg(mail->getNumber()).arg(HeaderCap::keptBytes));
     return ok;
 }
 
-bool Pop3Server::retrieveMail(Mail *mail)
-{
-    return fetchText(mail, true);
-}
+bool Pop3Server::retrieveMail(Mail *mail) { return fetchText(mail, true); }
 
-bool Pop3Server::fetchMailTop(Mail *mail)
-{
-    return fetchText(mail, false);
-}
+bool Pop3Server::fetchMailTop(Mail *mail) { return fetchText(mail, false); }
 
-bool Pop3Server::openInbox()
-{
-    return true;
-}
+bool Pop3Server::openInbox() { return true; }
 
-bool Pop3Server::storeReadFlag(Mail *, bool)
-{
-    return false;
-}
+bool Pop3Server::storeReadFlag(Mail *, bool) { return false; }
 
 bool Pop3Server::getUidList(QStringList &list)
 {
@@ -162,12 +129,10 @@ bool Pop3Server::getUidList(QStringList &list)
     for (const QString &line : m_client->fullResult()) {
         // A malformed unique id keeps its line's place without a mail.
         const qsizetype blank = line.indexOf(u' ');
-        list << (blank >= 0 && isUniqueId(QStringView(line).sliced(blank + 1)) ? line : line.left(qMax<qsizetype>(blank, 0)));
+        list << (blank >= 0 && isUniqueId(QStringView(line).sliced(blank + 1)) ? line
+                                                                               : line.left(qMax<qsizetype>(blank, 0)));
     }
     return true;
 }
 
-QString Pop3Server::escapeString(const QString &text) const
-{
-    return text;
-}
+QString Pop3Server::escapeString(const QString &text) const { return text; }

@@ -14,13 +14,9 @@ thread_local QueryThread::TQueryThread *currentWorker = nullptr;
 
 QueryThread::TQueryThread::TQueryThread(QueryThread *holder, const QString &name)
     : Thread(name), m_owner(holder->m_owner)
-{
-}
+{}
 
-QueryThread::TQueryThread::~TQueryThread()
-{
-    terminateAndWait();
-}
+QueryThread::TQueryThread::~TQueryThread() { terminateAndWait(); }
 
 void QueryThread::TQueryThread::execute()
 {
@@ -32,10 +28,7 @@ void QueryThread::TQueryThread::execute()
 
 QueryThread::QueryThread(Implementation *owner) : m_owner(owner) {}
 
-QueryThread::~QueryThread()
-{
-    destroy();
-}
+QueryThread::~QueryThread() { destroy(); }
 
 void QueryThread::trigger(const QString &name)
 {
@@ -67,10 +60,7 @@ bool QueryThread::wait()
     return true;
 }
 
-bool QueryThread::isTerminated() const
-{
-    return currentWorker && currentWorker->isTerminated();
-}
+bool QueryThread::isTerminated() const { return currentWorker && currentWorker->isTerminated(); }
 
 ThreadRegistry::ThreadId QueryThread::getThreadId() const
 {
@@ -129,12 +119,6 @@ void QueryThread::stop()
     }
 }
 
-void QueryThread::setRoundLength(std::chrono::milliseconds length)
-{
-    roundMilliseconds.store(length.count());
-}
+void QueryThread::setRoundLength(std::chrono::milliseconds length) { roundMilliseconds.store(length.count()); }
 
-std::chrono::milliseconds QueryThread::roundLength()
-{
-    return std::chrono::milliseconds(roundMilliseconds.load());
-}
+std::chrono::milliseconds QueryThread::roundLength() { return std::chrono::milliseconds(roundMilliseconds.load()); }

@@ -12,10 +12,7 @@ ServerException::ServerException(const QString &message) : std::runtime_error(me
 
 namespace ExceptionText {
 
-QString message(const std::exception &exception)
-{
-    return QString::fromUtf8(exception.what());
-}
+QString message(const std::exception &exception) { return QString::fromUtf8(exception.what()); }
 
 QString className(const std::exception &exception)
 {

@@ -5,13 +5,9 @@
 
 SpamCheckServer::SpamCheckServer(qint32 requestedUniqueId)
     : BasePropertyServer(requestedUniqueId), m_spamScanner(std::make_unique<SpamScanner>(this))
-{
-}
+{}
 
-SpamCheckServer::~SpamCheckServer()
-{
-    m_spamScanner.reset();
-}
+SpamCheckServer::~SpamCheckServer() { m_spamScanner.reset(); }
 
 bool SpamCheckServer::isQueryRunning() const { return readLocked(*this, m_queryRunning); }
 void SpamCheckServer::setQueryRunning(bool running) { writeLocked(*this, m_queryRunning, running); }
@@ -28,10 +24,7 @@ bool SpamCheckServer::isSpamCheckRunning() const
     return scanner != nullptr && scanner->isBusy();
 }
 
-bool SpamCheckServer::isBusy() const
-{
-    return isQueryRunning() || isSpamCheckRunning();
-}
+bool SpamCheckServer::isBusy() const { return isQueryRunning() || isSpamCheckRunning(); }
 
 bool SpamCheckServer::ownsSpamScanner(const SpamScanner *scanner) const
 {

@@ -49,10 +49,8 @@ QString dotted(quint32 networkOrder)
 QString queryName(quint32 networkOrder, const QString &zone)
 {
     const quint32 a = ntohl(networkOrder);
-    return QStringLiteral("%1.%2.%3.%4.").arg(a & 0xFF).arg((a >> 8) & 0xFF).arg((a >> 16) & 0xFF).arg(a >> 24) +
-           zone;
+    return QStringLiteral("%1.%2.%3.%4.").arg(a & 0xFF).arg((a >> 8) & 0xFF).arg((a >> 16) & 0xFF).arg(a >> 24) + zone;
 }
-
 
 } // namespace
 
@@ -89,10 +87,7 @@ struct SpamScanner::Shared
         return *resolver;
     }
 
-    QString text(const char *english) const
-    {
-        return translator ? translator(english) : QString::fromUtf8(english);
-    }
+    QString text(const char *english) const { return translator ? translator(english) : QString::fromUtf8(english); }
 
     // The translated pattern with each "%s" replaced by the next argument.
     QString format(const char *pattern, std::initializer_list<QString> arguments) const
@@ -151,30 +146,15 @@ SpamScanner::~SpamScanner()
     }
 }
 
-void SpamScanner::setWindow(MessagePoster *target)
-{
-    window.store(target);
-}
+void SpamScanner::setWindow(MessagePoster *target) { window.store(target); }
 
-bool SpamScanner::hasWindow()
-{
-    return window.load() != nullptr;
-}
+bool SpamScanner::hasWindow() { return window.load() != nullptr; }
 
-void SpamScanner::setServers(Servers *servers)
-{
-    accountCollection.store(servers);
-}
+void SpamScanner::setServers(Servers *servers) { accountCollection.store(servers); }
 
-Servers *SpamScanner::getServers()
-{
-    return accountCollection.load();
-}
+Servers *SpamScanner::getServers() { return accountCollection.load(); }
 
-void SpamScanner::setLookupTimeout(std::chrono::milliseconds timeout)
-{
-    lookupTimeoutMs.store(timeout.count());
-}
+void SpamScanner::setLookupTimeout(std::chrono::milliseconds timeout) { lookupTimeoutMs.store(timeout.count()); }
 
 void SpamScanner::setDnsServers(const QString &hostPorts)
 {
@@ -213,25 +193,13 @@ void SpamScanner::post(unsigned message, quintptr wParam, qintptr lParam) const
         target->postMessage(message, wParam, lParam);
 }
 
-void SpamScanner::postSessionBegin()
-{
-    post(WindowMessage::SpamSession, 1, qintptr(m_serial));
-}
+void SpamScanner::postSessionBegin() { post(WindowMessage::SpamSession, 1, qintptr(m_serial)); }
 
-void SpamScanner::postSessionEnd()
-{
-    post(WindowMessage::SpamSession, 0, qintptr(m_serial));
-}
+void SpamScanner::postSessionEnd() { post(WindowMessage::SpamSession, 0, qintptr(m_serial)); }
 
-void SpamScanner::postCheckMail(Mail *mail)
-{
-    post(WindowMessage::SpamCheckMail, quintptr(m_serial), qintptr(mail));
-}
+void SpamScanner::postCheckMail(Mail *mail) { post(WindowMessage::SpamCheckMail, quintptr(m_serial), qintptr(mail)); }
 
-bool SpamScanner::isBusy() const
-{
-    return m_sessionOpen.load() || m_busySlots.load() > 0;
-}
+bool SpamScanner::isBusy() const { return m_sessionOpen.load() || m_busySlots.load() > 0; }
 
 bool SpamScanner::ownerInCollection() const
 {
@@ -262,10 +230,7 @@ std::optional<SpamScanner::ExpectedAnswer> SpamScanner::parseResult(const QStrin
     return ExpectedAnswer{*address, prefix == 0 ? 0u : 0xFFFFFFFFu << (32 - prefix)};
 }
 
-bool SpamScanner::namesEntry(int zoneIndex) const
-{
-    return zoneIndex >= 0 && zoneIndex < m_lists.zones.size();
-}
+bool SpamScanner::namesEntry(int zoneIndex) const { return zoneIndex >= 0 && zoneIndex < m_lists.zones.size(); }
 
 QString SpamScanner::label(quint32 address, int zoneIndex) const
 {
@@ -285,9 +250,7 @@ void SpamScanner::enqueue(Mail *mail, BlockLists lists)
         for (qsizetype z = 0; z < zones; ++z) {
             // The settings window stores 0, 1 or 2; anything unreadable counts as 0.
             const int option = m_lists.options.value(z).toInt();
-            const bool queue = option == 1   ? i == 0
-                               : option == 2 ? i != last || last == 0
-                                             : true;
+            const bool queue = option == 1 ? i == 0 : option == 2 ? i != last || last == 0 : true;
             if (!queue)
                 continue;
             m_pendingChecks.push_front(PendingCheck{address, int(z), mail});
@@ -338,7 +301,8 @@ bool SpamScanner::startLookup(LookupSlot &slot, const PendingCheck &check)
 {
     if (window.load() == nullptr)
         return false; // nobody would receive the answer
-    const quintptr request = shared().ensureResolver().lookup(queryName(check.address, m_lists.zones.at(check.zoneIndex)));
+    const quintptr request =
+        shared().ensureResolver().lookup(queryName(check.address, m_lists.zones.at(check.zoneIndex)));
     if (request == 0)
         return false;
     slot.request = request;
@@ -417,8 +381,8 @@ void SpamScanner::timeOut(LookupSlot &slot)
         s.resolver->cancel(slot.request);
     if (slot.mail != nullptr && namesEntry(slot.zoneIndex)) {
         const QString seconds = QString::number(double(lookupTimeoutMs.load()) / 1000.0);
-        slot.mail->getSpamCheckLog().add(
-            s.format("ongoing spam check for %s aborted (Timeout %s s)", {label(slot.address, slot.zoneIndex), seconds}));
+        slot.mail->getSpamCheckLog().add(s.format("ongoing spam check for %s aborted (Timeout %s s)",
+                                                  {label(slot.address, slot.zoneIndex), seconds}));
     }
     freeSlot(slot);
     ++m_doneChecks;

@@ -140,7 +140,7 @@ private:
     std::array<LookupSlot, slotCount> m_slots;
     std::atomic<bool> m_sessionOpen{false};
     std::atomic<int> m_busySlots{0};
-    BlockLists m_lists; // main thread
+    BlockLists m_lists;                       // main thread
     std::deque<PendingCheck> m_pendingChecks; // taken from the front, new ones pushed to the front
     BasePropertyServer *const m_owner;
     int m_totalChecks = 0;

@@ -8,8 +8,7 @@
 
 SynaBaseServer::SynaBaseServer(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler)
     : BaseServer(uniqueId, std::move(serverHandler), std::move(mailHandler))
-{
-}
+{}
 
 // --- login data ---
 

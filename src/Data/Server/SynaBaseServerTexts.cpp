@@ -52,8 +52,8 @@ QString SynaBaseServer::statusReasonText(int reason)
 
 QString SynaBaseServer::formatStatusLine(const BlockSocket &socket, int reason, const QString &value)
 {
-    if (reason < 0 || reason >= static_cast<int>(reasonTexts.size()) ||
-        !reasonTexts[static_cast<std::size_t>(reason)].logged)
+    if (reason < 0 || reason >= static_cast<int>(reasonTexts.size())
+        || !reasonTexts[static_cast<std::size_t>(reason)].logged)
         return QString();
     QString line = QStringLiteral("# ") + statusReasonText(reason);
     if (!value.isEmpty())
@@ -97,10 +97,11 @@ QString SynaBaseServer::formatErrorText(const std::exception &exception, const B
     QString message = QString::fromUtf8(exception.what());
     if (message.contains(certificateVerifyFailed)) {
         // Where the user can accept the certificate of a server he trusts.
-        const QString hint = TextFormat::format(_("If you trust this server, switch on '%s' in the account's settings."),
-                                                {_("Always accept SSL certificate")});
-        return (socket ? formatCertificateText(*socket) : TlsTexts::certificateText(1, ServerTexts::_)) +
-               QLatin1Char(' ') + hint;
+        const QString hint =
+            TextFormat::format(_("If you trust this server, switch on '%s' in the account's settings."),
+                               {_("Always accept SSL certificate")});
+        return (socket ? formatCertificateText(*socket) : TlsTexts::certificateText(1, ServerTexts::_))
+               + QLatin1Char(' ') + hint;
     }
     if (!serverResponse.isEmpty() && !message.contains(serverResponse)) {
         if (!message.isEmpty())

@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-TSynaClient::TSynaClient(const QString &defaultPort)
-{
-    setTargetPort(defaultPort);
-}
+TSynaClient::TSynaClient(const QString &defaultPort) { setTargetPort(defaultPort); }
 
 void TSynaClient::setOnBeforeConnect(std::function<void()> hook)
 {
@@ -16,30 +13,15 @@ void TSynaClient::setOnBeforeConnect(std::function<void()> hook)
     m_onBeforeConnect = std::move(hook);
 }
 
-bool TSynaClient::openConnection(const QString &host, quint16 port)
-{
-    return sock().connect(host, port);
-}
+bool TSynaClient::openConnection(const QString &host, quint16 port) { return sock().connect(host, port); }
 
-bool TSynaClient::startTlsOnConnection()
-{
-    return sock().startTls();
-}
+bool TSynaClient::startTlsOnConnection() { return sock().startTls(); }
 
-void TSynaClient::closeConnection()
-{
-    sock().close();
-}
+void TSynaClient::closeConnection() { sock().close(); }
 
-bool TSynaClient::sendBytes(const QByteArray &bytes)
-{
-    return sock().sendBytes(bytes);
-}
+bool TSynaClient::sendBytes(const QByteArray &bytes) { return sock().sendBytes(bytes); }
 
-QByteArray TSynaClient::receiveLine(int timeoutMilliseconds)
-{
-    return sock().recvLine(timeoutMilliseconds);
-}
+QByteArray TSynaClient::receiveLine(int timeoutMilliseconds) { return sock().recvLine(timeoutMilliseconds); }
 
 QByteArray TSynaClient::receiveLineKept(int timeoutMilliseconds, qsizetype keep, qint64 &length)
 {
@@ -66,8 +48,7 @@ int TSynaClient::replyTimeLeft(qint64 coming) const
     if (limit <= 0)
         return 0;
     const qint64 allowed = limit + (m_replyBytes + coming) * 1000 / minReplyRate;
-    const qint64 spent =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_replyStart).count();
+    const qint64 spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_replyStart).count();
     return int(std::clamp<qint64>(allowed - spent, 1, std::numeric_limits<int>::max()));
 }
 
@@ -79,11 +60,10 @@ void TSynaClient::countReply(qint64 lines, qint64 bytes)
         return;
     // The rest of this reply cannot be read: the connection is of no further use.
     closeConnection();
-    throw ProtocolError(m_replyLines > m_limits.lines
-                            ? QStringLiteral("The server's reply ran past the %1 lines this command can produce.")
-                                  .arg(m_limits.lines)
-                            : QStringLiteral("The server's reply ran past the %1 bytes this command can produce.")
-                                  .arg(m_limits.bytes));
+    throw ProtocolError(
+        m_replyLines > m_limits.lines
+            ? QStringLiteral("The server's reply ran past the %1 lines this command can produce.").arg(m_limits.lines)
+            : QStringLiteral("The server's reply ran past the %1 bytes this command can produce.").arg(m_limits.bytes));
 }
 
 QByteArray TSynaClient::replyLine()
@@ -102,10 +82,7 @@ QByteArray TSynaClient::replyLineKept(qsizetype keep, qint64 &length)
     return line;
 }
 
-QByteArray TSynaClient::replyBytes(qsizetype count)
-{
-    return replyBytesKept(count, count);
-}
+QByteArray TSynaClient::replyBytes(qsizetype count) { return replyBytesKept(count, count); }
 
 QByteArray TSynaClient::replyBytesKept(qint64 count, qint64 keep)
 {
@@ -126,15 +103,9 @@ QByteArray TSynaClient::replyBytesKept(qint64 count, qint64 keep)
     return kept;
 }
 
-bool TSynaClient::socketFailed() const
-{
-    return sock().lastError() != 0;
-}
+bool TSynaClient::socketFailed() const { return sock().lastError() != 0; }
 
-bool TSynaClient::tlsActive() const
-{
-    return sock().isTlsActive();
-}
+bool TSynaClient::tlsActive() const { return sock().isTlsActive(); }
 
 bool TSynaClient::connectToTarget(bool implicitTls)
 {
@@ -160,8 +131,8 @@ namespace {
 
 ProtocolError lineBreakError(const char *what)
 {
-    return ProtocolError(
-        QStringLiteral("%1 contains a line break or a NUL character; it was not sent to the server.").arg(QLatin1String(what)));
+    return ProtocolError(QStringLiteral("%1 contains a line break or a NUL character; it was not sent to the server.")
+                             .arg(QLatin1String(what)));
 }
 
 } // namespace

@@ -34,13 +34,15 @@ QList<InfoRow> statisticsRows(const Statistics &statistics)
 {
     QString memory;
     if (statistics.memory.known) {
-        memory = QStringLiteral("%1 (%2 %3)").arg(StringHelper::formatSize(statistics.memory.total),
-                                                  StringHelper::formatSize(statistics.memory.available), _("free"));
+        memory = QStringLiteral("%1 (%2 %3)")
+                     .arg(StringHelper::formatSize(statistics.memory.total),
+                          StringHelper::formatSize(statistics.memory.available), _("free"));
     }
     QString process;
     if (statistics.process.known) {
-        process = QStringLiteral("%1 (max %2)").arg(StringHelper::formatSize(statistics.process.resident),
-                                                    StringHelper::formatSize(statistics.process.peakResident));
+        process = QStringLiteral("%1 (max %2)")
+                      .arg(StringHelper::formatSize(statistics.process.resident),
+                           StringHelper::formatSize(statistics.process.peakResident));
     }
     return {
         {_("Memory Configuration"), memory},

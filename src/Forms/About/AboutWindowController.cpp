@@ -32,8 +32,7 @@ AboutSources AboutSources::system()
 
 AboutWindowController::AboutWindowController(AboutSources sources)
     : sources(std::move(sources)), symbolsController(std::make_unique<SymbolsWindowController>(*this))
-{
-}
+{}
 
 AboutWindowController::~AboutWindowController()
 {
@@ -41,15 +40,9 @@ AboutWindowController::~AboutWindowController()
     symbolsController.reset();
 }
 
-void AboutWindowController::showAbout()
-{
-    show(links->mainWindow.mainWindowForm());
-}
+void AboutWindowController::showAbout() { show(links->mainWindow.mainWindowForm()); }
 
-TFormAbout *AboutWindowController::getAboutForm() const
-{
-    return static_cast<TFormAbout *>(getForm());
-}
+TFormAbout *AboutWindowController::getAboutForm() const { return static_cast<TFormAbout *>(getForm()); }
 
 void AboutWindowController::createForm()
 {
@@ -137,10 +130,7 @@ void AboutWindowController::refreshStatistics()
     form->showRowValues(statisticsFirstRow, values);
 }
 
-void AboutWindowController::showSymbols()
-{
-    symbolsController->show(getForm());
-}
+void AboutWindowController::showSymbols() { symbolsController->show(getForm()); }
 
 void AboutWindowController::openLink(const QString &link)
 {

@@ -6,13 +6,9 @@
 #include "Platform/Crash/SymbolLookup.h"
 #include "Settings/SettingsCommon.h"
 
-
 SymbolsWindowController::SymbolsWindowController(AboutWindowController &about) : about(about) {}
 
-TFormSymbols *SymbolsWindowController::getSymbolsForm() const
-{
-    return static_cast<TFormSymbols *>(getForm());
-}
+TFormSymbols *SymbolsWindowController::getSymbolsForm() const { return static_cast<TFormSymbols *>(getForm()); }
 
 void SymbolsWindowController::createForm()
 {

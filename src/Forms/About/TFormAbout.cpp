@@ -211,7 +211,8 @@ void TFormAbout::showInformation(const InformationPage &page)
 {
     QStringList lines{page.introduction.toHtmlEscaped(), QString()};
     for (const Component &component : page.components)
-        lines.append(component.name.toHtmlEscaped() + QLatin1Char(' ') + linkHtml({component.address, component.address}));
+        lines.append(component.name.toHtmlEscaped() + QLatin1Char(' ')
+                     + linkHtml({component.address, component.address}));
     lines << QString();
     for (const QString &line : page.closing)
         lines << line.toHtmlEscaped();
@@ -228,8 +229,8 @@ void TFormAbout::showRowValues(int firstRow, const QStringList &values)
 void TFormAbout::fitListWidth()
 {
     const QAbstractItemView *rows = list;
-    const int needed = rows->sizeHintForColumn(0) + rows->sizeHintForColumn(1) + 2 * list->frameWidth() +
-                       list->verticalScrollBar()->sizeHint().width();
+    const int needed = rows->sizeHintForColumn(0) + rows->sizeHintForColumn(1) + 2 * list->frameWidth()
+                       + list->verticalScrollBar()->sizeHint().width();
     const QScreen *display = screen();
     const int limit = display ? display->availableGeometry().width() * 3 / 4 : needed;
     list->setMinimumWidth(qMin(needed, limit));

@@ -19,7 +19,6 @@
 #include "Settings/SettingsBase.h"
 #include "Settings/UiHooks.h"
 
-
 using Gettext::_;
 
 namespace {
@@ -44,10 +43,7 @@ AddNewServerController::~AddNewServerController()
     ++*formGeneration;
 }
 
-TFormNew *AddNewServerController::newForm() const
-{
-    return static_cast<TFormNew *>(getForm());
-}
+TFormNew *AddNewServerController::newForm() const { return static_cast<TFormNew *>(getForm()); }
 
 void AddNewServerController::createForm()
 {
@@ -154,16 +150,14 @@ void AddNewServerController::onIspdbQueryFinished(ISPDBRequesterThread &thread)
         QString reason = thread.getResultText();
         if (!reason.startsWith(errorLabel))
             reason.prepend(errorLabel);
-        const QString text = _("Could not query the ISPDB.") + QStringLiteral("\n\n") + reason +
-                             QStringLiteral("\n\n") +
-                             _("Would you like to configure the incoming mail server by yourself?");
-        if (MessageController::show(text, MessageCodes::IconError | MessageCodes::YesNo, image, this) ==
-            MessageCodes::ResultYes)
+        const QString text = _("Could not query the ISPDB.") + QStringLiteral("\n\n") + reason + QStringLiteral("\n\n")
+                             + _("Would you like to configure the incoming mail server by yourself?");
+        if (MessageController::show(text, MessageCodes::IconError | MessageCodes::YesNo, image, this)
+            == MessageCodes::ResultYes)
             showStep(1);
         return;
     }
-    default:
-        break;
+    default: break;
     }
 
     lookupResult = std::make_unique<IspdbResult>();
@@ -176,8 +170,8 @@ void AddNewServerController::onIspdbQueryFinished(ISPDBRequesterThread &thread)
     for (int i = 0; i < lookupResult->getCount(); ++i) {
         const IspdbServer &entry = *lookupResult->getServer(i);
         entries << entryText(entry);
-        const bool choose = chosen.isEmpty() || (entry.isImap() && !chosenIsImap) ||
-                            (entry.isImap() && entry.isSsl()) || (!entry.isImap() && entry.isSsl() && !chosenIsImap);
+        const bool choose = chosen.isEmpty() || (entry.isImap() && !chosenIsImap) || (entry.isImap() && entry.isSsl())
+                            || (!entry.isImap() && entry.isSsl() && !chosenIsImap);
         if (choose) {
             chosen << i;
             chosenIsImap = entry.isImap();
@@ -229,11 +223,11 @@ void AddNewServerController::nextExecute()
         const QString &address = values.address;
         const qsizetype at = address.indexOf(QLatin1Char('@'));
         if (at < 0 || address.contains(QLatin1Char(' '))) {
-            const QString text = _("The e-mail address is invalid.") + QStringLiteral("\n\n") +
-                                 _("Would you like to configure the incoming mail server by yourself?");
-            if (MessageController::show(text,
-                                        MessageCodes::IconError | MessageCodes::YesNo | MessageCodes::DefaultButton2,
-                                        image, this) == MessageCodes::ResultYes)
+            const QString text = _("The e-mail address is invalid.") + QStringLiteral("\n\n")
+                                 + _("Would you like to configure the incoming mail server by yourself?");
+            if (MessageController::show(
+                    text, MessageCodes::IconError | MessageCodes::YesNo | MessageCodes::DefaultButton2, image, this)
+                == MessageCodes::ResultYes)
                 showStep(1);
             return;
         }
@@ -272,10 +266,11 @@ bool AddNewServerController::confirmUnencryptedLogin()
         return true;
     const QString text =
         TextFormat::format(_("The connection to %s is not encrypted: your password would be sent as plain text."),
-                           {values.server.host}) +
-        QStringLiteral("\n\n") + _("Do you want to log in without encryption?");
+                           {values.server.host})
+        + QStringLiteral("\n\n") + _("Do you want to log in without encryption?");
     return MessageController::show(text, MessageCodes::IconWarning | MessageCodes::YesNo | MessageCodes::DefaultButton2,
-                                   image, this) == MessageCodes::ResultYes;
+                                   image, this)
+           == MessageCodes::ResultYes;
 }
 
 void AddNewServerController::startServerTest()
@@ -285,8 +280,8 @@ void AddNewServerController::startServerTest()
         return;
     const NewServerValues values = form->values();
     TestServerThread::Target target;
-    target.type = values.server.protocol == NewServerValues::Protocol::Imap ? TestServerThread::Imap
-                                                                            : TestServerThread::Pop3;
+    target.type =
+        values.server.protocol == NewServerValues::Protocol::Imap ? TestServerThread::Imap : TestServerThread::Pop3;
     target.port = values.server.port;
     target.host = values.server.host;
     target.userName = values.login.userName;
@@ -331,11 +326,11 @@ void AddNewServerController::onServerTestFinished(TestServerThread *thread)
         outcome = {_("OK"), Mark::Plain, _("OK"), Mark::Plain, _("Everything is fine.")};
         break;
     }
-    const bool securityProblem = result == TestServerResult::ConnectionFailed &&
-                                 (errorText.contains(QLatin1String("Code 18")) ||
-                                  errorText.contains(QLatin1String("Code 19")));
-    const bool oauth = result == TestServerResult::LoginRejected &&
-                       form->values().login.lookupEntry.contains(QLatin1String("oauth2"));
+    const bool securityProblem =
+        result == TestServerResult::ConnectionFailed
+        && (errorText.contains(QLatin1String("Code 18")) || errorText.contains(QLatin1String("Code 19")));
+    const bool oauth =
+        result == TestServerResult::LoginRejected && form->values().login.lookupEntry.contains(QLatin1String("oauth2"));
     testLog = thread->getLog();
     outcome.hasDetails = !testLog.isEmpty();
     form->showTestOutcome(outcome);
@@ -360,10 +355,10 @@ void AddNewServerController::offerFaq(const QString &text)
     QString message = text;
     if (!message.isEmpty())
         message += QStringLiteral("\n\n");
-    message += _("Would you like to open Velmorant's FAQ page with your web browser?") + QStringLiteral("\n\n") +
-               GlobalSettings::faqAddress;
-    if (MessageController::show(message, MessageCodes::IconQuestion | MessageCodes::YesNo, image, this) ==
-        MessageCodes::ResultYes)
+    message += _("Would you like to open Velmorant's FAQ page with your web browser?") + QStringLiteral("\n\n")
+               + GlobalSettings::faqAddress;
+    if (MessageController::show(message, MessageCodes::IconQuestion | MessageCodes::YesNo, image, this)
+        == MessageCodes::ResultYes)
         ShellExecutor::open(Sections::ui(), GlobalSettings::faqAddress, _("Cannot open URL!"));
 }
 

@@ -35,12 +35,9 @@ constexpr int PasswordVisibleChars = 20;
 
 // Texts are set in English; the form's translation pass turns them into the
 // user's language and keeps the English ids.
-QString text(const char *english)
-{
-    return QString::fromUtf8(english);
-}
+QString text(const char *english) { return QString::fromUtf8(english); }
 
-template<typename Widget>
+template <typename Widget>
 Widget *named(Widget *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
@@ -127,7 +124,8 @@ void TFormNew::connectReactions()
     connect(protocol, &QComboBox::activated, this, [this] { protocolChosen(); });
     for (QCheckBox *box : {implicitTls, startTls})
         connect(box, &QCheckBox::toggled, this, [this] { tlsClicked(); });
-    connect(lookupEntries, &QComboBox::activated, this, [this] { emit lookupEntryChosen(lookupEntries->currentIndex()); });
+    connect(lookupEntries, &QComboBox::activated, this,
+            [this] { emit lookupEntryChosen(lookupEntries->currentIndex()); });
     for (QRadioButton *radio : {automaticQuery, manualQuery})
         connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
             if (checked)
@@ -178,10 +176,7 @@ NewServerValues TFormNew::values() const
     return values;
 }
 
-int TFormNew::activeStep() const
-{
-    return cards->currentIndex();
-}
+int TFormNew::activeStep() const { return cards->currentIndex(); }
 
 void TFormNew::showStep(int step)
 {
@@ -284,10 +279,7 @@ void TFormNew::showResult(QLabel *label, const QString &text, Mark mark)
     label->setPalette(colors);
 }
 
-void TFormNew::protocolChosen()
-{
-    port->setValue(defaultPort(values().server.protocol, implicitTls->isChecked()));
-}
+void TFormNew::protocolChosen() { port->setValue(defaultPort(values().server.protocol, implicitTls->isChecked())); }
 
 void TFormNew::tlsClicked()
 {
@@ -353,8 +345,8 @@ QWidget *TFormNew::buildEMailCard()
 {
     addressCard = named(new QWidget, "Card1EMail");
     auto *layout = new QVBoxLayout(addressCard);
-    layout->addWidget(infoLabel(
-        "Please enter your e-mail address. velmorant will try to determine the settings automatically."));
+    layout->addWidget(
+        infoLabel("Please enter your e-mail address. velmorant will try to determine the settings automatically."));
     address = named(new QLineEdit, "EMailAddress");
     auto *label = new QLabel(text("&E-mail Address"));
     label->setBuddy(address);
@@ -410,8 +402,7 @@ QWidget *TFormNew::buildAccountCard()
 {
     accountCard = named(new QWidget, "Card3Account");
     auto *layout = new QVBoxLayout(accountCard);
-    layout->addWidget(
-        infoLabel("Please enter your username and password that is needed for retrieving e-mails."));
+    layout->addWidget(infoLabel("Please enter your username and password that is needed for retrieving e-mails."));
     incomingServer = plainLabel("LabelIncomingServer");
     layout->addWidget(incomingServer);
 

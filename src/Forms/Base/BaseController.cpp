@@ -12,10 +12,7 @@ int BaseController::registryCount = 0;
 
 namespace {
 
-bool modalDialogOpen()
-{
-    return QApplication::activeModalWidget() != nullptr;
-}
+bool modalDialogOpen() { return QApplication::activeModalWidget() != nullptr; }
 
 void bringToFront(QWidget *window)
 {
@@ -99,15 +96,9 @@ void BaseController::toggle(QWidget *value)
         hide();
 }
 
-bool BaseController::isVisible() const
-{
-    return form && form->isVisible();
-}
+bool BaseController::isVisible() const { return form && form->isVisible(); }
 
-void BaseController::setForm(TBaseForm *value)
-{
-    form = value;
-}
+void BaseController::setForm(TBaseForm *value) { form = value; }
 
 void BaseController::setChildDialog(QWidget *dialog)
 {

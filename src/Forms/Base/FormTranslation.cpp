@@ -24,10 +24,7 @@ namespace {
 constexpr const char *Properties[] = {"text",      "title",     "windowTitle",    "toolTip",
                                       "statusTip", "whatsThis", "placeholderText"};
 
-QString translated(const QString &id)
-{
-    return id.isEmpty() ? id : Gettext::_(id.toUtf8().constData());
-}
+QString translated(const QString &id) { return id.isEmpty() ? id : Gettext::_(id.toUtf8().constData()); }
 
 // The translation of a text shown under the key. The English id is kept beside
 // it on the object with the translation shown; a text the program has changed
@@ -48,8 +45,8 @@ QString translation(QObject *object, const QByteArray &key, const QString &curre
 bool translateProperties(QObject *object)
 {
     // An editable field's text is the user's, not a caption.
-    const bool userText = object->inherits("QLineEdit") || object->inherits("QTextEdit") ||
-                          object->inherits("QPlainTextEdit") || object->inherits("QAbstractSpinBox");
+    const bool userText = object->inherits("QLineEdit") || object->inherits("QTextEdit")
+                          || object->inherits("QPlainTextEdit") || object->inherits("QAbstractSpinBox");
     bool ok = true;
     for (const char *name : Properties) {
         if (userText && std::string_view(name) == "text")
@@ -106,10 +103,7 @@ void translateModelHeader(QHeaderView *header)
 }
 
 // Alt+letter of a caption's mnemonic; empty for none.
-QKeySequence mnemonicOf(const QString &caption)
-{
-    return QKeySequence::mnemonic(caption);
-}
+QKeySequence mnemonicOf(const QString &caption) { return QKeySequence::mnemonic(caption); }
 
 // The controls whose caption gives an Alt+letter: labels that focus a buddy and
 // buttons (tool buttons show their command's shortcut instead).

@@ -65,9 +65,9 @@ QPoint TBaseForm::keepOnMonitor(const QRect &formBounds, const QRect &monitor, c
     const int left = formBounds.x(), top = formBounds.y();
     const int right = left + formBounds.width(), bottom = top + formBounds.height();
     const int monitorRight = monitor.x() + monitor.width(), monitorBottom = monitor.y() + monitor.height();
-    const bool inside = left >= monitor.x() && top >= monitor.y() && left < monitorRight && top < monitorBottom &&
-                        right >= monitor.x() && right < monitorRight && bottom >= monitor.y() &&
-                        bottom < monitorBottom;
+    const bool inside = left >= monitor.x() && top >= monitor.y() && left < monitorRight && top < monitorBottom
+                        && right >= monitor.x() && right < monitorRight && bottom >= monitor.y()
+                        && bottom < monitorBottom;
     if (inside)
         return formBounds.topLeft();
     const int workRight = workArea.x() + workArea.width(), workBottom = workArea.y() + workArea.height();
@@ -119,12 +119,9 @@ int askWithButtons(const QString &question)
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(QMessageBox::Abort);
     switch (box.exec()) {
-    case QMessageBox::Ignore:
-        return 1;
-    case QMessageBox::YesToAll:
-        return 2;
-    default:
-        return 0;
+    case QMessageBox::Ignore: return 1;
+    case QMessageBox::YesToAll: return 2;
+    default: return 0;
     }
 }
 

@@ -5,20 +5,11 @@
 #include <QScreen>
 #include <QWidget>
 
-void WidgetPlacement::takeOverPlacement()
-{
-    widget->setAttribute(Qt::WA_Moved);
-}
+void WidgetPlacement::takeOverPlacement() { widget->setAttribute(Qt::WA_Moved); }
 
-bool WidgetPlacement::isMaximized() const
-{
-    return widget->isMaximized();
-}
+bool WidgetPlacement::isMaximized() const { return widget->isMaximized(); }
 
-QRect WidgetPlacement::geometry() const
-{
-    return widget->geometry();
-}
+QRect WidgetPlacement::geometry() const { return widget->geometry(); }
 
 QRect WidgetPlacement::normalGeometry() const
 {

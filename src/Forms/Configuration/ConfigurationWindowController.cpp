@@ -43,10 +43,7 @@ SettingsSpamList *spamList()
                   : nullptr;
 }
 
-DialogSeams &seams()
-{
-    return DialogSeams::instance();
-}
+DialogSeams &seams() { return DialogSeams::instance(); }
 
 QString executablePath()
 {
@@ -64,10 +61,7 @@ QString lastCheckText(double lastCheck)
 
 ConfigurationWindowController::ConfigurationWindowController() = default;
 
-void ConfigurationWindowController::installLinks()
-{
-    DialogSeams::installDefaults();
-}
+void ConfigurationWindowController::installLinks() { DialogSeams::installDefaults(); }
 
 TFormConfiguration *ConfigurationWindowController::configurationForm() const
 {
@@ -447,9 +441,9 @@ void ConfigurationWindowController::storeAutostart()
         if (ShellLinks::isSafeForAllUsers(program))
             runElevated(GlobalSettings::createLinkSwitch, _("Cannot create autostart"));
         else
-            MessageController::show(_("Cannot create autostart") + QStringLiteral("\n\n") +
-                                        _("Every user would start this program, but it lies where other users than "
-                                          "the administrator can change it."),
+            MessageController::show(_("Cannot create autostart") + QStringLiteral("\n\n")
+                                        + _("Every user would start this program, but it lies where other users than "
+                                            "the administrator can change it."),
                                     MessageCodes::Ok | MessageCodes::IconError, 0);
     }
     if (links.exists(false) && !currentUser)

@@ -21,8 +21,7 @@ struct DialogSeams
     std::function<void(const QString &url, const QString &errorText)> openUrl;
     // Runs the program elevated with its arguments and returns when it has
     // ended; false when it could not be started (the error text is shown then).
-    std::function<bool(const QString &program, const QStringList &arguments, const QString &errorText)>
-        runElevated;
+    std::function<bool(const QString &program, const QStringList &arguments, const QString &errorText)> runElevated;
     // The program's own executable (the autostart entries' target).
     std::function<QString()> executablePath;
 

@@ -21,11 +21,11 @@ struct Language
 
 // The languages a catalogue is likely to come for, named in the user's language.
 constexpr Language languages[] = {
-    {"cs", N_("Czech")},     {"da", N_("Danish")},    {"de", N_("German")},    {"el", N_("Greek")},
-    {"en", N_("English")},   {"es", N_("Spanish")},   {"fi", N_("Finnish")},   {"fr", N_("French")},
-    {"hu", N_("Hungarian")}, {"it", N_("Italian")},   {"ja", N_("Japanese")},  {"nl", N_("Dutch")},
-    {"pl", N_("Polish")},    {"pt", N_("Portuguese")}, {"ru", N_("Russian")},  {"sk", N_("Slovak")},
-    {"sv", N_("Swedish")},   {"tr", N_("Turkish")},   {"uk", N_("Ukrainian")}, {"zh", N_("Chinese")},
+    {"cs", N_("Czech")},     {"da", N_("Danish")},     {"de", N_("German")},    {"el", N_("Greek")},
+    {"en", N_("English")},   {"es", N_("Spanish")},    {"fi", N_("Finnish")},   {"fr", N_("French")},
+    {"hu", N_("Hungarian")}, {"it", N_("Italian")},    {"ja", N_("Japanese")},  {"nl", N_("Dutch")},
+    {"pl", N_("Polish")},    {"pt", N_("Portuguese")}, {"ru", N_("Russian")},   {"sk", N_("Slovak")},
+    {"sv", N_("Swedish")},   {"tr", N_("Turkish")},    {"uk", N_("Ukrainian")}, {"zh", N_("Chinese")},
 };
 
 void addCatalogues(QStringList &codes, const QString &localeFolder, const QString &fileName)
@@ -52,10 +52,7 @@ QStringList available(const QString &programFolder)
     return codes;
 }
 
-QStringList available()
-{
-    return available(QCoreApplication::applicationDirPath());
-}
+QStringList available() { return available(QCoreApplication::applicationDirPath()); }
 
 QString name(const QString &code)
 {

@@ -37,14 +37,14 @@ struct NodeSpec
 };
 
 constexpr NodeSpec nodeSpecs[] = {
-    {-1, 0, 9},  {-1, 1, 4},  {-1, -1, -1}, {2, 2, 11}, {2, 3, 45}, {2, 4, 7},  {-1, -2, -1}, {6, 5, 26},
-    {6, 6, 48},  {-1, 7, 21}, {-1, 8, 8},   {-1, 9, 49}, {-1, 10, 47}, {-1, 11, 29}, {-1, 12, 0},
+    {-1, 0, 9}, {-1, 1, 4},  {-1, -1, -1}, {2, 2, 11},  {2, 3, 45},   {2, 4, 7},    {-1, -2, -1}, {6, 5, 26},
+    {6, 6, 48}, {-1, 7, 21}, {-1, 8, 8},   {-1, 9, 49}, {-1, 10, 47}, {-1, 11, 29}, {-1, 12, 0},
 };
 
 constexpr int nodeDataRole = Qt::UserRole;
 constexpr int nodeIconRole = Qt::UserRole + 1;
 
-template<typename Widget>
+template <typename Widget>
 Widget *named(Widget *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
@@ -66,10 +66,7 @@ QGroupBox *addGroup(QBoxLayout *layout, const char *title, const char *name = ""
     return group;
 }
 
-QBoxLayout *boxLayout(QGroupBox *group)
-{
-    return static_cast<QBoxLayout *>(group->layout());
-}
+QBoxLayout *boxLayout(QGroupBox *group) { return static_cast<QBoxLayout *>(group->layout()); }
 
 QLabel *addText(QBoxLayout *layout, const char *text)
 {
@@ -137,8 +134,7 @@ void RadioGroup::setItemIndex(int index)
         exclusive->setExclusive(true);
 }
 
-TFormConfiguration::TFormConfiguration(QWidget *owner)
-    : TBaseForm(owner)
+TFormConfiguration::TFormConfiguration(QWidget *owner) : TBaseForm(owner)
 {
     setObjectName(QStringLiteral("FormConfiguration"));
     setWindowTitle(QString::fromUtf8(N_("Basic Configuration")));
@@ -221,8 +217,8 @@ void TFormConfiguration::buildCards()
     // 0: the main window
     QWidget *card = addCard("Card00MainWindow", N_("Velmorant Window"));
     auto *layout = static_cast<QBoxLayout *>(card->layout());
-    showOnStartup = addCheck(layout, "ShowVelmorantWindowOnStartup",
-                                            N_("Open Velmorant window when program is started"));
+    showOnStartup =
+        addCheck(layout, "ShowVelmorantWindowOnStartup", N_("Open Velmorant window when program is started"));
     doubleClick = addRadioGroup(layout, "GBDoppelklickListe", N_("Double click in server list"),
                                 {{"RadioIgnorieren", N_("&ignore")},
                                  {"RadioServerabfrage", N_("&starts / stops server query")},
@@ -245,12 +241,12 @@ void TFormConfiguration::buildCards()
     fontRow->addWidget(fontSize);
     boxLayout(group)->addLayout(fontRow);
     fontPreview = named(new QLabel(QString::fromUtf8(N_("The quick brown fox jumps over the lazy dog 1234567890"))),
-                              "LabelFontVorschau");
+                        "LabelFontVorschau");
     boxLayout(group)->addWidget(fontPreview);
     connect(fontName, &QComboBox::currentTextChanged, this, [this] { showFontPreview(fontName); });
     connect(fontSize, &QComboBox::currentTextChanged, this, [this] { showFontPreview(fontSize); });
     preferHtml = addCheck(layout, "CheckBoxPreferHtmlContent",
-                                         N_("Show the HTML part if mails have both plain and HTML content"));
+                          N_("Show the HTML part if mails have both plain and HTML content"));
     showLinks = addCheck(layout, "CheckBoxShowLinks", N_("Show clickable links"));
     warnOnLinkClick = addCheck(layout, "CheckBoxShowLinksWarning", N_("Show warning when clicked"));
     connect(showLinks, &QCheckBox::toggled, this, [this] { followShowLinks(); });
@@ -264,9 +260,9 @@ void TFormConfiguration::buildCards()
     grid->addWidget(messageKb, 1, 1);
     boxLayout(group)->addLayout(grid);
     group = addGroup(layout, N_("Mail list"));
-    queryAfterDelete = addCheck(
-        boxLayout(group), "CheckBoxAutoabfrageNachLoeschen",
-        N_("&Deleting mails immediately starts a new query to delete the mails from the server"));
+    queryAfterDelete =
+        addCheck(boxLayout(group), "CheckBoxAutoabfrageNachLoeschen",
+                 N_("&Deleting mails immediately starts a new query to delete the mails from the server"));
     confirmDeletion =
         addCheck(boxLayout(group), "CheckBoxConfirmDeletion", N_("Ask confirmation before deleting mails"));
     readNextAfterDelete =
@@ -281,20 +277,18 @@ void TFormConfiguration::buildCards()
     showMainWindow = addCheck(inner, "ShowVelmorant", N_("&Show Velmorant window"));
     showPreview = addCheck(inner, "ShowDetails", N_("Show mail preview window"));
     flashLed = addCheck(inner, "FlashLED", N_("Flash Scroll-Lock-LED"));
-    deactivateNotifyOnClose =
-        addCheck(inner, "DeactivateNotifyOnClose",
-                 N_("Closing the mail window switches off LED and animation in the system tray"));
-    suppressNotifications =
-        addCheck(inner, "CheckBoxSuppressNotifications",
-                 N_("Suppress visual notifications when full screen application is active"));
+    deactivateNotifyOnClose = addCheck(inner, "DeactivateNotifyOnClose",
+                                       N_("Closing the mail window switches off LED and animation in the system tray"));
+    suppressNotifications = addCheck(inner, "CheckBoxSuppressNotifications",
+                                     N_("Suppress visual notifications when full screen application is active"));
     auto *row = new QHBoxLayout;
-    showDialog = named(new QCheckBox(QString::fromUtf8(N_("Show &message box \"There are new messages\""))), "ShowDialog");
+    showDialog =
+        named(new QCheckBox(QString::fromUtf8(N_("Show &message box \"There are new messages\""))), "ShowDialog");
     testDialogButton = button("ButtonTestDialog", N_("Test"));
     row->addWidget(showDialog, 1);
     row->addWidget(testDialogButton);
     inner->addLayout(row);
-    dialogAlwaysOnTop =
-        addCheck(inner, "CheckBoxDialogAlwaysOnTop", N_("Show message box above all other windows"));
+    dialogAlwaysOnTop = addCheck(inner, "CheckBoxDialogAlwaysOnTop", N_("Show message box above all other windows"));
     row = new QHBoxLayout;
     showBalloonTips = named(new QCheckBox(QString::fromUtf8(N_("Show \"Balloon Tips\""))), "ShowBalloonTips");
     testBalloonButton = button("ButtonTestBalloonTips", N_("Test"));
@@ -363,9 +357,8 @@ void TFormConfiguration::buildCards()
     startProgramOnNewMail =
         addCheck(boxLayout(group), "AutostartEMailProgramm", N_("start &E-mail program automatically"));
     group = addGroup(layout, N_("More Options"));
-    closeOnProgramStart =
-        addCheck(boxLayout(group), "CloseOnEMailStart",
-                 N_("manual start of the e-mail program closes the Velmorant window automatically"));
+    closeOnProgramStart = addCheck(boxLayout(group), "CloseOnEMailStart",
+                                   N_("manual start of the e-mail program closes the Velmorant window automatically"));
     deactivateNotifyOnProgramStart =
         addCheck(boxLayout(group), "DeactivateNotifyOnEMailStart",
                  N_("manual start of the e-mail program disables LED and animation in the system tray"));
@@ -493,7 +486,7 @@ void TFormConfiguration::buildCards()
         action->setShortcutContext(Qt::WidgetShortcut);
     group = addGroup(layout, N_("Action in case of positive result"));
     spamNoNotification = addCheck(boxLayout(group), "SpamKeineBenachrichtigung",
-                                         N_("Suppress notification when all new mails are detected as spam"));
+                                  N_("Suppress notification when all new mails are detected as spam"));
     spamChangeSubject = addCheck(boxLayout(group), "SpamBetreffErweitern", N_("extend subject with *** &SPAM ***"));
     connect(spamEnabled, &QCheckBox::toggled, this, [this] {
         followSpamEnabled();
@@ -526,7 +519,7 @@ void TFormConfiguration::buildCards()
     highResolutionIcons =
         addCheck(boxLayout(group), "CheckBoxNotificationIconsHighRes", N_("Use high resolution icons"));
     showQuerySymbol = addCheck(boxLayout(group), "CheckBoxTrayIconShowQuerySymbol",
-                                               N_("Show question mark symbol while querying servers"));
+                               N_("Show question mark symbol while querying servers"));
     layout->addStretch(1);
 
     // 9: the language
@@ -574,7 +567,7 @@ void TFormConfiguration::buildCards()
     layout->addLayout(grid);
     addText(layout, N_("These hot keys are available even when Velmorant runs in the background."));
     hotKeysInactive = addText(layout, N_("System-wide hot keys need an X11 session; this desktop offers none, so "
-                                              "the hot keys are kept but do nothing."));
+                                         "the hot keys are kept but do nothing."));
     hotKeysInactive->setObjectName(QStringLiteral("LabelHotKeysInactive"));
     hotKeysInactive->setVisible(false);
     layout->addStretch(1);
@@ -587,8 +580,7 @@ void TFormConfiguration::buildCards()
     addText(boxLayout(group), N_("This changes the autostart for all users and needs administrator rights for being "
                                  "changed. Velmorant will request these rights if needed."));
     group = addGroup(layout, N_("Current User"));
-    autostartCurrentUser =
-        addCheck(boxLayout(group), "CheckBoxAutostartCurrentUser", N_("Start automatically"));
+    autostartCurrentUser = addCheck(boxLayout(group), "CheckBoxAutostartCurrentUser", N_("Start automatically"));
     addText(boxLayout(group), N_("This option is only available if there is no autostart configured for all users. "
                                  "It modifies the autostart for the current user only."));
     connect(autostartAllUsers, &QCheckBox::toggled, this, [this] { followAutostart(); });
@@ -612,8 +604,8 @@ void TFormConfiguration::buildCards()
     boxLayout(group)->addWidget(new QLabel(QString::fromUtf8(N_("Translation Errors (Gettext)"))));
     translationErrors = named(new QComboBox, "ComboBoxTranslationErrors");
     translationErrors->addItems({QString::fromUtf8(N_("Show translation errors")),
-                                         QString::fromUtf8(N_("Ignore all translation errors")),
-                                         QString::fromUtf8(N_("Handle all translation errors as program errors"))});
+                                 QString::fromUtf8(N_("Ignore all translation errors")),
+                                 QString::fromUtf8(N_("Handle all translation errors as program errors"))});
     boxLayout(group)->addWidget(translationErrors);
     darkMode = addRadioGroup(layout, "RadioGroupDarkMode", N_("Dark Mode"),
                              {{"RadioDarkModeOff", N_("Off")},

@@ -35,8 +35,7 @@ QLabel *wrapped(const char *text, const char *name)
 } // namespace
 
 TFormConfigurationSpamEdit::TFormConfigurationSpamEdit(QWidget *owner, BaseController *controller)
-    : QDialog(owner)
-    , ownerController(controller)
+    : QDialog(owner), ownerController(controller)
 {
     setObjectName(QStringLiteral("FormConfigurationSpamEdit"));
     setWindowTitle(QString::fromUtf8(N_("Edit filter list entry")));
@@ -45,9 +44,10 @@ TFormConfigurationSpamEdit::TFormConfigurationSpamEdit(QWidget *owner, BaseContr
     auto *group = new QGroupBox;
     group->setObjectName(QStringLiteral("GroupBox"));
     auto *groupLayout = new QVBoxLayout(group);
-    groupLayout->addWidget(wrapped(N_("Enter the domain name of the filter list and the IP address returned on positive "
-                                      "result. The result may contain a network mask (Example: 127.0.0.0/16)"),
-                                   "LabelDescription"));
+    groupLayout->addWidget(
+        wrapped(N_("Enter the domain name of the filter list and the IP address returned on positive "
+                   "result. The result may contain a network mask (Example: 127.0.0.0/16)"),
+                "LabelDescription"));
     auto *fields = new QFormLayout;
     zone = new QLineEdit;
     zone->setObjectName(QStringLiteral("EditDomain"));
@@ -65,15 +65,16 @@ TFormConfigurationSpamEdit::TFormConfigurationSpamEdit(QWidget *owner, BaseContr
     auto *optionGroup = new QGroupBox(QString::fromUtf8(N_("Check option  ")));
     optionGroup->setObjectName(QStringLiteral("GroupBoxCheckOption"));
     auto *optionLayout = new QVBoxLayout(optionGroup);
-    optionLayout->addWidget(wrapped(N_("The check option specifies which intermediate stations are to be included in the "
-                                       "spam query. In filter lists that contain dynamic IP addresses, the last option "
-                                       "should be selected."),
-                                    "LabelCheckOptionDescription"));
+    optionLayout->addWidget(
+        wrapped(N_("The check option specifies which intermediate stations are to be included in the "
+                   "spam query. In filter lists that contain dynamic IP addresses, the last option "
+                   "should be selected."),
+                "LabelCheckOptionDescription"));
     option = new QComboBox;
     option->setObjectName(QStringLiteral("ComboBoxOption"));
     option->addItems({QString::fromUtf8(N_("Check all servers (default)")),
-                              QString::fromUtf8(N_("Only check the last server")),
-                              QString::fromUtf8(N_("Check all servers but the first"))});
+                      QString::fromUtf8(N_("Only check the last server")),
+                      QString::fromUtf8(N_("Check all servers but the first"))});
     optionLayout->addWidget(option);
     layout->addWidget(optionGroup);
 

@@ -46,10 +46,7 @@ QTreeWidgetItem *spamRow(const SpamEntry &entry)
     return new QTreeWidgetItem(QStringList{entry.zone, entry.result, entry.option});
 }
 
-SpamEntry spamEntryOf(const QTreeWidgetItem *row)
-{
-    return {row->text(0), row->text(1), row->text(2)};
-}
+SpamEntry spamEntryOf(const QTreeWidgetItem *row) { return {row->text(0), row->text(1), row->text(2)}; }
 
 } // namespace
 
@@ -240,10 +237,7 @@ void TFormConfiguration::store(ProxyValues &values) const
     values.useForQuerying = proxyForQuerying->isChecked();
 }
 
-void TFormConfiguration::setSystemProxy(const QString &text)
-{
-    systemProxy->setText(text);
-}
+void TFormConfiguration::setSystemProxy(const QString &text) { systemProxy->setText(text); }
 
 void TFormConfiguration::load(const SpamValues &values)
 {
@@ -402,20 +396,11 @@ void TFormConfiguration::store(ExtrasValues &values) const
     values.darkMode = darkMode.itemIndex();
 }
 
-void TFormConfiguration::followShowDialog()
-{
-    dialogAlwaysOnTop->setEnabled(showDialog->isChecked());
-}
+void TFormConfiguration::followShowDialog() { dialogAlwaysOnTop->setEnabled(showDialog->isChecked()); }
 
-void TFormConfiguration::followBalloonTips()
-{
-    balloonClick.box->setEnabled(showBalloonTips->isChecked());
-}
+void TFormConfiguration::followBalloonTips() { balloonClick.box->setEnabled(showBalloonTips->isChecked()); }
 
-void TFormConfiguration::followShowLinks()
-{
-    warnOnLinkClick->setEnabled(showLinks->isChecked());
-}
+void TFormConfiguration::followShowLinks() { warnOnLinkClick->setEnabled(showLinks->isChecked()); }
 
 void TFormConfiguration::followUpdateCheck()
 {
@@ -455,8 +440,8 @@ void TFormConfiguration::chooseProxy(QRadioButton *sender)
     for (QWidget *control : socksProxyControls)
         control->setEnabled(proxyTypes[ProxyValues::Socks]->isChecked());
     systemProxy->setEnabled(proxyTypes[ProxyValues::System]->isChecked());
-    proxyForQuerying->setEnabled(proxyTypes[ProxyValues::Http]->isChecked() ||
-                                 proxyTypes[ProxyValues::System]->isChecked());
+    proxyForQuerying->setEnabled(proxyTypes[ProxyValues::Http]->isChecked()
+                                 || proxyTypes[ProxyValues::System]->isChecked());
 }
 
 void TFormConfiguration::followAutostart()

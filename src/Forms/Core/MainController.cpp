@@ -68,10 +68,7 @@ MainController::~MainController()
         theInstance = nullptr;
 }
 
-MainController *MainController::instance()
-{
-    return theInstance;
-}
+MainController *MainController::instance() { return theInstance; }
 
 void MainController::start(MessagePoster &hiddenWindow)
 {
@@ -89,10 +86,7 @@ void MainController::start(MessagePoster &hiddenWindow)
         registerHotKey(id, common ? common->getHotKey(id) : 0, QString());
 }
 
-void MainController::startTimers()
-{
-    mainTimer.start(1000);
-}
+void MainController::startTimers() { mainTimer.start(1000); }
 
 void MainController::stopWork()
 {
@@ -116,10 +110,7 @@ void MainController::stop()
     trayIcon.reset();
 }
 
-bool MainController::hotKeysInactive() const
-{
-    return !facilities.hotKeys || !facilities.hotKeys->isAvailable();
-}
+bool MainController::hotKeysInactive() const { return !facilities.hotKeys || !facilities.hotKeys->isAvailable(); }
 
 bool MainController::registerHotKey(int id, int shortcut, const QString &displayName)
 {
@@ -239,8 +230,8 @@ void MainController::updateTrayMenuDefault()
     case 1: defaultItem = QStringLiteral("TrayQueryAllServers"); break;
     case 2: defaultItem = QStringLiteral("TrayStartEMailProgram"); break;
     case 3:
-        defaultItem = mailCount > 0 ? QStringLiteral("TrayShowMailPreviewWindow")
-                                    : QStringLiteral("TrayShowVelmorantWindow");
+        defaultItem =
+            mailCount > 0 ? QStringLiteral("TrayShowMailPreviewWindow") : QStringLiteral("TrayShowVelmorantWindow");
         break;
     case 4: defaultItem = QStringLiteral("TrayQueryAutomaticServers"); break;
     default: break;
@@ -253,10 +244,7 @@ bool MainController::showBalloon(const QString &title, const QString &text)
     return trayIcon ? trayIcon->showBalloon(title, text) : false;
 }
 
-bool MainController::trayMissesDoubleClick() const
-{
-    return trayIcon && trayIcon->onStatusNotifierHost();
-}
+bool MainController::trayMissesDoubleClick() const { return trayIcon && trayIcon->onStatusNotifierHost(); }
 
 void MainController::setupVersionHeader(QWidget *panel, QLabel *picture, QLabel *label)
 {
@@ -272,46 +260,22 @@ void MainController::setupVersionHeader(QWidget *panel, QLabel *picture, QLabel 
     label->setMinimumWidth(TBaseForm::maxLineWidth(label->font(), label->text()));
 }
 
-void MainController::quit(bool terminate)
-{
-    shell.quit(terminate);
-}
+void MainController::quit(bool terminate) { shell.quit(terminate); }
 
-void MainController::endSession()
-{
-    shell.endSession();
-}
+void MainController::endSession() { shell.endSession(); }
 
-void MainController::saveSettings()
-{
-    shell.saveSettings();
-}
+void MainController::saveSettings() { shell.saveSettings(); }
 
-void MainController::showMainWindow()
-{
-    links->mainWindow.showMainWindow();
-}
+void MainController::showMainWindow() { links->mainWindow.showMainWindow(); }
 
 void MainController::onHotKey(int action)
 {
     switch (static_cast<HotKeyAction>(action)) {
-    case HotKeyAction::StartEMailProgram:
-        startMailProgram(links->mainWindow.selectedServer(), true);
-        break;
-    case HotKeyAction::ShowMainWindow:
-        links->mainWindow.showMainWindow();
-        break;
-    case HotKeyAction::ShowPreviewWindow:
-        links->preview.showPreviewDefault();
-        break;
-    case HotKeyAction::QueryAll:
-        queryAll();
-        break;
-    case HotKeyAction::QueryAutomatic:
-        queryAutomatic();
-        break;
-    case HotKeyAction::QueryManual:
-        queryManual();
-        break;
+    case HotKeyAction::StartEMailProgram: startMailProgram(links->mainWindow.selectedServer(), true); break;
+    case HotKeyAction::ShowMainWindow: links->mainWindow.showMainWindow(); break;
+    case HotKeyAction::ShowPreviewWindow: links->preview.showPreviewDefault(); break;
+    case HotKeyAction::QueryAll: queryAll(); break;
+    case HotKeyAction::QueryAutomatic: queryAutomatic(); break;
+    case HotKeyAction::QueryManual: queryManual(); break;
     }
 }

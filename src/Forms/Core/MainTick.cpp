@@ -157,8 +157,8 @@ void MainController::timer()
     saveSettingsIfDirty();
 }
 
-void MainController::showTickStatus(int flags, bool anyMails, int totalMails, int totalNew,
-                                    const QString &busyName, const QString &errorName, const QString &errorText)
+void MainController::showTickStatus(int flags, bool anyMails, int totalMails, int totalNew, const QString &busyName,
+                                    const QString &errorName, const QString &errorText)
 {
     QString status;
     int picture = Normal;
@@ -179,8 +179,8 @@ void MainController::showTickStatus(int flags, bool anyMails, int totalMails, in
         case MailFlag:
             status = mailText(totalMails);
             if (totalNew > 0)
-                status += QLatin1Char(' ') +
-                          TextFormat::format(_n("(%s new)", "(%s new)", totalNew), {QString::number(totalNew)});
+                status += QLatin1Char(' ')
+                          + TextFormat::format(_n("(%s new)", "(%s new)", totalNew), {QString::number(totalNew)});
             animate = true;
             break;
         default:

@@ -64,8 +64,8 @@ void MainController::onServerEvent(BasePropertyServer *entry, ServerEvent event)
     links->preview.refreshPreviewAfterQuery();
     if (common && common->getSpamNoNotification() && allNewMailsAreSpam(account))
         return;
-    if (!account->isNotified() && account->getErrorState() == 0 && account->getMailCount() != 0 &&
-        account->getNewCount() > 0) {
+    if (!account->isNotified() && account->getErrorState() == 0 && account->getMailCount() != 0
+        && account->getNewCount() > 0) {
         account->setNotified(true);
         links->preview.setPreviewNewMailServer(account);
         notifyNewMail(account);
@@ -221,8 +221,8 @@ bool MainController::startMailProgram(BaseServer *account, bool interactive)
         // A web-mail address opens in the browser only when it really is one.
         const QUrl url(program, QUrl::StrictMode);
         const QString scheme = url.scheme().toLower();
-        if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-            url.host().isEmpty()) {
+        if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            || url.host().isEmpty()) {
             if (interactive)
                 Sections::ui().showMessage(errorText, MessageCodes::Ok | MessageCodes::IconError, imageError);
             return false;

@@ -15,15 +15,9 @@
 
 namespace {
 
-int pixels(bool highRes)
-{
-    return highRes ? 32 : 16;
-}
+int pixels(bool highRes) { return highRes ? 32 : 16; }
 
-QIcon sized(const QIcon &icon, bool highRes)
-{
-    return QIcon(icon.pixmap(pixels(highRes), pixels(highRes)));
-}
+QIcon sized(const QIcon &icon, bool highRes) { return QIcon(icon.pixmap(pixels(highRes), pixels(highRes))); }
 
 } // namespace
 
@@ -52,10 +46,7 @@ TrayIcon::~TrayIcon()
     tray.setVisible(false);
 }
 
-void TrayIcon::setPopupMenu(QMenu *menu)
-{
-    tray.setContextMenu(menu);
-}
+void TrayIcon::setPopupMenu(QMenu *menu) { tray.setContextMenu(menu); }
 
 void TrayIcon::setToolTip(const QString &text)
 {
@@ -155,21 +146,11 @@ void TrayIcon::onDblClick()
     if (!common || !core)
         return;
     switch (static_cast<TrayDoubleClickAction>(common->getTrayDoubleClick())) {
-    case TrayDoubleClickAction::ToggleMain:
-        TrayMenu::toggleMainWindow(core->windows().mainWindow);
-        break;
-    case TrayDoubleClickAction::QueryAll:
-        core->queryAll();
-        break;
-    case TrayDoubleClickAction::StartEMailProgram:
-        core->startMailProgram(nullptr, true);
-        break;
-    case TrayDoubleClickAction::TogglePreview:
-        core->windows().preview.togglePreview(nullptr);
-        break;
-    case TrayDoubleClickAction::QueryAutomatic:
-        core->queryAutomatic();
-        break;
+    case TrayDoubleClickAction::ToggleMain: TrayMenu::toggleMainWindow(core->windows().mainWindow); break;
+    case TrayDoubleClickAction::QueryAll: core->queryAll(); break;
+    case TrayDoubleClickAction::StartEMailProgram: core->startMailProgram(nullptr, true); break;
+    case TrayDoubleClickAction::TogglePreview: core->windows().preview.togglePreview(nullptr); break;
+    case TrayDoubleClickAction::QueryAutomatic: core->queryAutomatic(); break;
     }
 }
 
@@ -186,14 +167,9 @@ void TrayIcon::onClickTimer()
     if (!common || !core)
         return;
     switch (common->getTrayLeftClick()) {
-    case 1:
-        TrayMenu::toggleMainWindow(core->windows().mainWindow);
-        break;
-    case 2:
-        core->windows().preview.togglePreview(nullptr);
-        break;
-    default:
-        break;
+    case 1: TrayMenu::toggleMainWindow(core->windows().mainWindow); break;
+    case 2: core->windows().preview.togglePreview(nullptr); break;
+    default: break;
     }
 }
 
@@ -206,16 +182,9 @@ void TrayIcon::onBalloonClick()
     if (!common || !core)
         return;
     switch (common->getTrayBalloonClick()) {
-    case 0:
-        core->windows().preview.showPreviewNewMailServer();
-        break;
-    case 1:
-        core->windows().mainWindow.showMainWindow();
-        break;
-    case 2:
-        core->startMailProgram(nullptr, true);
-        break;
-    default:
-        break;
+    case 0: core->windows().preview.showPreviewNewMailServer(); break;
+    case 1: core->windows().mainWindow.showMainWindow(); break;
+    case 2: core->startMailProgram(nullptr, true); break;
+    default: break;
     }
 }

@@ -39,7 +39,8 @@ std::unique_ptr<QMenu> create(MainController &core)
 {
     auto menu = std::make_unique<QMenu>();
     menu->setObjectName(QStringLiteral("PopupMenuTray"));
-    addItem(*menu, "TrayShowVelmorantWindow", _("Show/Hide Velmorant"), 9, [&core] { toggleMainWindow(core.windows().mainWindow); });
+    addItem(*menu, "TrayShowVelmorantWindow", _("Show/Hide Velmorant"), 9,
+            [&core] { toggleMainWindow(core.windows().mainWindow); });
     menu->addSeparator();
     addItem(*menu, "TrayQueryAllServers", _("Check all accounts"), 10, [&core] { core.queryAll(); });
     addItem(*menu, "TrayQueryAutomaticServers", _("Check automatic accounts"), 12, [&core] { core.queryAutomatic(); });

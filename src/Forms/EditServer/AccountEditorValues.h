@@ -21,7 +21,7 @@ struct AccountEditorValues
     struct Query
     {
         QueryMode mode{};
-        int interval = 0; // minutes
+        int interval = 0;        // minutes
         int resumeInterval = -1; // minutes after an error; -1: automatic query is deactivated then
     };
     struct Program
@@ -56,7 +56,7 @@ struct AccountEditorValues
     Common common;
     Query query;
     Program program;
-    QString soundName; // empty: the sound of the basic configuration
+    QString soundName;        // empty: the sound of the basic configuration
     quint32 color = 0xFFFFFF; // 0x00BBGGRR
     ProtocolOptions options;
     Imap imap; // for an IMAP account only

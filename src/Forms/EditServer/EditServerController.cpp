@@ -15,7 +15,6 @@
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"
 
-
 using Gettext::_;
 
 namespace {
@@ -30,10 +29,7 @@ constexpr int pop3TlsPort = 995;
 constexpr int imapPort = 143;
 constexpr int imapTlsPort = 993;
 
-DialogSeams &seams()
-{
-    return DialogSeams::instance();
-}
+DialogSeams &seams() { return DialogSeams::instance(); }
 
 void markAccountsModified()
 {
@@ -55,18 +51,13 @@ bool checkPasswordCharacters(const QString &password)
                _("Some servers have problems with passwords containing non ASCII characters like umlauts when "
                  "accessed via POP3 or IMAP. If Velmorant can't query your server then you may need to change your "
                  "password."),
-               MessageCodes::OkCancel | MessageCodes::IconWarning, imageWarning) == MessageCodes::ResultOk;
+               MessageCodes::OkCancel | MessageCodes::IconWarning, imageWarning)
+           == MessageCodes::ResultOk;
 }
 
-void EditServerController::installLinks()
-{
-    DialogSeams::installDefaults();
-}
+void EditServerController::installLinks() { DialogSeams::installDefaults(); }
 
-TFormEdit *EditServerController::editForm() const
-{
-    return static_cast<TFormEdit *>(getForm());
-}
+TFormEdit *EditServerController::editForm() const { return static_cast<TFormEdit *>(getForm()); }
 
 BaseServer *EditServerController::account() const
 {
@@ -100,9 +91,8 @@ AccountEditorValues EditServerController::valuesOf(const BaseServer &account)
     values.program = {account.getProgramName(), account.getProgramParameter()};
     values.soundName = account.getSoundName();
     values.color = account.getColor();
-    values.options = {account.getPort(),  account.isImplicitTls(),         account.isStartTls(),
-                      account.isTls12(), account.isTls13(), account.acceptsAnyCertificate(),
-                      account.getTlsInfo()};
+    values.options = {account.getPort(), account.isImplicitTls(),         account.isStartTls(), account.isTls12(),
+                      account.isTls13(), account.acceptsAnyCertificate(), account.getTlsInfo()};
     if (pop3)
         values.pop3.apop = pop3->isApop();
     if (imap)
@@ -236,12 +226,13 @@ void EditServerController::searchSoundFile()
     if (!file.isEmpty())
         form->setSoundFile(file);
     SettingsCommon *common = Sections::common();
-    if (common && !common->getPlaySound() &&
-        MessageController::show(_("The notification settings in the basic configuration are not configured to play a "
-                                  "sound. Do you want to set it now? Otherwise your chosen sound file will not be "
-                                  "played."),
-                                MessageCodes::YesNo | MessageCodes::IconQuestion, imageSoundQuestion, this,
-                                form) == MessageCodes::ResultYes)
+    if (common && !common->getPlaySound()
+        && MessageController::show(
+               _("The notification settings in the basic configuration are not configured to play a "
+                 "sound. Do you want to set it now? Otherwise your chosen sound file will not be "
+                 "played."),
+               MessageCodes::YesNo | MessageCodes::IconQuestion, imageSoundQuestion, this, form)
+               == MessageCodes::ResultYes)
         common->setPlaySound(true);
 }
 

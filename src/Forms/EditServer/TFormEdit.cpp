@@ -32,17 +32,14 @@ using Gettext::N_;
 
 namespace {
 
-template<typename Widget>
+template <typename Widget>
 Widget *named(Widget *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
 
-QString text(const char *english)
-{
-    return QString::fromUtf8(english);
-}
+QString text(const char *english) { return QString::fromUtf8(english); }
 
 QGroupBox *addGroup(QBoxLayout *layout, const char *title, const char *info = nullptr)
 {
@@ -57,10 +54,7 @@ QGroupBox *addGroup(QBoxLayout *layout, const char *title, const char *info = nu
     return group;
 }
 
-QBoxLayout *boxLayout(QGroupBox *group)
-{
-    return static_cast<QBoxLayout *>(group->layout());
-}
+QBoxLayout *boxLayout(QGroupBox *group) { return static_cast<QBoxLayout *>(group->layout()); }
 
 QSpinBox *numberBox(const char *name, int minimum, int maximum)
 {
@@ -69,10 +63,7 @@ QSpinBox *numberBox(const char *name, int minimum, int maximum)
     return box;
 }
 
-QString hexByte(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
-}
+QString hexByte(int value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper(); }
 
 // A hex edit's channel: trimmed, padded to two characters, each digit's value
 // (0 for a character that is none).
@@ -86,8 +77,7 @@ int channelOf(const QLineEdit *edit)
 
 } // namespace
 
-TFormEdit::TFormEdit(QWidget *owner)
-    : TBaseForm(owner)
+TFormEdit::TFormEdit(QWidget *owner) : TBaseForm(owner)
 {
     setObjectName(QStringLiteral("FormEdit"));
     resize(560, 480);
@@ -139,8 +129,8 @@ void TFormEdit::buildCommon()
                                    "example, you can enter your e-mail address here."));
     description = named(new QLineEdit, "Bezeichnung");
     boxLayout(group)->addWidget(description);
-    group = addGroup(layout, N_("Incoming Mail Server"),
-                     N_("Enter the server name that is used for retrieving e-mails."));
+    group =
+        addGroup(layout, N_("Incoming Mail Server"), N_("Enter the server name that is used for retrieving e-mails."));
     boxLayout(group)->addWidget(new QLabel(text(N_("Example: imap.example.com"))));
     host = named(new QLineEdit, "Adresse");
     boxLayout(group)->addWidget(host);
@@ -222,8 +212,7 @@ void TFormEdit::buildProgram()
                                    "provider if you are not using a locally installed e-mail program."));
     defaultProgram =
         named(new QRadioButton(text(N_("use e-mail program from &basic configuration"))), "RadioEMailDefault");
-    ownProgram =
-        named(new QRadioButton(text(N_("use the &following e-mail program"))), "RadioEMailBestimmtes");
+    ownProgram = named(new QRadioButton(text(N_("use the &following e-mail program"))), "RadioEMailBestimmtes");
     boxLayout(group)->addWidget(defaultProgram);
     boxLayout(group)->addWidget(ownProgram);
     auto *row = new QHBoxLayout;
@@ -248,8 +237,7 @@ void TFormEdit::buildSound()
 {
     auto *layout = static_cast<QBoxLayout *>(addTab("TabSound", N_("Sound"))->layout());
     QGroupBox *group = addGroup(layout, N_("Sound"));
-    defaultSound =
-        named(new QRadioButton(text(N_("use sound from the basic configuration"))), "RadioKlangDefault");
+    defaultSound = named(new QRadioButton(text(N_("use sound from the basic configuration"))), "RadioKlangDefault");
     ownSound = named(new QRadioButton(text(N_("Use Following Sound File:"))), "RadioKlangBestimmten");
     boxLayout(group)->addWidget(defaultSound);
     boxLayout(group)->addWidget(ownSound);
@@ -363,8 +351,7 @@ void TFormEdit::buildImap()
     imapFolder = named(new QComboBox, "ComboBoxImapFolder");
     imapFolder->setEditable(true);
     boxLayout(group)->addWidget(imapFolder);
-    hideSeen =
-        named(new QCheckBox(text(N_("Hide e-mails already marked as seen"))), "CheckBoxHideSeenMails");
+    hideSeen = named(new QCheckBox(text(N_("Hide e-mails already marked as seen"))), "CheckBoxHideSeenMails");
     boxLayout(group)->addWidget(hideSeen);
     auto *row = new QHBoxLayout;
     hideOld = named(new QCheckBox, "CheckBoxHideAgeDays");
@@ -379,10 +366,11 @@ void TFormEdit::buildImap()
     row->addStretch(1);
     boxLayout(group)->addLayout(row);
     connect(hideOld, &QCheckBox::toggled, this, [this] { aktivClick(); });
-    group = addGroup(layout, N_("Query Options"),
-                     N_("This synchronizes the mail read status in both ways, meaning that e-mails marked as read in "
-                        "Velmorant will be marked as read on the server and vice versa. Marking a mail as unread is not "
-                        "synchronized."));
+    group =
+        addGroup(layout, N_("Query Options"),
+                 N_("This synchronizes the mail read status in both ways, meaning that e-mails marked as read in "
+                    "Velmorant will be marked as read on the server and vice versa. Marking a mail as unread is not "
+                    "synchronized."));
     syncReadStatus =
         named(new QCheckBox(text(N_("Synchronize mail read status"))), "CheckBoxImap4SynchronizeReadStatus");
     boxLayout(group)->addWidget(syncReadStatus);
@@ -400,15 +388,9 @@ void TFormEdit::buildPop3()
     layout->addStretch(1);
 }
 
-void TFormEdit::selectTab(Tab tab)
-{
-    pageControl->setCurrentIndex(tab);
-}
+void TFormEdit::selectTab(Tab tab) { pageControl->setCurrentIndex(tab); }
 
-void TFormEdit::setTabShown(Tab tab, bool shown)
-{
-    pageControl->setTabVisible(tab, shown);
-}
+void TFormEdit::setTabShown(Tab tab, bool shown) { pageControl->setTabVisible(tab, shown); }
 
 void TFormEdit::load(const AccountEditorValues &values)
 {
@@ -522,8 +504,12 @@ AccountEditorValues TFormEdit::values() const
     values.program = {programPath->text(), programParameter->text()};
     values.soundName = soundPath->text();
     values.color = selectedColor;
-    values.options = {port->value(),           implicitTls->isChecked(),  startTls->isChecked(),
-                      enforceTls12->isChecked(), enforceTls13->isChecked(), alwaysAccept->isChecked(),
+    values.options = {port->value(),
+                      implicitTls->isChecked(),
+                      startTls->isChecked(),
+                      enforceTls12->isChecked(),
+                      enforceTls13->isChecked(),
+                      alwaysAccept->isChecked(),
                       tlsInfo->toPlainText()};
     for (int i = 0; i < imapFolder->count(); ++i)
         values.imap.folders.append(imapFolder->itemText(i));
@@ -541,10 +527,7 @@ void TFormEdit::setProgramFile(const QString &path)
     programParameter->clear();
 }
 
-void TFormEdit::setSoundFile(const QString &path)
-{
-    soundPath->setText(path);
-}
+void TFormEdit::setSoundFile(const QString &path) { soundPath->setText(path); }
 
 void TFormEdit::setColor(quint32 value)
 {
@@ -671,7 +654,8 @@ bool TFormEdit::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (event->type() == QEvent::MouseButtonDblClick && (watched == redEdit || watched == greenEdit || watched == blueEdit))
+    if (event->type() == QEvent::MouseButtonDblClick
+        && (watched == redEdit || watched == greenEdit || watched == blueEdit))
         editColorChange();
     return TBaseForm::eventFilter(watched, event);
 }

@@ -8,7 +8,7 @@
 // together. The windows call each other both ways, so a controller is built
 // first and linked once every one exists; a call before that is a wiring
 // fault and stops the program rather than doing nothing. Main thread only.
-template<class Links>
+template <class Links>
 class Linked
 {
 public:

@@ -17,10 +17,7 @@ namespace {
 constexpr int SelectedShift = 64;
 constexpr int HotShift = 16;
 
-bool isDarkPalette(const QPalette &palette)
-{
-    return palette.color(QPalette::Window).lightness() < 128;
-}
+bool isDarkPalette(const QPalette &palette) { return palette.color(QPalette::Window).lightness() < 128; }
 } // namespace
 
 BaseListViewController::BaseListViewController() = default;
@@ -119,8 +116,7 @@ QVariant BaseListViewController::onData(OwnerDataListView *view, const QModelInd
             return {};
         return Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal);
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -149,7 +145,7 @@ QColor BaseListViewController::rowColor(const QColor &background, bool selected,
 }
 
 void BaseListViewController::onDrawItem(OwnerDataListView *view, QPainter *painter, const QRect &rect,
-    const QModelIndex &index, bool selected)
+                                        const QModelIndex &index, bool selected)
 {
     if (!view || !painter || !index.isValid() || index.row() < 0)
         return;
@@ -177,8 +173,8 @@ void BaseListViewController::onDrawItem(OwnerDataListView *view, QPainter *paint
     if (image >= 0 && image < view->smallImages().size()) {
         const QSize size = view->smallImageSize();
         const QPixmap pixmap = view->smallImages().at(image).pixmap(size);
-        painter->drawPixmap(rect.left(), rect.top() + (rect.height() - size.height()) / 2, size.width(),
-            size.height(), pixmap);
+        painter->drawPixmap(rect.left(), rect.top() + (rect.height() - size.height()) / 2, size.width(), size.height(),
+                            pixmap);
         iconWidth = size.width();
     }
     const QRect textRect(rect.left() + iconWidth, rect.top(), rect.width() - iconWidth, rect.height());
@@ -194,7 +190,7 @@ void BaseListViewController::onDrawItem(OwnerDataListView *view, QPainter *paint
 }
 
 void BaseListViewController::onDrawFocus(const OwnerDataListView *view, QPainter *painter, const QRect &rowRect,
-    int row, bool selected)
+                                         int row, bool selected)
 {
     if (!view || !painter || rowRect.isEmpty())
         return;
@@ -244,6 +240,6 @@ void BaseListViewController::applySelection(OwnerDataListView *view, int row, in
         QItemSelectionModel *model = target->selectionModel();
         const QModelIndex index = target->model()->index(row, 0);
         model->select(index, (selected != 0 ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
-                | QItemSelectionModel::Rows);
+                                 | QItemSelectionModel::Rows);
     });
 }

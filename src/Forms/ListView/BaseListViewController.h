@@ -53,7 +53,7 @@ public:
     // The view's requests: one cell's data, one cell's painting, the mouse.
     QVariant onData(OwnerDataListView *view, const QModelIndex &index, int role);
     void onDrawItem(OwnerDataListView *view, QPainter *painter, const QRect &rect, const QModelIndex &index,
-        bool selected);
+                    bool selected);
     // The focus frame around the current row.
     void onDrawFocus(const OwnerDataListView *view, QPainter *painter, const QRect &rowRect, int row, bool selected);
     void onMouseMove(OwnerDataListView *view, int x, int y);

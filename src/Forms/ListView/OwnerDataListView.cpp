@@ -40,30 +40,18 @@ void OwnerDataListView::setColumns(const QList<Column> &columns)
         header()->resizeSection(i, columns[i].width);
 }
 
-Qt::Alignment OwnerDataListView::columnAlignment(int identifier) const
-{
-    return rows->alignment(identifier);
-}
+Qt::Alignment OwnerDataListView::columnAlignment(int identifier) const { return rows->alignment(identifier); }
 
 void OwnerDataListView::setColumnCaption(int identifier, const QString &caption)
 {
     rows->setCaption(identifier, caption);
 }
 
-QString OwnerDataListView::columnCaption(int identifier) const
-{
-    return rows->caption(identifier);
-}
+QString OwnerDataListView::columnCaption(int identifier) const { return rows->caption(identifier); }
 
-void OwnerDataListView::setItemCount(int count)
-{
-    rows->setRowCount(count);
-}
+void OwnerDataListView::setItemCount(int count) { rows->setRowCount(count); }
 
-int OwnerDataListView::itemCount() const
-{
-    return rows->rowCount();
-}
+int OwnerDataListView::itemCount() const { return rows->rowCount(); }
 
 void OwnerDataListView::setSmallImages(const QList<QIcon> &list, const QSize &size)
 {
@@ -109,25 +97,13 @@ int OwnerDataListView::countPerPage() const
     return height > 0 ? viewport()->height() / height : 0;
 }
 
-int OwnerDataListView::columnCount() const
-{
-    return rows->columnCount();
-}
+int OwnerDataListView::columnCount() const { return rows->columnCount(); }
 
-int OwnerDataListView::columnWidth(int identifier) const
-{
-    return header()->sectionSize(identifier);
-}
+int OwnerDataListView::columnWidth(int identifier) const { return header()->sectionSize(identifier); }
 
-void OwnerDataListView::setColumnWidth(int identifier, int width)
-{
-    header()->resizeSection(identifier, width);
-}
+void OwnerDataListView::setColumnWidth(int identifier, int width) { header()->resizeSection(identifier, width); }
 
-int OwnerDataListView::columnPosition(int identifier) const
-{
-    return header()->visualIndex(identifier);
-}
+int OwnerDataListView::columnPosition(int identifier) const { return header()->visualIndex(identifier); }
 
 void OwnerDataListView::moveColumn(int identifier, int position)
 {
@@ -136,10 +112,7 @@ void OwnerDataListView::moveColumn(int identifier, int position)
         header()->moveSection(from, position);
 }
 
-int OwnerDataListView::columnAt(int position) const
-{
-    return header()->logicalIndex(position);
-}
+int OwnerDataListView::columnAt(int position) const { return header()->logicalIndex(position); }
 
 bool OwnerDataListView::viewportEvent(QEvent *event)
 {
@@ -159,14 +132,12 @@ bool OwnerDataListView::viewportEvent(QEvent *event)
     }
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
-    case QEvent::HoverLeave:
-        return true;
+    case QEvent::HoverLeave: return true;
     case QEvent::Leave:
         if (owner)
             owner->onMouseLeave(this);
         break;
-    default:
-        break;
+    default: break;
     }
     return QTreeView::viewportEvent(event);
 }
@@ -176,5 +147,5 @@ void OwnerDataListView::drawRow(QPainter *painter, const QStyleOptionViewItem &o
     QTreeView::drawRow(painter, option, index);
     if (owner && hasFocus() && currentIndex().row() == index.row())
         owner->onDrawFocus(this, painter, rowBounds(index.row()), index.row(),
-            selectionModel()->isRowSelected(index.row(), QModelIndex()));
+                           selectionModel()->isRowSelected(index.row(), QModelIndex()));
 }

@@ -3,9 +3,7 @@
 #include "Forms/ListView/BaseListViewController.h"
 #include "Forms/ListView/OwnerDataListView.h"
 
-OwnerDataModel::OwnerDataModel(OwnerDataListView *view) : QAbstractTableModel(view), view(view)
-{
-}
+OwnerDataModel::OwnerDataModel(OwnerDataListView *view) : QAbstractTableModel(view), view(view) {}
 
 void OwnerDataModel::setColumns(const QStringList &newCaptions, const QList<Qt::Alignment> &newAlignments)
 {
@@ -25,8 +23,8 @@ void OwnerDataModel::setCaption(int column, const QString &text)
 
 bool OwnerDataModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
 {
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
-        section >= captions.size())
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0
+        || section >= captions.size())
         return false;
     setCaption(section, value.toString());
     return true;
@@ -46,10 +44,7 @@ void OwnerDataModel::setRowCount(int count)
     }
 }
 
-int OwnerDataModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : rows;
-}
+int OwnerDataModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows; }
 
 int OwnerDataModel::columnCount(const QModelIndex &parent) const
 {

@@ -3,9 +3,7 @@
 #include "Forms/ListView/BaseListViewController.h"
 #include "Forms/ListView/OwnerDataListView.h"
 
-OwnerDrawDelegate::OwnerDrawDelegate(OwnerDataListView *view) : QStyledItemDelegate(view), view(view)
-{
-}
+OwnerDrawDelegate::OwnerDrawDelegate(OwnerDataListView *view) : QStyledItemDelegate(view), view(view) {}
 
 void OwnerDrawDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {

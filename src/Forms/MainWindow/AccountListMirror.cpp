@@ -5,8 +5,7 @@
 
 AccountListMirror::AccountListMirror(OwnerDataListView *view, BaseListViewController *controller)
     : view(view), controller(controller)
-{
-}
+{}
 
 void AccountListMirror::setItemCount(int count)
 {

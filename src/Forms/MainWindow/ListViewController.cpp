@@ -26,8 +26,7 @@ constexpr quint32 White = 0xFFFFFF;
 ListViewController::ListViewController(ViewSource listView, std::function<bool()> anyMails,
                                        std::function<void()> reordered)
     : listView(std::move(listView)), anyMails(std::move(anyMails)), reordered(std::move(reordered))
-{
-}
+{}
 
 ListViewController::~ListViewController() = default;
 
@@ -36,10 +35,7 @@ int ListViewController::getImageIndex(int row, int column)
     return column == int(ServerListColumn::Label) ? items.getImageIndex(row, animationPhase) : -1;
 }
 
-QString ListViewController::getText(int row, int column)
-{
-    return items.getText(row, column);
-}
+QString ListViewController::getText(int row, int column) { return items.getText(row, column); }
 
 QColor ListViewController::getBackgroundColor(int row)
 {
@@ -70,7 +66,7 @@ BasePropertyServer *ListViewController::getSelectedServer() const
     return rows.isEmpty() ? nullptr : Listviewitems::serverAt(rows.first().row());
 }
 
-template<typename Visit>
+template <typename Visit>
 void ListViewController::forVisibleRows(OwnerDataListView *view, Visit visit)
 {
     const int top = view->topIndex();
@@ -127,7 +123,7 @@ QString ListViewController::getInfoTip(int row) const
         return server->getStatusText();
     const int count = server->getMailCount();
     QString tip = TextFormat::format(_n("'%s' has %s mail", "'%s' has %s mails", count),
-        {server->getDescription(), qint64(count)});
+                                     {server->getDescription(), qint64(count)});
     const qint64 size = server->getMailboxSize();
     if (size > 0)
         tip += QStringLiteral(" (") + StringHelper::formatSize(quint64(size)) + QLatin1Char(')');

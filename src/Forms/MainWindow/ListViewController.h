@@ -46,7 +46,7 @@ public:
 
 private:
     // The visible rows plus one partly visible row and a spare one.
-    template<typename Visit>
+    template <typename Visit>
     void forVisibleRows(OwnerDataListView *view, Visit visit);
 
     ViewSource listView;

@@ -8,15 +8,9 @@
 
 using Gettext::_n;
 
-QString Listviewitems::getText(int row, int column) const
-{
-    return textOf(serverAt(row), column);
-}
+QString Listviewitems::getText(int row, int column) const { return textOf(serverAt(row), column); }
 
-int Listviewitems::getImageIndex(int row, int animationPhase) const
-{
-    return imageOf(serverAt(row), animationPhase);
-}
+int Listviewitems::getImageIndex(int row, int animationPhase) const { return imageOf(serverAt(row), animationPhase); }
 
 BasePropertyServer *Listviewitems::serverAt(int row)
 {
@@ -36,8 +30,7 @@ QString Listviewitems::textOf(BasePropertyServer *server, int column)
     if (!server)
         return {};
     switch (ServerListColumn(column)) {
-    case ServerListColumn::Label:
-        return server->getDescription();
+    case ServerListColumn::Label: return server->getDescription();
     case ServerListColumn::Status: {
         QString text = server->getStatusText();
         if (isBusy(server))
@@ -65,12 +58,9 @@ int Listviewitems::imageOf(BasePropertyServer *server, int animationPhase)
     if ((mode == QueryMode::Manual || mode == QueryMode::Automatic) && server->getMailCount() > 0)
         return IconAnimation + animationPhase % AnimationFrames;
     switch (mode) {
-    case QueryMode::Manual:
-        return IconManual;
-    case QueryMode::Automatic:
-        return IconAutomatic;
-    case QueryMode::Deactivated:
-        return IconDeactivated;
+    case QueryMode::Manual: return IconManual;
+    case QueryMode::Automatic: return IconAutomatic;
+    case QueryMode::Deactivated: return IconDeactivated;
     }
     return IconError;
 }

@@ -29,12 +29,14 @@ using Gettext::_;
 
 namespace {
 
-enum DoubleClickAction { DoubleClickNothing = 0, DoubleClickQuery = 1, DoubleClickPreview = 2, DoubleClickMailProgram = 3 };
+enum DoubleClickAction {
+    DoubleClickNothing = 0,
+    DoubleClickQuery = 1,
+    DoubleClickPreview = 2,
+    DoubleClickMailProgram = 3
+};
 
-void openPage(const QString &address)
-{
-    ShellExecutor::open(Sections::ui(), address, _("Cannot open URL!"));
-}
+void openPage(const QString &address) { ShellExecutor::open(Sections::ui(), address, _("Cannot open URL!")); }
 
 FileChooser::Request registryRequest(bool save, const QString &title)
 {
@@ -49,7 +51,7 @@ FileChooser::Request registryRequest(bool save, const QString &title)
 }
 
 // Runs a layout command when both the window and its settings exist.
-template<typename Command>
+template <typename Command>
 void withLayout(TFormVelmorant *form, Command command)
 {
     if (SettingsMain *settings = Sections::main(); settings && form)
@@ -62,7 +64,7 @@ void MainWindowController::bindCommands(TFormVelmorant *form)
 {
     const auto on = [form](const char *name, std::function<void()> handler) {
         QObject::connect(form->action(QString::fromLatin1(name)), &QAction::triggered, form,
-            [handler = std::move(handler)] { handler(); });
+                         [handler = std::move(handler)] { handler(); });
     };
     on("ActionAbfragen", [this] { queryCommand(); });
     on("ActionShowVorschau", [this] { showMailsCommand(); });
@@ -127,10 +129,7 @@ void MainWindowController::showMailsCommand()
         links->preview.showPreviewForServer(selectedAccount());
 }
 
-void MainWindowController::newServerCommand()
-{
-    links->dialogs.showAddNewServer(getForm());
-}
+void MainWindowController::newServerCommand() { links->dialogs.showAddNewServer(getForm()); }
 
 void MainWindowController::editServerCommand()
 {
@@ -196,14 +195,14 @@ void MainWindowController::toggleToolbarCaptionCommand()
 {
     if (TFormVelmorant *form = getMainForm())
         ToolbarCommands::toggleCaptions(Sections::main(), form->getToolBar(),
-            form->action(QStringLiteral("ActionToggleToolbarCaption")));
+                                        form->action(QStringLiteral("ActionToggleToolbarCaption")));
 }
 
 void MainWindowController::toggleToolbarLargeIconsCommand()
 {
     if (TFormVelmorant *form = getMainForm())
         ToolbarCommands::toggleLargeIcons(Sections::main(), form->getToolBar(),
-            form->action(QStringLiteral("ActionToggleToolbarLargeIcons")));
+                                          form->action(QStringLiteral("ActionToggleToolbarLargeIcons")));
 }
 
 void MainWindowController::toggleToolbarPositionCommand()
@@ -236,11 +235,8 @@ void MainWindowController::listDoubleClick()
         if (links->core.hasMails())
             links->preview.showPreviewForServer(server);
         break;
-    case DoubleClickMailProgram:
-        links->core.startMailProgram(server, true);
-        break;
-    default:
-        break;
+    case DoubleClickMailProgram: links->core.startMailProgram(server, true); break;
+    default: break;
     }
 }
 

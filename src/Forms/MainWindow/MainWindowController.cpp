@@ -40,10 +40,7 @@ namespace {
 constexpr int RemoveImage = 1;
 constexpr int QuestionImage = 0;
 
-Servers *servers()
-{
-    return GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr;
-}
+Servers *servers() { return GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr; }
 
 void markAccountsModified()
 {
@@ -56,8 +53,7 @@ void markAccountsModified()
 MainWindowController::MainWindowController()
     : rows([this] { return getListView(); }, [this] { return links->core.hasMails(); },
            [this] { links->preview.refreshPreviewServerList(); })
-{
-}
+{}
 
 MainWindowController::~MainWindowController()
 {
@@ -73,20 +69,11 @@ void MainWindowController::link(const Links &given)
     queryLog.link({given.core, *this, given.preview});
 }
 
-QWidget *MainWindowController::mainWindowForm()
-{
-    return getForm();
-}
+QWidget *MainWindowController::mainWindowForm() { return getForm(); }
 
-void MainWindowController::refreshServerRow(BaseServer *server)
-{
-    rows.refreshServer(server);
-}
+void MainWindowController::refreshServerRow(BaseServer *server) { rows.refreshServer(server); }
 
-TFormVelmorant *MainWindowController::getMainForm() const
-{
-    return qobject_cast<TFormVelmorant *>(getForm());
-}
+TFormVelmorant *MainWindowController::getMainForm() const { return qobject_cast<TFormVelmorant *>(getForm()); }
 
 OwnerDataListView *MainWindowController::getListView() const
 {
@@ -138,7 +125,7 @@ void MainWindowController::onFormShow()
         settings->restoreColumns(form->getListView());
         form->getPanelLogo()->setVisible(settings->getLogo());
         ToolbarCommands::apply(settings, form->getToolBar(), form->action(QStringLiteral("ActionToggleToolbarCaption")),
-            form->action(QStringLiteral("ActionToggleToolbarLargeIcons")));
+                               form->action(QStringLiteral("ActionToggleToolbarLargeIcons")));
         form->getToolBar()->setVisible(settings->getShowToolbar());
         form->placeToolbar(settings->getToolbarAbove());
         form->action(QStringLiteral("ActionToggleLogo"))->setChecked(settings->getLogo());
@@ -212,16 +199,16 @@ void MainWindowController::updateActions()
         command("ActionShowVorschau")->setEnabled(hasMails);
         const bool toolbarShown = !form->getToolBar()->isHidden();
         for (const char *name : {"ActionToggleToolbarCaption", "ActionToggleToolbarPosition",
-                 "ActionToggleToolbarLargeIcons", "ActionConfigToolbar"})
+                                 "ActionToggleToolbarLargeIcons", "ActionConfigToolbar"})
             command(name)->setEnabled(toolbarShown);
     }
     if (QAction *preview = sharedCommand("ActionTogglePreview")) {
         preview->setText(links->preview.isPreviewVisible() ? _("Hide mail preview window")
-                                                                           : _("Show mail &preview window..."));
+                                                           : _("Show mail &preview window..."));
         preview->setEnabled(hasMails && !modalOpen);
     }
     for (const char *name : {"ActionToggleMain", "ActionAbout", "ActionConfiguration", "ActionEMailProgram",
-             "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual", "ActionQuit"})
+                             "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual", "ActionQuit"})
         BaseController::setActionEnabled(sharedCommand(name), !modalOpen);
 }
 
@@ -232,9 +219,9 @@ void MainWindowController::setServerMode(BasePropertyServer *server, QueryMode m
     server->setMode(mode);
     if (TFormVelmorant *form = getMainForm()) {
         const QueryMode now = server->getMode();
-        const char *name = now == QueryMode::Manual ? "ActionSetManual"
-            : now == QueryMode::Automatic           ? "ActionSetAutomatic"
-                                                    : "ActionSetDeactivated";
+        const char *name = now == QueryMode::Manual      ? "ActionSetManual"
+                           : now == QueryMode::Automatic ? "ActionSetAutomatic"
+                                                         : "ActionSetDeactivated";
         form->action(QString::fromLatin1(name))->setChecked(true);
     }
     rows.refreshServer(server);
@@ -244,7 +231,7 @@ void MainWindowController::setServerMode(BasePropertyServer *server, QueryMode m
 void MainWindowController::startUpdateCheck(bool manual)
 {
     links->updateCheck.runUpdateCheck(manual,
-        [this](const QString &text, int code) { onUpdateCheckFinished(text, code); });
+                                      [this](const QString &text, int code) { onUpdateCheckFinished(text, code); });
 }
 
 void MainWindowController::onUpdateCheckFinished(const QString &text, int code)
@@ -259,7 +246,7 @@ void MainWindowController::onUpdateCheckFinished(const QString &text, int code)
 void MainWindowController::askOpenMailProgramConfiguration(BaseServer *server)
 {
     const int answer = MessageController::show(_("Do you want to open the configuration of the e-mail program?"),
-        MessageCodes::IconQuestion | MessageCodes::YesNo, QuestionImage);
+                                               MessageCodes::IconQuestion | MessageCodes::YesNo, QuestionImage);
     if (answer != MessageCodes::ResultYes)
         return;
     if (server && !server->getProgramName().isEmpty())

@@ -40,8 +40,8 @@ constexpr int NewServerWizardMs = 2000;
 // commands, then the tray's new-mail pictures played forward and back.
 QList<QIcon> stateIcons()
 {
-    QList<QIcon> icons{Pictures::trayStatic(0), Pictures::trayStatic(1), Pictures::trayStatic(2),
-                       Pictures::menu(37), Pictures::menu(8)};
+    QList<QIcon> icons{Pictures::trayStatic(0), Pictures::trayStatic(1), Pictures::trayStatic(2), Pictures::menu(37),
+                       Pictures::menu(8)};
     constexpr int Distinct = Pictures::NewMailPictureCount;
     for (int frame = 0; frame < Listviewitems::AnimationFrames; ++frame)
         icons << Pictures::newMailPicture(frame < Distinct ? frame : Listviewitems::AnimationFrames - frame);
@@ -62,17 +62,10 @@ int pauseColumnWidth(const QFont &font)
 } // namespace
 
 TFormVelmorant::TFormVelmorant(ListViewController *rows, const SharedActionLinks &sharedActions, QWidget *owner)
-    : TBaseForm(owner)
-    , sharedActions(sharedActions)
-    , panelLogo(new QWidget(this))
-    , imageVelmorant(new QLabel(panelLogo))
-    , logoText(new QLabel(panelLogo))
-    , listView(new AccountListView(rows, this))
-    , toolBar(new QToolBar(this))
-    , statusBar(new QStatusBar(this))
-    , clientLayout(new QGridLayout)
-    , timerAnimation(new QTimer(this))
-    , timerNewServerWizard(new QTimer(this))
+    : TBaseForm(owner), sharedActions(sharedActions), panelLogo(new QWidget(this)),
+      imageVelmorant(new QLabel(panelLogo)), logoText(new QLabel(panelLogo)), listView(new AccountListView(rows, this)),
+      toolBar(new QToolBar(this)), statusBar(new QStatusBar(this)), clientLayout(new QGridLayout),
+      timerAnimation(new QTimer(this)), timerNewServerWizard(new QTimer(this))
 {
     setObjectName(QStringLiteral("FormVelmorant"));
     setWindowTitle(QApplication::applicationDisplayName());
@@ -100,8 +93,9 @@ TFormVelmorant::TFormVelmorant(ListViewController *rows, const SharedActionLinks
     listView->setMinimumHeight(ListMinimumHeight);
     listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listView->header()->setSectionsClickable(false);
-    listView->setColumns({{QStringLiteral("Label"), 150, Qt::AlignLeft}, {QStringLiteral("Status"), 150, Qt::AlignLeft},
-        {QStringLiteral("Pause"), pauseColumnWidth(listView->font()), Qt::AlignRight}});
+    listView->setColumns({{QStringLiteral("Label"), 150, Qt::AlignLeft},
+                          {QStringLiteral("Status"), 150, Qt::AlignLeft},
+                          {QStringLiteral("Pause"), pauseColumnWidth(listView->font()), Qt::AlignRight}});
     listView->setSmallImages(stateIcons(), QSize(16, 16));
     listView->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -124,9 +118,9 @@ TFormVelmorant::TFormVelmorant(ListViewController *rows, const SharedActionLinks
     createMenus(menuBar);
     createToolbar();
     connect(listView, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &at) { listMenu()->popup(listView->viewport()->mapToGlobal(at)); });
+            [this](const QPoint &at) { listMenu()->popup(listView->viewport()->mapToGlobal(at)); });
     connect(toolBar, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &at) { toolbarMenu()->popup(toolBar->mapToGlobal(at)); });
+            [this](const QPoint &at) { toolbarMenu()->popup(toolBar->mapToGlobal(at)); });
 
     auto *panelClient = new QWidget(this);
     panelClient->setObjectName(QStringLiteral("PanelClient"));
@@ -155,7 +149,7 @@ QAction *TFormVelmorant::action(const QString &name) const
 }
 
 QAction *TFormVelmorant::addAction(const char *name, const QString &caption, const QString &hint,
-    const QKeySequence &key, int image)
+                                   const QKeySequence &key, int image)
 {
     auto *created = new QAction(Pictures::menu(image), caption, this);
     created->setObjectName(QString::fromLatin1(name));
@@ -169,7 +163,7 @@ QAction *TFormVelmorant::addAction(const char *name, const QString &caption, con
 void TFormVelmorant::addSharedActions()
 {
     for (const char *name : {"ActionToggleMain", "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual",
-             "ActionEMailProgram", "ActionConfiguration", "ActionAbout", "ActionQuit"}) {
+                             "ActionEMailProgram", "ActionConfiguration", "ActionAbout", "ActionQuit"}) {
         if (QAction *shared = sharedActions.sharedAction(QString::fromLatin1(name)))
             QWidget::addAction(shared);
     }
@@ -178,47 +172,51 @@ void TFormVelmorant::addSharedActions()
 void TFormVelmorant::createActions()
 {
     addAction("ActionAbfragen", _("Start/stop &query"), _("Starts or stops querying the selected server"),
-        QKeySequence(Qt::CTRL | Qt::Key_A), 10);
+              QKeySequence(Qt::CTRL | Qt::Key_A), 10);
     addAction("ActionShowVorschau", _("Show mails..."),
-        _("Opens the mail preview window showing the mails available on the servers"), QKeySequence(Qt::Key_F8), 4);
+              _("Opens the mail preview window showing the mails available on the servers"), QKeySequence(Qt::Key_F8),
+              4);
     addAction("ActionNeu", _("Create &new server..."), _("Creates a new server that can be queried for new mails"),
-        QKeySequence(Qt::CTRL | Qt::Key_N), 3);
+              QKeySequence(Qt::CTRL | Qt::Key_N), 3);
     addAction("ActionBearbeiten", _("Edit server..."), _("Edits the options for the selected server"),
-        QKeySequence(Qt::CTRL | Qt::Key_B), 6);
-    addAction("ActionLoeschen", _("Remove server..."), _("Removes the selected server"), QKeySequence(Qt::CTRL | Qt::Key_E),
-        1);
+              QKeySequence(Qt::CTRL | Qt::Key_B), 6);
+    addAction("ActionLoeschen", _("Remove server..."), _("Removes the selected server"),
+              QKeySequence(Qt::CTRL | Qt::Key_E), 1);
     auto *modes = new QActionGroup(this);
-    for (QAction *mode : {addAction("ActionSetAutomatic", _("Automatic query"),
-                              _("Sets the selected server to automatic query mode"), {}, 12),
-             addAction("ActionSetManual", _("Manual query"), _("Sets the selected server to manual query mode"), {}, 37),
-             addAction("ActionSetDeactivated", _("Deactivate query"), _("Deactivates the selected server"), {}, 8)}) {
+    for (QAction *mode :
+         {addAction("ActionSetAutomatic", _("Automatic query"), _("Sets the selected server to automatic query mode"),
+                    {}, 12),
+          addAction("ActionSetManual", _("Manual query"), _("Sets the selected server to manual query mode"), {}, 37),
+          addAction("ActionSetDeactivated", _("Deactivate query"), _("Deactivates the selected server"), {}, 8)}) {
         mode->setCheckable(true);
         modes->addAction(mode);
     }
-    addAction("ActionShowError", _("Show error details..."), _("Shows the error details of the currently selected server"),
-        QKeySequence(Qt::CTRL | Qt::Key_S), 13);
+    addAction("ActionShowError", _("Show error details..."),
+              _("Shows the error details of the currently selected server"), QKeySequence(Qt::CTRL | Qt::Key_S), 13);
     addAction("ActionNeueVersion", _("Check for &new version"), _("Checks for an updated Velmorant version"),
-        QKeySequence(Qt::CTRL | Qt::Key_R), 14);
+              QKeySequence(Qt::CTRL | Qt::Key_R), 14);
     // The menu shows the first key of export and import.
     addAction("ActionEinstellungenExport", _("Export settings..."), _("Exports the current settings into a file"),
-        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), 24)
+              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), 24)
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), QKeySequence(Qt::ALT | Qt::Key_X)});
     addAction("ActionEinstellungenImport", _("Import settings..."), _("Imports the current settings from a file"),
-        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), 25);
-    addAction("ActionPortable", _("Create portable Velmorant..."), _("Creates a portable Velmorant on an USB stick or similar"),
-        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), 23);
-    for (QAction *toggle : {addAction("ActionToggleLogo", _("Show Velmorant logo"),
-                                _("Toggles the visibility of the Velmorant logo"), {}, -1),
-             addAction("ActionToggleToolbar", _("Show toolbar"), _("Toggles the visibility of the tool bar"), {}, -1),
-             addAction("ActionToggleToolbarCaption", _("Show caption of tool bar items"),
-                 _("Toggles the visibility of the captions of the tool bar buttons"), {}, -1),
-             addAction("ActionToggleToolbarPosition", _("Show tool bar above server list"),
-                 _("Toggles the position of the tool bar between above and on the right"), {}, -1),
-             addAction("ActionToggleToolbarLargeIcons", _("Use large icons for tool bar"),
-                 _("Toggles between small and large icons for the tool bar buttons"), {}, -1)})
+              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), 25);
+    addAction("ActionPortable", _("Create portable Velmorant..."),
+              _("Creates a portable Velmorant on an USB stick or similar"),
+              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), 23);
+    for (QAction *toggle :
+         {addAction("ActionToggleLogo", _("Show Velmorant logo"), _("Toggles the visibility of the Velmorant logo"), {},
+                    -1),
+          addAction("ActionToggleToolbar", _("Show toolbar"), _("Toggles the visibility of the tool bar"), {}, -1),
+          addAction("ActionToggleToolbarCaption", _("Show caption of tool bar items"),
+                    _("Toggles the visibility of the captions of the tool bar buttons"), {}, -1),
+          addAction("ActionToggleToolbarPosition", _("Show tool bar above server list"),
+                    _("Toggles the position of the tool bar between above and on the right"), {}, -1),
+          addAction("ActionToggleToolbarLargeIcons", _("Use large icons for tool bar"),
+                    _("Toggles between small and large icons for the tool bar buttons"), {}, -1)})
         toggle->setCheckable(true);
     addAction("ActionConfigToolbar", _("Configure toolbar buttons..."),
-        _("Allows choosing which tool bar buttons should be visible"), {}, 29);
+              _("Allows choosing which tool bar buttons should be visible"), {}, 29);
     addAction("ActionFAQ", _("FAQ..."), _("Opens the FAQ page"), {}, 15);
     addAction("ActionDonate", _("Donate..."), _("Shows information how to support the Velmorant development"), {}, 16);
 
@@ -238,20 +236,19 @@ void TFormVelmorant::createMenus(QMenuBar *menuBar)
     QMenu *file = menuBar->addMenu(_("File"));
     file->setObjectName(QStringLiteral("MenuFile"));
     fill(file, {"ActionToggleMain", "-", "ActionConfiguration", "-", "ActionEinstellungenImport",
-                   "ActionEinstellungenExport", "-", "ActionPortable", "-", "ActionQuit"});
+                "ActionEinstellungenExport", "-", "ActionPortable", "-", "ActionQuit"});
     QMenu *server = menuBar->addMenu(_("Server"));
     server->setObjectName(QStringLiteral("MenuServer"));
     fill(server, {"ActionAbfragen", "-", "ActionQueryAutomatic", "ActionQueryAll", "ActionQueryManual", "-",
-                     "ActionShowVorschau", "ActionEMailProgram", "-", "ActionNeu", "ActionBearbeiten",
-                     "ActionLoeschen", "-", "ActionShowError", "ActionSetAutomatic"});
+                  "ActionShowVorschau", "ActionEMailProgram", "-", "ActionNeu", "ActionBearbeiten", "ActionLoeschen",
+                  "-", "ActionShowError", "ActionSetAutomatic"});
     QMenu *view = menuBar->addMenu(_("View"));
     view->setObjectName(QStringLiteral("MenuView"));
     fill(view, {"ActionToggleLogo", "-", "ActionToggleToolbar", "ActionToggleToolbarCaption",
-                   "ActionToggleToolbarPosition", "ActionToggleToolbarLargeIcons", "ActionConfigToolbar"});
+                "ActionToggleToolbarPosition", "ActionToggleToolbarLargeIcons", "ActionConfigToolbar"});
     QMenu *help = menuBar->addMenu(_("Help"));
     help->setObjectName(QStringLiteral("MenuHelp"));
     fill(help, {"ActionNeueVersion", "-", "ActionFAQ", "ActionDonate", "-", "ActionAbout"});
-
 }
 
 QMenu *TFormVelmorant::listMenu()
@@ -260,9 +257,9 @@ QMenu *TFormVelmorant::listMenu()
         return existing;
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PopupMenuListView"));
-    for (const char *name : {"ActionAbfragen", "-", "ActionShowError", "-", "ActionShowVorschau",
-             "ActionEMailProgram", "-", "ActionNeu", "ActionBearbeiten", "ActionLoeschen", "-",
-             "ActionSetAutomatic", "ActionSetManual", "ActionSetDeactivated"}) {
+    for (const char *name :
+         {"ActionAbfragen", "-", "ActionShowError", "-", "ActionShowVorschau", "ActionEMailProgram", "-", "ActionNeu",
+          "ActionBearbeiten", "ActionLoeschen", "-", "ActionSetAutomatic", "ActionSetManual", "ActionSetDeactivated"}) {
         if (QString::fromLatin1(name) == QLatin1String("-"))
             menu->addSeparator();
         else if (QAction *command = action(QString::fromLatin1(name)))
@@ -278,7 +275,7 @@ QMenu *TFormVelmorant::toolbarMenu()
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PopupMenuToolBar"));
     for (const char *name : {"ActionToggleToolbar", "-", "ActionToggleToolbarCaption", "ActionToggleToolbarPosition",
-             "ActionToggleToolbarLargeIcons", "-", "ActionConfigToolbar"}) {
+                             "ActionToggleToolbarLargeIcons", "-", "ActionConfigToolbar"}) {
         if (QString::fromLatin1(name) == QLatin1String("-"))
             menu->addSeparator();
         else if (QAction *command = action(QString::fromLatin1(name)))
@@ -292,18 +289,18 @@ void TFormVelmorant::createToolbar()
 {
     const auto command = [this](const char *name) { return action(QString::fromLatin1(name)); };
     ToolbarCommands::addButtons(toolBar, {
-        {"ToolButtonQuery", command("ActionAbfragen")},
-        {"ToolButtonQueryAutomatic", command("ActionQueryAutomatic")},
-        {"ToolButtonQueryAll", command("ActionQueryAll")},
-        {"ToolButtonQueryManualServers", command("ActionQueryManual")},
-        {"ToolButtonShowMails", command("ActionShowVorschau")},
-        {"ToolButtonEmailProgram", command("ActionEMailProgram")},
-        {"ToolButtonNew", command("ActionNeu")},
-        {"ToolButtonEdit", command("ActionBearbeiten")},
-        {"ToolButtonRemove", command("ActionLoeschen")},
-        {"ToolButtonBasicConfiguration", command("ActionConfiguration")},
-        {"ToolButtonExit", command("ActionQuit")},
-    });
+                                             {"ToolButtonQuery", command("ActionAbfragen")},
+                                             {"ToolButtonQueryAutomatic", command("ActionQueryAutomatic")},
+                                             {"ToolButtonQueryAll", command("ActionQueryAll")},
+                                             {"ToolButtonQueryManualServers", command("ActionQueryManual")},
+                                             {"ToolButtonShowMails", command("ActionShowVorschau")},
+                                             {"ToolButtonEmailProgram", command("ActionEMailProgram")},
+                                             {"ToolButtonNew", command("ActionNeu")},
+                                             {"ToolButtonEdit", command("ActionBearbeiten")},
+                                             {"ToolButtonRemove", command("ActionLoeschen")},
+                                             {"ToolButtonBasicConfiguration", command("ActionConfiguration")},
+                                             {"ToolButtonExit", command("ActionQuit")},
+                                         });
 }
 
 void TFormVelmorant::placeToolbar(bool above)
@@ -326,10 +323,7 @@ void TFormVelmorant::placeToolbar(bool above)
         position->setChecked(above);
 }
 
-void TFormVelmorant::reject()
-{
-    emit closeRequested();
-}
+void TFormVelmorant::reject() { emit closeRequested(); }
 
 void TFormVelmorant::showEvent(QShowEvent *event)
 {

@@ -56,7 +56,8 @@ private:
     void createActions();
     // The hidden window's commands this window's menus and tool bar use.
     void addSharedActions();
-    QAction *addAction(const char *name, const QString &caption, const QString &hint, const QKeySequence &key, int image);
+    QAction *addAction(const char *name, const QString &caption, const QString &hint, const QKeySequence &key,
+                       int image);
     void createMenus(QMenuBar *menuBar);
     void createToolbar();
     QMenu *listMenu();

@@ -28,23 +28,16 @@ MessagePresenter &presenter()
 QStyle::StandardPixmap iconPicture(unsigned flags)
 {
     switch (flags & MessageCodes::IconMask) {
-    case MessageCodes::IconError:
-        return QStyle::SP_MessageBoxCritical;
-    case MessageCodes::IconQuestion:
-        return QStyle::SP_MessageBoxQuestion;
-    case MessageCodes::IconWarning:
-        return QStyle::SP_MessageBoxWarning;
-    default:
-        return QStyle::SP_MessageBoxInformation;
+    case MessageCodes::IconError: return QStyle::SP_MessageBoxCritical;
+    case MessageCodes::IconQuestion: return QStyle::SP_MessageBoxQuestion;
+    case MessageCodes::IconWarning: return QStyle::SP_MessageBoxWarning;
+    default: return QStyle::SP_MessageBoxInformation;
     }
 }
 
 } // namespace
 
-void MessageController::setPresenter(MessagePresenter *value)
-{
-    installedPresenter = value;
-}
+void MessageController::setPresenter(MessagePresenter *value) { installedPresenter = value; }
 
 int MessageController::resultCode(int modalResult)
 {
@@ -56,10 +49,8 @@ int MessageController::resultCode(int modalResult)
     case MessageCodes::ResultIgnore:
     case MessageCodes::ResultYes:
     case MessageCodes::ResultNo:
-    case MessageCodes::ResultTryAgain:
-        return modalResult;
-    default:
-        return MessageCodes::ResultNone;
+    case MessageCodes::ResultTryAgain: return modalResult;
+    default: return MessageCodes::ResultNone;
     }
 }
 

@@ -34,8 +34,7 @@ struct ButtonSet
 ButtonSet buttonSet(unsigned flags)
 {
     switch (flags & Codes::ButtonMask) {
-    case Codes::OkCancel:
-        return {{{"&Cancel", Codes::ResultCancel, true}, {"&OK", Codes::ResultOk}, {}}};
+    case Codes::OkCancel: return {{{"&Cancel", Codes::ResultCancel, true}, {"&OK", Codes::ResultOk}, {}}};
     case Codes::AbortRetryIgnore:
     case Codes::CancelTryContinue:
         return {{{N_("Continue"), Codes::ResultIgnore},
@@ -43,24 +42,18 @@ ButtonSet buttonSet(unsigned flags)
                  {"&Cancel", Codes::ResultCancel, true}}};
     case Codes::YesNoCancel:
         return {{{"&Cancel", Codes::ResultCancel, true}, {"&No", Codes::ResultNo}, {"&Yes", Codes::ResultYes}}};
-    case Codes::YesNo:
-        return {{{"&No", Codes::ResultNo}, {"&Yes", Codes::ResultYes}, {}}};
-    case Codes::RetryCancel:
-        return {{{"&Cancel", Codes::ResultCancel, true}, {N_("Retry"), Codes::ResultRetry}, {}}};
-    default:
-        return {{{"OK", Codes::ResultOk, true}, {}, {}}};
+    case Codes::YesNo: return {{{"&No", Codes::ResultNo}, {"&Yes", Codes::ResultYes}, {}}};
+    case Codes::RetryCancel: return {{{"&Cancel", Codes::ResultCancel, true}, {N_("Retry"), Codes::ResultRetry}, {}}};
+    default: return {{{"OK", Codes::ResultOk, true}, {}, {}}};
     }
 }
 
 int defaultButtonNumber(unsigned flags)
 {
     switch (flags & Codes::DefaultButtonMask) {
-    case Codes::DefaultButton2:
-        return 2;
-    case Codes::DefaultButton3:
-        return 3;
-    default:
-        return 1;
+    case Codes::DefaultButton2: return 2;
+    case Codes::DefaultButton3: return 3;
+    default: return 1;
     }
 }
 

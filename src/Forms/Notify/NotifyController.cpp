@@ -15,12 +15,10 @@
 
 NotifyController::NotifyController()
     : NotifyController(std::make_unique<AudioSinkOutput>(), X11KeyboardLed::forApplication())
-{
-}
+{}
 
 NotifyController::NotifyController(std::unique_ptr<MelodyOutput> melodyOutput, std::unique_ptr<KeyboardLed> led)
-    : melody(std::make_unique<SpeakerMelody>(std::move(melodyOutput)))
-    , led(std::move(led))
+    : melody(std::make_unique<SpeakerMelody>(std::move(melodyOutput))), led(std::move(led))
 {
     setTakeFocus(false);
 }
@@ -34,10 +32,7 @@ bool NotifyController::showNewMailBalloon(const QList<BaseServer *> &accounts)
     return showBalloon(QList<BasePropertyServer *>(accounts.cbegin(), accounts.cend()));
 }
 
-TFormNotify *NotifyController::getNotifyForm() const
-{
-    return static_cast<TFormNotify *>(getForm());
-}
+TFormNotify *NotifyController::getNotifyForm() const { return static_cast<TFormNotify *>(getForm()); }
 
 void NotifyController::createForm()
 {
@@ -80,15 +75,9 @@ bool NotifyController::showBalloon(const QList<BasePropertyServer *> &accounts)
     return links->core.showBalloon(NewMailBalloon::title(accounts), NewMailBalloon::text(accounts));
 }
 
-void NotifyController::beep()
-{
-    melody->beep();
-}
+void NotifyController::beep() { melody->beep(); }
 
-bool NotifyController::setScrollLockLed(bool on)
-{
-    return led && led->setScrollLockLed(on);
-}
+bool NotifyController::setScrollLockLed(bool on) { return led && led->setScrollLockLed(on); }
 
 void NotifyController::removeMail(Mail *mail)
 {

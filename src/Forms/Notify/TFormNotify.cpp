@@ -48,13 +48,8 @@ BaseServer *listedAccount(quint64 eventId)
 } // namespace
 
 TFormNotify::TFormNotify(QWidget *owner)
-    : TBaseForm(owner)
-    , panel(new QWidget(this))
-    , icon(new QLabel(panel))
-    , label(new QLabel(panel))
-    , listView(new QTreeWidget(this))
-    , toolBar(new QToolBar(this))
-    , popupMenuToolbar(new QMenu(this))
+    : TBaseForm(owner), panel(new QWidget(this)), icon(new QLabel(panel)), label(new QLabel(panel)),
+      listView(new QTreeWidget(this)), toolBar(new QToolBar(this)), popupMenuToolbar(new QMenu(this))
 {
     setObjectName(QStringLiteral("FormNotify"));
     setWindowTitle(QApplication::applicationDisplayName());
@@ -98,9 +93,9 @@ TFormNotify::TFormNotify(QWidget *owner)
     actionOK = addAction("ActionOK", _("&OK"), _("Close notification window"), QKeySequence(Qt::Key_Escape), ImageOK);
     actionEMailProgram = addAction("ActionEMailProgram", _("&E-mail Program"), _("Start e-mail program"),
                                    QKeySequence(Qt::ALT | Qt::Key_P), ImageEMailProgram);
-    actionMailWindowOpen = addAction("ActionMailWindowOpen", _("Open Mail &Window"),
-                                     _("Show the mail list and preview window"), QKeySequence(Qt::ALT | Qt::Key_E),
-                                     ImageMailWindowOpen);
+    actionMailWindowOpen =
+        addAction("ActionMailWindowOpen", _("Open Mail &Window"), _("Show the mail list and preview window"),
+                  QKeySequence(Qt::ALT | Qt::Key_E), ImageMailWindowOpen);
     actionMailWindowSelected = addAction("ActionMailWindowSelected", _("Open &Selected Mails"),
                                          _("Show the mail list and preview window of selected server"),
                                          QKeySequence(Qt::ALT | Qt::Key_S), ImageMailWindowSelected);
@@ -133,8 +128,8 @@ TFormNotify::TFormNotify(QWidget *owner)
     layout->addWidget(toolBar);
 }
 
-QAction *TFormNotify::addAction(const char *name, const QString &caption, const QString &hint,
-                                const QKeySequence &key, int image)
+QAction *TFormNotify::addAction(const char *name, const QString &caption, const QString &hint, const QKeySequence &key,
+                                int image)
 {
     auto *action = new QAction(image >= 0 ? Pictures::menu(image) : QIcon(), caption, this);
     action->setObjectName(QLatin1String(name));
@@ -219,10 +214,7 @@ BaseServer *TFormNotify::selectedServer() const
     return listedAccount(selected.first()->data(LabelColumn, AccountRole).toULongLong());
 }
 
-void TFormNotify::updateSelectedAction()
-{
-    actionMailWindowSelected->setEnabled(selectedServer() != nullptr);
-}
+void TFormNotify::updateSelectedAction() { actionMailWindowSelected->setEnabled(selectedServer() != nullptr); }
 
 void TFormNotify::showEvent(QShowEvent *event)
 {

@@ -22,8 +22,7 @@ class WhenGone : public QObject
 {
 public:
     WhenGone(QWidget *widget, QObject *context, std::function<void()> callback)
-        : context(context)
-        , callback(std::move(callback))
+        : context(context), callback(std::move(callback))
     {
         widget->installEventFilter(this);
         connect(widget, &QObject::destroyed, this, [this] { fire(); });
@@ -54,11 +53,7 @@ private:
 
 } // namespace
 
-PasswordWindowController::PasswordWindowController()
-    : calls(std::make_unique<QObject>())
-{
-    setModal(true);
-}
+PasswordWindowController::PasswordWindowController() : calls(std::make_unique<QObject>()) { setModal(true); }
 
 PasswordWindowController::~PasswordWindowController()
 {
@@ -78,10 +73,7 @@ BaseServer *PasswordWindowController::liveAccount(quint64 eventId)
     return account;
 }
 
-TFormPassword *PasswordWindowController::passwordForm() const
-{
-    return qobject_cast<TFormPassword *>(getForm());
-}
+TFormPassword *PasswordWindowController::passwordForm() const { return qobject_cast<TFormPassword *>(getForm()); }
 
 void PasswordWindowController::createForm()
 {

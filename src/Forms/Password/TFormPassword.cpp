@@ -73,15 +73,9 @@ void TFormPassword::showAccount(const QString &label, const QString &userName)
     editPassword->setFocus();
 }
 
-QString TFormPassword::password() const
-{
-    return editPassword->text();
-}
+QString TFormPassword::password() const { return editPassword->text(); }
 
-bool TFormPassword::savePassword() const
-{
-    return checkBoxSavePassword->isChecked();
-}
+bool TFormPassword::savePassword() const { return checkBoxSavePassword->isChecked(); }
 
 void TFormPassword::showEvent(QShowEvent *event)
 {

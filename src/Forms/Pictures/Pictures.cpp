@@ -12,10 +12,7 @@ constexpr std::array<const char *, MenuCount> MenuThemeNames = {
 #include "Forms/Pictures/MenuThemeNames.inc"
 };
 
-QIcon bundled(const QString &name)
-{
-    return QIcon(QStringLiteral(":/pictures/%1.svg").arg(name));
-}
+QIcon bundled(const QString &name) { return QIcon(QStringLiteral(":/pictures/%1.svg").arg(name)); }
 
 } // namespace
 
@@ -51,10 +48,7 @@ QIcon newMailPicture(int picture)
     return bundled(QStringLiteral("tray-newmail-%1").arg(picture));
 }
 
-QIcon program()
-{
-    return bundled(QStringLiteral("program"));
-}
+QIcon program() { return bundled(QStringLiteral("program")); }
 
 QIcon revealPassword()
 {

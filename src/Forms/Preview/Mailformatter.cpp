@@ -6,15 +6,9 @@
 
 namespace Mailformatter {
 
-QString getEmailDesc(const QString &address)
-{
-    return MailAddress::parse(address).name;
-}
+QString getEmailDesc(const QString &address) { return MailAddress::parse(address).name; }
 
-QString getEmailAddr(const QString &address)
-{
-    return MailAddress::parse(address).address;
-}
+QString getEmailAddr(const QString &address) { return MailAddress::parse(address).address; }
 
 QString formatAddress(const QString &address, bool withName, bool withAddress)
 {

@@ -34,15 +34,9 @@ void MessageBrowser::showRtf(const QString &rtf)
     moveCursor(QTextCursor::Start);
 }
 
-void MessageBrowser::setDetectLinks(bool on)
-{
-    detect = on;
-}
+void MessageBrowser::setDetectLinks(bool on) { detect = on; }
 
-QVariant MessageBrowser::loadResource(int, const QUrl &)
-{
-    return {};
-}
+QVariant MessageBrowser::loadResource(int, const QUrl &) { return {}; }
 
 void MessageBrowser::doSetSource(const QUrl &, QTextDocument::ResourceType)
 {

@@ -32,15 +32,9 @@ using Gettext::_n;
 
 namespace {
 
-Servers *servers()
-{
-    return GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr;
-}
+Servers *servers() { return GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr; }
 
-bool holdsMails(const BasePropertyServer *account)
-{
-    return account && account->getMailCount() > 0;
-}
+bool holdsMails(const BasePropertyServer *account) { return account && account->getMailCount() > 0; }
 
 bool allServers()
 {
@@ -57,9 +51,9 @@ void setAllServers(bool value)
 } // namespace
 
 PreviewWindowController::PreviewWindowController()
-    : selector(std::make_unique<ComboBoxController>(parts()))
-    , list(std::make_unique<MailListController>(parts(), selector.get()))
-    , deleter(std::make_unique<DeleteMailsController>(list.get()))
+    : selector(std::make_unique<ComboBoxController>(parts())),
+      list(std::make_unique<MailListController>(parts(), selector.get())),
+      deleter(std::make_unique<DeleteMailsController>(list.get()))
 {
     display.setListedCheck([this](Mail *mail) { return list->containsMail(mail); });
     display.setChangedHandler([this] { updateToolbar(); });
@@ -68,10 +62,7 @@ PreviewWindowController::PreviewWindowController()
     });
 }
 
-PreviewWindowController::~PreviewWindowController()
-{
-    hide();
-}
+PreviewWindowController::~PreviewWindowController() { hide(); }
 
 PreviewParts PreviewWindowController::parts()
 {
@@ -98,10 +89,7 @@ PreviewParts PreviewWindowController::parts()
     return p;
 }
 
-TFormPreview *PreviewWindowController::getPreviewForm() const
-{
-    return qobject_cast<TFormPreview *>(getForm());
-}
+TFormPreview *PreviewWindowController::getPreviewForm() const { return qobject_cast<TFormPreview *>(getForm()); }
 
 void PreviewWindowController::createForm()
 {
@@ -111,11 +99,10 @@ void PreviewWindowController::createForm()
         return;
     auto *form = new TFormPreview(this);
     setForm(form);
-    display.setWidgets({form->tabControl(), form->richEdit(), form->image(), form->errorPanel(),
-                        form->action(QStringLiteral("ActionViewHeader")),
-                        form->action(QStringLiteral("ActionViewHTMLSource")),
-                        form->action(QStringLiteral("ActionViewSourceText")),
-                        form->action(QStringLiteral("ActionViewSpamLog"))});
+    display.setWidgets(
+        {form->tabControl(), form->richEdit(), form->image(), form->errorPanel(),
+         form->action(QStringLiteral("ActionViewHeader")), form->action(QStringLiteral("ActionViewHTMLSource")),
+         form->action(QStringLiteral("ActionViewSourceText")), form->action(QStringLiteral("ActionViewSpamLog"))});
     list->attachView(form->mailListView());
     selector->attachBox();
 }
@@ -161,15 +148,9 @@ void PreviewWindowController::showForServer(BasePropertyServer *account)
     links->mainWindow.updateMainWindowActions();
 }
 
-void PreviewWindowController::showNewMailServer()
-{
-    showForServer(listed(newMailServer));
-}
+void PreviewWindowController::showNewMailServer() { showForServer(listed(newMailServer)); }
 
-void PreviewWindowController::setNewMailServer(BasePropertyServer *account)
-{
-    newMailServer = account;
-}
+void PreviewWindowController::setNewMailServer(BasePropertyServer *account) { newMailServer = account; }
 
 void PreviewWindowController::selectServer(BasePropertyServer *account)
 {
@@ -281,8 +262,8 @@ void PreviewWindowController::updateToolbar()
     set("ActionViewHTMLSource", n >= 1 && !source && html);
     set("ActionViewHeader", n >= 1 && !source);
     set("ActionViewSpamLog", n >= 1 && !source && spamCheck);
-    for (const char *name : {"ActionGelesenStatus", "ActionSpamMarkierung", "ActionNachrichtLoeschen",
-                             "ActionRetrieveFullMail"})
+    for (const char *name :
+         {"ActionGelesenStatus", "ActionSpamMarkierung", "ActionNachrichtLoeschen", "ActionRetrieveFullMail"})
         set(name, n >= 1);
     set("ActionNachrichtBeantworten", n == 1);
     set("ActionNachrichtSpeichern", n == 1 && lines > 0);
@@ -290,8 +271,8 @@ void PreviewWindowController::updateToolbar()
     if (Servers *all = servers()) {
         for (int i = 0; i < all->count() && !deletions; ++i) {
             BasePropertyServer *account = all->get(i);
-            deletions = account->getDeleteQueue().notEmpty()
-                        && (!autoQuery || account->getMode() == QueryMode::Deactivated);
+            deletions =
+                account->getDeleteQueue().notEmpty() && (!autoQuery || account->getMode() == QueryMode::Deactivated);
         }
     }
     set("ActionQueryServerWithDeleteMarks", deletions);
@@ -328,20 +309,11 @@ void PreviewWindowController::forgetServer(BasePropertyServer *account)
     }
 }
 
-void PreviewWindowController::showPreviewForServer(BaseServer *account)
-{
-    showForServer(account);
-}
+void PreviewWindowController::showPreviewForServer(BaseServer *account) { showForServer(account); }
 
-void PreviewWindowController::setPreviewNewMailServer(BaseServer *account)
-{
-    setNewMailServer(account);
-}
+void PreviewWindowController::setPreviewNewMailServer(BaseServer *account) { setNewMailServer(account); }
 
-void PreviewWindowController::removeMailFromPreview(Mail *mail)
-{
-    list->removeMail(mail);
-}
+void PreviewWindowController::removeMailFromPreview(Mail *mail) { list->removeMail(mail); }
 
 void PreviewWindowController::refreshMailInPreview(Mail *mail)
 {
@@ -349,7 +321,4 @@ void PreviewWindowController::refreshMailInPreview(Mail *mail)
     display.refreshMail(mail);
 }
 
-void PreviewWindowController::forgetServerInPreview(BaseServer *account)
-{
-    forgetServer(account);
-}
+void PreviewWindowController::forgetServerInPreview(BaseServer *account) { forgetServer(account); }

@@ -30,9 +30,8 @@ void setup(QFileDialog &dialog, const QString &fileName, int filter, const QStri
     dialog.setDirectory(folder);
     dialog.selectFile(fileName);
     // Only the default extension follows the type; the name shown stays.
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog]() {
-        dialog.setDefaultSuffix(SaveMail::defaultExtension(selectedFilter(dialog)));
-    });
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog]() { dialog.setDefaultSuffix(SaveMail::defaultExtension(selectedFilter(dialog))); });
 }
 
 bool choose(QWidget *parent, QString &fileName, int &filter, const QString &folder)

@@ -106,24 +106,13 @@ int subjectColumnWidth(const QFont &font)
 } // namespace
 
 TFormPreview::TFormPreview(PreviewWindowController *controller)
-    : TBaseForm(nullptr)
-    , controller(controller)
-    , panelMain(new QWidget(this))
-    , panelTop(new QWidget)
-    , comboServer(new QComboBox)
-    , panelInfo(new QWidget)
-    , labelInfo(new QLabel(panelInfo))
-    , listView(new OwnerDataListView)
-    , splitter(new QSplitter(Qt::Vertical, panelMain))
-    , toolBar(new QToolBar)
-    , toolBarRow2(new QToolBar)
-    , tabs(new QTabBar)
-    , browser(new MessageBrowser)
-    , picture(new QLabel)
-    , panelError(new QLabel)
-    , timerDisplay(makeTimer(this, "TimerAnzeigeverzoegerung", DisplayDelayMs))
-    , timerMailRead(makeTimer(this, "TimerMailRead", ReadDelayMs))
-    , timerSwapOut(makeTimer(this, "TimerSwapOut", SwapOutMs))
+    : TBaseForm(nullptr), controller(controller), panelMain(new QWidget(this)), panelTop(new QWidget),
+      comboServer(new QComboBox), panelInfo(new QWidget), labelInfo(new QLabel(panelInfo)),
+      listView(new OwnerDataListView), splitter(new QSplitter(Qt::Vertical, panelMain)), toolBar(new QToolBar),
+      toolBarRow2(new QToolBar), tabs(new QTabBar), browser(new MessageBrowser), picture(new QLabel),
+      panelError(new QLabel), timerDisplay(makeTimer(this, "TimerAnzeigeverzoegerung", DisplayDelayMs)),
+      timerMailRead(makeTimer(this, "TimerMailRead", ReadDelayMs)),
+      timerSwapOut(makeTimer(this, "TimerSwapOut", SwapOutMs))
 {
     setObjectName(QStringLiteral("FormPreview"));
     setWindowTitle(QStringLiteral("Mails"));
@@ -158,8 +147,11 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     listView->setMinimumHeight(80);
     listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     const int dateWidth = dateColumnWidth(listView->font());
-    listView->setColumns({{_("From"), 157}, {_("To"), 157}, {_("Subject"), subjectColumnWidth(listView->font())},
-                          {_("Date created"), dateWidth}, {_("Date received"), dateWidth},
+    listView->setColumns({{_("From"), 157},
+                          {_("To"), 157},
+                          {_("Subject"), subjectColumnWidth(listView->font())},
+                          {_("Date created"), dateWidth},
+                          {_("Date received"), dateWidth},
                           {_("Size"), 80, Qt::AlignRight}});
     auto *topLayout = new QVBoxLayout(panelTop);
     topLayout->setContentsMargins(0, 0, 0, 0);
@@ -242,20 +234,21 @@ QAction *TFormPreview::addAction(const char *name, const char *caption, const ch
 
 void TFormPreview::createActions()
 {
-    addAction("ActionSelectAllText", "Select complete text", N_("Selects the complete mail text"), Qt::CTRL | Qt::Key_T, 46,
-              &TFormPreview::selectAllText);
+    addAction("ActionSelectAllText", "Select complete text", N_("Selects the complete mail text"), Qt::CTRL | Qt::Key_T,
+              46, &TFormPreview::selectAllText);
     addAction("ActionGelesenStatus", "Toggle read mark", N_("Toggles the read status of the selected mails"),
               Qt::Key_Space, 20, &TFormPreview::toggleRead);
     addAction("ActionNachrichtLoeschen", "Delete mail(s)", N_("Deletes selected mails"), Qt::Key_Delete, 1,
               &TFormPreview::deleteMails);
     addAction("ActionNachrichtBeantworten", "Reply mail", N_("Replies to the selected mail"), Qt::CTRL | Qt::Key_R, 19,
               &TFormPreview::reply);
-    addAction("ActionNachrichtNeu", "Write &new mail", N_("Creates a new mail with default email program of the system"),
-              Qt::CTRL | Qt::Key_N, 18, &TFormPreview::newMail);
+    addAction("ActionNachrichtNeu", "Write &new mail",
+              N_("Creates a new mail with default email program of the system"), Qt::CTRL | Qt::Key_N, 18,
+              &TFormPreview::newMail);
     addAction("ActionSchliessen", "Close window", N_("Closes mail preview window"), Qt::Key_Escape, 17,
               &TFormPreview::closeWindow);
-    addAction("ActionViewHeader", "Mail header", N_("Toggles between showing and hiding mail header"), Qt::ALT | Qt::Key_K,
-              16, nullptr);
+    addAction("ActionViewHeader", "Mail header", N_("Toggles between showing and hiding mail header"),
+              Qt::ALT | Qt::Key_K, 16, nullptr);
     addAction("ActionEMailProgramm", "E-mail-&program", N_("Starts the e-mail program"), Qt::ALT | Qt::Key_P, 7,
               &TFormPreview::startMailProgram);
     addAction("ActionNachrichtSpeichern", "Save mail as...", N_("Saves the current mail into a file"),
@@ -264,10 +257,11 @@ void TFormPreview::createActions()
               Qt::CTRL | Qt::Key_H, 15, nullptr);
     addAction("ActionSelectAll", "Select all mails", N_("Selects all mails"), Qt::CTRL | Qt::Key_A, 32,
               &TFormPreview::selectAll);
-    addAction("ActionSelectSpam", "Select spam mails", N_("Selects all mails marked as spam mails"), Qt::CTRL | Qt::Key_M,
-              33, &TFormPreview::selectSpam);
-    addAction("ActionMarkiertenTextKopieren", "Copy selected text", N_("Copies the selected text to the Windows clipboard"),
-              Qt::CTRL | Qt::Key_C, 36, &TFormPreview::copyText);
+    addAction("ActionSelectSpam", "Select spam mails", N_("Selects all mails marked as spam mails"),
+              Qt::CTRL | Qt::Key_M, 33, &TFormPreview::selectSpam);
+    addAction("ActionMarkiertenTextKopieren", "Copy selected text",
+              N_("Copies the selected text to the Windows clipboard"), Qt::CTRL | Qt::Key_C, 36,
+              &TFormPreview::copyText);
     addAction("ActionSelectRead", "Select read mails", N_("Selects all mails that were already read"),
               Qt::CTRL | Qt::Key_G, 34, &TFormPreview::selectRead);
     addAction("ActionViewSpamLog", "Spam check log", N_("Toggles between showing and hiding spam check log"),
@@ -358,17 +352,17 @@ void TFormPreview::createMenus()
         add(menu, names);
         return menu;
     };
-    QMenu *listMenu = popup("PopupMenuList", {"ActionSelectAll", "ActionSelectRead", "ActionSelectUnread",
-                                              "ActionSelectSpam", "ActionSelectNew", "ActionSelectOld", "",
-                                              "ActionGelesenStatus", "ActionSpamMarkierung", "", "ActionNachrichtNeu",
-                                              "", "ActionNachrichtBeantworten", "ActionNachrichtLoeschen", "",
-                                              "ActionRetrieveFullMail"});
+    QMenu *listMenu =
+        popup("PopupMenuList",
+              {"ActionSelectAll", "ActionSelectRead", "ActionSelectUnread", "ActionSelectSpam", "ActionSelectNew",
+               "ActionSelectOld", "", "ActionGelesenStatus", "ActionSpamMarkierung", "", "ActionNachrichtNeu", "",
+               "ActionNachrichtBeantworten", "ActionNachrichtLoeschen", "", "ActionRetrieveFullMail"});
     listMenu->setDefaultAction(actions.value(QStringLiteral("ActionGelesenStatus")));
     QMenu *previewMenu = popup("PopupMenuPreview", {"ActionSelectAllText", "", "ActionMarkiertenTextKopieren", "",
                                                     "ActionNachrichtSpeichern"});
     connect(previewMenu, &QMenu::aboutToShow, this, [this] { controller->updateToolbar(); });
-    QMenu *toolbarMenu = popup("PopupMenuToolbar", {"ActionToggleToolbarCaption", "ActionToggleToolbarLargeIcons",
-                                                    "ActionConfigToolbar"});
+    QMenu *toolbarMenu = popup("PopupMenuToolbar",
+                               {"ActionToggleToolbarCaption", "ActionToggleToolbarLargeIcons", "ActionConfigToolbar"});
     toolbarMenu->setDefaultAction(actions.value(QStringLiteral("ActionConfigToolbar")));
     for (QToolBar *row : {toolBar, toolBarRow2}) {
         row->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -395,10 +389,10 @@ void TFormPreview::createToolBar()
                                           {"ToolButtonDel", command("ActionNachrichtLoeschen")},
                                           {"ToolButtonSaveMail", command("ActionNachrichtSpeichern")}});
     ToolbarCommands::addButtons(toolBarRow2, {{"ToolButtonRetrieveFull", command("ActionRetrieveFullMail")},
-                                          {"ToolButtonHeader", command("ActionViewHeader")},
-                                          {"ToolButtonHTML", command("ActionViewHTMLSource")},
-                                          {"ToolButtonSpamLog", command("ActionViewSpamLog")},
-                                          {"ToolButtonSourceText", command("ActionViewSourceText")}});
+                                              {"ToolButtonHeader", command("ActionViewHeader")},
+                                              {"ToolButtonHTML", command("ActionViewHTMLSource")},
+                                              {"ToolButtonSpamLog", command("ActionViewSpamLog")},
+                                              {"ToolButtonSourceText", command("ActionViewSourceText")}});
     toolBar->installEventFilter(this);
     toolBarRow2->installEventFilter(this);
 }
@@ -416,10 +410,10 @@ void TFormPreview::addSharedActions()
 
 void TFormPreview::bindHandlers()
 {
-    connect(tabs, &QTabBar::currentChanged, this, [this](int index) {
-        controller->preview().showMailPart(controller->mailList().getFocusedMail(), index);
-    });
-    connect(browser, &MessageBrowser::linkClicked, this, [this](const QUrl &url) { controller->preview().linkClicked(url); });
+    connect(tabs, &QTabBar::currentChanged, this,
+            [this](int index) { controller->preview().showMailPart(controller->mailList().getFocusedMail(), index); });
+    connect(browser, &MessageBrowser::linkClicked, this,
+            [this](const QUrl &url) { controller->preview().linkClicked(url); });
     connect(listView->header(), &QHeaderView::sectionMoved, this, [this] {
         SettingsDetail *detail = Sections::detail();
         if (detail && !restoringColumns)
@@ -468,8 +462,7 @@ int TFormPreview::focusedRow() const
 
 void TFormPreview::currentRowChanged(int row)
 {
-    if (GlobalSettings::isTerminating() || row < 0
-        || !listView->selectionModel()->isRowSelected(row, QModelIndex()))
+    if (GlobalSettings::isTerminating() || row < 0 || !listView->selectionModel()->isRowSelected(row, QModelIndex()))
         return;
     Mail *mail = controller->mailList().getMail(row);
     if (!mail || controller->preview().isCurrentMail(mail))
@@ -667,20 +660,11 @@ void TFormPreview::applyTextSettings()
     }
 }
 
-void TFormPreview::closeWindow()
-{
-    controller->hide();
-}
+void TFormPreview::closeWindow() { controller->hide(); }
 
-void TFormPreview::toggleRead()
-{
-    controller->mailList().invertStatus(true, false);
-}
+void TFormPreview::toggleRead() { controller->mailList().invertStatus(true, false); }
 
-void TFormPreview::toggleSpam()
-{
-    controller->mailList().invertStatus(false, true);
-}
+void TFormPreview::toggleSpam() { controller->mailList().invertStatus(false, true); }
 
 void TFormPreview::deleteMails()
 {
@@ -694,15 +678,12 @@ void TFormPreview::deleteMails()
         deleter.deleteMails();
 }
 
-void TFormPreview::reply()
-{
-    controller->mailList().reply();
-}
+void TFormPreview::reply() { controller->mailList().reply(); }
 
 void TFormPreview::newMail()
 {
     Sections::ui().startProgram(QStringLiteral("xdg-open"), {QStringLiteral("mailto:")},
-                              _("Cannot start system mail program!"));
+                                _("Cannot start system mail program!"));
 }
 
 void TFormPreview::saveMail()
@@ -722,10 +703,7 @@ void TFormPreview::copyText()
     browser->copy();
 }
 
-void TFormPreview::selectAllText()
-{
-    browser->selectAll();
-}
+void TFormPreview::selectAllText() { browser->selectAll(); }
 
 void TFormPreview::viewToggled()
 {
@@ -739,10 +717,7 @@ void TFormPreview::viewSourceToggled()
     controller->preview().showMail(mail);
 }
 
-void TFormPreview::retrieveFull()
-{
-    controller->mailList().retrieveFullMails();
-}
+void TFormPreview::retrieveFull() { controller->mailList().retrieveFullMails(); }
 
 void TFormPreview::selectAll() { controller->mailList().selectMails(true, true, false, false, false, false); }
 void TFormPreview::selectRead() { controller->mailList().selectMails(true, false, false, false, false, false); }
@@ -754,8 +729,8 @@ void TFormPreview::selectOld() { controller->mailList().selectMails(false, false
 void TFormPreview::startMailProgram()
 {
     Mail *mail = controller->mailList().getFocusedMail();
-    BaseServer *account = mail ? BaseServer::fromMail(mail)
-                               : dynamic_cast<BaseServer *>(controller->getSelectedServer());
+    BaseServer *account =
+        mail ? BaseServer::fromMail(mail) : dynamic_cast<BaseServer *>(controller->getSelectedServer());
     controller->windows().core.startMailProgram(account, true);
 }
 
@@ -771,7 +746,8 @@ void TFormPreview::toggleInfoPanel()
 
 void TFormPreview::toggleToolbarCaptions()
 {
-    ToolbarCommands::toggleCaptions(Sections::detail(), toolBar, actions.value(QStringLiteral("ActionToggleToolbarCaption")));
+    ToolbarCommands::toggleCaptions(Sections::detail(), toolBar,
+                                    actions.value(QStringLiteral("ActionToggleToolbarCaption")));
 }
 
 void TFormPreview::toggleToolbarLargeIcons()
@@ -792,10 +768,7 @@ void TFormPreview::divideWindow()
     splitter->setSizes({half, splitter->height() - half});
 }
 
-void TFormPreview::queryDeleted()
-{
-    controller->queryServersWithDeleteMarks();
-}
+void TFormPreview::queryDeleted() { controller->queryServersWithDeleteMarks(); }
 
 void TFormPreview::toggleAutoQuery()
 {

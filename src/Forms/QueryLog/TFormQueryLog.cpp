@@ -51,7 +51,7 @@ TFormQueryLog::TFormQueryLog(QWidget *owner)
     connect(buttonCopy, &QPushButton::clicked, actionCopy, &QAction::trigger);
     connect(buttonOk, &QPushButton::clicked, actionOk, &QAction::trigger);
     connect(actionClear, &QAction::visibleChanged, buttonClear,
-        [this, buttonClear] { buttonClear->setVisible(actionClear->isVisible()); });
+            [this, buttonClear] { buttonClear->setVisible(actionClear->isVisible()); });
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(buttonClear);
@@ -69,10 +69,7 @@ void TFormQueryLog::setLines(const QStringList &lines)
     memo->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-void TFormQueryLog::setClearVisible(bool visible)
-{
-    actionClear->setVisible(visible);
-}
+void TFormQueryLog::setClearVisible(bool visible) { actionClear->setVisible(visible); }
 
 void TFormQueryLog::copyToClipboard()
 {

@@ -99,10 +99,7 @@ std::optional<uint> readPortalColorScheme()
     return unwrap(answer.arguments().first());
 }
 
-void setColorSchemeReader(ColorSchemeReader value)
-{
-    reader() = std::move(value);
-}
+void setColorSchemeReader(ColorSchemeReader value) { reader() = std::move(value); }
 
 bool darkModeIsEnabled()
 {
@@ -170,9 +167,6 @@ void setAppropriateThemeMode(const QString &darkStyle, const QString &lightStyle
     setSpecificThemeMode(darkModeIsEnabled(), darkStyle, lightStyle);
 }
 
-QString currentStyleName()
-{
-    return styleInUse();
-}
+QString currentStyleName() { return styleInUse(); }
 
 } // namespace DarkTheme

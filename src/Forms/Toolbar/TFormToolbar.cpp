@@ -58,7 +58,7 @@ TFormToolbar::TFormToolbar(QWidget *owner) : TBaseForm(owner), checkListBox(new 
     connect(actionOk, &QAction::triggered, this, &TFormToolbar::okPressed);
     connect(actionCancel, &QAction::triggered, this, &TFormToolbar::cancelPressed);
     connect(checkListBox, &QListWidget::itemChanged, this,
-        [this](QListWidgetItem *item) { emit itemTicked(checkListBox->row(item)); });
+            [this](QListWidgetItem *item) { emit itemTicked(checkListBox->row(item)); });
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -80,7 +80,4 @@ void TFormToolbar::fitRows()
     checkListBox->setMinimumHeight(qMin(needed, limit));
 }
 
-void TFormToolbar::reject()
-{
-    hide();
-}
+void TFormToolbar::reject() { hide(); }

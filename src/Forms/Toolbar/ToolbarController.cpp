@@ -24,10 +24,7 @@ void ToolbarController::show(QWidget *owner, QToolBar *bar, SettingsWindow *wind
     fill();
 }
 
-QToolBar *ToolbarController::getToolbar() const
-{
-    return toolbar;
-}
+QToolBar *ToolbarController::getToolbar() const { return toolbar; }
 
 void ToolbarController::apply()
 {

@@ -34,10 +34,7 @@ QAction *ToolbarWidgetView::entry(int index) const
     return index >= 0 && index < all.size() ? all[index] : nullptr;
 }
 
-int ToolbarWidgetView::buttonCount() const
-{
-    return int(entries().size());
-}
+int ToolbarWidgetView::buttonCount() const { return int(entries().size()); }
 
 QString ToolbarWidgetView::buttonName(int index) const
 {
@@ -77,10 +74,7 @@ void ToolbarWidgetView::setShowCaptions(bool show)
         toolbar->setToolButtonStyle(show ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
 }
 
-bool ToolbarWidgetView::usesLargeImages() const
-{
-    return toolbar && toolbar->iconSize().width() >= LargeImage;
-}
+bool ToolbarWidgetView::usesLargeImages() const { return toolbar && toolbar->iconSize().width() >= LargeImage; }
 
 void ToolbarWidgetView::setLargeImages(bool large)
 {

@@ -6,14 +6,8 @@
 
 namespace BuildVersion {
 
-QString projectVersion()
-{
-    return QString::fromLatin1(projectVersionText());
-}
+QString projectVersion() { return QString::fromLatin1(projectVersionText()); }
 
-const char *projectVersionText()
-{
-    return VELMORANT_PROJECT_VERSION;
-}
+const char *projectVersionText() { return VELMORANT_PROJECT_VERSION; }
 
 } // namespace BuildVersion

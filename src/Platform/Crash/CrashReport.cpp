@@ -128,10 +128,7 @@ const char *signalName(int number)
     }
 }
 
-long systemThreadId()
-{
-    return long(syscall(SYS_gettid));
-}
+long systemThreadId() { return long(syscall(SYS_gettid)); }
 
 QString describedThread(const QString &name, long id)
 {
@@ -231,8 +228,8 @@ void onFatalSignal(int number, siginfo_t *info, void *context)
                          .arg(QString::fromLatin1(signalName(number)),
                               StackTrace::addressText(reinterpret_cast<quintptr>(pending.faultAddress)));
     // From the interrupted code on: without this handler and the signal trampoline.
-    report.frames = StackTrace::framesFrom(pending.frames, pending.frameCount,
-                                           StackTrace::interruptedProgramCounter(context), 2);
+    report.frames =
+        StackTrace::framesFrom(pending.frames, pending.frameCount, StackTrace::interruptedProgramCounter(context), 2);
     report.firstFrameIsExact = true;
     const QByteArray text = composeReport(report);
     if (!pending.writeStarted.exchange(true))
@@ -259,8 +256,8 @@ void onTerminate()
 void installAlternateStack()
 {
     constexpr std::size_t size = 8 * 1024 * 1024;
-    void *stack = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
-                       -1, 0);
+    void *stack =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED)
         return;
     stack_t alternate{};
@@ -293,10 +290,7 @@ QString typeName(const std::type_info *type)
 
 } // namespace
 
-QString reportPath(const QString &folder)
-{
-    return QDir(folder).filePath(QString::fromLatin1(reportFileName));
-}
+QString reportPath(const QString &folder) { return QDir(folder).filePath(QString::fromLatin1(reportFileName)); }
 
 void install(const QString &programFolder, const QString &dataFolder)
 {
@@ -306,7 +300,8 @@ void install(const QString &programFolder, const QString &dataFolder)
     void *warmUp[2];
     backtrace(warmUp, 2);
     installAlternateStack();
-    struct sigaction action{};
+    struct sigaction action
+    {};
     action.sa_sigaction = onFatalSignal;
     // SA_NODEFER: a fault while reporting reaches the handler again, which then
     // writes the plain report, instead of the kernel ending the process silently.
@@ -318,10 +313,7 @@ void install(const QString &programFolder, const QString &dataFolder)
     installed.store(true);
 }
 
-bool isInstalled()
-{
-    return installed.load();
-}
+bool isInstalled() { return installed.load(); }
 
 bool append(const Report &report)
 {

@@ -30,10 +30,10 @@ QString reportPath(const QString &folder);
 // What one report says; the time, version and process come from the writer.
 struct Report
 {
-    QString heading;       // "Access violation (SIGSEGV) at address ..."
-    QString threadName;    // empty: the calling thread's registered name
+    QString heading;         // "Access violation (SIGSEGV) at address ..."
+    QString threadName;      // empty: the calling thread's registered name
     long systemThreadId = 0; // 0: the calling thread
-    QString exception;     // class and message of the exception, or empty
+    QString exception;       // class and message of the exception, or empty
     std::vector<void *> frames;
     bool firstFrameIsExact = false; // the innermost frame is a program counter, not a return address
 };

@@ -27,10 +27,7 @@ struct StackSample
     StackSample() { sem_init(&taken, 0, 0); }
 } sample;
 
-int sampleSignal()
-{
-    return SIGRTMIN + 4;
-}
+int sampleSignal() { return SIGRTMIN + 4; }
 
 void onSampleSignal(int, siginfo_t *, void *context)
 {
@@ -64,10 +61,7 @@ FreezeWatchdog::FreezeWatchdog(std::chrono::milliseconds threshold, QObject *par
     connect(&m_heartbeat, &QTimer::timeout, this, &FreezeWatchdog::beat);
 }
 
-FreezeWatchdog::~FreezeWatchdog()
-{
-    stop();
-}
+FreezeWatchdog::~FreezeWatchdog() { stop(); }
 
 void FreezeWatchdog::start()
 {
@@ -79,7 +73,8 @@ void FreezeWatchdog::start()
     // backtrace() loads its unwinder on first use: not in the sampling handler.
     void *warmUp[2];
     backtrace(warmUp, 2);
-    struct sigaction action{};
+    struct sigaction action
+    {};
     action.sa_sigaction = onSampleSignal;
     action.sa_flags = SA_RESTART | SA_SIGINFO;
     sigemptyset(&action.sa_mask);

@@ -16,8 +16,8 @@ void SignalSafeText::appendPadded(long long value, int width)
 {
     char digits[24];
     int count = 0;
-    unsigned long long rest = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                        : static_cast<unsigned long long>(value);
+    unsigned long long rest =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     do {
         digits[count++] = char('0' + rest % 10);
         rest /= 10;
@@ -30,10 +30,7 @@ void SignalSafeText::appendPadded(long long value, int width)
         appendCharacter(digits[--count]);
 }
 
-void SignalSafeText::appendDecimal(long long value)
-{
-    appendPadded(value, 1);
-}
+void SignalSafeText::appendDecimal(long long value) { appendPadded(value, 1); }
 
 void SignalSafeText::appendAddress(quintptr address)
 {

@@ -22,8 +22,7 @@ QString demangled(const char *name)
     if (!name)
         return {};
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                      &std::free);
+    std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
     return QString::fromUtf8(status == 0 && plain ? plain.get() : name);
 }
 
@@ -76,13 +75,12 @@ private:
     {
         CodeLocation location;
         location.address = address;
-        const char *moduleName = dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                  nullptr, nullptr);
+        const char *moduleName =
+            dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         location.moduleName = fileName(moduleName);
         GElf_Off offset = 0;
         GElf_Sym symbol;
-        if (const char *name = dwfl_module_addrinfo(module, address, &offset, &symbol, nullptr, nullptr,
-                                                    nullptr)) {
+        if (const char *name = dwfl_module_addrinfo(module, address, &offset, &symbol, nullptr, nullptr, nullptr)) {
             location.procedureName = demangled(name);
             location.offset = offset;
         }

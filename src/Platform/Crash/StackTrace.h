@@ -14,12 +14,12 @@ namespace StackTrace {
 
 struct CodeLocation
 {
-    quintptr address = 0;   // the address looked up
-    QString unitName;       // source file, empty when unknown
-    QString procedureName;  // demangled function name, empty when unknown
-    quintptr offset = 0;    // from the start of the function
-    int lineNumber = 0;     // 0 when unknown
-    QString moduleName;     // file name of the executable or library
+    quintptr address = 0;  // the address looked up
+    QString unitName;      // source file, empty when unknown
+    QString procedureName; // demangled function name, empty when unknown
+    quintptr offset = 0;   // from the start of the function
+    int lineNumber = 0;    // 0 when unknown
+    QString moduleName;    // file name of the executable or library
 };
 
 // Return addresses of the calling thread's stack, innermost first, without the

@@ -11,12 +11,9 @@
 namespace {
 // Past the samples' own length: the device's latency, then we give up waiting.
 constexpr int ExtraWaitMs = 1000;
-}
+} // namespace
 
-AudioSinkOutput::AudioSinkOutput()
-{
-    QMediaDevices::audioOutputs();
-}
+AudioSinkOutput::AudioSinkOutput() { QMediaDevices::audioOutputs(); }
 
 void AudioSinkOutput::play(const std::vector<qint16> &samples, int sampleRate)
 {

@@ -21,19 +21,10 @@ QString replaceBreaking(const QString &text, bool keepNewLines)
 
 } // namespace
 
-QString singleLine(const QString &text)
-{
-    return replaceBreaking(text, false);
-}
+QString singleLine(const QString &text) { return replaceBreaking(text, false); }
 
-QString lines(const QString &text)
-{
-    return replaceBreaking(text, true);
-}
+QString lines(const QString &text) { return replaceBreaking(text, true); }
 
-QString escapeMarkup(const QString &text)
-{
-    return text.toHtmlEscaped();
-}
+QString escapeMarkup(const QString &text) { return text.toHtmlEscaped(); }
 
 } // namespace BalloonText

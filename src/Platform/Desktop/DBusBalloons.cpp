@@ -66,8 +66,8 @@ void DBusBalloons::send(const Request &request)
         hints.insert(QStringLiteral("image-data"), QVariant::fromValue(imageData(request.icon)));
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     call << m_applicationName << m_currentId << QString() << BalloonText::singleLine(request.title)
-         << BalloonText::escapeMarkup(BalloonText::lines(request.text))
-         << QStringList{DefaultAction, QString()} << hints << ServerDecidesExpiry;
+         << BalloonText::escapeMarkup(BalloonText::lines(request.text)) << QStringList{DefaultAction, QString()}
+         << hints << ServerDecidesExpiry;
     m_callPending = true;
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call, CallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

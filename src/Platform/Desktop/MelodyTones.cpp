@@ -9,16 +9,19 @@ namespace MelodyTones {
 namespace {
 
 constexpr std::array<Tone, 7> Melody{{
-    {900, 50}, {1200, 50}, {1500, 50}, {1200, 50}, {900, 50}, {1200, 50}, {1500, 50},
+    {900, 50},
+    {1200, 50},
+    {1500, 50},
+    {1200, 50},
+    {900, 50},
+    {1200, 50},
+    {1500, 50},
 }};
 constexpr double Amplitude = 0.4 * 32767;
 
 } // namespace
 
-std::span<const Tone> newMailMelody()
-{
-    return Melody;
-}
+std::span<const Tone> newMailMelody() { return Melody; }
 
 std::vector<qint16> synthesize(std::span<const Tone> tones, int sampleRate)
 {

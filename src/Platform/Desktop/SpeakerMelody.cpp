@@ -11,8 +11,7 @@ public:
     BeepThread(AutoResetEvent &event, MelodyOutput &output)
         : Thread(QStringLiteral("VelmorantBeepThread")), m_event(event), m_output(output),
           m_samples(MelodyTones::synthesize(MelodyTones::newMailMelody()))
-    {
-    }
+    {}
     ~BeepThread() override { stop(); }
 
     void stop()
@@ -51,7 +50,4 @@ SpeakerMelody::~SpeakerMelody()
     m_thread->stop();
 }
 
-void SpeakerMelody::beep()
-{
-    m_event.set();
-}
+void SpeakerMelody::beep() { m_event.set(); }

@@ -67,6 +67,6 @@ bool X11FullScreenProbe::isFullScreenInFront()
         return false;
     const xcb_atom_t windowType = atom("_NET_WM_WINDOW_TYPE");
     const xcb_atom_t desktopType = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
-    return windowType == XCB_ATOM_NONE || desktopType == XCB_ATOM_NONE ||
-           !windowHasAtom(window, windowType, desktopType);
+    return windowType == XCB_ATOM_NONE || desktopType == XCB_ATOM_NONE
+           || !windowHasAtom(window, windowType, desktopType);
 }

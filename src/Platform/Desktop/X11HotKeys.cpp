@@ -50,8 +50,7 @@ std::unique_ptr<X11HotKeys> X11HotKeys::forApplication()
     return std::make_unique<X11HotKeys>(display->connection, display->root);
 }
 
-X11HotKeys::X11HotKeys(xcb_connection_t *connection, xcb_window_t root)
-    : m_connection(connection), m_root(root)
+X11HotKeys::X11HotKeys(xcb_connection_t *connection, xcb_window_t root) : m_connection(connection), m_root(root)
 {
     if (!m_connection)
         return;
@@ -126,8 +125,8 @@ bool X11HotKeys::grab(Entry &entry)
     std::vector<xcb_void_cookie_t> cookies;
     for (xcb_keycode_t keycode : keycodes) {
         for (uint16_t variant : lockVariants()) {
-            cookies.push_back(xcb_grab_key_checked(m_connection, 0, m_root, entry.modifiers | variant,
-                                                   keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            cookies.push_back(xcb_grab_key_checked(m_connection, 0, m_root, entry.modifiers | variant, keycode,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
     }
     bool refused = false;
@@ -167,8 +166,8 @@ uint16_t X11HotKeys::findNumLockMask()
 {
     uint16_t mask = XCB_MOD_MASK_2; // the usual place
     const std::vector<xcb_keycode_t> numLockCodes = keycodesOf(m_symbols, NumLockKeysym);
-    xcb_get_modifier_mapping_reply_t *reply = xcb_get_modifier_mapping_reply(
-        m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
+    xcb_get_modifier_mapping_reply_t *reply =
+        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
     if (!reply)
         return mask;
     const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply);
@@ -231,8 +230,8 @@ bool X11HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, q
         return false;
     const uint16_t modifiers = press->state & ComboMask;
     for (const auto &[id, entry] : m_entries) {
-        if (entry.modifiers == modifiers &&
-            std::find(entry.keycodes.begin(), entry.keycodes.end(), press->detail) != entry.keycodes.end()) {
+        if (entry.modifiers == modifiers
+            && std::find(entry.keycodes.begin(), entry.keycodes.end(), press->detail) != entry.keycodes.end()) {
             // The handler may change the table: leave the loop before calling it.
             const int firedId = id;
             if (m_handler)

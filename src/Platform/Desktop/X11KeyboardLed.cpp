@@ -20,7 +20,8 @@ bool X11KeyboardLed::anyKeyDown() const
     xcb_query_keymap_reply_t *reply = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
     if (!reply)
         return true; // cannot tell: leave the LED alone
-    const bool down = std::any_of(std::begin(reply->keys), std::end(reply->keys), [](uint8_t bits) { return bits != 0; });
+    const bool down =
+        std::any_of(std::begin(reply->keys), std::end(reply->keys), [](uint8_t bits) { return bits != 0; });
     std::free(reply);
     return down;
 }

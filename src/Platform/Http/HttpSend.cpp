@@ -18,10 +18,7 @@ void initialiseOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-CURL *handle(void *curl)
-{
-    return static_cast<CURL *>(curl);
-}
+CURL *handle(void *curl) { return static_cast<CURL *>(curl); }
 
 // libcurl keeps the list for the transfer; it is freed after the transfer.
 struct StringList
@@ -39,10 +36,7 @@ HttpSend::HttpSend()
     m_curl = curl_easy_init();
 }
 
-HttpSend::~HttpSend()
-{
-    curl_easy_cleanup(handle(m_curl));
-}
+HttpSend::~HttpSend() { curl_easy_cleanup(handle(m_curl)); }
 
 void HttpSend::setLimits(const HttpLimits &limits)
 {
@@ -109,8 +103,8 @@ size_t HttpSend::onHeader(char *data, size_t size, size_t count, void *self)
         // A new answer (after an interim one such as 100 Continue).
         client->m_headers.clear();
         const QList<QByteArray> parts = line.split(' ');
-        client->m_resultString = parts.size() > 2 ? QString::fromLatin1(line.mid(parts[0].size() + parts[1].size() + 2))
-                                                  : QString();
+        client->m_resultString =
+            parts.size() > 2 ? QString::fromLatin1(line.mid(parts[0].size() + parts[1].size() + 2)) : QString();
     }
     if (!line.isEmpty())
         client->m_headers.append(QString::fromLatin1(line));

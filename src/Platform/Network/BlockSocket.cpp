@@ -17,30 +17,15 @@
 
 namespace {
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-SocketError systemError(int error)
-{
-    return SocketError(error, systemText(error));
-}
+SocketError systemError(int error) { return SocketError(error, systemText(error)); }
 
-SocketError abortedError()
-{
-    return SocketError(ECONNABORTED, QStringLiteral("Connection aborted"));
-}
+SocketError abortedError() { return SocketError(ECONNABORTED, QStringLiteral("Connection aborted")); }
 
-SocketError closedError()
-{
-    return SocketError(ECONNRESET, QStringLiteral("Connection closed by peer"));
-}
+SocketError closedError() { return SocketError(ECONNRESET, QStringLiteral("Connection closed by peer")); }
 
-SocketError timedOutError()
-{
-    return systemError(ETIMEDOUT);
-}
+SocketError timedOutError() { return systemError(ETIMEDOUT); }
 
 QString endpointText(const sockaddr *address, socklen_t length)
 {
@@ -49,8 +34,8 @@ QString endpointText(const sockaddr *address, socklen_t length)
     if (getnameinfo(address, length, host, sizeof host, service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
         return {};
     const QString text = QString::fromLatin1(host);
-    return (address->sa_family == AF_INET6 ? QStringLiteral("[%1]").arg(text) : text) + QLatin1Char(':') +
-           QString::fromLatin1(service);
+    return (address->sa_family == AF_INET6 ? QStringLiteral("[%1]").arg(text) : text) + QLatin1Char(':')
+           + QString::fromLatin1(service);
 }
 
 struct AddressList
@@ -84,10 +69,7 @@ public:
 
     void send(const QByteArray &data) override { m_socket.sendAll(data, m_deadline, false); }
     QByteArray receiveLine() override { return m_socket.readLine(m_deadline, false, ProxyLineLimit); }
-    QByteArray receiveBytes(qsizetype count) override
-    {
-        return m_socket.readBytes(count, m_deadline, 0, false);
-    }
+    QByteArray receiveBytes(qsizetype count) override { return m_socket.readBytes(count, m_deadline, 0, false); }
 
 private:
     BlockSocket &m_socket;
@@ -116,14 +98,14 @@ BlockSocket::Config BlockSocket::config() const
     return *m_config;
 }
 
-template<typename Value>
+template <typename Value>
 void BlockSocket::setConfig(Value Config::*field, Value value)
 {
     std::lock_guard guard(m_configMutex);
     (*m_config).*field = std::move(value);
 }
 
-template<typename Value>
+template <typename Value>
 Value BlockSocket::configValue(Value Config::*field) const
 {
     std::lock_guard guard(m_configMutex);
@@ -165,7 +147,7 @@ void BlockSocket::monitor(bool writing, QByteArrayView data)
 
 // --- the frame of every operation ---
 
-template<typename Operation>
+template <typename Operation>
 auto BlockSocket::guarded(Operation operation, decltype(operation()) failed)
 {
     m_lastError = 0;
@@ -225,12 +207,9 @@ BlockSocket::Wait BlockSocket::waitFor(short events, Clock::time_point deadline)
 void BlockSocket::awaitReady(short events, Clock::time_point deadline)
 {
     switch (waitFor(events, deadline)) {
-    case Wait::Ready:
-        return;
-    case Wait::Aborted:
-        throw abortedError();
-    case Wait::TimedOut:
-        throw timedOutError();
+    case Wait::Ready: return;
+    case Wait::Aborted: throw abortedError();
+    case Wait::TimedOut: throw timedOutError();
     }
 }
 
@@ -286,10 +265,11 @@ QString BlockSocket::connectDirect(const QString &host, quint16 port, Clock::tim
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     AddressList addresses;
-    const int resolved = getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints,
-                                     &addresses.first);
+    const int resolved =
+        getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &addresses.first);
     if (resolved != 0) {
-        const QString reason = resolved == EAI_SYSTEM ? systemText(errno) : QString::fromLocal8Bit(gai_strerror(resolved));
+        const QString reason =
+            resolved == EAI_SYSTEM ? systemText(errno) : QString::fromLocal8Bit(gai_strerror(resolved));
         throw SocketError(EHOSTUNREACH, QStringLiteral("Cannot resolve %1: %2").arg(host, reason));
     }
     if (m_aborted.load())
@@ -327,14 +307,12 @@ bool BlockSocket::tryAddress(const sockaddr *address, socklen_t length, int fami
         return false;
     }
     switch (waitFor(POLLOUT, deadline)) {
-    case Wait::Aborted:
-        throw abortedError();
+    case Wait::Aborted: throw abortedError();
     case Wait::TimedOut:
         error = ETIMEDOUT;
         closeDescriptor();
         return false;
-    case Wait::Ready:
-        break;
+    case Wait::Ready: break;
     }
     int socketError = 0;
     socklen_t size = sizeof socketError;
@@ -379,60 +357,29 @@ void BlockSocket::handshake(Clock::time_point deadline)
 void BlockSocket::awaitTls(TlsSession::Result result, Clock::time_point deadline)
 {
     switch (result) {
-    case TlsSession::Result::Done:
-        return;
-    case TlsSession::Result::WantRead:
-        awaitReady(POLLIN, deadline);
-        return;
-    case TlsSession::Result::WantWrite:
-        awaitReady(POLLOUT, deadline);
-        return;
-    case TlsSession::Result::Closed:
-        throw closedError();
-    case TlsSession::Result::Failed:
-        throw SocketError(EPROTO, m_tls->errorText());
+    case TlsSession::Result::Done: return;
+    case TlsSession::Result::WantRead: awaitReady(POLLIN, deadline); return;
+    case TlsSession::Result::WantWrite: awaitReady(POLLOUT, deadline); return;
+    case TlsSession::Result::Closed: throw closedError();
+    case TlsSession::Result::Failed: throw SocketError(EPROTO, m_tls->errorText());
     }
 }
 
-bool BlockSocket::isTlsActive() const
-{
-    return m_tls && m_tls->isEstablished();
-}
+bool BlockSocket::isTlsActive() const { return m_tls && m_tls->isEstablished(); }
 
-long BlockSocket::verifyResult() const
-{
-    return m_tls ? m_tls->verifyResult() : 1;
-}
+long BlockSocket::verifyResult() const { return m_tls ? m_tls->verifyResult() : 1; }
 
-QString BlockSocket::verifyResultText() const
-{
-    return m_tls ? m_tls->verifyResultText() : QString();
-}
+QString BlockSocket::verifyResultText() const { return m_tls ? m_tls->verifyResultText() : QString(); }
 
-QString BlockSocket::sslVersion() const
-{
-    return m_tls ? m_tls->sslVersion() : QString();
-}
+QString BlockSocket::sslVersion() const { return m_tls ? m_tls->sslVersion() : QString(); }
 
-QString BlockSocket::cipherName() const
-{
-    return m_tls ? m_tls->cipherName() : QString();
-}
+QString BlockSocket::cipherName() const { return m_tls ? m_tls->cipherName() : QString(); }
 
-int BlockSocket::cipherBits() const
-{
-    return m_tls ? m_tls->cipherBits() : 0;
-}
+int BlockSocket::cipherBits() const { return m_tls ? m_tls->cipherBits() : 0; }
 
-int BlockSocket::cipherAlgBits() const
-{
-    return m_tls ? m_tls->cipherAlgBits() : 0;
-}
+int BlockSocket::cipherAlgBits() const { return m_tls ? m_tls->cipherAlgBits() : 0; }
 
-QString BlockSocket::peerName() const
-{
-    return m_tls ? m_tls->peerName() : QString();
-}
+QString BlockSocket::peerName() const { return m_tls ? m_tls->peerName() : QString(); }
 
 // --- close and abort ---
 

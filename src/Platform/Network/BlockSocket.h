@@ -51,7 +51,7 @@ public:
     BlockSocket &operator=(const BlockSocket &) = delete;
 
     // --- settings (any thread) ---
-    void setRaiseExcept(bool raise);                 // default true
+    void setRaiseExcept(bool raise); // default true
     bool raiseExcept() const;
     // For connect (all addresses together), the proxy dialogue and the TLS
     // handshake; 0 waits without a limit of our own. Default 60000.
@@ -122,11 +122,14 @@ private:
     struct Config;
 
     Config config() const;
-    template<typename Value> void setConfig(Value Config::*field, Value value);
-    template<typename Value> Value configValue(Value Config::*field) const;
+    template <typename Value>
+    void setConfig(Value Config::*field, Value value);
+    template <typename Value>
+    Value configValue(Value Config::*field) const;
     void status(SocketReason reason, const QString &value);
     void monitor(bool writing, QByteArrayView data);
-    template<typename Operation> auto guarded(Operation operation, decltype(operation()) failed);
+    template <typename Operation>
+    auto guarded(Operation operation, decltype(operation()) failed);
     void requireConnection() const;
 
     // Connects to the first address of host that answers; the peer's address text.
@@ -164,9 +167,9 @@ private:
     std::unique_ptr<TlsSession> m_tls;
     QString m_host; // as given to connect(): the TLS peer name
     bool m_connected = false;
-    QByteArray m_buffer;   // received, not yet read
+    QByteArray m_buffer; // received, not yet read
     qsizetype m_readPos = 0;
-    qsizetype m_scanPos = 0; // where the search for a line end goes on
+    qsizetype m_scanPos = 0;        // where the search for a line end goes on
     bool m_pendingLineFeed = false; // the last line ended at a CR: an LF next belongs to it
     int m_lastError = 0;
     QString m_lastErrorDesc;

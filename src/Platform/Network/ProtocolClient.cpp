@@ -5,13 +5,15 @@ ProtocolClient::~ProtocolClient() = default;
 
 namespace {
 
-template<typename Value> Value readLocked(std::mutex &mutex, const Value &field)
+template <typename Value>
+Value readLocked(std::mutex &mutex, const Value &field)
 {
     std::lock_guard guard(mutex);
     return field;
 }
 
-template<typename Value> void writeLocked(std::mutex &mutex, Value &field, const Value &value)
+template <typename Value>
+void writeLocked(std::mutex &mutex, Value &field, const Value &value)
 {
     std::lock_guard guard(mutex);
     field = value;
@@ -30,7 +32,4 @@ void ProtocolClient::setPassword(const QString &password) { writeLocked(m_mutex,
 int ProtocolClient::timeout() const { return readLocked(m_mutex, m_timeout); }
 void ProtocolClient::setTimeout(int milliseconds) { writeLocked(m_mutex, m_timeout, milliseconds); }
 
-QByteArray ProtocolClient::wireText(const QString &text)
-{
-    return text.toUtf8();
-}
+QByteArray ProtocolClient::wireText(const QString &text) { return text.toUtf8(); }

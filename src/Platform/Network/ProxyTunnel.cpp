@@ -13,15 +13,12 @@ namespace ProxyTunnel {
 namespace {
 
 // Proxy replies are outside input: shown only shortened and as Latin-1.
-QString shown(const QByteArray &reply)
-{
-    return QString::fromLatin1(reply.left(200));
-}
+QString shown(const QByteArray &reply) { return QString::fromLatin1(reply.left(200)); }
 
 void openHttp(Channel &channel, const ProxySettings &proxy, const QString &host, quint16 port)
 {
-    const QString authority = (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host) +
-                              QStringLiteral(":%1").arg(port);
+    const QString authority =
+        (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host) + QStringLiteral(":%1").arg(port);
     QByteArray request = "CONNECT " + authority.toUtf8() + " HTTP/1.1\r\nHost: " + authority.toUtf8() + "\r\n";
     if (!proxy.userName.isEmpty()) {
         const QByteArray credentials = proxy.userName.toUtf8() + ':' + proxy.password.toUtf8();
@@ -102,7 +99,9 @@ void openSocks5(Channel &channel, const ProxySettings &proxy, const QString &hos
     if (reply.at(0) != 5)
         throw SocketError(EPROTO, QStringLiteral("Invalid SOCKS5 proxy reply"));
     if (reply.at(1) != 0)
-        throw SocketError(ECONNREFUSED, QStringLiteral("SOCKS5 proxy: %1").arg(socksReplyText(static_cast<unsigned char>(reply.at(1)))));
+        throw SocketError(
+            ECONNREFUSED,
+            QStringLiteral("SOCKS5 proxy: %1").arg(socksReplyText(static_cast<unsigned char>(reply.at(1)))));
     switch (reply.at(3)) { // the bound address, unused
     case 1: channel.receiveBytes(4 + 2); break;
     case 4: channel.receiveBytes(16 + 2); break;
@@ -116,18 +115,15 @@ void openSocks5(Channel &channel, const ProxySettings &proxy, const QString &hos
 void open(Channel &channel, const ProxySettings &proxy, const QString &host, quint16 port)
 {
     // The host goes into the proxy's request line: no blanks or line ends.
-    const bool plain = !host.isEmpty() && std::all_of(host.begin(), host.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() != 0x7F; });
+    const bool plain = !host.isEmpty() && std::all_of(host.begin(), host.end(), [](QChar c) {
+        return c.unicode() > 0x20 && c.unicode() != 0x7F;
+    });
     if (proxy.type != ProxySettings::Type::None && !plain)
         throw SocketError(EINVAL, QStringLiteral("Invalid host name for the proxy: %1").arg(host.left(100)));
     switch (proxy.type) {
-    case ProxySettings::Type::None:
-        break;
-    case ProxySettings::Type::HttpConnect:
-        openHttp(channel, proxy, host, port);
-        break;
-    case ProxySettings::Type::Socks5:
-        openSocks5(channel, proxy, host, port);
-        break;
+    case ProxySettings::Type::None: break;
+    case ProxySettings::Type::HttpConnect: openHttp(channel, proxy, host, port); break;
+    case ProxySettings::Type::Socks5: openSocks5(channel, proxy, host, port); break;
     }
 }
 

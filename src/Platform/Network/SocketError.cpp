@@ -2,8 +2,7 @@
 
 SocketError::SocketError(int code, const QString &description)
     : std::runtime_error(format(code, description).toStdString()), m_code(code), m_description(description)
-{
-}
+{}
 
 QString SocketError::format(int code, const QString &description)
 {

@@ -16,5 +16,5 @@ enum class SocketReason : int {
     ReadCount = 10,
     WriteCount = 11,
     Wait = 12,
-    Error = 13,         // value: the error's message, "Socket error <code>: <description>"
+    Error = 13, // value: the error's message, "Socket error <code>: <description>"
 };

@@ -23,10 +23,7 @@ namespace {
 
 // A socket BIO of our own: OpenSSL's writes with write(2), which raises SIGPIPE
 // when the peer has gone.
-int socketOf(BIO *bio)
-{
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
-}
+int socketOf(BIO *bio) { return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio))); }
 
 int bioWrite(BIO *bio, const char *data, int size)
 {
@@ -46,10 +43,7 @@ int bioRead(BIO *bio, char *buffer, int size)
     return static_cast<int>(received);
 }
 
-long bioControl(BIO *, int command, long, void *)
-{
-    return command == BIO_CTRL_FLUSH ? 1 : 0;
-}
+long bioControl(BIO *, int command, long, void *) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
 
 int bioCreate(BIO *bio)
 {
@@ -175,14 +169,10 @@ TlsSession::Result TlsSession::outcome(int ret, const char *what)
 {
     const int error = SSL_get_error(m_ssl, ret);
     switch (error) {
-    case SSL_ERROR_WANT_READ:
-        return Result::WantRead;
-    case SSL_ERROR_WANT_WRITE:
-        return Result::WantWrite;
-    case SSL_ERROR_ZERO_RETURN:
-        return Result::Closed;
-    default:
-        break;
+    case SSL_ERROR_WANT_READ: return Result::WantRead;
+    case SSL_ERROR_WANT_WRITE: return Result::WantWrite;
+    case SSL_ERROR_ZERO_RETURN: return Result::Closed;
+    default: break;
     }
     const int systemError = errno;
     QString reasons = takeOpenSslErrors();
@@ -241,10 +231,7 @@ void TlsSession::shutdown()
     }
 }
 
-long TlsSession::verifyResult() const
-{
-    return m_chainChecked ? SSL_get_verify_result(m_ssl) : 1;
-}
+long TlsSession::verifyResult() const { return m_chainChecked ? SSL_get_verify_result(m_ssl) : 1; }
 
 QString TlsSession::verifyResultText() const
 {

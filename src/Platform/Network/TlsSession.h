@@ -44,10 +44,10 @@ public:
     // an X509_V_ERR_* code); 1 while no certificate has been checked.
     long verifyResult() const;
     QString verifyResultText() const;
-    QString sslVersion() const;  // "TLSv1.3"; empty before the handshake
+    QString sslVersion() const; // "TLSv1.3"; empty before the handshake
     QString cipherName() const;
-    int cipherBits() const;      // secret bits used
-    int cipherAlgBits() const;   // bits of the algorithm
+    int cipherBits() const;    // secret bits used
+    int cipherAlgBits() const; // bits of the algorithm
     // The common name of the peer certificate's subject (the whole subject when
     // it has none); empty without a certificate.
     QString peerName() const;

@@ -18,15 +18,11 @@ QString text(const Translate &translate, const char *english)
 const char *verificationWord(long code)
 {
     switch (code) {
-    case 10:
-        return N_("Expired");
+    case 10: return N_("Expired");
     case 18:
-    case 19:
-        return N_("Self Signed");
-    case 62:
-        return N_("Hostname Mismatch");
-    default:
-        return N_("Failed");
+    case 19: return N_("Self Signed");
+    case 62: return N_("Hostname Mismatch");
+    default: return N_("Failed");
     }
 }
 
@@ -36,8 +32,8 @@ QString certificateText(long verifyCode, const Translate &translate)
 {
     if (verifyCode == 0)
         return text(translate, N_("Validation Result")) + QStringLiteral(": ") + text(translate, N_("Verified"));
-    return text(translate, N_("SSL Certificate Verification Error")) + QStringLiteral(": ") +
-           text(translate, verificationWord(verifyCode)) + QStringLiteral(" (Code %1)").arg(verifyCode);
+    return text(translate, N_("SSL Certificate Verification Error")) + QStringLiteral(": ")
+           + text(translate, verificationWord(verifyCode)) + QStringLiteral(" (Code %1)").arg(verifyCode);
 }
 
 QString certificateText(const BlockSocket &socket, const Translate &translate)
@@ -70,10 +66,11 @@ QString tlsInfo(bool tlsInUse, const BlockSocket *socket, const Translate &trans
     if (const QString cipher = socket->cipherName(); !cipher.isEmpty())
         info += text(translate, N_("Cipher")) + separator + cipher + lineEnd;
     if (const int bits = socket->cipherBits(); bits > 0)
-        info += text(translate, N_("Used Bit Length")) + separator + QString::number(bits) + QStringLiteral(" bit") + lineEnd;
+        info += text(translate, N_("Used Bit Length")) + separator + QString::number(bits) + QStringLiteral(" bit")
+                + lineEnd;
     if (const int bits = socket->cipherAlgBits(); bits > 0)
-        info += text(translate, N_("Algorithm Bit Length")) + separator + QString::number(bits) + QStringLiteral(" bit") +
-                lineEnd;
+        info += text(translate, N_("Algorithm Bit Length")) + separator + QString::number(bits) + QStringLiteral(" bit")
+                + lineEnd;
     if (const QString peer = socket->peerName(); !peer.isEmpty())
         info += text(translate, N_("Peer Name")) + separator + peer + lineEnd;
     return info + lineEnd + certificateText(*socket, translate);

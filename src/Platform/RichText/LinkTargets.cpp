@@ -9,16 +9,22 @@ constexpr QStringView prefixes[] = {u"http://", u"https://", u"mailto:"};
 bool endsAddress(QChar c)
 {
     const char16_t u = c.unicode();
-    return u <= 32 || u == 127 || u == u'<' || u == u'>' || u == u'"' || c.isSpace() ||
-           (u >= 0x80 && u < 0xA0);
+    return u <= 32 || u == 127 || u == u'<' || u == u'>' || u == u'"' || c.isSpace() || (u >= 0x80 && u < 0xA0);
 }
 
 // Punctuation that ends a sentence or a quotation rather than the address.
 bool isTrailingPunctuation(QChar c)
 {
     switch (c.unicode()) {
-    case u'.': case u',': case u';': case u':': case u'!': case u'?': case u'\'': case u']': case u'}':
-        return true;
+    case u'.':
+    case u',':
+    case u';':
+    case u':':
+    case u'!':
+    case u'?':
+    case u'\'':
+    case u']':
+    case u'}': return true;
     default:
         // Quotation marks of every language: guillemets, curly quotes.
         return c.category() == QChar::Punctuation_InitialQuote || c.category() == QChar::Punctuation_FinalQuote;

@@ -16,7 +16,8 @@ bool isAllowed(const QUrl &url);
 // The parsed target when the text is an allowed address, else an invalid QUrl.
 QUrl parse(QStringView text);
 
-struct Found {
+struct Found
+{
     qsizetype start = 0;
     qsizetype length = 0;
     QUrl url;

@@ -23,22 +23,93 @@ enum class Destination { Text, Skip, ColorTable, Field, FieldInstruction };
 bool isSkippedDestination(QStringView word)
 {
     static const QStringView words[] = {
-        u"fonttbl", u"stylesheet", u"info", u"pict", u"object", u"objdata", u"objclass", u"result",
-        u"header", u"headerl", u"headerr", u"headerf", u"footer", u"footerl", u"footerr", u"footerf",
-        u"footnote", u"annotation", u"atnid", u"atnauthor", u"xe", u"tc", u"txe", u"rxe", u"bkmkstart",
-        u"bkmkend", u"listtable", u"listoverridetable", u"revtbl", u"rsidtbl", u"filetbl", u"themedata",
-        u"colorschememapping", u"datastore", u"latentstyles", u"generator", u"nonshppict", u"shppict",
-        u"shp", u"shpinst", u"shptxt", u"sp", u"sn", u"sv", u"datafield", u"formfield", u"docvar",
-        u"userprops", u"xmlnstbl", u"author", u"operator", u"title", u"subject", u"keywords", u"comment",
-        u"doccomm", u"company", u"category", u"listtext", u"pntext", u"pntxta", u"pntxtb", u"falt",
-        u"panose", u"leveltext", u"levelnumbers", u"mmathPr", u"pgdsctbl", u"template", u"buptim",
-        u"creatim", u"revtim", u"printim", u"hlinkbase", u"background", u"ftnsep", u"ftnsepc",
-        u"ftncn", u"aftnsep", u"aftnsepc", u"aftncn",
+        u"fonttbl",
+        u"stylesheet",
+        u"info",
+        u"pict",
+        u"object",
+        u"objdata",
+        u"objclass",
+        u"result",
+        u"header",
+        u"headerl",
+        u"headerr",
+        u"headerf",
+        u"footer",
+        u"footerl",
+        u"footerr",
+        u"footerf",
+        u"footnote",
+        u"annotation",
+        u"atnid",
+        u"atnauthor",
+        u"xe",
+        u"tc",
+        u"txe",
+        u"rxe",
+        u"bkmkstart",
+        u"bkmkend",
+        u"listtable",
+        u"listoverridetable",
+        u"revtbl",
+        u"rsidtbl",
+        u"filetbl",
+        u"themedata",
+        u"colorschememapping",
+        u"datastore",
+        u"latentstyles",
+        u"generator",
+        u"nonshppict",
+        u"shppict",
+        u"shp",
+        u"shpinst",
+        u"shptxt",
+        u"sp",
+        u"sn",
+        u"sv",
+        u"datafield",
+        u"formfield",
+        u"docvar",
+        u"userprops",
+        u"xmlnstbl",
+        u"author",
+        u"operator",
+        u"title",
+        u"subject",
+        u"keywords",
+        u"comment",
+        u"doccomm",
+        u"company",
+        u"category",
+        u"listtext",
+        u"pntext",
+        u"pntxta",
+        u"pntxtb",
+        u"falt",
+        u"panose",
+        u"leveltext",
+        u"levelnumbers",
+        u"mmathPr",
+        u"pgdsctbl",
+        u"template",
+        u"buptim",
+        u"creatim",
+        u"revtim",
+        u"printim",
+        u"hlinkbase",
+        u"background",
+        u"ftnsep",
+        u"ftnsepc",
+        u"ftncn",
+        u"aftnsep",
+        u"aftnsepc",
+        u"aftncn",
     };
     return std::find(std::begin(words), std::end(words), word) != std::end(words);
 }
 
-struct Format {
+struct Format
+{
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -53,18 +124,20 @@ size_t qHash(const Format &f, size_t seed = 0)
     return qHashMulti(seed, f.bold, f.italic, f.underline, f.color, f.link);
 }
 
-struct State {
+struct State
+{
     Format format;
     Destination destination = Destination::Text;
     bool centred = false;
     int unicodeSkip = 1;
-    bool starred = false;    // the group began with \*
-    int fieldLevel = -1;     // stack index of the enclosing \field group
-    QString instruction;     // a \field group's instruction text
+    bool starred = false; // the group began with \*
+    int fieldLevel = -1;  // stack index of the enclosing \field group
+    QString instruction;  // a \field group's instruction text
     bool instructionTooLong = false;
 };
 
-struct Run {
+struct Run
+{
     qsizetype start;
     Format format;
 };
@@ -72,8 +145,7 @@ struct Run {
 class Reader
 {
 public:
-    Reader(QTextDocument &document, const Options &options)
-        : document(document), options(options), cursor(&document)
+    Reader(QTextDocument &document, const Options &options) : document(document), options(options), cursor(&document)
     {
         stack.reserve(maxDepth + 1);
         stack.append(State());
@@ -156,9 +228,7 @@ private:
             return;
         State &s = state();
         switch (s.destination) {
-        case Destination::Text:
-            addText(c);
-            break;
+        case Destination::Text: addText(c); break;
         case Destination::ColorTable:
             if (c == u';')
                 endColor();
@@ -174,8 +244,7 @@ private:
             break;
         }
         case Destination::Skip:
-        case Destination::Field:
-            break;
+        case Destination::Field: break;
         }
     }
 
@@ -190,21 +259,11 @@ private:
         }
         ++pos;
         switch (c.unicode()) {
-        case u'\'':
-            hexCharacter();
-            return;
-        case u'*':
-            state().starred = true;
-            return;
-        case u'~':
-            character(QChar(0xA0));
-            return;
-        case u'_':
-            character(QChar(0x2011));
-            return;
-        case u'-':
-            swallowedAsFallback();
-            return;
+        case u'\'': hexCharacter(); return;
+        case u'*': state().starred = true; return;
+        case u'~': character(QChar(0xA0)); return;
+        case u'_': character(QChar(0x2011)); return;
+        case u'-': swallowedAsFallback(); return;
         case u'\n':
         case u'\r':
             if (!swallowedAsFallback())
@@ -247,14 +306,15 @@ private:
     void controlWord()
     {
         const qsizetype start = pos;
-        while (pos < text.size() && ((text[pos] >= u'a' && text[pos] <= u'z') || (text[pos] >= u'A' && text[pos] <= u'Z')))
+        while (pos < text.size()
+               && ((text[pos] >= u'a' && text[pos] <= u'z') || (text[pos] >= u'A' && text[pos] <= u'Z')))
             ++pos;
         const QStringView word = text.mid(start, std::min<qsizetype>(pos - start, 32));
         bool hasParameter = false;
         bool negative = false;
         qint64 parameter = 0;
-        if (pos < text.size() && text[pos] == u'-' && pos + 1 < text.size() && text[pos + 1].isDigit() &&
-            text[pos + 1].unicode() < 128) {
+        if (pos < text.size() && text[pos] == u'-' && pos + 1 < text.size() && text[pos + 1].isDigit()
+            && text[pos + 1].unicode() < 128) {
             negative = true;
             ++pos;
         }

@@ -19,7 +19,8 @@ constexpr int maxDepth = 32;
 // after a blank where there is one in the second half; the text stays whole.
 constexpr qsizetype maxBlockLength = 8192;
 
-struct Options {
+struct Options
+{
     // Addresses in the text (http, https, mailto) become links.
     bool detectLinks = false;
     // Colour of link text; an invalid colour keeps the text's own colour.

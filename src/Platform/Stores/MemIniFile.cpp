@@ -21,8 +21,7 @@ std::optional<qint32> parseInteger(QStringView text)
 
 } // namespace
 
-MemIniFile::MemIniFile(const QString &fileName)
-    : path(fileName)
+MemIniFile::MemIniFile(const QString &fileName) : path(fileName)
 {
     if (const auto bytes = StoreFile::read(path))
         document = IniDocument::parse(*bytes);
@@ -54,10 +53,7 @@ void MemIniFile::writeInteger(const QString &section, const QString &key, qint32
     writeString(section, key, QString::number(value));
 }
 
-void MemIniFile::eraseSection(const QString &section)
-{
-    document.sections.remove(section);
-}
+void MemIniFile::eraseSection(const QString &section) { document.sections.remove(section); }
 
 void MemIniFile::deleteKey(const QString &section, const QString &key)
 {
@@ -71,7 +67,4 @@ bool MemIniFile::valueExists(const QString &section, const QString &key) const
     return keys && keys->find(key);
 }
 
-void MemIniFile::updateFile()
-{
-    StoreFile::writeAtomically(path, document.serialize());
-}
+void MemIniFile::updateFile() { StoreFile::writeAtomically(path, document.serialize()); }

@@ -17,17 +17,11 @@ QString RegistryStore::defaultHiveFile()
     return XdgFolders::configHome() + QStringLiteral("/Kestrovan/Velmorant/settings.reg");
 }
 
-RegistryStore::RegistryStore()
-    : RegistryStore(defaultHiveFile())
-{
-}
+RegistryStore::RegistryStore() : RegistryStore(defaultHiveFile()) {}
 
 RegistryStore::RegistryStore(const QString &hiveFile, std::chrono::milliseconds lockTimeout)
-    : path(hiveFile)
-    , lockTimeout(lockTimeout)
-    , hive(readHive())
-{
-}
+    : path(hiveFile), lockTimeout(lockTimeout), hive(readHive())
+{}
 
 RegistryText::Hive RegistryStore::readHive() const
 {
@@ -38,10 +32,7 @@ RegistryText::Hive RegistryStore::readHive() const
     return result;
 }
 
-QString RegistryStore::keyOf(const QString &section)
-{
-    return programKey + u'\\' + section;
-}
+QString RegistryStore::keyOf(const QString &section) { return programKey + u'\\' + section; }
 
 const Value *RegistryStore::find(const QString &section, const QString &key) const
 {
@@ -82,7 +73,8 @@ qint32 RegistryStore::readInteger(const QString &section, const QString &key, qi
 
 void RegistryStore::writeInteger(const QString &section, const QString &key, qint32 value)
 {
-    change({Operation::Kind::SetValue, keyOf(section), key, Value{Value::Type::DWord, {}, static_cast<quint32>(value)}});
+    change(
+        {Operation::Kind::SetValue, keyOf(section), key, Value{Value::Type::DWord, {}, static_cast<quint32>(value)}});
 }
 
 void RegistryStore::eraseSection(const QString &section)

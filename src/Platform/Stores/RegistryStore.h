@@ -24,8 +24,7 @@ public:
     // Opens the hive (a missing file is an empty hive); throws StoreError when
     // the file exists but cannot be read.
     RegistryStore();
-    explicit RegistryStore(const QString &hiveFile,
-                           std::chrono::milliseconds lockTimeout = std::chrono::seconds(10));
+    explicit RegistryStore(const QString &hiveFile, std::chrono::milliseconds lockTimeout = std::chrono::seconds(10));
 
     const QString &hiveFile() const { return path; }
 

@@ -144,7 +144,7 @@ DataResult parseData(QStringView data, Value &value)
 bool isKeyPrefix(QStringView key, QStringView path)
 {
     return path.size() > key.size() && path[key.size()] == u'\\'
-        && path.first(key.size()).compare(key, Qt::CaseInsensitive) == 0;
+           && path.first(key.size()).compare(key, Qt::CaseInsensitive) == 0;
 }
 
 QString escaped(const QString &text)
@@ -234,16 +234,10 @@ Parsed parse(QByteArrayView bytes)
         }
         Value value;
         switch (parseData(rest.sliced(1), value)) {
-        case DataResult::Value:
-            parsed.operations.append({Operation::Kind::SetValue, key, *name, value});
-            break;
-        case DataResult::Delete:
-            parsed.operations.append({Operation::Kind::DeleteValue, key, *name, {}});
-            break;
+        case DataResult::Value: parsed.operations.append({Operation::Kind::SetValue, key, *name, value}); break;
+        case DataResult::Delete: parsed.operations.append({Operation::Kind::DeleteValue, key, *name, {}}); break;
         case DataResult::Unsupported:
-        case DataResult::Invalid:
-            ++parsed.skippedLines;
-            break;
+        case DataResult::Invalid: ++parsed.skippedLines; break;
         }
     }
     return parsed;
@@ -252,17 +246,13 @@ Parsed parse(QByteArrayView bytes)
 void apply(Hive &hive, const Operation &operation)
 {
     switch (operation.kind) {
-    case Operation::Kind::CreateKey:
-        hive.obtain(operation.key);
-        break;
+    case Operation::Kind::CreateKey: hive.obtain(operation.key); break;
     case Operation::Kind::DeleteKey:
         hive.removeIf([&](const QString &path) {
             return path.compare(operation.key, Qt::CaseInsensitive) == 0 || isKeyPrefix(operation.key, path);
         });
         break;
-    case Operation::Kind::SetValue:
-        hive.obtain(operation.key).obtain(operation.name) = operation.value;
-        break;
+    case Operation::Kind::SetValue: hive.obtain(operation.key).obtain(operation.name) = operation.value; break;
     case Operation::Kind::DeleteValue:
         if (Key *key = hive.find(operation.key))
             key->remove(operation.name);
@@ -276,7 +266,8 @@ QByteArray serialize(const Hive &hive)
     for (const auto &[path, key] : hive) {
         text += u'[' + path + QStringLiteral("]\r\n");
         for (const auto &[name, value] : key)
-            text += (name.isEmpty() ? QStringLiteral("@") : escaped(name)) + u'=' + dataText(value) + QStringLiteral("\r\n");
+            text += (name.isEmpty() ? QStringLiteral("@") : escaped(name)) + u'=' + dataText(value)
+                    + QStringLiteral("\r\n");
         text += QStringLiteral("\r\n");
     }
     return AnsiText::encode(text);

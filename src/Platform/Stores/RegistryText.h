@@ -30,16 +30,16 @@ struct Operation
 {
     enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
     Kind kind = Kind::CreateKey;
-    QString key;   // full path
-    QString name;  // value name, "" for the unnamed value
+    QString key;  // full path
+    QString name; // value name, "" for the unnamed value
     Value value;
 };
 
 struct Parsed
 {
-    bool hasHeader = false;        // the first line is "REGEDIT4"
-    QList<Operation> operations;   // in file order
-    int skippedLines = 0;          // lines not understood, and values of other types
+    bool hasHeader = false;      // the first line is "REGEDIT4"
+    QList<Operation> operations; // in file order
+    int skippedLines = 0;        // lines not understood, and values of other types
 };
 
 Parsed parse(QByteArrayView bytes);

@@ -10,11 +10,7 @@
 class StoreError : public std::runtime_error
 {
 public:
-    explicit StoreError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , text(message)
-    {
-    }
+    explicit StoreError(const QString &message) : std::runtime_error(message.toStdString()), text(message) {}
     const QString &message() const { return text; }
 
 private:

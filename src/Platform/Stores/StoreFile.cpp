@@ -57,14 +57,10 @@ Text decode(QByteArrayView bytes)
 QByteArray encode(const QString &text, Encoding encoding)
 {
     switch (encoding) {
-    case Encoding::Utf8Bom:
-        return "\xEF\xBB\xBF" + text.toUtf8();
-    case Encoding::Utf16LE:
-        return "\xFF\xFE" + QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(text));
-    case Encoding::Utf16BE:
-        return "\xFE\xFF" + QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(text));
-    case Encoding::Utf8:
-        break;
+    case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + text.toUtf8();
+    case Encoding::Utf16LE: return "\xFF\xFE" + QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(text));
+    case Encoding::Utf16BE: return "\xFE\xFF" + QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(text));
+    case Encoding::Utf8: break;
     }
     return text.toUtf8();
 }

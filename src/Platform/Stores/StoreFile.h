@@ -9,9 +9,9 @@
 namespace StoreFile {
 
 enum class Encoding {
-    Utf8,        // no byte-order mark: UTF-8 (windows-1252 for a line whose bytes are not UTF-8)
+    Utf8, // no byte-order mark: UTF-8 (windows-1252 for a line whose bytes are not UTF-8)
     Utf8Bom,
-    Utf16LE,     // with its mark
+    Utf16LE, // with its mark
     Utf16BE,
 };
 

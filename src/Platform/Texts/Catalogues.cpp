@@ -77,10 +77,7 @@ void Translator::use(std::shared_ptr<const MoCatalog> next)
     catalogue = std::move(next);
 }
 
-bool Translator::hasCatalogue() const
-{
-    return current() != nullptr;
-}
+bool Translator::hasCatalogue() const { return current() != nullptr; }
 
 std::shared_ptr<const MoCatalog> Translator::current() const
 {

@@ -16,10 +16,7 @@ QChar separatorIn(const QString &format, QChar fallback)
     return fallback;
 }
 
-QString twoDigits(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
+QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
 bool startsWithNoCase(QStringView text, qsizetype pos, QLatin1StringView what)
 {
@@ -57,8 +54,7 @@ class Writer
 public:
     Writer(const QDateTime &when, const QLocale &locale, bool twelveHour)
         : date(when.date()), time(when.time()), locale(locale), twelveHour(twelveHour)
-    {
-    }
+    {}
 
     QString run(QStringView pattern)
     {
@@ -132,20 +128,30 @@ private:
         afterHour = false;
         switch (letter) {
         case u'd':
-            if (count == 1) out += QString::number(date.day());
-            else if (count == 2) out += twoDigits(date.day());
-            else if (count == 3) out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
-            else if (count == 4) out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
-            else if (count == 5) out += locale.toString(date, QLocale::ShortFormat);
-            else out += locale.toString(date, QLocale::LongFormat);
+            if (count == 1)
+                out += QString::number(date.day());
+            else if (count == 2)
+                out += twoDigits(date.day());
+            else if (count == 3)
+                out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+            else if (count == 4)
+                out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+            else if (count == 5)
+                out += locale.toString(date, QLocale::ShortFormat);
+            else
+                out += locale.toString(date, QLocale::LongFormat);
             return true;
         case u'm':
             if (wasAfterHour && count <= 2)
                 out += count == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
-            else if (count == 1) out += QString::number(date.month());
-            else if (count == 2) out += twoDigits(date.month());
-            else if (count == 3) out += locale.monthName(date.month(), QLocale::ShortFormat);
-            else out += locale.monthName(date.month(), QLocale::LongFormat);
+            else if (count == 1)
+                out += QString::number(date.month());
+            else if (count == 2)
+                out += twoDigits(date.month());
+            else if (count == 3)
+                out += locale.monthName(date.month(), QLocale::ShortFormat);
+            else
+                out += locale.monthName(date.month(), QLocale::LongFormat);
             return true;
         case u'y':
             out += count <= 2 ? twoDigits(date.year() % 100)
@@ -155,19 +161,13 @@ private:
             out += count == 1 ? QString::number(hour()) : twoDigits(hour());
             afterHour = true;
             return true;
-        case u'n':
-            out += count == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
-            return true;
-        case u's':
-            out += count == 1 ? QString::number(time.second()) : twoDigits(time.second());
-            return true;
+        case u'n': out += count == 1 ? QString::number(time.minute()) : twoDigits(time.minute()); return true;
+        case u's': out += count == 1 ? QString::number(time.second()) : twoDigits(time.second()); return true;
         case u'z':
             out += count < 3 ? QString::number(time.msec())
                              : QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
             return true;
-        case u't':
-            out += locale.toString(time, count == 1 ? QLocale::ShortFormat : QLocale::LongFormat);
-            return true;
+        case u't': out += locale.toString(time, count == 1 ? QLocale::ShortFormat : QLocale::LongFormat); return true;
         case u'c':
             out += locale.toString(date, QLocale::ShortFormat);
             if (time != QTime(0, 0))
@@ -183,15 +183,9 @@ private:
 
 } // namespace
 
-QChar dateSeparator(const QLocale &locale)
-{
-    return separatorIn(locale.dateFormat(QLocale::ShortFormat), u'/');
-}
+QChar dateSeparator(const QLocale &locale) { return separatorIn(locale.dateFormat(QLocale::ShortFormat), u'/'); }
 
-QChar timeSeparator(const QLocale &locale)
-{
-    return separatorIn(locale.timeFormat(QLocale::ShortFormat), u':');
-}
+QChar timeSeparator(const QLocale &locale) { return separatorIn(locale.timeFormat(QLocale::ShortFormat), u':'); }
 
 QString format(const QString &pattern, const QDateTime &when, const QLocale &locale)
 {

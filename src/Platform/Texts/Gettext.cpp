@@ -13,10 +13,7 @@ void install(Translate translate, TranslatePlural translatePlural)
     installedTranslatePlural = std::move(translatePlural);
 }
 
-QString _(const char *text)
-{
-    return installedTranslate ? installedTranslate(text) : QString::fromUtf8(text);
-}
+QString _(const char *text) { return installedTranslate ? installedTranslate(text) : QString::fromUtf8(text); }
 
 QString _n(const char *singular, const char *plural, qint64 count)
 {

@@ -15,16 +15,11 @@ struct PluralForms::Node
     unsigned long eval(unsigned long n) const
     {
         switch (kind) {
-        case Kind::Number:
-            return number;
-        case Kind::Variable:
-            return n;
-        case Kind::Unary:
-            return a->eval(n) == 0 ? 1 : 0;
-        case Kind::Conditional:
-            return a->eval(n) != 0 ? b->eval(n) : c->eval(n);
-        case Kind::Binary:
-            break;
+        case Kind::Number: return number;
+        case Kind::Variable: return n;
+        case Kind::Unary: return a->eval(n) == 0 ? 1 : 0;
+        case Kind::Conditional: return a->eval(n) != 0 ? b->eval(n) : c->eval(n);
+        case Kind::Binary: break;
         }
         const std::string_view o(op);
         const unsigned long x = a->eval(n);
@@ -33,18 +28,29 @@ struct PluralForms::Node
         if (o == "&&")
             return (x != 0 && b->eval(n) != 0) ? 1 : 0;
         const unsigned long y = b->eval(n);
-        if (o == "==") return x == y;
-        if (o == "!=") return x != y;
-        if (o == "<") return x < y;
-        if (o == "<=") return x <= y;
-        if (o == ">") return x > y;
-        if (o == ">=") return x >= y;
-        if (o == "+") return x + y;
-        if (o == "-") return x - y;
-        if (o == "*") return x * y;
+        if (o == "==")
+            return x == y;
+        if (o == "!=")
+            return x != y;
+        if (o == "<")
+            return x < y;
+        if (o == "<=")
+            return x <= y;
+        if (o == ">")
+            return x > y;
+        if (o == ">=")
+            return x >= y;
+        if (o == "+")
+            return x + y;
+        if (o == "-")
+            return x - y;
+        if (o == "*")
+            return x * y;
         // A catalogue's division by zero must not end the program.
-        if (o == "/") return y == 0 ? 0 : x / y;
-        if (o == "%") return y == 0 ? 0 : x % y;
+        if (o == "/")
+            return y == 0 ? 0 : x / y;
+        if (o == "%")
+            return y == 0 ? 0 : x % y;
         return 0;
     }
 };

@@ -7,10 +7,7 @@ namespace ProgramDates {
 
 namespace {
 
-QString dateTimePattern()
-{
-    return Gettext::_("dd'/'mm'/'yyyy hh':'nn':'ss");
-}
+QString dateTimePattern() { return Gettext::_("dd'/'mm'/'yyyy hh':'nn':'ss"); }
 
 // The pattern up to its first blank outside quotes: the date.
 QString datePart(const QString &pattern)
@@ -32,14 +29,8 @@ QString datePart(const QString &pattern)
 
 } // namespace
 
-QString dateTime(const QDateTime &when)
-{
-    return DatePattern::format(dateTimePattern(), when);
-}
+QString dateTime(const QDateTime &when) { return DatePattern::format(dateTimePattern(), when); }
 
-QString date(const QDateTime &when)
-{
-    return DatePattern::format(datePart(dateTimePattern()), when);
-}
+QString date(const QDateTime &when) { return DatePattern::format(datePart(dateTimePattern()), when); }
 
 } // namespace ProgramDates

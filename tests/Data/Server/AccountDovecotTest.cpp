@@ -12,7 +12,7 @@
 
 namespace {
 
-template<typename Account>
+template <typename Account>
 void pointAccountAt(Account &account, const PeerMailbox &box, const char *portVariable, bool implicitTls = false,
                     bool startTls = false)
 {
@@ -22,16 +22,12 @@ void pointAccountAt(Account &account, const PeerMailbox &box, const char *portVa
     account.setIntervals(5, 3);
 }
 
-Mail *mailWithUid(BasePropertyServer &account, const QString &uid)
-{
-    return account.getMailList().findByUid(uid);
-}
+Mail *mailWithUid(BasePropertyServer &account, const QString &uid) { return account.getMailList().findByUid(uid); }
 
 } // namespace
 
 class Pop3AccountDovecot : public AccountFixture
-{
-};
+{};
 
 TEST_F(Pop3AccountDovecot, ChecksNewMailIntoTheMailList)
 {
@@ -52,7 +48,8 @@ TEST_F(Pop3AccountDovecot, ChecksNewMailIntoTheMailList)
     EXPECT_EQ(first->getNumber(), 1);
     EXPECT_FALSE(first->isRead());
     EXPECT_GT(first->getReceivedDate(), 0);
-    EXPECT_EQ(account.getMailList().get(2)->getSubject(), QStringLiteral(u"\u00dcn\u00efc\u00f6d\u00e9 Gr\u00fc\u00dfe \u2713 #2"));
+    EXPECT_EQ(account.getMailList().get(2)->getSubject(),
+              QStringLiteral(u"\u00dcn\u00efc\u00f6d\u00e9 Gr\u00fc\u00dfe \u2713 #2"));
     for (const Mail *mail : mailsOf(account)) {
         EXPECT_TRUE(mail->isStored() && isCached(mail)) << mail->getUid().toStdString();
         EXPECT_TRUE(mail->isSwappedOut()) << "dropped from memory once stored";
@@ -117,8 +114,7 @@ TEST_F(Pop3AccountDovecot, WrongPasswordEndsTheCheckWithTheServersReason)
 }
 
 class ImapAccountDovecot : public AccountFixture
-{
-};
+{};
 
 TEST_F(ImapAccountDovecot, ChecksNewMailWithTheServersReadFlags)
 {

@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template<typename Account>
+template <typename Account>
 void pointAccountAt(Account &account, const FakeServer &server, bool startTls = false)
 {
     account.setLogin(QStringLiteral("127.0.0.1"), QStringLiteral("user"), QStringLiteral("secret"));
@@ -31,7 +31,9 @@ FakeServer &imapCheckStart(FakeServer &server, int &tag, bool list, const QList<
         server.expectLine(t + " LIST \"\" *").sendLine("* LIST () \"/\" INBOX").sendLine(t + " OK");
     }
     t = next();
-    server.expectLine(t + " SELECT \"INBOX\"").sendLine("* " + QByteArray::number(exists) + " EXISTS").sendLine(t + " OK");
+    server.expectLine(t + " SELECT \"INBOX\"")
+        .sendLine("* " + QByteArray::number(exists) + " EXISTS")
+        .sendLine(t + " OK");
     t = next();
     server.expectLine(t + " STATUS \"INBOX\" (UNSEEN)").sendLine("* STATUS INBOX (UNSEEN 1)").sendLine(t + " OK");
     t = next();
@@ -44,8 +46,7 @@ FakeServer &imapCheckStart(FakeServer &server, int &tag, bool list, const QList<
 } // namespace
 
 class AccountAgainstFakeServer : public AccountFixture
-{
-};
+{};
 
 TEST_F(AccountAgainstFakeServer, ImapWithoutStartTlsFailsAndNeverSendsThePassword)
 {
@@ -93,10 +94,8 @@ TEST_F(AccountAgainstFakeServer, Pop3WithoutStlsFailsAndNeverSendsThePassword)
 TEST_F(AccountAgainstFakeServer, OnlyFetchAnswersWithAUidAreMessages)
 {
     const QList<QByteArray> state = {
-        "* 1 FETCH (UID 4294967295 FLAGS () RFC822.SIZE 50)",
-        "* 3 EXISTS",
-        "* 2 FETCH (FLAGS (\\Seen) RFC822.SIZE 20)",
-        "* OK [ALERT] UID 7 soon",
+        "* 1 FETCH (UID 4294967295 FLAGS () RFC822.SIZE 50)", "* 3 EXISTS",
+        "* 2 FETCH (FLAGS (\\Seen) RFC822.SIZE 20)",          "* OK [ALERT] UID 7 soon",
         "* 2 FETCH (UID 4294967296 RFC822.SIZE 30)",
     };
     FakeServer server;

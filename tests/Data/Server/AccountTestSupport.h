@@ -100,7 +100,7 @@ private:
 };
 
 // An account whose check a test can wait for to the end.
-template<typename Account>
+template <typename Account>
 class TestAccount : public Account
 {
 public:
@@ -134,7 +134,7 @@ protected:
     }
 
     // One whole check: QueryFinished has been raised and the worker has left it.
-    template<typename Account>
+    template <typename Account>
     void check(TestAccount<Account> &account)
     {
         const int before = events.finished();

@@ -19,14 +19,10 @@ struct AbortPhase
     int setup; // 0: a new mail; 1: a queued deletion; 2: a queued retrieval; 3: read flags
 };
 
-void PrintTo(const AbortPhase &phase, std::ostream *os)
-{
-    *os << phase.name;
-}
+void PrintTo(const AbortPhase &phase, std::ostream *os) { *os << phase.name; }
 
 class ForcedAbort : public CheckCycleTest, public ::testing::WithParamInterface<AbortPhase>
-{
-};
+{};
 
 TEST_P(ForcedAbort, WakesTheWorkerAndEndsTheCheckOnce)
 {
@@ -75,10 +71,8 @@ TEST_P(ForcedAbort, WakesTheWorkerAndEndsTheCheckOnce)
 INSTANTIATE_TEST_SUITE_P(EachPhase, ForcedAbort,
                          ::testing::Values(AbortPhase{"Connect", Op::Connect, 0},
                                            AbortPhase{"MailCount", Op::MailCount, 0},
-                                           AbortPhase{"UidList", Op::UidList, 0},
-                                           AbortPhase{"MailTop", Op::MailTop, 0},
-                                           AbortPhase{"Delete", Op::Delete, 1},
-                                           AbortPhase{"Retrieve", Op::Retrieve, 2},
+                                           AbortPhase{"UidList", Op::UidList, 0}, AbortPhase{"MailTop", Op::MailTop, 0},
+                                           AbortPhase{"Delete", Op::Delete, 1}, AbortPhase{"Retrieve", Op::Retrieve, 2},
                                            AbortPhase{"ReadFlags", Op::ReadFlags, 3},
                                            AbortPhase{"Disconnect", Op::Disconnect, 0}),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -80,7 +80,8 @@ public:
     }
 
 private:
-    template<typename Value> Value locked(const Value &value) const
+    template <typename Value>
+    Value locked(const Value &value) const
     {
         std::lock_guard guard(m_mutex);
         return value;
@@ -134,7 +135,8 @@ inline QStringList queryLogOf(BasePropertyServer &account)
 
 // One whole check of an account whose isInCheck() is visible; QueryFinished has
 // been raised and the worker has left the check when it returns.
-template<typename Account> void runCheck(Account &account, AccountEvents &events)
+template <typename Account>
+void runCheck(Account &account, AccountEvents &events)
 {
     const int before = events.finished();
     account.startQuery(GlobalSettings::currentCheckOptions());

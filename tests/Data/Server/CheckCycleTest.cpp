@@ -62,9 +62,9 @@ TEST_F(CheckCycleTest, NewMailsAreFetchedParsedAndKnownOnesRenumbered)
     EXPECT_EQ(account->getMailboxSize(), 3000);
     EXPECT_EQ(account->calls(), QStringList({"Connect", "Login", "OpenInbox", "MailCount", "MailboxSize", "UidList",
                                              "MailSize 2", "MailState 2", "MailTop 2", "Disconnect"}));
-    EXPECT_EQ(events.statuses().mid(3), QStringList({"2 mails", "Fetching Mail IDs", "Fetching mail ID 1",
-                                                     "Fetching mail ID 2", "Fetching mail ID 3", "Fetching mail 2",
-                                                     "Disconnecting", "3 mails"}));
+    EXPECT_EQ(events.statuses().mid(3),
+              QStringList({"2 mails", "Fetching Mail IDs", "Fetching mail ID 1", "Fetching mail ID 2",
+                           "Fetching mail ID 3", "Fetching mail 2", "Disconnecting", "3 mails"}));
     EXPECT_EQ(account->getCountdown(), 10) << "interval 0 checks again after 10 seconds";
     EXPECT_EQ(events.removed(), QStringList());
 
@@ -128,8 +128,7 @@ struct MailboxSizeFailure
 };
 
 class MailboxSizeFailureTest : public CheckCycleTest, public ::testing::WithParamInterface<MailboxSizeFailure>
-{
-};
+{};
 
 TEST_P(MailboxSizeFailureTest, EndsTheCheck)
 {
@@ -146,23 +145,26 @@ TEST_P(MailboxSizeFailureTest, EndsTheCheck)
     check();
     EXPECT_EQ(account->getErrorState(), -1);
     EXPECT_EQ(account->getStatusText(), test.status);
-    EXPECT_TRUE(errorLines().value(0).startsWith(QString::fromLatin1(test.logged))) << errorLines().value(0).toStdString();
+    EXPECT_TRUE(errorLines().value(0).startsWith(QString::fromLatin1(test.logged)))
+        << errorLines().value(0).toStdString();
     EXPECT_EQ(account->getMailboxSize(), test.afterExpunge ? 2000 : 0) << "the size of the login's step stays";
     EXPECT_EQ(account->calls().contains("UidList"), test.afterExpunge);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, MailboxSizeFailureTest,
-    ::testing::Values(
-        MailboxSizeFailure{"SocketErrorAfterLogin", false, Outcome::Raise, "Error text: Socket error 110: Connection timed out",
-                           "! Socket error 110: Connection timed out [SocketError]"},
-        MailboxSizeFailure{"SocketErrorAfterExpunge", true, Outcome::Raise, "Error text: Socket error 110: Connection timed out",
-                           "! Socket error 110: Connection timed out [SocketError]"},
-        MailboxSizeFailure{"RefusedAfterLogin", false, Outcome::Refuse, "Error text: Cannot retrieve mail box size!",
-                           "! Cannot retrieve mail box size! [ServerException]"},
-        MailboxSizeFailure{"RefusedAfterExpunge", true, Outcome::Refuse, "Error text: Cannot retrieve mail box size!",
-                           "! Cannot retrieve mail box size! [ServerException]"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, MailboxSizeFailureTest,
+                         ::testing::Values(MailboxSizeFailure{"SocketErrorAfterLogin", false, Outcome::Raise,
+                                                              "Error text: Socket error 110: Connection timed out",
+                                                              "! Socket error 110: Connection timed out [SocketError]"},
+                                           MailboxSizeFailure{"SocketErrorAfterExpunge", true, Outcome::Raise,
+                                                              "Error text: Socket error 110: Connection timed out",
+                                                              "! Socket error 110: Connection timed out [SocketError]"},
+                                           MailboxSizeFailure{"RefusedAfterLogin", false, Outcome::Refuse,
+                                                              "Error text: Cannot retrieve mail box size!",
+                                                              "! Cannot retrieve mail box size! [ServerException]"},
+                                           MailboxSizeFailure{"RefusedAfterExpunge", true, Outcome::Refuse,
+                                                              "Error text: Cannot retrieve mail box size!",
+                                                              "! Cannot retrieve mail box size! [ServerException]"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CheckCycleTest, UnforcedAbortAfterTheSecondOfFiveMailsKeepsTheTwo)
 {
@@ -294,14 +296,10 @@ struct FailureCase
     int setup; // 0: new mail on the server; 1: a queued deletion; 2: a queued retrieval; 3: read flags
 };
 
-void PrintTo(const FailureCase &failure, std::ostream *os)
-{
-    *os << failure.name;
-}
+void PrintTo(const FailureCase &failure, std::ostream *os) { *os << failure.name; }
 
 class CheckFailure : public CheckCycleTest, public ::testing::WithParamInterface<FailureCase>
-{
-};
+{};
 
 TEST_P(CheckFailure, EndsTheCheckWithTheErrorTextAndTheResumeCountdown)
 {
@@ -336,8 +334,8 @@ TEST_P(CheckFailure, EndsTheCheckWithTheErrorTextAndTheResumeCountdown)
     EXPECT_EQ(account->getCountdown(), 3 * 60);
     EXPECT_EQ(account->getLastQuery(), 0.0);
     EXPECT_EQ(events.finished(), 1);
-    EXPECT_EQ(account->getStatusText(), QStringLiteral("Error text: ") +
-                                            QString(failure.logLine).mid(2).section(QStringLiteral(" ["), 0, 0));
+    EXPECT_EQ(account->getStatusText(),
+              QStringLiteral("Error text: ") + QString(failure.logLine).mid(2).section(QStringLiteral(" ["), 0, 0));
     EXPECT_EQ(account->sessionPasswordForgotten(), failure.op == Op::Login ? 1 : 0);
     const bool expunged = failure.setup == 1 && failure.op != Op::Delete;
     EXPECT_EQ(events.removed().contains("known"), expunged) << "a failed check drops no mail it did not see go";
@@ -352,13 +350,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "! Socket error 110: Connection timed out [SocketError]", 0},
         FailureCase{"Login", Op::Login, Outcome::Refuse, "! Cannot login! Wrong credentials? [ServerException]", 0},
         FailureCase{"OpenInbox", Op::OpenInbox, Outcome::Refuse, "! Cannot open inbox! [ServerException]", 0},
-        FailureCase{"MailCount", Op::MailCount, Outcome::Refuse, "! Cannot retrieve mail count! [ServerException]",
-                    0},
+        FailureCase{"MailCount", Op::MailCount, Outcome::Refuse, "! Cannot retrieve mail count! [ServerException]", 0},
         FailureCase{"MailboxSize", Op::MailboxSize, Outcome::Refuse,
                     "! Cannot retrieve mail box size! [ServerException]", 0},
         FailureCase{"UidList", Op::UidList, Outcome::Refuse, "! Cannot fetch mail IDs! [ServerException]", 0},
-        FailureCase{"MailState", Op::MailState, Outcome::Refuse, "! Cannot retrieve mail flags! [ServerException]",
-                    0},
+        FailureCase{"MailState", Op::MailState, Outcome::Refuse, "! Cannot retrieve mail flags! [ServerException]", 0},
         FailureCase{"MailTop", Op::MailTop, Outcome::Refuse, "! Cannot fetch mail! [ServerException]", 0},
         FailureCase{"MailTopRaises", Op::MailTop, Outcome::Raise,
                     "! Socket error 110: Connection timed out [SocketError]", 0},
@@ -366,10 +362,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SelectAfterDeletion", Op::OpenInbox, Outcome::Refuse, "! Cannot select inbox! [ServerException]",
                     1},
         FailureCase{"Retrieve", Op::Retrieve, Outcome::Refuse, "! Cannot retrieve full mail! [ServerException]", 2},
-        FailureCase{"ReadFlags", Op::ReadFlags, Outcome::Refuse, "! Cannot retrieve mail flags! [ServerException]",
-                    3},
-        FailureCase{"StoreFlag", Op::StoreFlag, Outcome::Refuse,
-                    "! Cannot synchronize mail flags! [ServerException]", 3}),
+        FailureCase{"ReadFlags", Op::ReadFlags, Outcome::Refuse, "! Cannot retrieve mail flags! [ServerException]", 3},
+        FailureCase{"StoreFlag", Op::StoreFlag, Outcome::Refuse, "! Cannot synchronize mail flags! [ServerException]",
+                    3}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CheckCycleTest, UidListFailureKeepsMailsAndANewFetchFindsTheTopAgain)
@@ -449,7 +444,7 @@ TEST_F(CheckCycleTest, NestedFailuresAreLoggedOutermostFirst)
 
 TEST_F(CheckCycleTest, ModeTextShowsTheCountdown)
 {
-    const std::pair<qint32, const char *> countdowns[] = {{0, "0"},      {60, "60"},   {61, "1:01"},
+    const std::pair<qint32, const char *> countdowns[] = {{0, "0"},      {60, "60"},      {61, "1:01"},
                                                           {125, "2:05"}, {3600, "60:00"}, {-1, "active"}};
     for (const auto &[countdown, text] : countdowns) {
         account->setCountdown(countdown);

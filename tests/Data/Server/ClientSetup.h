@@ -12,15 +12,12 @@
 #include <ostream>
 
 // Readable texts in the failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 // Points a protocol client at a loopback server: short time-outs, the test CA
 // trusted when the Dovecot peer's CA file is asked for.
-inline void pointAt(TSynaClient &client, const QString &host, quint16 port, const QString &user = QStringLiteral("user"),
-                    const QString &password = QStringLiteral("secret"))
+inline void pointAt(TSynaClient &client, const QString &host, quint16 port,
+                    const QString &user = QStringLiteral("user"), const QString &password = QStringLiteral("secret"))
 {
     client.setTargetHost(host);
     client.setTargetPort(QString::number(port));
@@ -110,7 +107,7 @@ struct ScriptCase
 
 // Runs check on a client of the scripted server, then checks that the client
 // sent the expected lines and nothing more before it closed.
-template<typename Client, typename Check>
+template <typename Client, typename Check>
 void runAgainstScript(const ScriptCase &test, Check check)
 {
     FakeServer server;

@@ -50,12 +50,14 @@ protected:
 TEST_F(DovecotAccount, PinnedVersionsAreDescribedAndTheEscapedPasswordNeverLogged)
 {
     trustTheTestCa();
-    for (const auto &[tls12, tls13, version] : {std::tuple{true, false, "TLSv1.2"}, std::tuple{false, true, "TLSv1.3"}}) {
+    for (const auto &[tls12, tls13, version] :
+         {std::tuple{true, false, "TLSv1.2"}, std::tuple{false, true, "TLSv1.3"}}) {
         account->setSecurity(true, false, tls12, tls13, false);
         check();
         EXPECT_EQ(account->getErrorState(), 0) << account->getStatusText().toStdString();
         const QString info = account->getTlsInfo();
-        EXPECT_TRUE(info.startsWith(QStringLiteral("TLS Version: %1\r\n\r\nCipher: ").arg(version))) << info.toStdString();
+        EXPECT_TRUE(info.startsWith(QStringLiteral("TLS Version: %1\r\n\r\nCipher: ").arg(version)))
+            << info.toStdString();
         EXPECT_TRUE(info.endsWith("\r\nPeer Name: localhost\r\n\r\nValidation Result: Verified")) << info.toStdString();
 
         const QStringList logins = queryLog().filter(QStringLiteral(" LOGIN "));

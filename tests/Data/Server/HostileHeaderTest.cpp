@@ -48,7 +48,7 @@ constexpr qsizetype hostileLineBytes = qsizetype(50) << 20;
 class HostileHeader : public AccountFixture
 {
 protected:
-    template<typename Account>
+    template <typename Account>
     void pointAt(Account &account, const FakeServer &server)
     {
         account.setLogin(QStringLiteral("127.0.0.1"), QStringLiteral("user"), QStringLiteral("secret"));
@@ -58,7 +58,7 @@ protected:
     }
 
     // Checks the account, then what it kept of the six mails and the memory it took.
-    template<typename Account>
+    template <typename Account>
     void checkAndExpectCutMails(Account &account)
     {
         const double before = statusMegabytes("VmRSS:");
@@ -102,7 +102,8 @@ TEST_F(HostileHeader, SixFiftyMegabyteHeaderLinesAreCutAtTheCapWithinAFixedMemor
     server.expectLine("S5 STATUS \"INBOX\" (UNSEEN)").sendLine("* STATUS INBOX (UNSEEN 6)").sendLine("S5 OK");
     server.expectLine("S6 UID FETCH 1:* (FLAGS INTERNALDATE RFC822.SIZE)");
     for (int uid = 1; uid <= hostileMails; ++uid)
-        server.sendLine("* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid) + " FLAGS () RFC822.SIZE 60)");
+        server.sendLine("* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid)
+                        + " FLAGS () RFC822.SIZE 60)");
     server.sendLine("S6 OK");
     int tag = 7;
     for (int uid = 1; uid <= hostileMails; ++uid) {
@@ -111,8 +112,8 @@ TEST_F(HostileHeader, SixFiftyMegabyteHeaderLinesAreCutAtTheCapWithinAFixedMemor
         const QByteArray header = 'S' + QByteArray::number(tag++);
         const QByteArray text = 'S' + QByteArray::number(tag++);
         server.expectLine(header + " UID FETCH " + id + " (BODY.PEEK[HEADER])")
-            .sendLine("* " + id + " FETCH (UID " + id + " BODY[HEADER] {" +
-                      QByteArray::number(subject.size() + longLine.size()) + '}')
+            .sendLine("* " + id + " FETCH (UID " + id + " BODY[HEADER] {"
+                      + QByteArray::number(subject.size() + longLine.size()) + '}')
             .send(subject)
             .send(longLine)
             .sendLine(")")

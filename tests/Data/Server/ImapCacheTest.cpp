@@ -19,8 +19,7 @@ struct FetchLineCase
 };
 
 class ImapFetchLines : public ::testing::TestWithParam<FetchLineCase>
-{
-};
+{};
 
 TEST_P(ImapFetchLines, AreReadByTheirItems)
 {
@@ -36,11 +35,14 @@ TEST_P(ImapFetchLines, AreReadByTheirItems)
 INSTANTIATE_TEST_SUITE_P(
     Lines, ImapFetchLines,
     ::testing::Values(
-        FetchLineCase{"Dovecot",
-                      R"(* 1 FETCH (UID 1 FLAGS (\Seen \Recent) INTERNALDATE "17-Dec-2026 01:31:10 +0000" RFC822.SIZE 683))",
-                      true, "1", "17-Dec-2026 01:31:10 +0000", 683, true},
-        FetchLineCase{"OtherOrderAndCase", R"(* 12 fetch (rfc822.size 9 internaldate " 7-Jul-1996 02:44:25 -0700" flags (\answered \seen) uid 44))",
-                      true, "44", "7-Jul-1996 02:44:25 -0700", 9, true},
+        FetchLineCase{
+            "Dovecot",
+            R"(* 1 FETCH (UID 1 FLAGS (\Seen \Recent) INTERNALDATE "17-Dec-2026 01:31:10 +0000" RFC822.SIZE 683))",
+            true, "1", "17-Dec-2026 01:31:10 +0000", 683, true},
+        FetchLineCase{
+            "OtherOrderAndCase",
+            R"(* 12 fetch (rfc822.size 9 internaldate " 7-Jul-1996 02:44:25 -0700" flags (\answered \seen) uid 44))",
+            true, "44", "7-Jul-1996 02:44:25 -0700", 9, true},
         FetchLineCase{"LargestUid", R"(* 2 FETCH (FLAGS () UID 4294967295))", true, "4294967295", "", 0, false},
         FetchLineCase{"UidBeyond32Bits", R"(* 2 FETCH (FLAGS () UID 4294967296))", false, "", "", 0, false},
         FetchLineCase{"UidZero", R"(* 2 FETCH (UID 0 RFC822.SIZE 5))", false, "", "", 0, false},
@@ -56,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         FetchLineCase{"LargestSize", R"(* 1 FETCH (UID 3 RFC822.SIZE 1099511627776))", true, "3", "", 1099511627776,
                       false},
-        FetchLineCase{"ItemNamesInsideAQuotedDate", R"(* 1 FETCH (INTERNALDATE "UID 9 RFC822.SIZE 7" UID 2))", true, "2",
-                      "UID 9 RFC822.SIZE 7", 0, false},
-        FetchLineCase{"BrokenItems", R"(* 5 FETCH (UID 6 FLAGS (\Seen INTERNALDATE "unclosed RFC822.SIZE x)", true, "6", "",
-                      0, true}),
+        FetchLineCase{"ItemNamesInsideAQuotedDate", R"(* 1 FETCH (INTERNALDATE "UID 9 RFC822.SIZE 7" UID 2))", true,
+                      "2", "UID 9 RFC822.SIZE 7", 0, false},
+        FetchLineCase{"BrokenItems", R"(* 5 FETCH (UID 6 FLAGS (\Seen INTERNALDATE "unclosed RFC822.SIZE x)", true, "6",
+                      "", 0, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ImapCache, AnswersByPositionAndByFirstUid)

@@ -29,8 +29,7 @@ struct OpenMailbox
 } // namespace
 
 class ImapModes : public ::testing::TestWithParam<ConnectionMode>
-{
-};
+{};
 
 TEST_P(ImapModes, LogsInOverTheChosenConnection)
 {
@@ -46,7 +45,8 @@ TEST_P(ImapModes, LogsInOverTheChosenConnection)
     EXPECT_EQ(client.sock().isTlsActive(), *mode.version != '\0');
     EXPECT_FALSE(client.findCap(QStringLiteral("IMAP4REV1")).isEmpty());
     if (mode.startTls) {
-        EXPECT_EQ(client.findCap(QStringLiteral("STARTTLS")), "") << "the list after STARTTLS describes the protected connection";
+        EXPECT_EQ(client.findCap(QStringLiteral("STARTTLS")), "")
+            << "the list after STARTTLS describes the protected connection";
     }
     EXPECT_TRUE(client.selectFolder(QStringLiteral("INBOX")));
     EXPECT_TRUE(client.logout());
@@ -100,7 +100,8 @@ TEST(ImapDovecot, FetchesTheStateOfAllMessagesAndPartialTexts)
     TIMAPSend &client = open.client;
     ASSERT_EQ(client.imapCommand(QStringLiteral("UID FETCH 1:* (FLAGS INTERNALDATE RFC822.SIZE)")), "OK");
     ASSERT_EQ(client.fullResult().size(), 13);
-    EXPECT_TRUE(client.fullResult().first().startsWith(u"* 1 FETCH (UID 1 ")) << client.fullResult().first().toStdString();
+    EXPECT_TRUE(client.fullResult().first().startsWith(u"* 1 FETCH (UID 1 "))
+        << client.fullResult().first().toStdString();
 
     // Message 10 (template 9): octet 2048 of its text is the first byte of a
     // three-byte character; the partial fetch ends inside it.

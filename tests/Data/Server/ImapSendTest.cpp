@@ -80,8 +80,7 @@ TEST(ImapClient, PreauthGreetingCountsAsLoggedInEvenWhenLoginIsRefused)
 }
 
 class ImapRefusedLogin : public ::testing::TestWithParam<ScriptCase>
-{
-};
+{};
 
 TEST_P(ImapRefusedLogin, EndsBeforeTheLogin)
 {
@@ -91,17 +90,15 @@ TEST_P(ImapRefusedLogin, EndsBeforeTheLogin)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Servers, ImapRefusedLogin,
-    ::testing::Values(ScriptCase{"ByeGreeting", {"* BYE too busy"}, {}},
-                      ScriptCase{"NoImap4rev1",
-                                       {"* OK ready", "* CAPABILITY IMAP2 STARTTLS", "S1 OK"},
-                                       {"S1 CAPABILITY"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Servers, ImapRefusedLogin,
+                         ::testing::Values(ScriptCase{"ByeGreeting", {"* BYE too busy"}, {}},
+                                           ScriptCase{"NoImap4rev1",
+                                                      {"* OK ready", "* CAPABILITY IMAP2 STARTTLS", "S1 OK"},
+                                                      {"S1 CAPABILITY"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class ImapWithoutStartTls : public ::testing::TestWithParam<ScriptCase>
-{
-};
+{};
 
 TEST_P(ImapWithoutStartTls, FailsWithoutSendingTheLogin)
 {
@@ -123,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"NotOffered", {"* OK ready", "* CAPABILITY IMAP4rev1 AUTH=PLAIN", "S1 OK"}, {"S1 CAPABILITY"}},
         ScriptCase{"CapabilityRejected", {"* OK ready", "S1 BAD what?"}, {"S1 CAPABILITY"}},
         ScriptCase{"StartTlsRefused",
-                            {"* OK ready", "* CAPABILITY IMAP4rev1 STARTTLS", "S1 OK", "S2 NO not today"},
-                            {"S1 CAPABILITY", "S2 STARTTLS"}}),
+                   {"* OK ready", "* CAPABILITY IMAP4rev1 STARTTLS", "S1 OK", "S2 NO not today"},
+                   {"S1 CAPABILITY", "S2 STARTTLS"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ImapClient, StartTlsDropsWhatCameBeforeTheHandshake)
@@ -176,7 +173,10 @@ TEST(ImapClient, HugeLiteralFailsAndClosesTheConnection)
 {
     for (const QByteArray &announced : {QByteArray("{1001}"), QByteArray("{99999999999999999999999999}")}) {
         FakeServer server;
-        loginScript(server).expectLine("S3 UID FETCH 1 (BODY.PEEK[])").sendLine("* 1 FETCH (UID 1 BODY[] " + announced).stall();
+        loginScript(server)
+            .expectLine("S3 UID FETCH 1 (BODY.PEEK[])")
+            .sendLine("* 1 FETCH (UID 1 BODY[] " + announced)
+            .stall();
         server.start();
         TIMAPSend client;
         pointAtFake(client, server);
@@ -229,8 +229,9 @@ TEST(ImapClient, KeepsLiteralsAsEntriesAndJoinsThemForTheParsers)
     ASSERT_TRUE(client.login());
 
     ASSERT_EQ(client.imapCommand(QStringLiteral("UID FETCH 7 (BODY.PEEK[HEADER] BODY.PEEK[TEXT])")), "OK");
-    EXPECT_EQ(client.fullResult(), QStringList({"* 3 FETCH (UID 7 BODY[HEADER] {20}", "Subject: x\r\nA: b\r\n\r\n",
-                                                " BODY[TEXT] {5}", "te}xt", ")", "* 4 FETCH (FLAGS {braces} UID {x1}"}));
+    EXPECT_EQ(client.fullResult(),
+              QStringList({"* 3 FETCH (UID 7 BODY[HEADER] {20}", "Subject: x\r\nA: b\r\n\r\n", " BODY[TEXT] {5}",
+                           "te}xt", ")", "* 4 FETCH (FLAGS {braces} UID {x1}"}));
     EXPECT_EQ(client.firstLiteralLines(), QStringList({"Subject: x", "A: b", ""}));
 
     QStringList folders;
@@ -273,16 +274,15 @@ struct StatusCase
 };
 
 class ImapStatusAnswers : public ::testing::TestWithParam<StatusCase>
-{
-};
+{};
 
 TEST_P(ImapStatusAnswers, GiveTheItemOfTheFolderAsked)
 {
     const StatusCase &test = GetParam();
     const QString folder = QString::fromUtf8(test.folder);
     FakeServer server;
-    loginScript(server).expectLine("S3 STATUS \"" + ByteText::narrow(TIMAPSend::escapeSpecialCharacters(folder)) +
-                                   "\" (UNSEEN)");
+    loginScript(server).expectLine("S3 STATUS \"" + ByteText::narrow(TIMAPSend::escapeSpecialCharacters(folder))
+                                   + "\" (UNSEEN)");
     for (const QByteArray &line : test.answer)
         server.send(line);
     server.sendLine("S3 OK");

@@ -16,16 +16,11 @@ QString shown(const QList<ImapToken> &tokens);
 QString shown(const ImapToken &token)
 {
     switch (token.kind) {
-    case ImapToken::Kind::Atom:
-        return token.text;
-    case ImapToken::Kind::Quoted:
-        return u'"' + token.text + u'"';
-    case ImapToken::Kind::Literal:
-        return u'{' + token.text + u'}';
-    case ImapToken::Kind::List:
-        return u'(' + shown(token.items) + u')';
-    case ImapToken::Kind::Code:
-        return u'[' + shown(token.items) + u']';
+    case ImapToken::Kind::Atom: return token.text;
+    case ImapToken::Kind::Quoted: return u'"' + token.text + u'"';
+    case ImapToken::Kind::Literal: return u'{' + token.text + u'}';
+    case ImapToken::Kind::List: return u'(' + shown(token.items) + u')';
+    case ImapToken::Kind::Code: return u'[' + shown(token.items) + u']';
     }
     return {};
 }
@@ -46,8 +41,7 @@ struct TokenCase
 };
 
 class ImapTokenReading : public ::testing::TestWithParam<TokenCase>
-{
-};
+{};
 
 } // namespace
 
@@ -59,21 +53,26 @@ TEST_P(ImapTokenReading, GivesTheItemsOfTheResponse)
 INSTANTIATE_TEST_SUITE_P(
     Responses, ImapTokenReading,
     ::testing::Values(
-        TokenCase{"StatusOfAFolderWithAnItemInItsName", {R"(STATUS "Old UNSEEN" (MESSAGES 3 UNSEEN 1))"},
+        TokenCase{"StatusOfAFolderWithAnItemInItsName",
+                  {R"(STATUS "Old UNSEEN" (MESSAGES 3 UNSEEN 1))"},
                   R"(STATUS|"Old UNSEEN"|(MESSAGES|3|UNSEEN|1))"},
         TokenCase{"EscapesInAQuotedString", {R"(STATUS "a\"b\\c" (UNSEEN 5))"}, R"(STATUS|"a"b\c"|(UNSEEN|5))"},
         TokenCase{"LiteralName", {"STATUS {7}", "we (ird", " (UNSEEN 2)"}, "STATUS|{we (ird}|(UNSEEN|2)"},
         TokenCase{"LiteralAtTheEnd", {"1 FETCH (BODY[TEXT] {3}", "a)b"}, "1|FETCH|(BODY[TEXT]|{a)b})"},
-        TokenCase{"TwoLiterals", {"3 FETCH (UID 7 BODY[HEADER] {2}", "h\n", " BODY[TEXT] {1}", "t", ")"},
+        TokenCase{"TwoLiterals",
+                  {"3 FETCH (UID 7 BODY[HEADER] {2}", "h\n", " BODY[TEXT] {1}", "t", ")"},
                   "3|FETCH|(UID|7|BODY[HEADER]|{h\n}|BODY[TEXT]|{t})"},
-        TokenCase{"SectionWithBlanksIsOneAtom", {"1 FETCH (BODY[HEADER.FIELDS (FROM TO)] NIL)"},
+        TokenCase{"SectionWithBlanksIsOneAtom",
+                  {"1 FETCH (BODY[HEADER.FIELDS (FROM TO)] NIL)"},
                   "1|FETCH|(BODY[HEADER.FIELDS (FROM TO)]|NIL)"},
         TokenCase{"ResponseCode", {"OK [UIDVALIDITY 3857529045] UIDs valid"}, "OK|[UIDVALIDITY|3857529045]|UIDs|valid"},
         TokenCase{"NestedLists", {R"(1 FETCH (FLAGS (\Seen (x)) UID 4))"}, R"(1|FETCH|(FLAGS|(\Seen|(x))|UID|4))"},
-        TokenCase{"UnclosedQuoteAndList", {R"x(5 FETCH (UID 6 FLAGS (\Seen "a b))x"}, R"x(5|FETCH|(UID|6|FLAGS|(\Seen|"a b)")))x"},
-        TokenCase{"BracesThatAnnounceNothing", {"4 FETCH (FLAGS {braces} UID {x1}"}, "4|FETCH|(FLAGS|{braces}|UID|{x1})"},
-        TokenCase{"StrayClosersAreDropped", {"a ) b ]"}, "a|b"},
-        TokenCase{"Empty", {""}, ""}),
+        TokenCase{"UnclosedQuoteAndList",
+                  {R"x(5 FETCH (UID 6 FLAGS (\Seen "a b))x"},
+                  R"x(5|FETCH|(UID|6|FLAGS|(\Seen|"a b)")))x"},
+        TokenCase{
+            "BracesThatAnnounceNothing", {"4 FETCH (FLAGS {braces} UID {x1}"}, "4|FETCH|(FLAGS|{braces}|UID|{x1})"},
+        TokenCase{"StrayClosersAreDropped", {"a ) b ]"}, "a|b"}, TokenCase{"Empty", {""}, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ImapTokens, NumbersAreDigitsOnlyWithinTheirBound)
@@ -109,8 +108,8 @@ TEST(ImapTokens, NumbersAreDigitsOnlyWithinTheirBound)
 
 TEST(ImapTokens, UntaggedResponsesJoinTheirLiteralsAndSkipOtherLines)
 {
-    const QStringList reply = {"* 1 FETCH (UID 3 BODY[] {4}", "x\r\ny", ")", "+ go on", "* 2 exists",
-                               "* STATUS {1}", "S", " (unseen 4)"};
+    const QStringList reply = {
+        "* 1 FETCH (UID 3 BODY[] {4}", "x\r\ny", ")", "+ go on", "* 2 exists", "* STATUS {1}", "S", " (unseen 4)"};
     const QList<QList<ImapToken>> responses = ImapTokens::untagged(reply);
     ASSERT_EQ(responses.size(), 3);
     EXPECT_EQ(shown(responses.at(0)), "1|FETCH|(UID|3|BODY[]|{x\r\ny})");

@@ -6,10 +6,7 @@ MiniImapAccount::MiniImapAccount(ServerEventHandler serverHandler, MailEventHand
     setupSocket(m_client.sock(), false, false, false, false, false);
 }
 
-MiniImapAccount::~MiniImapAccount()
-{
-    stopWorker();
-}
+MiniImapAccount::~MiniImapAccount() { stopWorker(); }
 
 QString MiniImapAccount::escapeString(const QString &text) const
 {
@@ -64,10 +61,7 @@ bool MiniImapAccount::connect()
     return isConnected();
 }
 
-bool MiniImapAccount::openInbox()
-{
-    return command("SELECT INBOX");
-}
+bool MiniImapAccount::openInbox() { return command("SELECT INBOX"); }
 
 void MiniImapAccount::disconnect()
 {

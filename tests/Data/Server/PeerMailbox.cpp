@@ -74,7 +74,8 @@ private:
             batch << box;
         }
         // One write in append mode: test binaries running side by side add users at once.
-        const int fd = ::open(QFile::encodeName(dovecotDir + QStringLiteral("/users")).constData(), O_WRONLY | O_APPEND);
+        const int fd =
+            ::open(QFile::encodeName(dovecotDir + QStringLiteral("/users")).constData(), O_WRONLY | O_APPEND);
         if (fd < 0 || ::write(fd, lines.constData(), size_t(lines.size())) != lines.size())
             ADD_FAILURE() << "cannot add users to the test peer";
         if (fd >= 0)
@@ -101,10 +102,11 @@ PeerMailbox PeerMailbox::create(const QString &password)
 void PeerMailbox::deliver(int count, const QStringList &options) const
 {
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                              : QStringLiteral("python3");
-    QList<QByteArray> arguments{QFile::encodeName(python),
-                                QFile::encodeName(TestPeers::value("PEERS_SCRIPTS") + QStringLiteral("/deliver-mail.py")),
-                                QFile::encodeName(maildir), QByteArray::number(count)};
+                                                                             : QStringLiteral("python3");
+    QList<QByteArray> arguments{
+        QFile::encodeName(python),
+        QFile::encodeName(TestPeers::value("PEERS_SCRIPTS") + QStringLiteral("/deliver-mail.py")),
+        QFile::encodeName(maildir), QByteArray::number(count)};
     for (const QString &option : options)
         arguments << option.toUtf8();
     std::vector<char *> argv;
@@ -126,6 +128,6 @@ void PeerMailbox::deliver(int count, const QStringList &options) const
 
 int PeerMailbox::fileCount() const
 {
-    return int(QDir(maildir + QStringLiteral("/new")).entryList(QDir::Files).size() +
-               QDir(maildir + QStringLiteral("/cur")).entryList(QDir::Files).size());
+    return int(QDir(maildir + QStringLiteral("/new")).entryList(QDir::Files).size()
+               + QDir(maildir + QStringLiteral("/cur")).entryList(QDir::Files).size());
 }

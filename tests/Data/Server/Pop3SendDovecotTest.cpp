@@ -16,8 +16,7 @@ void pointAtAlice(TPOP3Send &client, const char *portVariable = "POP3_PORT")
 } // namespace
 
 class Pop3Modes : public ::testing::TestWithParam<ConnectionMode>
-{
-};
+{};
 
 TEST_P(Pop3Modes, LogsInOverTheChosenConnection)
 {
@@ -31,7 +30,8 @@ TEST_P(Pop3Modes, LogsInOverTheChosenConnection)
     EXPECT_EQ(client.sock().sslVersion(), mode.version);
     EXPECT_EQ(client.sock().isTlsActive(), *mode.version != '\0');
     if (mode.startTls) {
-        EXPECT_EQ(client.findCap(QStringLiteral("STLS")), "") << "the list after STLS describes the protected connection";
+        EXPECT_EQ(client.findCap(QStringLiteral("STLS")), "")
+            << "the list after STLS describes the protected connection";
     }
     EXPECT_TRUE(client.stat());
     EXPECT_TRUE(client.logout());

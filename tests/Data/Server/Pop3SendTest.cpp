@@ -10,7 +10,6 @@
 
 using namespace std::chrono_literals;
 
-
 TEST(Pop3Client, ReadsRepliesAndUndoesDotStuffing)
 {
     FakeServer server;
@@ -78,8 +77,7 @@ struct TimeStampCase
 };
 
 class Pop3TimeStamps : public ::testing::TestWithParam<TimeStampCase>
-{
-};
+{};
 
 TEST_P(Pop3TimeStamps, AreTakenFromTheGreeting)
 {
@@ -94,15 +92,14 @@ TEST_P(Pop3TimeStamps, AreTakenFromTheGreeting)
     EXPECT_EQ(scriptFailures(server), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Greetings, Pop3TimeStamps,
-    ::testing::Values(TimeStampCase{"AtTheEnd", "+OK ready <1896.697170952@dbc.mtview.ca.us>",
-                                    "<1896.697170952@dbc.mtview.ca.us>"},
-                      TimeStampCase{"BlanksInside", "+OK ready < abc@host\t> more", "<abc@host>"},
-                      TimeStampCase{"None", "+OK ready", ""},
-                      TimeStampCase{"NoClosingBracket", "+OK ready <abc", ""},
-                      TimeStampCase{"NoClosingBracketButTrimmed", "+OK ready < abc", "<abc>"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Greetings, Pop3TimeStamps,
+                         ::testing::Values(TimeStampCase{"AtTheEnd", "+OK ready <1896.697170952@dbc.mtview.ca.us>",
+                                                         "<1896.697170952@dbc.mtview.ca.us>"},
+                                           TimeStampCase{"BlanksInside", "+OK ready < abc@host\t> more", "<abc@host>"},
+                                           TimeStampCase{"None", "+OK ready", ""},
+                                           TimeStampCase{"NoClosingBracket", "+OK ready <abc", ""},
+                                           TimeStampCase{"NoClosingBracketButTrimmed", "+OK ready < abc", "<abc>"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Pop3Client, SendsTheApopDigestOfTimeStampAndPassword)
 {
@@ -148,8 +145,7 @@ TEST(Pop3Client, RejectedApopReconnectsForUserAndPass)
 }
 
 class Pop3WithoutStls : public ::testing::TestWithParam<ScriptCase>
-{
-};
+{};
 
 TEST_P(Pop3WithoutStls, FailsWithoutSendingTheLogin)
 {
@@ -169,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
     Servers, Pop3WithoutStls,
     ::testing::Values(ScriptCase{"NotOffered", {"+OK ready <1@host>", "+OK", "USER", "TOP", "."}, {"CAPA"}},
                       ScriptCase{"CapaRejected", {"+OK ready <1@host>", "-ERR unknown command"}, {"CAPA"}},
-                      ScriptCase{"StlsRefused", {"+OK ready <1@host>", "+OK", "STLS", ".", "-ERR not now"},
-                                 {"CAPA", "STLS"}}),
+                      ScriptCase{
+                          "StlsRefused", {"+OK ready <1@host>", "+OK", "STLS", ".", "-ERR not now"}, {"CAPA", "STLS"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Pop3Client, RejectedCapaWithoutStlsWantedGoesOn)
@@ -241,7 +237,8 @@ TEST(Pop3Client, LineBreaksInCredentialsAreNeverSent)
 {
     // Nothing answers on this port: a client that connected would time out instead.
     FakeServer silent;
-    for (const QString &password : {QStringLiteral("a\r\nDELE 1"), QStringLiteral("nul\0here"), QStringLiteral("lf\n")}) {
+    for (const QString &password :
+         {QStringLiteral("a\r\nDELE 1"), QStringLiteral("nul\0here"), QStringLiteral("lf\n")}) {
         TPOP3Send client;
         pointAtFake(client, silent, QStringLiteral("user"), password);
         client.setTimeout(100);
@@ -255,6 +252,7 @@ TEST(Pop3Client, LineBreaksInCredentialsAreNeverSent)
         client.login();
         ADD_FAILURE() << "no error";
     } catch (const ProtocolError &error) {
-        EXPECT_EQ(error.message(), "The user name contains a line break or a NUL character; it was not sent to the server.");
+        EXPECT_EQ(error.message(),
+                  "The user name contains a line break or a NUL character; it was not sent to the server.");
     }
 }

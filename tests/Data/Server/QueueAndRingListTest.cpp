@@ -123,6 +123,7 @@ TEST(RingList, TrafficIsKeptAsBytesAndShownAsLinesInTheOrderOfTheLog)
     log.addTraffic(false, "S1 OK", false);
     log.add(QStringLiteral("$ done"));
     log.copyTo(lines);
-    EXPECT_EQ(lines, QStringList({QStringLiteral(u"< * OK  \u00e4..."), QStringLiteral("< S1 OK"), QStringLiteral("$ done")}))
+    EXPECT_EQ(lines,
+              QStringList({QStringLiteral(u"< * OK  \u00e4..."), QStringLiteral("< S1 OK"), QStringLiteral("$ done")}))
         << "traffic and text lines leave the ring alike";
 }

@@ -46,7 +46,8 @@ QByteArray repeated(const QByteArray &line, int times)
 }
 
 // What the call raised: a ProtocolError's text, a SocketError's code, or "no error".
-template<typename Run> QString failureOf(Run run)
+template <typename Run>
+QString failureOf(Run run)
 {
     try {
         run();
@@ -69,8 +70,7 @@ TEST(ReplyLimits, ImapReplyPastItsLinesFailsAndClosesTheConnection)
     pointAtFake(client, server);
     ASSERT_TRUE(client.login());
     client.limitNextReply({10, 1 << 20});
-    EXPECT_EQ(failureOf([&] { client.noOp(); }),
-              "The server's reply ran past the 10 lines this command can produce.");
+    EXPECT_EQ(failureOf([&] { client.noOp(); }), "The server's reply ran past the 10 lines this command can produce.");
     EXPECT_FALSE(client.sock().isConnected());
 }
 
@@ -167,8 +167,7 @@ struct TrickleCase
 };
 
 class TricklingServer : public ::testing::TestWithParam<TrickleCase>
-{
-};
+{};
 
 TEST_P(TricklingServer, FailsTheReplyAsTimedOut)
 {
@@ -193,9 +192,9 @@ TEST_P(TricklingServer, FailsTheReplyAsTimedOut)
     EXPECT_EQ(failureOf([&] { imap ? imap->noOp() : pop3->list(0); }), QStringLiteral("SocketError %1").arg(ETIMEDOUT));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, TricklingServer,
-    ::testing::Values(TrickleCase{"ImapShortLines", true, "", repeated("* OK a\r\n", 40)},
-                      TrickleCase{"ImapLiteral", true, "* 1 FETCH (UID 1 BODY[] {300}\r\n", QByteArray(300, 'x') + ")\r\n"},
-                      TrickleCase{"Pop3Lines", false, "+OK\r\n", repeated("1 1\r\n", 60)}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, TricklingServer,
+                         ::testing::Values(TrickleCase{"ImapShortLines", true, "", repeated("* OK a\r\n", 40)},
+                                           TrickleCase{"ImapLiteral", true, "* 1 FETCH (UID 1 BODY[] {300}\r\n",
+                                                       QByteArray(300, 'x') + ")\r\n"},
+                                           TrickleCase{"Pop3Lines", false, "+OK\r\n", repeated("1 1\r\n", 60)}),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -34,17 +34,13 @@ const char *opName(ScriptedServer::Op op)
     return "?";
 }
 
-SocketError abortedError()
-{
-    return SocketError(ECONNABORTED, QStringLiteral("Software caused connection abort"));
-}
+SocketError abortedError() { return SocketError(ECONNABORTED, QStringLiteral("Software caused connection abort")); }
 
 } // namespace
 
 ScriptedServer::ScriptedServer(ServerEventHandler serverHandler, MailEventHandler mailHandler)
     : BaseServer(-1, std::move(serverHandler), std::move(mailHandler))
-{
-}
+{}
 
 ScriptedServer::~ScriptedServer()
 {
@@ -132,15 +128,13 @@ bool ScriptedServer::play(Op op, const QString &detail)
     const auto scripted = m_script.constFind(op);
     if (scripted == m_script.constEnd())
         return true;
-    const auto outcome = scripted->constFind(call) != scripted->constEnd() ? scripted->constFind(call)
-                                                                            : scripted->constFind(0);
+    const auto outcome =
+        scripted->constFind(call) != scripted->constEnd() ? scripted->constFind(call) : scripted->constFind(0);
     if (outcome == scripted->constEnd())
         return true;
     switch (*outcome) {
-    case Outcome::Refuse:
-        return false;
-    case Outcome::Raise:
-        throw SocketError(ETIMEDOUT, QStringLiteral("Connection timed out"));
+    case Outcome::Refuse: return false;
+    case Outcome::Raise: throw SocketError(ETIMEDOUT, QStringLiteral("Connection timed out"));
     case Outcome::Block:
     case Outcome::Hang:
     case Outcome::Pause: {
@@ -218,10 +212,7 @@ void ScriptedServer::disconnect()
     closeConnection();
 }
 
-bool ScriptedServer::openInbox()
-{
-    return play(Op::OpenInbox);
-}
+bool ScriptedServer::openInbox() { return play(Op::OpenInbox); }
 
 int ScriptedServer::getServerMailCount()
 {

@@ -21,15 +21,28 @@ class ScriptedServer : public BaseServer
 {
 public:
     enum class Op {
-        Connect, Login, OpenInbox, MailCount, MailboxSize, UidList, MailSize, MailState, MailTop,
-        Delete, Expunge, Retrieve, ReadFlags, StoreFlag, Disconnect,
+        Connect,
+        Login,
+        OpenInbox,
+        MailCount,
+        MailboxSize,
+        UidList,
+        MailSize,
+        MailState,
+        MailTop,
+        Delete,
+        Expunge,
+        Retrieve,
+        ReadFlags,
+        StoreFlag,
+        Disconnect,
     };
     enum class Outcome {
-        Refuse,  // the server says no
-        Raise,   // the connection fails: a SocketError
-        Block,   // waits until the connection is aborted, then fails like a socket does
-        Hang,    // waits until release(), whatever happens to the connection
-        Pause,   // waits until release() and then succeeds; fails like Block on an abort
+        Refuse, // the server says no
+        Raise,  // the connection fails: a SocketError
+        Block,  // waits until the connection is aborted, then fails like a socket does
+        Hang,   // waits until release(), whatever happens to the connection
+        Pause,  // waits until release() and then succeeds; fails like Block on an abort
     };
 
     struct Message

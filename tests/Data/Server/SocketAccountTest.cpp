@@ -88,22 +88,13 @@ TEST_F(SocketAccountTest, CheckOverTheSocketLogsItsTrafficWithThePasswordMasked)
             log.append(line);
     }
     const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    EXPECT_EQ(log, QStringList({"$ wait for connection slot",
-                                "$ start connecting",
-                                "# socket close", // the login's own close: only logged
-                                "# resolving begin: " + endpoint,
-                                "# resolving end: " + endpoint,
-                                "# socket create: IPv4",
-                                "# connect: " + endpoint,
-                                "< * OK ready  ",
-                                R"(> S1 LOGIN "alice" "****"  )",
-                                "< S1 OK logged in  ",
-                                "$ finished connecting",
-                                "> S2 SELECT INBOX  ",
-                                "< * 0 EXISTS  S2 OK selected  ",
-                                "> S3 LOGOUT  ",
-                                "< * BYE  S3 OK bye  ",
-                                "# socket close"}))
+    EXPECT_EQ(
+        log, QStringList({"$ wait for connection slot", "$ start connecting",
+                          "# socket close", // the login's own close: only logged
+                          "# resolving begin: " + endpoint, "# resolving end: " + endpoint, "# socket create: IPv4",
+                          "# connect: " + endpoint, "< * OK ready  ", R"(> S1 LOGIN "alice" "****"  )",
+                          "< S1 OK logged in  ", "$ finished connecting", "> S2 SELECT INBOX  ",
+                          "< * 0 EXISTS  S2 OK selected  ", "> S3 LOGOUT  ", "< * BYE  S3 OK bye  ", "# socket close"}))
         << log.join('\n').toStdString();
     EXPECT_EQ(events.statuses(), QStringList({"Connecting to server...", "Connected", "Fetching status", "0 mails",
                                               "Disconnecting", "0 mails"}));
@@ -181,8 +172,9 @@ TEST_F(SocketAccountTest, RefusedCertificateIsTheStatusAndTheLogsErrorLine)
     const QString text = QStringLiteral("SSL Certificate Verification Error: Self Signed (Code 18)");
     // The status also says where a trusted server's certificate is accepted.
     EXPECT_EQ(account->getStatusText(),
-              text + QStringLiteral(" If you trust this server, switch on 'Always accept SSL certificate' in the "
-                                    "account's settings."));
+              text
+                  + QStringLiteral(" If you trust this server, switch on 'Always accept SSL certificate' in the "
+                                   "account's settings."));
     const QStringList errors = queryLog().filter(QStringLiteral("# error: "));
     ASSERT_FALSE(errors.isEmpty()); // the handshake's; the logout on the broken session may add one
     EXPECT_TRUE(errors.first().contains("certificate verify failed")) << errors.first().toStdString();

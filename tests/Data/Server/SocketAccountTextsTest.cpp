@@ -59,11 +59,15 @@ TEST(SocketAccountTexts, PasswordIsMaskedInItsWireFormInLoginLines)
         QString password; // as escapeString gives it
         QString line;
     } cases[] = {
-        {"ImapEscaped", true, R"(S1 LOGIN "carol" "we\"ird\\ pa ss")" "\r\n", QStringLiteral(R"(we\"ird\\ pa ss)"),
-         QStringLiteral(R"(> S1 LOGIN "carol" "***************"  )")},
+        {"ImapEscaped", true,
+         R"(S1 LOGIN "carol" "we\"ird\\ pa ss")"
+         "\r\n",
+         QStringLiteral(R"(we\"ird\\ pa ss)"), QStringLiteral(R"(> S1 LOGIN "carol" "***************"  )")},
         {"Pop3", true, "PASS secret\r\n", QStringLiteral("secret"), QStringLiteral("> PASS ******  ")},
-        {"NonAscii", true, "PASS gr\xc3\xbc\xc3\x9f" "e\r\n", QStringLiteral(u"grüße"),
-         QStringLiteral("> PASS *****  ")},
+        {"NonAscii", true,
+         "PASS gr\xc3\xbc\xc3\x9f"
+         "e\r\n",
+         QStringLiteral(u"grüße"), QStringLiteral("> PASS *****  ")},
         {"NoLoginCommand", true, "NOTE secret\r\n", QStringLiteral("secret"), QStringLiteral("> NOTE secret  ")},
         {"EmptyPassword", true, "PASS \r\n", QString(), QStringLiteral("> PASS   ")},
         {"Received", false, "+OK PASS secret accepted\r\n", QStringLiteral("secret"),
@@ -102,11 +106,12 @@ TEST(SocketAccountTexts, ErrorTextAddsTheServersReplyAndTheSocketsReason)
     EXPECT_EQ(SynaBaseServer::formatErrorText(ServerException(QString()), &socket, QStringLiteral("-ERR busy")),
               "Server response: -ERR busy");
     EXPECT_EQ(SynaBaseServer::formatErrorText(login, &socket, QStringLiteral("Wrong credentials")),
-              "Cannot login! Wrong credentials?") << "a reply the message holds is not repeated";
+              "Cannot login! Wrong credentials?")
+        << "a reply the message holds is not repeated";
 
     const SocketError timedOut(ETIMEDOUT, QStringLiteral("Connection timed out"));
-    EXPECT_EQ(SynaBaseServer::formatErrorText(timedOut, &socket, QString()),
-              "Socket error 110: Connection timed out") << "the reason is already in the message";
+    EXPECT_EQ(SynaBaseServer::formatErrorText(timedOut, &socket, QString()), "Socket error 110: Connection timed out")
+        << "the reason is already in the message";
 
     const SocketError tls(EPROTO, QStringLiteral("error:0A000086:SSL routines::certificate verify failed"));
     EXPECT_EQ(SynaBaseServer::formatErrorText(tls, &socket, QStringLiteral("ignored")),

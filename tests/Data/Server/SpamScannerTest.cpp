@@ -9,9 +9,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString listedRelay = QStringLiteral("203.0.113.7");      // bl.test: 127.0.0.2
-const QString unlistedRelay = QStringLiteral("198.51.100.99");  // bl.test: NXDOMAIN
-const QString timeoutZone = QStringLiteral("timeout.test");     // never answered
+const QString listedRelay = QStringLiteral("203.0.113.7");     // bl.test: 127.0.0.2
+const QString unlistedRelay = QStringLiteral("198.51.100.99"); // bl.test: NXDOMAIN
+const QString timeoutZone = QStringLiteral("timeout.test");    // never answered
 
 } // namespace
 
@@ -91,10 +91,10 @@ TEST(SpamScannerResult, AddressOrAddressWithPrefix)
         bool matches;
     };
     const Case cases[] = {
-        {"127.0.0.2", "127.0.0.2", true},          {"127.0.0.2", "127.0.0.4", false},
-        {"127.0.0.0/16", "127.0.255.255", true},   {"127.0.0.0/16", "127.1.0.0", false},
-        {"127.0.0.128/25", "127.0.0.255", true},   {"127.0.0.128/25", "127.0.0.127", false},
-        {"10.0.0.0/0", "192.0.2.1", true},         {"127.0.0.2/32", "127.0.0.3", false},
+        {"127.0.0.2", "127.0.0.2", true},        {"127.0.0.2", "127.0.0.4", false},
+        {"127.0.0.0/16", "127.0.255.255", true}, {"127.0.0.0/16", "127.1.0.0", false},
+        {"127.0.0.128/25", "127.0.0.255", true}, {"127.0.0.128/25", "127.0.0.127", false},
+        {"10.0.0.0/0", "192.0.2.1", true},       {"127.0.0.2/32", "127.0.0.3", false},
         {"127.0.0.2/32", "127.0.0.2", true},
     };
     for (const Case &c : cases) {
@@ -121,17 +121,13 @@ TEST_F(SpamScannerTest, TheOptionPicksTheRelaysAndEveryEntryCounts)
         QStringList checked;
     };
     const std::vector<Case> cases = {
-        {"0", 1, abc, abc},
-        {"1", 1, abc, {abc[0]}},
-        {"2", 1, abc, {abc[0], abc[1]}},
-        {"2", 1, {abc[0]}, {abc[0]}},
-        {"x", 1, abc, abc},
-        {"0", 4, abc, abc},
+        {"0", 1, abc, abc},           {"1", 1, abc, {abc[0]}}, {"2", 1, abc, {abc[0], abc[1]}},
+        {"2", 1, {abc[0]}, {abc[0]}}, {"x", 1, abc, abc},      {"0", 4, abc, abc},
     };
     int finished = 0;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.option.toStdString() + " x" + std::to_string(c.entries) + " relays " +
-                     std::to_string(c.relays.size()));
+        SCOPED_TRACE(c.option.toStdString() + " x" + std::to_string(c.entries) + " relays "
+                     + std::to_string(c.relays.size()));
         setBlockLists(std::vector<std::array<QString, 3>>(c.entries, {"bl.test", "127.0.0.2", c.option}));
         QStringList received;
         for (const QString &relay : c.relays)
@@ -402,8 +398,8 @@ TEST_F(SpamScannerTest, WhileTheProgramIsTerminatingTheMessagesAreIgnored)
             GlobalSettings::setTerminating();
             postCheck(account, {mail});
             processFor(100);
-            const bool untouched = logOf(mail).isEmpty() && !account.isBusy() && !mail->isSpam() &&
-                                   account.getStatusText() == "Connected";
+            const bool untouched =
+                logOf(mail).isEmpty() && !account.isBusy() && !mail->isSpam() && account.getStatusText() == "Connected";
             std::_Exit(untouched ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -24,15 +24,15 @@ const QString address = QStringLiteral("alice@example.test");
 QByteArray incoming(const char *type, const char *host, int port, const char *socketType,
                     const char *authentication = "password-cleartext")
 {
-    return QByteArray("<incomingServer type=\"") + type + "\"><hostname>" + host + "</hostname><port>" +
-           QByteArray::number(port) + "</port><socketType>" + socketType + "</socketType><authentication>" +
-           authentication + "</authentication><username>%EMAILLOCALPART%</username></incomingServer>";
+    return QByteArray("<incomingServer type=\"") + type + "\"><hostname>" + host + "</hostname><port>"
+           + QByteArray::number(port) + "</port><socketType>" + socketType + "</socketType><authentication>"
+           + authentication + "</authentication><username>%EMAILLOCALPART%</username></incomingServer>";
 }
 
 QByteArray document(const QByteArray &entries)
 {
-    return "<?xml version=\"1.0\"?><clientConfig version=\"1.1\"><emailProvider id=\"example.test\">" + entries +
-           "</emailProvider></clientConfig>";
+    return "<?xml version=\"1.0\"?><clientConfig version=\"1.1\"><emailProvider id=\"example.test\">" + entries
+           + "</emailProvider></clientConfig>";
 }
 
 BaseServer *onlyAccount()
@@ -41,10 +41,7 @@ BaseServer *onlyAccount()
     return servers->count() == 1 ? dynamic_cast<BaseServer *>(servers->get(0)) : nullptr;
 }
 
-QColor background(const QLabel *label)
-{
-    return label->palette().color(QPalette::Window);
-}
+QColor background(const QLabel *label) { return label->palette().color(QPalette::Window); }
 
 } // namespace
 
@@ -80,7 +77,8 @@ TEST_F(WizardFixture, FromAddressToCreatedAccountWithThePeers)
     emit child<QComboBox>(form(), "ComboBoxIspDbType")->activated(3);
     EXPECT_EQ(child<QComboBox>(form(), "ComboBoxType")->currentIndex(), 0);
     EXPECT_EQ(child<QSpinBox>(form(), "NumberBoxPort")->value(), TestPeers::port("POP3_PORT"));
-    EXPECT_FALSE(child<QCheckBox>(form(), "CheckBoxSSL")->isChecked() || child<QCheckBox>(form(), "CheckBoxSTARTTLS")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(form(), "CheckBoxSSL")->isChecked()
+                 || child<QCheckBox>(form(), "CheckBoxSTARTTLS")->isChecked());
     EXPECT_EQ(child<QLineEdit>(form(), "UserName")->text(), address);
     child<QComboBox>(form(), "ComboBoxIspDbType")->setCurrentIndex(0);
     emit child<QComboBox>(form(), "ComboBoxIspDbType")->activated(0);
@@ -134,8 +132,9 @@ TEST_F(WizardFixture, PlainLoginOnlyAfterTheUserAgreesAndWrongPasswordIsShown)
     answer = MessageCodes::ResultYes;
     child<QAction>(form(), "ActionNext")->trigger();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].text, QStringLiteral("The e-mail address is invalid.\n\nWould you like to configure the incoming "
-                                            "mail server by yourself?"));
+    EXPECT_EQ(shown[0].text,
+              QStringLiteral("The e-mail address is invalid.\n\nWould you like to configure the incoming "
+                             "mail server by yourself?"));
     EXPECT_EQ(shown[0].flags, MessageCodes::IconError | MessageCodes::YesNo | MessageCodes::DefaultButton2);
     ASSERT_EQ(step(), 1);
 
@@ -164,7 +163,8 @@ TEST_F(WizardFixture, PlainLoginOnlyAfterTheUserAgreesAndWrongPasswordIsShown)
     EXPECT_EQ(child<QLabel>(form(), "LabelServerConnectionResult")->text(), QStringLiteral("OK"));
     EXPECT_FALSE(child<QLabel>(form(), "LabelServerLoginResult")->text().isEmpty());
     EXPECT_EQ(background(child<QLabel>(form(), "LabelServerLoginResult")), ColorRef::toColor(0x00FFFF));
-    EXPECT_EQ(child<QLabel>(form(), "LabelServerLoginResult")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(child<QLabel>(form(), "LabelServerLoginResult")->palette().color(QPalette::WindowText),
+              QColor(Qt::black));
     EXPECT_EQ(child<QLabel>(form(), "LabelServerHint")->text(),
               QStringLiteral("Your user name and password is not accepted by the server and should be corrected."));
     EXPECT_FALSE(detailsShown.size());
@@ -180,7 +180,8 @@ TEST_F(WizardFixture, PlainLoginOnlyAfterTheUserAgreesAndWrongPasswordIsShown)
     testLogin();
     EXPECT_TRUE(shown.isEmpty());
     ASSERT_EQ(step(), 3);
-    EXPECT_EQ(child<QLabel>(form(), "LabelServerHint")->text(), QStringLiteral("The test was skipped because of missing password."));
+    EXPECT_EQ(child<QLabel>(form(), "LabelServerHint")->text(),
+              QStringLiteral("The test was skipped because of missing password."));
     EXPECT_EQ(background(child<QLabel>(form(), "LabelServerConnectionResult")), ColorRef::toColor(0xC0C0C0));
     EXPECT_FALSE(child<QAction>(form(), "ActionDetails")->isEnabled());
 
@@ -203,9 +204,9 @@ TEST_F(WizardFixture, LookupAnswersChooseTheEntryAndTheStep)
         QByteArray body;
         int code;
         int step;
-        int chosen;      // protocol list item, -1 for an empty list
+        int chosen; // protocol list item, -1 for an empty list
         const char *host;
-        int type;        // 0 POP3, 1 IMAP4
+        int type; // 0 POP3, 1 IMAP4
         int port;
         bool ssl;
         bool startTls;
@@ -214,15 +215,17 @@ TEST_F(WizardFixture, LookupAnswersChooseTheEntryAndTheStep)
          document(incoming("imap", "imap.example.test", 993, "SSL") + incoming("pop3", "pop.example.test", 995, "SSL")),
          200, 2, 0, "imap.example.test", 1, 993, true, false},
         {"POP3 over TLS, then IMAP with STARTTLS",
-         document(incoming("pop3", "pop.example.test", 995, "SSL") + incoming("imap", "imap.example.test", 143, "STARTTLS")),
+         document(incoming("pop3", "pop.example.test", 995, "SSL")
+                  + incoming("imap", "imap.example.test", 143, "STARTTLS")),
          200, 2, 1, "imap.example.test", 1, 143, false, true},
         {"plain POP3, then POP3 over TLS",
-         document(incoming("pop3", "plain.example.test", 110, "plain") + incoming("pop3", "tls.example.test", 995, "SSL")),
+         document(incoming("pop3", "plain.example.test", 110, "plain")
+                  + incoming("pop3", "tls.example.test", 995, "SSL")),
          200, 2, 0, "tls.example.test", 0, 995, true, false},
         // TLS entries rank first: the STARTTLS entry wins over the plain one listed before it.
         {"plain IMAP, then IMAP with STARTTLS",
-         document(incoming("imap", "plain.example.test", 143, "plain") +
-                  incoming("imap", "tls.example.test", 143, "STARTTLS")),
+         document(incoming("imap", "plain.example.test", 143, "plain")
+                  + incoming("imap", "tls.example.test", 143, "STARTTLS")),
          200, 2, 0, "tls.example.test", 1, 143, false, true},
         {"no incoming server", document(""), 200, 1, -1, "", 0, 110, false, false},
         {"nothing anywhere", "", 404, 1, -1, "", 0, 110, false, false},
@@ -254,7 +257,8 @@ TEST_F(WizardFixture, FailedLookupOffersTheManualSetUp)
     ASSERT_TRUE(open());
     lookUp(address);
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Could not query the ISPDB.\n\nError: "))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Could not query the ISPDB.\n\nError: ")))
+        << shown[0].text.toStdString();
     EXPECT_FALSE(shown[0].text.contains(QStringLiteral("Error: Error:"))) << shown[0].text.toStdString();
     EXPECT_TRUE(shown[0].plainText);
     EXPECT_EQ(step(), 0); // No stays
@@ -280,13 +284,14 @@ TEST_F(WizardFixture, PortAndTlsRules)
         int port;
         bool ssl;
         int after;
-    } swaps[] = {{110, true, 995}, {995, false, 110}, {143, true, 993}, {993, false, 143}, {2525, true, 2525},
-                 {2525, false, 2525}};
+    } swaps[] = {{110, true, 995},  {995, false, 110},  {143, true, 993},
+                 {993, false, 143}, {2525, true, 2525}, {2525, false, 2525}};
     for (const auto &s : swaps) {
         child<QCheckBox>(form(), "CheckBoxSSL")->setChecked(!s.ssl);
         child<QSpinBox>(form(), "NumberBoxPort")->setValue(s.port);
         child<QCheckBox>(form(), "CheckBoxSSL")->setChecked(s.ssl);
-        EXPECT_EQ(child<QSpinBox>(form(), "NumberBoxPort")->value(), s.after) << s.port << (s.ssl ? " with" : " without") << " TLS";
+        EXPECT_EQ(child<QSpinBox>(form(), "NumberBoxPort")->value(), s.after)
+            << s.port << (s.ssl ? " with" : " without") << " TLS";
     }
 
     child<QCheckBox>(form(), "CheckBoxSTARTTLS")->setChecked(true);
@@ -487,25 +492,25 @@ TEST_F(WizardFixture, EndingTheWizardDuringTheTestLoginDropsItsResult)
 TEST_F(WizardFixture, RejectedOAuthLoginAndHelpOfferTheFaq)
 {
     const QByteArray entry = incoming("imap", "127.0.0.1", TestPeers::port("IMAP_PORT"), "STARTTLS", "OAuth2");
-    FakeHttpServer server([&entry](const FakeHttpServer::Request &) {
-        return FakeHttpServer::reply(200, "OK", document(entry));
-    });
+    FakeHttpServer server(
+        [&entry](const FakeHttpServer::Request &) { return FakeHttpServer::reply(200, "OK", document(entry)); });
     lookupsGoTo(server.port());
     ASSERT_TRUE(open());
     lookUp(address);
     ASSERT_EQ(step(), 2);
-    EXPECT_EQ(child<QComboBox>(form(), "ComboBoxIspDbType")->currentText(), QStringLiteral("IMAPS (STARTTLS) + oauth2"));
+    EXPECT_EQ(child<QComboBox>(form(), "ComboBoxIspDbType")->currentText(),
+              QStringLiteral("IMAPS (STARTTLS) + oauth2"));
     child<QLineEdit>(form(), "Password")->setText(QStringLiteral("an app password is needed"));
     testLogin();
     ASSERT_EQ(step(), 3);
     EXPECT_EQ(child<QLabel>(form(), "LabelServerConnectionResult")->text(), QStringLiteral("OK"));
-    const QString offer = QStringLiteral("Would you like to open Velmorant's FAQ page with your web browser?\n\n") +
-                          GlobalSettings::faqAddress;
+    const QString offer = QStringLiteral("Would you like to open Velmorant's FAQ page with your web browser?\n\n")
+                          + GlobalSettings::faqAddress;
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].text, QStringLiteral("The e-mail provider requires the creation of special login data. "
                                             "Velmorant's FAQ page contains information on how to resolve these "
-                                            "issues.\n\n") +
-                                 offer);
+                                            "issues.\n\n")
+                                 + offer);
     EXPECT_EQ(shown[0].flags, MessageCodes::IconQuestion | MessageCodes::YesNo);
 
     ASSERT_TRUE(child<QAction>(form(), "ActionHelp")->isVisible());

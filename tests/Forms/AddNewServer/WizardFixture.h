@@ -37,11 +37,7 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 // A message box the test saw, and the answer it gave.
 struct ShownMessage
@@ -91,8 +87,9 @@ protected:
         const auto to = [](const char *host, int port, quint16 local) {
             return QStringLiteral("%1:%2:127.0.0.1:%3").arg(QLatin1String(host)).arg(port).arg(local ? local : closed);
         };
-        HttpSend::setConnectTo({to("autoconfig.example.test", 443, 0), to("autoconfig.example.test", 80, autoconfigHttp),
-                                to("example.test", 443, 0), to("example.test", 80, 0)});
+        HttpSend::setConnectTo({to("autoconfig.example.test", 443, 0),
+                                to("autoconfig.example.test", 80, autoconfigHttp), to("example.test", 443, 0),
+                                to("example.test", 80, 0)});
         ISPDBRequesterThread::setDatabaseAddress(
             QStringLiteral("http://127.0.0.1:%1/v1.1/").arg(database ? database : closed));
     }
@@ -123,9 +120,8 @@ protected:
     }
 
     inline static quint16 closed = [] {
-        auto server = std::make_unique<FakeHttpServer>([](const FakeHttpServer::Request &) {
-            return FakeHttpServer::Reply{};
-        });
+        auto server =
+            std::make_unique<FakeHttpServer>([](const FakeHttpServer::Request &) { return FakeHttpServer::Reply{}; });
         return server->port();
     }();
 

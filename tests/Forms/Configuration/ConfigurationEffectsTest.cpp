@@ -160,7 +160,7 @@ protected:
     void recordElevation()
     {
         DialogSeams::instance().runElevated = [this](const QString &exe, const QStringList &arguments,
-                                                                     const QString &errorText) {
+                                                     const QString &errorText) {
             elevated.append(exe + " " + arguments.join(' ') + " | " + errorText);
             return true;
         };

@@ -34,7 +34,7 @@
 #include <functional>
 
 // A widget of a window by its control name; null without the window.
-template<typename Widget>
+template <typename Widget>
 Widget *childNamed(const QObject *window, const char *name)
 {
     return window ? window->findChild<Widget *>(QString::fromLatin1(name)) : nullptr;
@@ -94,9 +94,9 @@ class ConfigurationFixture : public ::testing::Test
 protected:
     ConfigurationFixture()
         : messages([this](TFormMessageDialog &dialog) {
-            shownTexts.append(dialog.getText());
-            dialog.done(MessageCodes::ResultOk);
-        })
+              shownTexts.append(dialog.getText());
+              dialog.done(MessageCodes::ResultOk);
+          })
     {
         // Any e-mail program path passes unless a test checks it.
         core.on.checkMailProgramPath = [](const QString &, bool) { return true; };
@@ -135,7 +135,7 @@ protected:
         trigger("ActionOK");
     }
 
-    template<typename Widget>
+    template <typename Widget>
     Widget *control(const char *name) const
     {
         return childNamed<Widget>(controller.configurationForm(), name);
@@ -148,7 +148,7 @@ protected:
     }
 
     // Answers the next modal dialog (the block-list entry) once it is open.
-    template<typename Dialog>
+    template <typename Dialog>
     void answerModal(std::function<void(Dialog &)> script)
     {
         QTimer::singleShot(0, [script] {

@@ -42,7 +42,7 @@ struct Binding
     QVariant stored;
 };
 
-template<typename Value>
+template <typename Value>
 Binding common(const char *control, Value (Common::*getter)() const, void (Common::*setter)(Value), QVariant loaded,
                QVariant stored)
 {
@@ -50,7 +50,7 @@ Binding common(const char *control, Value (Common::*getter)() const, void (Commo
             [setter](Common &c, Detail &, const QVariant &v) { (c.*setter)(v.value<Value>()); }, loaded, stored};
 }
 
-template<typename Value>
+template <typename Value>
 Binding common(const char *control, Value (Common::*getter)() const, void (Common::*setter)(const Value &),
                QVariant loaded, QVariant stored)
 {
@@ -88,8 +88,8 @@ const std::vector<Binding> &bindings()
         common("FlashLED", &Common::getFlashLED, &Common::setFlashLED, true, false),
         common("DeactivateNotifyOnClose", &Common::getDeactivateNotifyOnClose, &Common::setDeactivateNotifyOnClose,
                false, true),
-        common("CheckBoxSuppressNotifications", &Common::getSuppressNotifications,
-               &Common::setSuppressNotifications, true, false),
+        common("CheckBoxSuppressNotifications", &Common::getSuppressNotifications, &Common::setSuppressNotifications,
+               true, false),
         common("ShowDialog", &Common::getShowDialog, &Common::setShowDialog, true, false),
         common("CheckBoxDialogAlwaysOnTop", &Common::getAlwaysOnTop, &Common::setAlwaysOnTop, true, false),
         common("ShowBalloonTips", &Common::getShowBalloonTips, &Common::setShowBalloonTips, true, false),
@@ -143,8 +143,7 @@ const std::vector<Binding> &bindings()
 } // namespace
 
 class ConfigurationPagesTest : public ConfigurationFixture
-{
-};
+{};
 
 TEST_F(ConfigurationPagesTest, EveryControlLoadsAndStoresItsSetting)
 {
@@ -188,8 +187,8 @@ TEST_F(ConfigurationPagesTest, ValuesWithoutAButtonLeaveTheDefaultsAndStoreZero)
     open();
     EXPECT_TRUE(control<QRadioButton>("RadioIgnorieren")->isChecked());
     EXPECT_EQ(controlValue(control<QGroupBox>("RadioGroupBalloonClick")), -1);
-    for (const char *name : {"RadioButtonProxyNone", "RadioButtonProxySystem", "RadioButtonProxyHttp",
-                             "RadioButtonProxySocks"})
+    for (const char *name :
+         {"RadioButtonProxyNone", "RadioButtonProxySystem", "RadioButtonProxyHttp", "RadioButtonProxySocks"})
         EXPECT_FALSE(control<QRadioButton>(name)->isChecked()) << name;
     pressOk();
     EXPECT_EQ(common()->getDoubleClick(), 0);
@@ -429,8 +428,7 @@ TEST_F(ConfigurationPagesTest, WithoutAnyHotKeysOneNoticeAndThePageSaysWhy)
     ASSERT_EQ(shownTexts.size(), 1) << shownTexts.join(u'\n').toStdString();
     EXPECT_EQ(shownTexts.first(), control<QLabel>("LabelHotKeysInactive")->text());
     for (int id = 0; id < MainController::HotKeyCount; ++id)
-        EXPECT_EQ(common()->getHotKey(id),
-                  HotKeyEdit::wordFor(Qt::Key_A + id, Qt::ControlModifier | Qt::AltModifier));
+        EXPECT_EQ(common()->getHotKey(id), HotKeyEdit::wordFor(Qt::Key_A + id, Qt::ControlModifier | Qt::AltModifier));
 }
 
 TEST_F(ConfigurationPagesTest, TheLedWarningDescribesTheLightThisProgramSwitches)

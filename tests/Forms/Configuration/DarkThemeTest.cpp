@@ -66,8 +66,8 @@ TEST_F(DarkThemeTest, CheckBoxesAndRadioButtonsStandOutOfADarkWindow)
     DarkTheme::setSpecificThemeMode(true, DarkTheme::darkStyleName, DarkTheme::lightStyleName);
     QCheckBox check(QStringLiteral("Check"));
     QRadioButton radio(QStringLiteral("Radio"));
-    const std::pair<QAbstractButton *, QStyle::SubElement> buttons[] = {
-        {&check, QStyle::SE_CheckBoxIndicator}, {&radio, QStyle::SE_RadioButtonIndicator}};
+    const std::pair<QAbstractButton *, QStyle::SubElement> buttons[] = {{&check, QStyle::SE_CheckBoxIndicator},
+                                                                        {&radio, QStyle::SE_RadioButtonIndicator}};
     for (const auto &[button, element] : buttons) {
         SCOPED_TRACE(button->text().toStdString());
         button->resize(button->sizeHint());
@@ -101,11 +101,11 @@ TEST_F(DarkThemeTest, ModesMapOntoTheStyles)
         std::optional<uint> desktop; // the portal's colour-scheme, or no answer
         const QString &style;
     } cases[] = {
-        {1, 2u, DarkTheme::darkStyleName},   // dark regardless of the desktop
-        {0, 1u, DarkTheme::lightStyleName},  // light regardless of the desktop
-        {2, 1u, DarkTheme::darkStyleName},   // the desktop prefers dark
-        {2, 2u, DarkTheme::lightStyleName},  // the desktop prefers light
-        {2, 0u, DarkTheme::lightStyleName},  // no preference
+        {1, 2u, DarkTheme::darkStyleName},            // dark regardless of the desktop
+        {0, 1u, DarkTheme::lightStyleName},           // light regardless of the desktop
+        {2, 1u, DarkTheme::darkStyleName},            // the desktop prefers dark
+        {2, 2u, DarkTheme::lightStyleName},           // the desktop prefers light
+        {2, 0u, DarkTheme::lightStyleName},           // no preference
         {2, std::nullopt, DarkTheme::lightStyleName}, // no portal answers
     };
     QWidget open;

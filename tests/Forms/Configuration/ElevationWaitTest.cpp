@@ -17,10 +17,7 @@
 #include <cstdlib>
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -130,8 +127,8 @@ TEST_F(ElevationWaitTest, ADeclinedOrFailedAuthenticationIsReportedAndTheStoreGo
         control<QCheckBox>("CheckBoxAutostartCurrentUser")->setChecked(!c.create);
         click(childNamed<QPushButton>(form, "ButtonOK"));
         EXPECT_EQ(answering.calls().size(), 1);
-        EXPECT_EQ(shownTexts, QStringList{QString::fromLatin1(c.headline) + u'\n' + program +
-                                          QStringLiteral("\n\n") + qt_error_string(c.error)});
+        EXPECT_EQ(shownTexts, QStringList{QString::fromLatin1(c.headline) + u'\n' + program + QStringLiteral("\n\n")
+                                          + qt_error_string(c.error)});
         EXPECT_EQ(links().exists(true), !c.create) << "the entry stays as it was";
         EXPECT_EQ(links().exists(false), !c.create) << "the steps after it still ran";
         EXPECT_FALSE(controller.isVisible());
@@ -172,8 +169,7 @@ TEST_F(ElevationWaitTest, QuitFromTheTrayDuringTheWaitEndsTheProgramWithoutWaiti
             QCoreApplication::exec();
             const bool copyLeftRunning = elevator.ended() == 0;
             elevator.release(0);
-            std::_Exit(quitClicked && copyLeftRunning && GlobalSettings::isTerminating() &&
-                               !(form && form->isVisible())
+            std::_Exit(quitClicked && copyLeftRunning && GlobalSettings::isTerminating() && !(form && form->isVisible())
                            ? 0
                            : 1);
         },

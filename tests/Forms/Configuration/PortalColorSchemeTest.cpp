@@ -50,10 +50,11 @@ protected:
 
     bool publish()
     {
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(connectionName));
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(connectionName));
         return bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
-                                  QDBusConnection::ExportAllSlots) &&
-               bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+                                  QDBusConnection::ExportAllSlots)
+               && bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
     }
 
     QThread thread;

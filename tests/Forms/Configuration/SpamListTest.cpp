@@ -48,8 +48,8 @@ protected:
 TEST_F(SpamListTest, RowsLoadFromTheListsWithTheFirstSelected)
 {
     open();
-    EXPECT_EQ(rows(list()), (QStringList{"one.example|127.0.0.2|0", "two.example|127.0.0.0/8|2",
-                                         "three.example|127.0.0.4|1"}));
+    EXPECT_EQ(rows(list()),
+              (QStringList{"one.example|127.0.0.2|0", "two.example|127.0.0.0/8|2", "three.example|127.0.0.4|1"}));
     EXPECT_EQ(selectedRow(list()), 0);
     EXPECT_TRUE(list()->isColumnHidden(2));
     EXPECT_TRUE(control<QAction>("ActionSpamEdit")->isEnabled());

@@ -27,11 +27,9 @@ class WatchedAccount : public Pop3Server
 public:
     WatchedAccount(std::atomic<bool> &freed, bool holdAbort)
         : Pop3Server(
-              0, [this](BasePropertyServer *, ServerEvent event) { return onServerEvent(event); },
-              MailEventHandler()),
+            0, [this](BasePropertyServer *, ServerEvent event) { return onServerEvent(event); }, MailEventHandler()),
           m_freed(freed), m_released(!holdAbort)
-    {
-    }
+    {}
     ~WatchedAccount() override
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -62,8 +60,8 @@ public:
 private:
     bool onServerEvent(ServerEvent event)
     {
-        if (event != ServerEvent::ServerChanged || MainThreadCall::isMainThread() ||
-            getStatusText() != QStringLiteral("Connection Forcefully Aborted"))
+        if (event != ServerEvent::ServerChanged || MainThreadCall::isMainThread()
+            || getStatusText() != QStringLiteral("Connection Forcefully Aborted"))
             return true;
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_entered)
@@ -96,8 +94,7 @@ protected:
     {
         core.query(&account);
         ASSERT_TRUE(account.isBusy());
-        ASSERT_TRUE(
-            waitFor([&] { return account.getStatusText() != QStringLiteral("Connecting to server..."); }, 5000))
+        ASSERT_TRUE(waitFor([&] { return account.getStatusText() != QStringLiteral("Connecting to server..."); }, 5000))
             << account.getStatusText().toStdString();
         // The worker restarts the watchdog while it gets going: ticks give it time.
         for (int tick = 0; tick < 5 * BasePropertyServer::watchdogSeconds && !account.abortEntered(); ++tick) {

@@ -66,8 +66,7 @@ struct ChainCase
 };
 
 class NewMailChain : public CoreFixture, public ::testing::WithParamInterface<ChainCase>
-{
-};
+{};
 
 TEST_P(NewMailChain, RunsTheStepsTheSettingsChoose)
 {
@@ -99,14 +98,14 @@ TEST_P(NewMailChain, RunsTheStepsTheSettingsChoose)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NewMailChain,
-    ::testing::Values(
-        ChainCase{"Full", 2, 0, true, false, "beep|showNotify Inbox|balloon Inbox", "/sounds/common.wav"},
-        ChainCase{"OneOfTwoIsSpam", 2, 1, true, false, "beep|showNotify Inbox|balloon Inbox", "/sounds/common.wav"},
-        ChainCase{"AllNewAreSpam", 2, 2, true, false, "", ""},
-        ChainCase{"SpamNotifiesWhenAllowed", 2, 2, false, false, "beep|showNotify Inbox|balloon Inbox",
-                  "/sounds/common.wav"},
-        ChainCase{"FullScreenKeepsOnlySoundAndMelody", 1, 0, true, true, "beep", "/sounds/common.wav"},
-        ChainCase{"NoNewMail", 0, 0, true, false, "", ""}),
+    ::testing::Values(ChainCase{"Full", 2, 0, true, false, "beep|showNotify Inbox|balloon Inbox", "/sounds/common.wav"},
+                      ChainCase{"OneOfTwoIsSpam", 2, 1, true, false, "beep|showNotify Inbox|balloon Inbox",
+                                "/sounds/common.wav"},
+                      ChainCase{"AllNewAreSpam", 2, 2, true, false, "", ""},
+                      ChainCase{"SpamNotifiesWhenAllowed", 2, 2, false, false, "beep|showNotify Inbox|balloon Inbox",
+                                "/sounds/common.wav"},
+                      ChainCase{"FullScreenKeepsOnlySoundAndMelody", 1, 0, true, true, "beep", "/sounds/common.wav"},
+                      ChainCase{"NoNewMail", 0, 0, true, false, "", ""}),
     [](const ::testing::TestParamInfo<ChainCase> &info) { return std::string(info.param.name); });
 
 TEST_F(CoreEvents, TheAccountsSoundWinsOverTheCommonOne)
@@ -178,7 +177,9 @@ TEST_F(CoreEvents, ThePasswordPromptAsksInTurnAndSkipsADeletedAccount)
 
     SettingsBase *accountsSection = settings->getSection(Settings::ServerSection);
     accountsSection->setModified(false);
-    prompt.passwordForm()->findChild<QLineEdit *>(QStringLiteral("ButtonedEditPassword"))->setText(QStringLiteral("pw"));
+    prompt.passwordForm()
+        ->findChild<QLineEdit *>(QStringLiteral("ButtonedEditPassword"))
+        ->setText(QStringLiteral("pw"));
     prompt.passwordForm()->findChild<QPushButton *>(QStringLiteral("ButtonOk"))->click();
     EXPECT_TRUE(first->hasPassword());
     EXPECT_TRUE(first->isBusy());
@@ -187,7 +188,9 @@ TEST_F(CoreEvents, ThePasswordPromptAsksInTurnAndSkipsADeletedAccount)
     EXPECT_TRUE(prompt.passwordForm()->windowTitle().endsWith(QStringLiteral(": Third")));
     EXPECT_EQ(prompt.waiting(), 0);
 
-    prompt.passwordForm()->findChild<QLineEdit *>(QStringLiteral("ButtonedEditPassword"))->setText(QStringLiteral("kept"));
+    prompt.passwordForm()
+        ->findChild<QLineEdit *>(QStringLiteral("ButtonedEditPassword"))
+        ->setText(QStringLiteral("kept"));
     prompt.passwordForm()->findChild<QCheckBox *>(QStringLiteral("CheckBoxSavePassword"))->setChecked(true);
     prompt.passwordForm()->findChild<QPushButton *>(QStringLiteral("ButtonOk"))->click();
     EXPECT_TRUE(third->hasPassword());
@@ -315,9 +318,8 @@ TEST_F(CoreEvents, TheEMailProgramGetsHostileParametersAsPlainArguments)
     {
         QFile script(program);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part'\nmv '%1.part' '%1'\n")
-                         .arg(received)
-                         .toUtf8());
+        script.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part'\nmv '%1.part' '%1'\n").arg(received).toUtf8());
     }
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString touched = folder.filePath(QStringLiteral("x"));

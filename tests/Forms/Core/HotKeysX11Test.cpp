@@ -32,10 +32,7 @@ constexpr xcb_keysym_t KeysymK = 0x6b, KeysymJ = 0x6a, KeysymM = 0x6d;
 constexpr quint16 CtrlAlt = HotKeyWord::CtrlFlag | HotKeyWord::AltFlag;
 constexpr quint16 VkK = 0x4B, VkJ = 0x4A, VkM = 0x4D;
 
-int idOf(HotKeyAction action)
-{
-    return static_cast<int>(action);
-}
+int idOf(HotKeyAction action) { return static_cast<int>(action); }
 
 class CoreHotKeys : public ::testing::Test
 {

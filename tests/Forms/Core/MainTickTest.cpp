@@ -49,8 +49,7 @@ struct StatusCase
 };
 
 class TickStatus : public CoreFixture, public ::testing::WithParamInterface<StatusCase>
-{
-};
+{};
 
 TEST_P(TickStatus, ComposesTheStatusText)
 {
@@ -126,7 +125,7 @@ TEST_F(MainTick, AnAccountWithoutPasswordIsQueuedForThePromptOnce)
 TEST_F(MainTick, TheUpdateTestRunsOnTicks601And1202)
 {
     common()->setUpdateAutoCheck(7);
-    common()->setLastUpdateCheck(); // today
+    common()->setLastUpdateCheck();          // today
     now = std::floor(DateTime::now()) + 7.5; // the last check is stored without a time of day
     MainController &core = makeCore();
     for (int tick = 1; tick <= 1202; ++tick) {

@@ -43,10 +43,9 @@ const QString SoundFile = QStringLiteral("/sounds/new-mail.wav");
 struct NamedBusConnection
 {
     explicit NamedBusConnection(const QString &name)
-        : name(name)
-        , connection(QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")), name))
-    {
-    }
+        : name(name),
+          connection(QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")), name))
+    {}
     ~NamedBusConnection() { QDBusConnection::disconnectFromBus(name); }
 
     QString name;

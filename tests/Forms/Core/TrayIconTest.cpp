@@ -40,10 +40,7 @@ protected:
         preview.on.togglePreview = [this](QWidget *) { calls.append(QStringLiteral("togglePreview")); };
         preview.on.showPreviewNewMailServer = [this] { calls.append(QStringLiteral("previewNewMail")); };
     }
-    void TearDown() override
-    {
-        CoreFixture::TearDown();
-    }
+    void TearDown() override { CoreFixture::TearDown(); }
 };
 
 TEST_F(Tray, TheDefaultMenuItemFollowsTheDoubleClickSetting)

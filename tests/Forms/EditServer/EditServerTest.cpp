@@ -41,9 +41,9 @@ class EditServerTest : public ::testing::Test
 protected:
     EditServerTest()
         : messages([this](TFormMessageDialog &dialog) {
-            shownTexts.append(dialog.getText());
-            dialog.done(answer);
-        })
+              shownTexts.append(dialog.getText());
+              dialog.done(answer);
+          })
     {
         // Any e-mail program path passes unless a test checks it.
         core.on.checkMailProgramPath = [](const QString &, bool) { return true; };
@@ -102,7 +102,8 @@ TEST_F(EditServerTest, ShowsTheAccountAndStoresItBackOnOk)
     EXPECT_EQ(child<QLineEdit>(form, "EditServerType")->text(), "IMAP4");
     EXPECT_TRUE(child<QTabWidget>(form, "PageControl")->isTabVisible(TFormEdit::ImapTab));
     EXPECT_FALSE(child<QTabWidget>(form, "PageControl")->isTabVisible(TFormEdit::Pop3Tab));
-    EXPECT_EQ(child<QCheckBox>(form, "CheckBoxStartTLS")->text(), "Use &STARTTLS"); // the login is never sent without it
+    EXPECT_EQ(child<QCheckBox>(form, "CheckBoxStartTLS")->text(),
+              "Use &STARTTLS"); // the login is never sent without it
     EXPECT_EQ(form->color(), 0xC0C0FFu);
     EXPECT_EQ(child<QTabWidget>(form, "PageControl")->currentIndex(), int(TFormEdit::CommonTab));
 
@@ -148,7 +149,7 @@ TEST_F(EditServerTest, ImplicitTlsSwapsTheLoadedStandardPort)
         bool tls;
         int shownPort;
     } cases[] = {
-        {false, 110, true, 995}, {true, 143, true, 993}, {false, 995, false, 995},
+        {false, 110, true, 995}, {true, 143, true, 993},   {false, 995, false, 995},
         {true, 993, true, 993},  {true, 1143, true, 1143},
     };
     for (const auto &c : cases) {
@@ -227,7 +228,8 @@ TEST_F(EditServerTest, ColourSlidersAndEditsShowOneColour)
     EXPECT_EQ(child<QSlider>(form, "TrackBarBlue")->value(), 0x12);
     EXPECT_EQ(child<QLineEdit>(form, "EditRed")->text(), "56");
     EXPECT_EQ(child<QLineEdit>(form, "EditBlue")->text(), "12");
-    EXPECT_EQ(child<QFrame>(form, "PanelSelectedColor")->palette().color(QPalette::Window), ColorRef::toColor(0x123456));
+    EXPECT_EQ(child<QFrame>(form, "PanelSelectedColor")->palette().color(QPalette::Window),
+              ColorRef::toColor(0x123456));
     // Moving one slider replaces its byte alone, while the others' change
     // reactions (run by setColor itself) leave the colour alone.
     child<QSlider>(form, "TrackBarGreen")->setValue(0xA0);

@@ -39,12 +39,15 @@ protected:
     void SetUp() override
     {
         view.setColumns({{QStringLiteral("Label"), 150, Qt::AlignLeft},
-            {QStringLiteral("Status"), 150, Qt::AlignLeft},
-            {QStringLiteral("Pause"), 100, Qt::AlignRight}});
+                         {QStringLiteral("Status"), 150, Qt::AlignLeft},
+                         {QStringLiteral("Pause"), 100, Qt::AlignRight}});
         view.setSmallImages({solidIcon(Qt::red), solidIcon(Qt::blue)}, QSize(16, 16));
         for (int i = 0; i < 6; ++i)
             controller.rows.append({{QStringLiteral("Row %1").arg(i), QStringLiteral("idle"), QStringLiteral("12")},
-                Qt::white, {-1, -1, -1}, {}, -1});
+                                    Qt::white,
+                                    {-1, -1, -1},
+                                    {},
+                                    -1});
         controller.setup(&view, nullptr);
         view.setItemCount(int(controller.rows.size()));
         view.setItemDelegate(new RecordingDelegate(&view, controller.painted));
@@ -76,18 +79,15 @@ protected:
         view.selectionModel()->clearSelection();
         if (c.selected)
             view.selectionModel()->select(view.model()->index(1, 0),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
         moveMouse(c.hot ? cell(1, 1).center() : cell(4, 1).center());
         EXPECT_SOON_EQ(shot().pixelColor(cell(1, 1).right() - 3, cell(1, 1).center().y()), c.expected, 5000);
     }
-    QRect cell(int row, int column)
-    {
-        return view.visualRect(view.model()->index(row, column));
-    }
+    QRect cell(int row, int column) { return view.visualRect(view.model()->index(row, column)); }
     void moveMouse(const QPoint &at)
     {
         QMouseEvent move(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-            Qt::NoModifier);
+                         Qt::NoModifier);
         QApplication::sendEvent(view.viewport(), &move);
     }
     // Darkest pixel's x positions (text pixels) inside a rectangle.
@@ -141,8 +141,7 @@ TEST_F(ListFixture, DarkRowGetsWhiteText)
 {
     controller.rows[2].color = QColor(0, 0, 128);
     controller.invalidateRow(&view, 2);
-    EXPECT_SOON_EQ(shot().pixelColor(cell(2, 1).right() - 3, cell(2, 1).center().y()), QColor(0, 0, 128),
-        5000);
+    EXPECT_SOON_EQ(shot().pixelColor(cell(2, 1).right() - 3, cell(2, 1).center().y()), QColor(0, 0, 128), 5000);
     const QImage image = shot();
     bool white = false;
     for (int x = cell(2, 0).left(); x < cell(2, 0).left() + 60 && !white; ++x) {
@@ -190,8 +189,7 @@ TEST_F(ListFixture, IconComesFirstAndPushesTheText)
 {
     controller.rows[2].images = {0, -1, -1};
     controller.invalidateRow(&view, 2);
-    EXPECT_SOON_EQ(shot().pixelColor(cell(2, 0).left() + 2, cell(2, 0).center().y()), QColor(Qt::red),
-        5000);
+    EXPECT_SOON_EQ(shot().pixelColor(cell(2, 0).left() + 2, cell(2, 0).center().y()), QColor(Qt::red), 5000);
     const QImage image = shot();
     const QRect withIcon = cell(2, 0).adjusted(16, 0, 0, 0);
     const int textWithIcon = inkRange(image, withIcon, Qt::white).first;

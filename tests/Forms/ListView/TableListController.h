@@ -34,10 +34,7 @@ public:
     {
         return row < rows.size() ? rows[row].texts.value(column) : QString();
     }
-    QColor getBackgroundColor(int row) override
-    {
-        return row < rows.size() ? rows[row].color : QColor(Qt::white);
-    }
+    QColor getBackgroundColor(int row) override { return row < rows.size() ? rows[row].color : QColor(Qt::white); }
     FontStyles getFontStyle(int row) override { return row < rows.size() ? rows[row].style : FontStyles(); }
     int getSelected(int row) override { return row < rows.size() ? rows[row].selected : -1; }
 
@@ -58,8 +55,7 @@ class RecordingDelegate : public QStyledItemDelegate
 public:
     RecordingDelegate(OwnerDataListView *view, QSet<QPair<int, int>> &painted)
         : QStyledItemDelegate(view), painted(painted), inner(view->itemDelegate())
-    {
-    }
+    {}
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         painted.insert({index.row(), index.column()});

@@ -22,11 +22,8 @@ namespace {
 class WatchedAccount : public Pop3Server
 {
 public:
-    explicit WatchedAccount(std::shared_ptr<std::atomic<bool>> freed)
-        : Pop3Server(-1, {}, {})
-        , freed(std::move(freed))
-    {
-    }
+    explicit WatchedAccount(std::shared_ptr<std::atomic<bool>> freed) : Pop3Server(-1, {}, {}), freed(std::move(freed))
+    {}
     ~WatchedAccount() override { *freed = true; }
 
 private:
@@ -65,7 +62,7 @@ protected:
         Mail *mail = account->getMailList().createMail();
         mail->setUid(uid);
         mail->getSource().assign(rawLines({QStringLiteral("From: Ann <ann@example.invalid>"),
-                                  QStringLiteral("Subject: ") + uid, QString(), QStringLiteral("body")}));
+                                           QStringLiteral("Subject: ") + uid, QString(), QStringLiteral("body")}));
         MailParser().parse(mail);
         account->getMailList().append(mail);
         return mail;

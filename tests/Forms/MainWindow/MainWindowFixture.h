@@ -96,12 +96,9 @@ protected:
     void select(int row)
     {
         list()->selectionModel()->select(list()->model()->index(row, 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    QAction *action(const char *name) const
-    {
-        return controller.getMainForm()->action(QString::fromLatin1(name));
-    }
+    QAction *action(const char *name) const { return controller.getMainForm()->action(QString::fromLatin1(name)); }
     QPoint rowPoint(int row) const { return list()->rowBounds(row).center(); }
 
     XdgFixture xdg;

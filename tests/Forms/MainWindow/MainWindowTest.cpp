@@ -55,8 +55,8 @@ TEST_F(MainWindowFixture, ListMirrorsTheCollectionThroughAddsRemovalsMovesAndWor
     EXPECT_EQ(cell(2, 0), QStringLiteral("three"));
 
     ASSERT_TRUE(global->getServers()->move(2, 0));
-    EXPECT_SOON_EQ(labels(),
-        (QStringList{QStringLiteral("three"), QStringLiteral("one"), QStringLiteral("two")}), 5000);
+    EXPECT_SOON_EQ(labels(), (QStringList{QStringLiteral("three"), QStringLiteral("one"), QStringLiteral("two")}),
+                   5000);
 
     BasePropertyServer *removed = global->getServers()->get(1);
     ASSERT_TRUE(global->getServers()->remove(1));
@@ -378,7 +378,7 @@ TEST_F(MainWindowFixture, CommandStatesFollowTheSelectionTheCheckAndTheToolbar)
     action("ActionToggleToolbar")->trigger();
     EXPECT_FALSE(Sections::main()->getShowToolbar());
     for (const char *name : {"ActionToggleToolbarCaption", "ActionToggleToolbarPosition",
-             "ActionToggleToolbarLargeIcons", "ActionConfigToolbar"})
+                             "ActionToggleToolbarLargeIcons", "ActionConfigToolbar"})
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     action("ActionToggleToolbar")->trigger();
     EXPECT_TRUE(action("ActionConfigToolbar")->isEnabled());
@@ -443,19 +443,19 @@ TEST_F(MainWindowFixture, RowTextsAndIcons)
 {
     const RowCase cases[] = {
         {"idle automatic", QueryMode::Automatic, 0, false, 60, 0, 0, QStringLiteral("2 mails"), QStringLiteral("60"),
-            Listviewitems::IconAutomatic},
+         Listviewitems::IconAutomatic},
         {"countdown above a minute", QueryMode::Automatic, 0, false, 61, 0, 0, QStringLiteral("2 mails"),
-            QStringLiteral("1:01"), Listviewitems::IconAutomatic},
-        {"no countdown", QueryMode::Automatic, 0, false, -1, 0, 0, QStringLiteral("2 mails"),
-            QStringLiteral("active"), Listviewitems::IconAutomatic},
-        {"new mails", QueryMode::Manual, 0, false, 0, 1, 3, QStringLiteral("2 mails (1 new)"),
-            QStringLiteral("manual"), Listviewitems::IconAnimation},
+         QStringLiteral("1:01"), Listviewitems::IconAutomatic},
+        {"no countdown", QueryMode::Automatic, 0, false, -1, 0, 0, QStringLiteral("2 mails"), QStringLiteral("active"),
+         Listviewitems::IconAutomatic},
+        {"new mails", QueryMode::Manual, 0, false, 0, 1, 3, QStringLiteral("2 mails (1 new)"), QStringLiteral("manual"),
+         Listviewitems::IconAnimation},
         {"checking hides the count", QueryMode::Automatic, 0, true, 5, 2, 0, QStringLiteral("2 mails"),
-            QStringLiteral("5"), Listviewitems::IconBusy},
+         QStringLiteral("5"), Listviewitems::IconBusy},
         {"error wins", QueryMode::Deactivated, 1, false, 0, 0, 3, QStringLiteral("2 mails"),
-            QStringLiteral("deactivated"), Listviewitems::IconError},
+         QStringLiteral("deactivated"), Listviewitems::IconError},
         {"deactivated never animates", QueryMode::Deactivated, 0, false, 0, 0, 3, QStringLiteral("2 mails"),
-            QStringLiteral("deactivated"), Listviewitems::IconDeactivated},
+         QStringLiteral("deactivated"), Listviewitems::IconDeactivated},
     };
     for (const RowCase &c : cases) {
         Pop3Server *account = addAccount(QString::fromLatin1(c.name), c.mode);
@@ -574,9 +574,9 @@ TEST_F(MainWindowFixture, ToolTipTellsMailsSizeAndLastQuery)
     const QString written = ProgramDates::dateTime(when);
     EXPECT_EQ(written, QStringLiteral("04/03/2026 05:06:07"));
     EXPECT_TRUE(written.contains(QStringLiteral("2026")));
-    EXPECT_TRUE(rows.getInfoTip(0).endsWith(QStringLiteral(")\nLast query ") + written)) << rows.getInfoTip(0).toStdString();
+    EXPECT_TRUE(rows.getInfoTip(0).endsWith(QStringLiteral(")\nLast query ") + written))
+        << rows.getInfoTip(0).toStdString();
 }
-
 
 // The account rows show pictures of account states: the tray's pictures of
 // normal, checking and error, and while mail waits the tray's new-mail
@@ -614,9 +614,10 @@ TEST_F(MainWindowFixture, HiddenWindowCommandsAreTheSharedObjects)
     information.on.showAbout = [&] { ++about; };
     showWindow();
     for (const char *name : {"ActionToggleMain", "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual",
-             "ActionEMailProgram", "ActionConfiguration", "ActionAbout", "ActionQuit"})
+                             "ActionEMailProgram", "ActionConfiguration", "ActionAbout", "ActionQuit"})
         EXPECT_EQ(action(name), sharedActions.action(QString::fromLatin1(name))) << name;
-    auto *exitButton = controller.getMainForm()->getToolBar()->findChild<QToolButton *>(QStringLiteral("ToolButtonExit"));
+    auto *exitButton =
+        controller.getMainForm()->getToolBar()->findChild<QToolButton *>(QStringLiteral("ToolButtonExit"));
     ASSERT_NE(exitButton, nullptr);
     EXPECT_EQ(ToolbarCommands::commandOf(exitButton), sharedActions.action(QStringLiteral("ActionQuit")));
     exitButton->click();
@@ -624,5 +625,6 @@ TEST_F(MainWindowFixture, HiddenWindowCommandsAreTheSharedObjects)
     action("ActionAbout")->trigger();
     EXPECT_EQ(about, 1) << "one handler, not one per window";
     // The main window's caption of the toggle command is the shared command's.
-    EXPECT_EQ(sharedActions.action(QStringLiteral("ActionToggleMain"))->text(), QStringLiteral("Hide Velmorant Window"));
+    EXPECT_EQ(sharedActions.action(QStringLiteral("ActionToggleMain"))->text(),
+              QStringLiteral("Hide Velmorant Window"));
 }

@@ -16,9 +16,14 @@ TEST(NewMailBalloonTruncate, CutsLongTextsToTheirLengthWithDots)
         const char *expected;
     };
     const Case cases[] = {
-        {"abcdefgh", 8, "abcdefgh"},  {"abcdefghi", 8, "abcde..."}, {"abcdefghi", 4, "a..."},
-        {"abcdefghi", 3, "abcdefghi"}, {"abcdefghi", 0, "abcdefghi"}, {"abcdefghi", -5, "abcdefghi"},
-        {"", 5, ""},                   {"\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\xc3\xa9\xc3\xa8", 5, "\xc3\xa4\xc3\xb6..."},
+        {"abcdefgh", 8, "abcdefgh"},
+        {"abcdefghi", 8, "abcde..."},
+        {"abcdefghi", 4, "a..."},
+        {"abcdefghi", 3, "abcdefghi"},
+        {"abcdefghi", 0, "abcdefghi"},
+        {"abcdefghi", -5, "abcdefghi"},
+        {"", 5, ""},
+        {"\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\xc3\xa9\xc3\xa8", 5, "\xc3\xa4\xc3\xb6..."},
     };
     for (const Case &c : cases)
         EXPECT_EQ(NewMailBalloon::truncate(QString::fromUtf8(c.text), c.max), QString::fromUtf8(c.expected))
@@ -42,9 +47,9 @@ TEST_F(NotifyFixture, TextListsTheLastThreeNewMailsNewestFirst)
 {
     ImapServer *work = addAccount(QStringLiteral("Work"));
     for (int i = 1; i <= 6; ++i)
-        appendMail(work, QStringLiteral("Sender %1 <s%1@example.org>").arg(i), QStringLiteral("Subject %1").arg(i), true);
-    EXPECT_EQ(NewMailBalloon::text(*work),
-              "Sender 6:  Subject 6\nSender 5:  Subject 5\nSender 4:  Subject 4\n...");
+        appendMail(work, QStringLiteral("Sender %1 <s%1@example.org>").arg(i), QStringLiteral("Subject %1").arg(i),
+                   true);
+    EXPECT_EQ(NewMailBalloon::text(*work), "Sender 6:  Subject 6\nSender 5:  Subject 5\nSender 4:  Subject 4\n...");
 }
 
 TEST_F(NotifyFixture, TextLeavesOutMailsThatAreNotNew)

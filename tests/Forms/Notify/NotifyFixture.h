@@ -44,10 +44,7 @@ protected:
         controller->link({core, preview});
     }
 
-    ~NotifyFixture() override
-    {
-        controller.reset();
-    }
+    ~NotifyFixture() override { controller.reset(); }
 
     // An account in the account list with that description, mail count and new mails of its last check.
     ImapServer *addAccount(const QString &description, int mails = 0, int newMails = 0)
@@ -109,7 +106,10 @@ protected:
         return result;
     }
 
-    void selectRow(int index) const { form()->getListView()->setCurrentItem(form()->getListView()->topLevelItem(index)); }
+    void selectRow(int index) const
+    {
+        form()->getListView()->setCurrentItem(form()->getListView()->topLevelItem(index));
+    }
 
     GlobalSettings settings{false};
     RecordingMelodyOutput *melody = nullptr;

@@ -165,9 +165,7 @@ TEST_F(NotifyFixture, CommandsCloseTheWindow)
 {
     ImapServer *work = addAccount(QStringLiteral("Work"), 1, 1);
     QStringList calls;
-    preview.on.showPreviewDefault = [&] {
-        calls << (controller->isVisible() ? "preview while shown" : "preview");
-    };
+    preview.on.showPreviewDefault = [&] { calls << (controller->isVisible() ? "preview while shown" : "preview"); };
     core.on.startMailProgram = [&](BaseServer *account, bool) {
         calls << (account == work ? "program of Work" : "other program");
         return true;
@@ -215,9 +213,8 @@ TEST_F(NotifyFixture, ActionsCarryTheirCaptionsHintsAndKeys)
          "ToolButtonEMailProgram"},
         {"ActionMailWindowOpen", "Open Mail &Window", "Show the mail list and preview window",
          QKeySequence(Qt::ALT | Qt::Key_E), "ToolButtonDetailOpen"},
-        {"ActionMailWindowSelected", "Open &Selected Mails",
-         "Show the mail list and preview window of selected server", QKeySequence(Qt::ALT | Qt::Key_S),
-         "ToolButtonDetailSelected"},
+        {"ActionMailWindowSelected", "Open &Selected Mails", "Show the mail list and preview window of selected server",
+         QKeySequence(Qt::ALT | Qt::Key_S), "ToolButtonDetailSelected"},
     };
     for (const Expected &expected : table) {
         QAction *found = action(expected.name);

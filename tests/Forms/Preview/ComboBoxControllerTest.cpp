@@ -143,7 +143,7 @@ TEST_F(ComboBoxTest, EntriesAreDrawnInTheAccountColourWithTheNewCount)
 // colour, and "All servers" (an entry without text) as words, not blank.
 TEST_F(ComboBoxTest, TheClosedBoxShowsTheChosenAccountOrAllServers)
 {
-    Pop3Server *first = addAccount(QStringLiteral("first"), 0x0000C0); // red
+    Pop3Server *first = addAccount(QStringLiteral("first"), 0x0000C0);   // red
     Pop3Server *second = addAccount(QStringLiteral("second"), 0xC00000); // blue
     addMail(first, QStringLiteral("a"));
     current = first;

@@ -27,7 +27,7 @@ protected:
         two = addAccount(QStringLiteral("two"));
         for (int i = 0; i < 4; ++i)
             mails.push_back(addMail(i % 2 ? two : one, QStringLiteral("m%1").arg(i), QStringLiteral("Sender %1").arg(i),
-                QStringLiteral("Subject %1").arg(i)));
+                                    QStringLiteral("Subject %1").arg(i)));
         detail->setMailListSorting(QStringLiteral("A+"));
         TMailArray::unloadSortLevels();
         showForm();

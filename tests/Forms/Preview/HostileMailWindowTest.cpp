@@ -176,9 +176,9 @@ TEST_F(HostileMailWindow, TheWindowAnswersWhileItShowsRunsWithoutABreak)
     };
     QList<Mail *> mails;
     for (const Case &c : cases)
-        mails << addMail(QString::fromLatin1(c.name),
-                         {QStringLiteral("From: a@example.test"), QStringLiteral("Subject: ") + QString::fromLatin1(c.name),
-                          QStringLiteral("Content-Type: ") + c.type, QString(), c.body});
+        mails << addMail(QString::fromLatin1(c.name), {QStringLiteral("From: a@example.test"),
+                                                       QStringLiteral("Subject: ") + QString::fromLatin1(c.name),
+                                                       QStringLiteral("Content-Type: ") + c.type, QString(), c.body});
     TFormPreview *form = open();
     ASSERT_NE(form, nullptr);
     MessageBrowser *text = form->richEdit();

@@ -56,10 +56,14 @@ protected:
 
 TEST_F(MailArrayTest, SortTextIsReadAsTheStoredLevels)
 {
-    struct Case { const char *text; const char *levels; };
+    struct Case
+    {
+        const char *text;
+        const char *levels;
+    };
     const Case cases[] = {
-        {"D-A+", "D-A+"}, {"xB+C", "B+"}, {"A*B+", "B+"}, {"G+", "A-"}, {"", "A-"},
-        {"A+B+C+D+E+F+A-", "A+B+C+D+E+F+"}, {"F", "A-"},
+        {"D-A+", "D-A+"}, {"xB+C", "B+"}, {"A*B+", "B+"}, {"G+", "A-"}, {"", "A-"}, {"A+B+C+D+E+F+A-", "A+B+C+D+E+F+"},
+        {"F", "A-"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TMailArray::sortText(TMailArray::parseSortText(c.text)), c.levels) << c.text;
@@ -108,17 +112,17 @@ TEST_F(MailArrayTest, SortsByEachKeyStablyAndDatesByTheirWholeMinute)
     Mail *cid = mail("cid@x.org", "alpha", day - minute, day + 9 * second, 200);
     Mail *ann2 = mail("ANN <y@x.org>", "gamma", day + 50 * second, day + 3 * second, 300);
 
-    struct Case { const char *levels; std::vector<Mail *> order; };
+    struct Case
+    {
+        const char *levels;
+        std::vector<Mail *> order;
+    };
     const std::vector<Case> cases = {
-        {"A+", {ann, ann2, bob, cid}},  // case ignored; equal names keep their order
-        {"A-", {cid, bob, ann, ann2}},
-        {"C+", {bob, cid, ann, ann2}},  // "Alpha" and "alpha" equal: stable
-        {"D+", {cid, ann, ann2, bob}},  // same minute: received decides, then stable
-        {"D-", {bob, ann, ann2, cid}},
-        {"E+", {ann, ann2, bob, cid}},
-        {"F-", {ann, ann2, cid, bob}},
-        {"F-D-", {ann, ann2, cid, bob}},
-        {"F-E-C+", {ann, ann2, cid, bob}},
+        {"A+", {ann, ann2, bob, cid}},                                  // case ignored; equal names keep their order
+        {"A-", {cid, bob, ann, ann2}},   {"C+", {bob, cid, ann, ann2}}, // "Alpha" and "alpha" equal: stable
+        {"D+", {cid, ann, ann2, bob}},                                  // same minute: received decides, then stable
+        {"D-", {bob, ann, ann2, cid}},   {"E+", {ann, ann2, bob, cid}},     {"F-", {ann, ann2, cid, bob}},
+        {"F-D-", {ann, ann2, cid, bob}}, {"F-E-C+", {ann, ann2, cid, bob}},
     };
     for (const Case &c : cases) {
         TMailArray::unloadSortLevels();
@@ -138,7 +142,7 @@ TEST_F(MailArrayTest, CompareMailsFollowsTheLevels)
     Mail *late = mail("a@x.org", "s", day + 40 * second, day + 2 * second, 10);
     detail->setMailListSorting("D+");
     EXPECT_LT(TMailArray::compareMails(early, late, 0), 0); // same minute: received times
-    EXPECT_EQ(TMailArray::compareMails(early, late, 1), 0);  // unused level
+    EXPECT_EQ(TMailArray::compareMails(early, late, 1), 0); // unused level
     EXPECT_EQ(TMailArray::compareMails(early, late, 6), 0);
 }
 

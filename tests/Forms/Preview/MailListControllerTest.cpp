@@ -28,7 +28,8 @@ protected:
     void clickHeader(int column)
     {
         QHeaderView *header = view->header();
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
 
@@ -68,8 +69,8 @@ TEST_F(MailListTest, ClickingAColumnSortsByItsKeyAndAgainReversesIt)
     // The order of b, c, a under each column's key ascending.
     const char *const ascending[] = {"abc", "cab", "abc", "abc", "abc", "abc"};
     for (const Values &v : values) {
-        Mail *mail = addMail(account, QString::fromLatin1(v.uid), QString::fromLatin1(v.from),
-            QString::fromLatin1(v.subject));
+        Mail *mail =
+            addMail(account, QString::fromLatin1(v.uid), QString::fromLatin1(v.from), QString::fromLatin1(v.subject));
         mail->setTo(QString::fromLatin1(v.to));
         mail->setDate(v.date);
         mail->setReceivedDate(v.received);
@@ -186,7 +187,8 @@ TEST_F(MailListTest, CellsShowDatesSizeAndNothingForAMissingMail)
     showForm();
     list.fill(true);
     EXPECT_EQ(cell(0, ColumnSubject), QStringLiteral("Hello"));
-    EXPECT_TRUE(cell(0, ColumnDateCreated).startsWith(QStringLiteral("04"))) << cell(0, ColumnDateCreated).toStdString();
+    EXPECT_TRUE(cell(0, ColumnDateCreated).startsWith(QStringLiteral("04")))
+        << cell(0, ColumnDateCreated).toStdString();
     EXPECT_TRUE(cell(0, ColumnDateCreated).endsWith(QStringLiteral("07:08:09"))
                 || cell(0, ColumnDateCreated).endsWith(QStringLiteral("07.08.09")))
         << cell(0, ColumnDateCreated).toStdString();
@@ -270,9 +272,9 @@ TEST_F(MailListTest, SelectByKindIsTheOrOfTheChosenConditions)
         int selected;
     };
     const Case cases[] = {
-        {true, true, false, false, false, false, 3}, {false, false, false, false, true, false, 2},
-        {false, false, false, false, false, true, 1}, {true, false, false, false, false, false, 2},
-        {false, true, false, false, false, false, 1}, {false, false, true, false, false, false, 1},
+        {true, true, false, false, false, false, 3},   {false, false, false, false, true, false, 2},
+        {false, false, false, false, false, true, 1},  {true, false, false, false, false, false, 2},
+        {false, true, false, false, false, false, 1},  {false, false, true, false, false, false, 1},
         {false, false, false, false, false, false, 0},
     };
     for (const Case &c : cases) {
@@ -403,7 +405,7 @@ TEST_F(MailListTest, AHostileDisplayNameGivesOneRecipientAndNoAttachment)
 {
     Pop3Server *account = addAccount(QStringLiteral("one"));
     addMail(account, QStringLiteral("m"), QStringLiteral("x&cc=a@b.invalid&attach=/etc/passwd <x@y.invalid>"),
-        QStringLiteral("Hi?attach=/etc/shadow&bcc=z@z.invalid"));
+            QStringLiteral("Hi?attach=/etc/shadow&bcc=z@z.invalid"));
     showForm();
     list.fill(true);
     edit->setPlainText(QStringLiteral("From\nTo\nSubject\nDate\nline one & more\n\"quoted\" ?x=y"));
@@ -426,7 +428,7 @@ TEST_F(MailListTest, AHostileDisplayNameGivesOneRecipientAndNoAttachment)
         keys << item.first;
     EXPECT_EQ(keys, (QStringList{"subject", "body"}));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
-        QStringLiteral("Re: Hi?attach=/etc/shadow&bcc=z@z.invalid"));
+              QStringLiteral("Re: Hi?attach=/etc/shadow&bcc=z@z.invalid"));
     const QString body = query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
     EXPECT_TRUE(body.endsWith(QStringLiteral("> line one & more\r\n> \"quoted\" ?x=y\r\n"))) << body.toStdString();
     EXPECT_FALSE(body.contains(QStringLiteral("> Date"))) << "the header block is not quoted";
@@ -446,9 +448,10 @@ TEST_F(MailListTest, ReplySubjectGetsOneReAndShortTextsAreQuotedWhole)
     for (const Case &c : cases) {
         mail.setSubject(QString::fromLatin1(c.subject));
         const QUrlQuery query(QUrl(MailListController::replyUrl(mail, {QStringLiteral("only")})));
-        EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QString::fromLatin1(c.replySubject));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+                  QString::fromLatin1(c.replySubject));
         EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
-            QStringLiteral("\r\n\r\nAnna wrote:\r\n> only\r\n"));
+                  QStringLiteral("\r\n\r\nAnna wrote:\r\n> only\r\n"));
     }
     mail.setReplyTo(QStringLiteral("list@x.invalid"));
     EXPECT_TRUE(MailListController::replyUrl(mail, {}).startsWith(QStringLiteral("mailto:list%40x.invalid?subject=")));

@@ -45,8 +45,9 @@ public:
         settings.getServers()->append(account);
         for (int i = 0; i < 3; ++i) {
             Mail *mail = new TrackedMail(account, log, QStringLiteral("u%1").arg(i));
-            mail->getSource().assign(rawLines({QStringLiteral("From: Ann <ann@example.invalid>"),
-                                      QStringLiteral("Subject: Mail %1").arg(i), QString(), QStringLiteral("body")}));
+            mail->getSource().assign(
+                rawLines({QStringLiteral("From: Ann <ann@example.invalid>"), QStringLiteral("Subject: Mail %1").arg(i),
+                          QString(), QStringLiteral("body")}));
             MailParser().parse(mail);
             mail->setRead(false);
             account->getMailList().append(mail);
@@ -92,8 +93,8 @@ public:
         QWidget *viewport = list()->viewport();
         const QPoint at = rowPoint(row);
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
-        QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton,
-                           Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                           Qt::NoModifier);
         QApplication::sendEvent(viewport, &second);
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
     }
@@ -255,9 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Languages, PreviewAltKeys, ::testing::Values("C", "de")
 TEST_F(PreviewCommands, EveryDateOfTheWindowInOneOrder)
 {
     Mail *dated = new TrackedMail(account, log, QStringLiteral("dated"));
-    dated->getSource().assign(rawLines({QStringLiteral("From: Ann <ann@example.invalid>"), QStringLiteral("Subject: Dated"),
-                               QStringLiteral("Date: Thu, 17 Dec 2026 09:05:00 +0000"), QString(),
-                               QStringLiteral("body")}));
+    dated->getSource().assign(
+        rawLines({QStringLiteral("From: Ann <ann@example.invalid>"), QStringLiteral("Subject: Dated"),
+                  QStringLiteral("Date: Thu, 17 Dec 2026 09:05:00 +0000"), QString(), QStringLiteral("body")}));
     MailParser().parse(dated);
     account->getMailList().append(dated);
     account->setLastQuery(dated->getDate());

@@ -282,12 +282,12 @@ const QStringList pair{QStringLiteral("text/plain"), QStringLiteral("TEXT/HTML")
 
 INSTANTIATE_TEST_SUITE_P(
     Tabs, ChooseTab,
-    ::testing::Values(TabCase{"pairPrefersHtml", pair, false, 0, true, 1},
-                      TabCase{"pairWithoutPreference", pair, false, 0, false, 0},
-                      TabCase{"attachmentSecond", {QStringLiteral("text/plain"), QStringLiteral("a.pdf")}, false, 0, true, 0},
-                      TabCase{"sameMailKeepsIndex", pair, true, 2, true, 2},
-                      TabCase{"sameMailOnPlainTabGoesBackToHtml", pair, true, 0, true, 1},
-                      TabCase{"otherMailStartsAtZero", pair, false, 2, false, 0},
-                      TabCase{"keptIndexCutToLastTab", pair, true, 7, false, 2},
-                      TabCase{"singleTab", {QStringLiteral("Text")}, false, 0, true, 0}),
+    ::testing::Values(
+        TabCase{"pairPrefersHtml", pair, false, 0, true, 1}, TabCase{"pairWithoutPreference", pair, false, 0, false, 0},
+        TabCase{"attachmentSecond", {QStringLiteral("text/plain"), QStringLiteral("a.pdf")}, false, 0, true, 0},
+        TabCase{"sameMailKeepsIndex", pair, true, 2, true, 2},
+        TabCase{"sameMailOnPlainTabGoesBackToHtml", pair, true, 0, true, 1},
+        TabCase{"otherMailStartsAtZero", pair, false, 2, false, 0},
+        TabCase{"keptIndexCutToLastTab", pair, true, 7, false, 2},
+        TabCase{"singleTab", {QStringLiteral("Text")}, false, 0, true, 0}),
     [](const auto &info) { return std::string(info.param.name); });

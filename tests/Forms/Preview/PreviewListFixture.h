@@ -34,10 +34,7 @@
 #include <ostream>
 #include <vector>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 // The mail cache seen from the mail model: records which marks were written
 // for which mail, and whether that happened on the main thread.
@@ -78,11 +75,7 @@ private:
 class SentinelMail : public Mail
 {
 public:
-    explicit SentinelMail(std::shared_ptr<std::atomic<bool>> freed)
-        : Mail(nullptr)
-        , freed(std::move(freed))
-    {
-    }
+    explicit SentinelMail(std::shared_ptr<std::atomic<bool>> freed) : Mail(nullptr), freed(std::move(freed)) {}
     ~SentinelMail() override { *freed = true; }
 
 private:
@@ -103,9 +96,12 @@ protected:
         box = new QComboBox(&form);
         box->setObjectName(QStringLiteral("CBServer"));
         view = new OwnerDataListView(&form);
-        view->setColumns({{QStringLiteral("From"), 150}, {QStringLiteral("To"), 150}, {QStringLiteral("Subject"), 200},
-            {QStringLiteral("Date created"), 120}, {QStringLiteral("Date received"), 120},
-            {QStringLiteral("Size"), 60, Qt::AlignRight}});
+        view->setColumns({{QStringLiteral("From"), 150},
+                          {QStringLiteral("To"), 150},
+                          {QStringLiteral("Subject"), 200},
+                          {QStringLiteral("Date created"), 120},
+                          {QStringLiteral("Date received"), 120},
+                          {QStringLiteral("Size"), 60, Qt::AlignRight}});
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         edit = new QTextEdit(&form);
         layout->addWidget(box);
@@ -160,7 +156,7 @@ protected:
     }
 
     Mail *addMail(BasePropertyServer *account, const QString &uid, const QString &from = QString(),
-        const QString &subject = QString())
+                  const QString &subject = QString())
     {
         Mail *mail = account->getMailList().createMail();
         mail->setUid(uid);
@@ -183,7 +179,7 @@ protected:
         view->selectionModel()->clear();
         for (int row : rows)
             view->selectionModel()->select(view->model()->index(row, 0),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
     QList<int> viewSelectedRows() const

@@ -103,9 +103,12 @@ protected:
 
 inline QStringList plainMail(const QString &subject, const QString &body)
 {
-    return {QStringLiteral("From: Ann Example <ann@example.invalid>"), QStringLiteral("To: bob@example.invalid"),
-            QStringLiteral("Subject: ") + subject, QStringLiteral("Date: Tue, 15 Dec 2026 10:00:00 +0000"),
-            QString(), body};
+    return {QStringLiteral("From: Ann Example <ann@example.invalid>"),
+            QStringLiteral("To: bob@example.invalid"),
+            QStringLiteral("Subject: ") + subject,
+            QStringLiteral("Date: Tue, 15 Dec 2026 10:00:00 +0000"),
+            QString(),
+            body};
 }
 
 // Waits until no preview thread holds the collector: a mail handed over now

@@ -65,9 +65,9 @@ protected:
     Mail *addMail(BasePropertyServer *account, const QString &uid, const QString &subject, const QString &body)
     {
         Mail *mail = new TrackedMail(account, log, uid);
-        mail->getSource().assign(rawLines({QStringLiteral("From: Ann <ann@example.invalid>"),
-                                  QStringLiteral("To: bob@example.invalid"), QStringLiteral("Subject: ") + subject,
-                                  QString(), body}));
+        mail->getSource().assign(
+            rawLines({QStringLiteral("From: Ann <ann@example.invalid>"), QStringLiteral("To: bob@example.invalid"),
+                      QStringLiteral("Subject: ") + subject, QString(), body}));
         MailParser().parse(mail);
         mail->setRead(false);
         account->getMailList().append(mail);
@@ -195,7 +195,6 @@ TEST_F(PreviewWindowFixture, TogglingWithoutMailOpensTheMainWindowAndAnInstalled
     EXPECT_TRUE(links.isPreviewVisible());
     links.togglePreview(nullptr);
     EXPECT_FALSE(window.isVisible());
-
 }
 
 TEST_F(PreviewWindowFixture, TheInfoLineWithoutACheckEndsWithTheCountSentence)
@@ -253,10 +252,7 @@ protected:
     }
     TFormPreview *form() const { return window.getPreviewForm(); }
     QAction *action(const char *name) const { return form()->action(QString::fromLatin1(name)); }
-    QToolButton *button(const char *name) const
-    {
-        return form()->findChild<QToolButton *>(QString::fromLatin1(name));
-    }
+    QToolButton *button(const char *name) const { return form()->findChild<QToolButton *>(QString::fromLatin1(name)); }
 
     int mails = 3;
     BasePropertyServer *account = nullptr;
@@ -352,8 +348,12 @@ TEST_F(PreviewLayoutFixture, ColumnLayoutIsStoredOnDragAndOnHideAndRestoredByThe
     // A drag stores the order at once.
     list->header()->moveSection(list->header()->visualIndex(0), 3);
     OwnerDataListView probe;
-    probe.setColumns({{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}, {QStringLiteral("d")},
-                      {QStringLiteral("e")}, {QStringLiteral("f")}});
+    probe.setColumns({{QStringLiteral("a")},
+                      {QStringLiteral("b")},
+                      {QStringLiteral("c")},
+                      {QStringLiteral("d")},
+                      {QStringLiteral("e")},
+                      {QStringLiteral("f")}});
     Sections::detail()->restoreColumns(&probe);
     EXPECT_EQ(probe.columnPosition(0), 3);
     EXPECT_EQ(probe.columnAt(0), 1);
@@ -503,8 +503,7 @@ QColor colourOf(const QTextDocument &document, const QString &needle, const QCol
 
 // A fresh window, in the application font at the given size (0: as it is).
 class PreviewColumnFonts : public PreviewLayoutFixture, public ::testing::WithParamInterface<int>
-{
-};
+{};
 
 } // namespace
 

@@ -27,19 +27,20 @@ TEST_P(SanitizeFileName, ReplacesDropsAndCuts)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SanitizeFileName,
-    ::testing::Values(
-        NameCase{"colonAndQuestionMark", QStringLiteral("2026-12-15 Hello: World?.html"),
-                 QStringLiteral("2026-12-15 Hello_ World_.html")},
-        NameCase{"everyListedCharacter", QStringLiteral("a\"b*c/d:e<f>g?h\\i|j"), QStringLiteral("a_b_c_d_e_f_g_h_i_j")},
-        NameCase{"controlCharacters", QStringLiteral("a\tb\nc") + QChar(0x7F), QStringLiteral("a_b_c_")},
-        NameCase{"blanksAndDotsStay", QStringLiteral(" x. y "), QStringLiteral(" x. y ")},
-        NameCase{"bidiControlsDropped", QStringLiteral("invoice") + QChar(0x202E) + QStringLiteral("fdp.exe"),
-                 QStringLiteral("invoicefdp.exe")},
-        NameCase{"dot", QStringLiteral("."), QStringLiteral("_")},
-        NameCase{"dotDot", QStringLiteral(".."), QStringLiteral("_")},
-        NameCase{"longNameKeepsExtension", QString(300, QLatin1Char('a')) + QStringLiteral(".pdf"),
-                 QString(251, QLatin1Char('a')) + QStringLiteral(".pdf")},
-        NameCase{"multiByteNotSplit", QString(200, QChar(0x00E4)), QString(127, QChar(0x00E4))}),
+    ::testing::Values(NameCase{"colonAndQuestionMark", QStringLiteral("2026-12-15 Hello: World?.html"),
+                               QStringLiteral("2026-12-15 Hello_ World_.html")},
+                      NameCase{"everyListedCharacter", QStringLiteral("a\"b*c/d:e<f>g?h\\i|j"),
+                               QStringLiteral("a_b_c_d_e_f_g_h_i_j")},
+                      NameCase{"controlCharacters", QStringLiteral("a\tb\nc") + QChar(0x7F), QStringLiteral("a_b_c_")},
+                      NameCase{"blanksAndDotsStay", QStringLiteral(" x. y "), QStringLiteral(" x. y ")},
+                      NameCase{"bidiControlsDropped",
+                               QStringLiteral("invoice") + QChar(0x202E) + QStringLiteral("fdp.exe"),
+                               QStringLiteral("invoicefdp.exe")},
+                      NameCase{"dot", QStringLiteral("."), QStringLiteral("_")},
+                      NameCase{"dotDot", QStringLiteral(".."), QStringLiteral("_")},
+                      NameCase{"longNameKeepsExtension", QString(300, QLatin1Char('a')) + QStringLiteral(".pdf"),
+                               QString(251, QLatin1Char('a')) + QStringLiteral(".pdf")},
+                      NameCase{"multiByteNotSplit", QString(200, QChar(0x00E4)), QString(127, QChar(0x00E4))}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class SaveFixture : public PreviewFixture

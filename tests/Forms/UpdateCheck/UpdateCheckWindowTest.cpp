@@ -22,7 +22,6 @@
 
 namespace {
 
-
 struct Seen
 {
     QString text;
@@ -97,8 +96,8 @@ TEST_F(UpdateCheckWindowTest, HostileVersionTextIsShownPlainOnOneLineAndCut)
     // Markup, a line break that would start a text of its own, a direction
     // override, and far more than a version.
     serve("3.0<b>bold</b><img src=\"http://tracker.example/\">\r\n\r\nDo you want to open http://evil.example/?"
-          "\xE2\x80\xAE" +
-          QByteArray(300, '9'));
+          "\xE2\x80\xAE"
+          + QByteArray(300, '9'));
     EXPECT_EQ(check(true), (QList<int>{0, 2, 1}));
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].plainText);
@@ -119,7 +118,8 @@ TEST_F(UpdateCheckWindowTest, HostileVersionTextIsShownPlainOnOneLineAndCut)
 
 TEST_F(UpdateCheckWindowTest, DirectionOverrideAndLineBreaksBecomeBlanks)
 {
-    serve("3.1\xE2\x80\xAE\x01\x7F" "x\r\ny");
+    serve("3.1\xE2\x80\xAE\x01\x7F"
+          "x\r\ny");
     check(true);
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].text.contains(QStringLiteral("version is 3.1   x  y.\n"))) << seen[0].text.toStdString();
@@ -128,18 +128,20 @@ TEST_F(UpdateCheckWindowTest, DirectionOverrideAndLineBreaksBecomeBlanks)
 TEST_F(UpdateCheckWindowTest, CutNeverSplitsACharacter)
 {
     // 38 characters, then one outside the basic plane (two UTF-16 units).
-    serve("3." + QByteArray(36, '0') + "\xF0\x9F\x98\x80" "tail");
+    serve("3." + QByteArray(36, '0')
+          + "\xF0\x9F\x98\x80"
+            "tail");
     check(true);
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_TRUE(seen[0].text.contains(QStringLiteral("version is 3.") + QString(36, QLatin1Char('0')) +
-                                      QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral(".\n")))
+    EXPECT_TRUE(seen[0].text.contains(QStringLiteral("version is 3.") + QString(36, QLatin1Char('0'))
+                                      + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral(".\n")))
         << seen[0].text.toStdString();
     serve("3." + QByteArray(37, '0') + "\xF0\x9F\x98\x80");
     seen.clear();
     check(true);
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_TRUE(seen[0].text.contains(QStringLiteral("version is 3.") + QString(37, QLatin1Char('0')) +
-                                      QStringLiteral(".\n")))
+    EXPECT_TRUE(
+        seen[0].text.contains(QStringLiteral("version is 3.") + QString(37, QLatin1Char('0')) + QStringLiteral(".\n")))
         << seen[0].text.toStdString();
 }
 

@@ -23,15 +23,11 @@ public:
     using QCoreApplication::QCoreApplication;
     bool notify(QObject *receiver, QEvent *event) override
     {
-        return CrashReport::deliverGuarded(receiver, event,
-                                           [&] { return QCoreApplication::notify(receiver, event); });
+        return CrashReport::deliverGuarded(receiver, event, [&] { return QCoreApplication::notify(receiver, event); });
     }
 };
 
-CHILD_FUNCTION void throwFromEventHandler()
-{
-    throw std::runtime_error("failure in an event handler");
-}
+CHILD_FUNCTION void throwFromEventHandler() { throw std::runtime_error("failure in an event handler"); }
 
 class ThrowingReceiver : public QObject
 {
@@ -44,10 +40,7 @@ public:
     }
 };
 
-CHILD_FUNCTION void throwInProgramThread()
-{
-    throw std::logic_error("failure in a program thread");
-}
+CHILD_FUNCTION void throwInProgramThread() { throw std::logic_error("failure in a program thread"); }
 
 class ThrowingThread : public ThreadHelper::Thread
 {
@@ -65,10 +58,7 @@ CHILD_FUNCTION void crashByNullWrite()
     *nothing = 42;
 }
 
-CHILD_FUNCTION void throwInWorker()
-{
-    throw std::runtime_error("failure in a worker thread");
-}
+CHILD_FUNCTION void throwInWorker() { throw std::runtime_error("failure in a worker thread"); }
 
 CHILD_FUNCTION int runEventHandlerCase(GuardedApplication &app, int throwingEvents)
 {

@@ -20,16 +20,13 @@ namespace {
 struct ChildCase
 {
     const char *name;
-    const char *thread;       // registered name the report must give
-    const char *function;     // a function of the child the backtrace must name
-    const char *failure;      // part of the "Failure:" line
+    const char *thread;   // registered name the report must give
+    const char *function; // a function of the child the backtrace must name
+    const char *failure;  // part of the "Failure:" line
     bool diesBySignal;
 };
 
-void PrintTo(const ChildCase &childCase, std::ostream *out)
-{
-    *out << childCase.name;
-}
+void PrintTo(const ChildCase &childCase, std::ostream *out) { *out << childCase.name; }
 
 ChildRun runChild(const QString &which, const QString &programFolder, const QString &dataFolder)
 {
@@ -71,7 +68,8 @@ TEST_P(CrashChildTest, LeavesOneReportNamingTheThreadAndTheFailingFunction)
 INSTANTIATE_TEST_SUITE_P(
     Failures, CrashChildTest,
     ::testing::Values(
-        ChildCase{"null-write", "CrashTestMain", "crashByNullWrite", "Access violation (SIGSEGV) at address 0x0000000000000000", true},
+        ChildCase{"null-write", "CrashTestMain", "crashByNullWrite",
+                  "Access violation (SIGSEGV) at address 0x0000000000000000", true},
         ChildCase{"worker-exception", "CrashTestWorker", "throwInWorker", "Uncaught exception (std::terminate)", true},
         ChildCase{"thread-exception", "CrashTestThread", "throwInProgramThread", "Exception ended the thread", false},
         ChildCase{"event-exception", "CrashTestMain", "throwFromEventHandler", "Exception in an event handler", false},

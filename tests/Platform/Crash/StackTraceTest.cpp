@@ -11,20 +11,11 @@
 namespace {
 
 const int knownFunctionLine = __LINE__ + 2;
-__attribute__((noinline)) int knownFunctionForLookup(int value)
-{
-    return value * 3 + 1;
-}
+__attribute__((noinline)) int knownFunctionForLookup(int value) { return value * 3 + 1; }
 
-__attribute__((noinline)) QString traceFromNamedFunction()
-{
-    return StackTrace::currentStackTrace();
-}
+__attribute__((noinline)) QString traceFromNamedFunction() { return StackTrace::currentStackTrace(); }
 
-__attribute__((noinline)) QString engineTraceFromNamedFunction()
-{
-    return ExceptionText::currentStackTrace();
-}
+__attribute__((noinline)) QString engineTraceFromNamedFunction() { return ExceptionText::currentStackTrace(); }
 
 TEST(StackTrace, KnownFunctionIsFoundWithFileAndLine)
 {
@@ -102,10 +93,7 @@ TEST(SignalSafeText, FormatsNumbersAddressesAndUtcTimes)
 
 namespace {
 
-__attribute__((noinline)) QString initialAddressOfCaller()
-{
-    return SymbolLookup::initialAddress();
-}
+__attribute__((noinline)) QString initialAddressOfCaller() { return SymbolLookup::initialAddress(); }
 
 TEST(SymbolLookup, HexadecimalTextIsReadAsAnAddress)
 {
@@ -155,18 +143,14 @@ TEST(SymbolLookup, InitialAddressIsTheCallersCallerInFullWidth)
 
 namespace {
 
-__attribute__((noinline)) void throwFromNamedFunction()
-{
-    throw std::out_of_range("thrown here");
-}
+__attribute__((noinline)) void throwFromNamedFunction() { throw std::out_of_range("thrown here"); }
 
 TEST(ThrowSite, CaughtExceptionKnowsWhereItWasThrown)
 {
     try {
         throwFromNamedFunction();
     } catch (const std::out_of_range &) {
-        const QStringList lines =
-            StackTrace::describeFrames(ThrowSite::framesOfLastThrow(&typeid(std::out_of_range)));
+        const QStringList lines = StackTrace::describeFrames(ThrowSite::framesOfLastThrow(&typeid(std::out_of_range)));
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_TRUE(lines.first().contains(QStringLiteral("throwFromNamedFunction"))) << lines.join('\n').toStdString();
         // Another type than the latest throw's: that exception came from elsewhere.

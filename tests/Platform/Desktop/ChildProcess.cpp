@@ -13,10 +13,7 @@
 
 extern char **environ;
 
-ChildProcess::~ChildProcess()
-{
-    stop();
-}
+ChildProcess::~ChildProcess() { stop(); }
 
 std::string ChildProcess::startAndReadLine(std::vector<std::string> arguments, int timeoutMs)
 {

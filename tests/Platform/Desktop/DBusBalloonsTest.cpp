@@ -182,9 +182,9 @@ TEST_F(DBusBalloonsTest, NoServerOnTheBusFallsBackWithPlainTexts)
 
 TEST(DBusBalloonsWithoutBus, FallsBackAtOnceAndReportsTheFallbackResult)
 {
-    DBusBalloons balloons(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                        QStringLiteral("no-bus")),
-                          QStringLiteral("Velmorant"));
+    DBusBalloons balloons(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus")),
+        QStringLiteral("Velmorant"));
     int calls = 0;
     EXPECT_FALSE(balloons.showBalloon(QStringLiteral("t"), QStringLiteral("x"), QImage()));
     balloons.setFallback([&](const QString &, const QString &) { return ++calls == 1; });

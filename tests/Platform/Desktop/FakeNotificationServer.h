@@ -33,8 +33,8 @@ public:
     bool registerOnBus()
     {
         return m_connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                           QDBusConnection::ExportAllSlots) &&
-               m_connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
+                                           QDBusConnection::ExportAllSlots)
+               && m_connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
     }
 
     void emitSignal(const QString &name, const QVariantList &arguments)

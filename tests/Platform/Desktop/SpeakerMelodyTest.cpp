@@ -43,8 +43,7 @@ TEST(MelodyTonesTest, TheMelodyIsSevenShortTones)
 }
 
 class SynthesisTest : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P(SynthesisTest, EachToneHasItsLengthAndFrequency)
 {
@@ -70,10 +69,7 @@ TEST_P(SynthesisTest, EachToneHasItsLengthAndFrequency)
 
 INSTANTIATE_TEST_SUITE_P(Rates, SynthesisTest, ::testing::Values(48000, 44100, 22050));
 
-TEST(MelodyTonesTest, NoTonesGiveNoSamples)
-{
-    EXPECT_TRUE(MelodyTones::synthesize({}).empty());
-}
+TEST(MelodyTonesTest, NoTonesGiveNoSamples) { EXPECT_TRUE(MelodyTones::synthesize({}).empty()); }
 
 // An output that records each melody and can hold the melody thread inside play().
 class GatedOutput final : public MelodyOutput
@@ -161,7 +157,9 @@ TEST(SpeakerMelodyTest, BeepsDuringAMelodyAddOneMoreMelodyOnly)
 TEST(SpeakerMelodyTest, NoBeepNoMelodyAndTheThreadEndsWithItsOwner)
 {
     GatedOutput::Log log;
-    { SpeakerMelody melody(std::make_unique<GatedOutput>(log)); }
+    {
+        SpeakerMelody melody(std::make_unique<GatedOutput>(log));
+    }
     EXPECT_EQ(log.started, 0);
 }
 

@@ -41,10 +41,11 @@ protected:
     }
     bool publish()
     {
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-watcher"));
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-watcher"));
         return bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                                  QDBusConnection::ExportAllProperties) &&
-               bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+                                  QDBusConnection::ExportAllProperties)
+               && bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
     }
 
     QThread thread;

@@ -40,8 +40,8 @@ public:
 
     void key(xcb_keycode_t code, bool press)
     {
-        xcb_test_fake_input(connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0,
-                            0, 0);
+        xcb_test_fake_input(connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
     }
 
     // Presses the modifiers and the key, then lets go in reverse order.
@@ -58,9 +58,9 @@ public:
 
     bool grabKey(xcb_keycode_t code, uint16_t modifiers)
     {
-        xcb_generic_error_t *error = xcb_request_check(
-            connection, xcb_grab_key_checked(connection, 0, root, modifiers, code, XCB_GRAB_MODE_ASYNC,
-                                             XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t *error =
+            xcb_request_check(connection, xcb_grab_key_checked(connection, 0, root, modifiers, code,
+                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         std::free(error);
         return error == nullptr;
     }
@@ -90,8 +90,8 @@ public:
             xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
                                 uint32_t(states.size()), states.data());
         if (!types.empty())
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"),
-                                XCB_ATOM_ATOM, 32, uint32_t(types.size()), types.data());
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                                32, uint32_t(types.size()), types.data());
         sync();
         return window;
     }
@@ -99,8 +99,8 @@ public:
     // What a window manager announces when a window comes to the front.
     void setActiveWindow(xcb_window_t window)
     {
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32,
-                            1, &window);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                            &window);
         sync();
     }
 
@@ -110,10 +110,7 @@ public:
         sync();
     }
 
-    void sync()
-    {
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
+    void sync() { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
 
     xcb_connection_t *connection = nullptr;
     xcb_window_t root = 0;

@@ -79,12 +79,7 @@ quint16 closedPort()
 TEST(BlockSocket, ReadsLinesEndedByCrLfLfOrCrAlsoAcrossPieces)
 {
     FakeServer server;
-    server.send("one\r\ntwo\nthree\rfour\r\n\r\n")
-        .send("a\r")
-        .pause(30ms)
-        .send("\nb\r")
-        .pause(30ms)
-        .send("c\n");
+    server.send("one\r\ntwo\nthree\rfour\r\n\r\n").send("a\r").pause(30ms).send("\nb\r").pause(30ms).send("c\n");
     server.start();
     BlockSocket socket;
     socket.connect(QStringLiteral("127.0.0.1"), server.port());
@@ -142,9 +137,9 @@ TEST(BlockSocket, HooksReportConnectionTrafficAndEveryClose)
     socket.close(); // a close without a connection is reported too
 
     const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    EXPECT_EQ(hooks.reasons(), (QList<SocketReason>{SocketReason::ResolvingBegin, SocketReason::ResolvingEnd,
-                                                    SocketReason::SocketCreate, SocketReason::Connect,
-                                                    SocketReason::SocketClose, SocketReason::SocketClose}));
+    EXPECT_EQ(hooks.reasons(),
+              (QList<SocketReason>{SocketReason::ResolvingBegin, SocketReason::ResolvingEnd, SocketReason::SocketCreate,
+                                   SocketReason::Connect, SocketReason::SocketClose, SocketReason::SocketClose}));
     EXPECT_EQ(hooks.valueOf(SocketReason::ResolvingBegin), endpoint);
     EXPECT_EQ(hooks.valueOf(SocketReason::ResolvingEnd), endpoint);
     EXPECT_EQ(hooks.valueOf(SocketReason::SocketCreate), "IPv4");

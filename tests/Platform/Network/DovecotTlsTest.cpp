@@ -30,8 +30,7 @@ struct ImplicitTlsCase
 };
 
 class DovecotImplicitTls : public ::testing::TestWithParam<ImplicitTlsCase>
-{
-};
+{};
 
 TEST_P(DovecotImplicitTls, ConnectsVerifiedWithTheChosenVersion)
 {
@@ -46,7 +45,8 @@ TEST_P(DovecotImplicitTls, ConnectsVerifiedWithTheChosenVersion)
     EXPECT_EQ(socket.peerName(), "localhost");
     EXPECT_FALSE(socket.cipherName().isEmpty());
     const QString info = TlsTexts::tlsInfo(true, &socket);
-    EXPECT_TRUE(info.startsWith(QStringLiteral("TLS Version: %1\r\n\r\nCipher: ").arg(test.version))) << info.toStdString();
+    EXPECT_TRUE(info.startsWith(QStringLiteral("TLS Version: %1\r\n\r\nCipher: ").arg(test.version)))
+        << info.toStdString();
     EXPECT_TRUE(info.endsWith("\r\nPeer Name: localhost\r\n\r\nValidation Result: Verified")) << info.toStdString();
     socket.close();
 }

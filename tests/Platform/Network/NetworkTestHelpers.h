@@ -54,7 +54,7 @@ struct HookRecorder
 };
 
 // Runs an operation that must fail and returns its error.
-template<typename Operation>
+template <typename Operation>
 SocketError expectSocketError(Operation operation)
 {
     try {

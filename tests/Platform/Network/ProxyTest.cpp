@@ -42,8 +42,8 @@ TEST(HttpProxy, TunnelCarriesTlsToTheTargetAndHidesTheCredentials)
     BlockSocket socket;
     HookRecorder hooks;
     hooks.attach(socket);
-    socket.setProxy(proxyAt(proxy, ProxySettings::Type::HttpConnect, QStringLiteral("proxy user"),
-                            QStringLiteral("pa:ss wörd")));
+    socket.setProxy(
+        proxyAt(proxy, ProxySettings::Type::HttpConnect, QStringLiteral("proxy user"), QStringLiteral("pa:ss wörd")));
     TlsSettings tls;
     tls.caFile = writeFile(folder, QStringLiteral("ca.pem"), authority.certificatePem);
     socket.setTlsSettings(tls);
@@ -105,10 +105,20 @@ TEST(Socks5Proxy, AuthenticatesAndConnectsByName)
     FakeServer proxy;
     proxy.expectBytes(QByteArray("\x05\x02\x00\x02", 4))
         .send(QByteArray("\x05\x02", 2))
-        .expectBytes(QByteArray("\x01\x05" "alice" "\x06" "s3cr3t", 14))
+        .expectBytes(QByteArray("\x01\x05"
+                                "alice"
+                                "\x06"
+                                "s3cr3t",
+                                14))
         .send(QByteArray("\x01\x00", 2))
-        .expectBytes(QByteArray("\x05\x01\x00\x03\x0c" "mail.example" "\x03\xe1", 19))
-        .send(QByteArray("\x05\x00\x00\x03\x04" "host" "\x00\x00", 11))
+        .expectBytes(QByteArray("\x05\x01\x00\x03\x0c"
+                                "mail.example"
+                                "\x03\xe1",
+                                19))
+        .send(QByteArray("\x05\x00\x00\x03\x04"
+                         "host"
+                         "\x00\x00",
+                         11))
         .sendLine("* OK via SOCKS");
     proxy.start();
     BlockSocket socket;
@@ -145,8 +155,7 @@ struct SocksRefusal
 };
 
 class Socks5Refusal : public ::testing::TestWithParam<SocksRefusal>
-{
-};
+{};
 
 TEST_P(Socks5Refusal, EndsTheConnectWithTheReason)
 {
@@ -162,9 +171,11 @@ TEST_P(Socks5Refusal, EndsTheConnectWithTheReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, Socks5Refusal,
-    ::testing::Values(
-        SocksRefusal{"NoAcceptableMethod", QByteArray("\x05\xff", 2), "SOCKS5 proxy accepts none of our authentication methods"},
-        SocksRefusal{"WrongPassword", QByteArray("\x05\x02\x01\x01", 4), "SOCKS5 proxy rejected the user name or password"},
-        SocksRefusal{"TargetRefused", QByteArray("\x05\x02\x01\x00\x05\x05\x00\x01", 8), "SOCKS5 proxy: connection refused"},
-        SocksRefusal{"NotSocks", QByteArray("HTTP/1.1 400 Bad\r\n", 18), "Invalid SOCKS5 proxy reply"}),
+    ::testing::Values(SocksRefusal{"NoAcceptableMethod", QByteArray("\x05\xff", 2),
+                                   "SOCKS5 proxy accepts none of our authentication methods"},
+                      SocksRefusal{"WrongPassword", QByteArray("\x05\x02\x01\x01", 4),
+                                   "SOCKS5 proxy rejected the user name or password"},
+                      SocksRefusal{"TargetRefused", QByteArray("\x05\x02\x01\x00\x05\x05\x00\x01", 8),
+                                   "SOCKS5 proxy: connection refused"},
+                      SocksRefusal{"NotSocks", QByteArray("HTTP/1.1 400 Bad\r\n", 18), "Invalid SOCKS5 proxy reply"}),
     [](const auto &info) { return std::string(info.param.name); });

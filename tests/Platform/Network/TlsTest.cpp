@@ -90,8 +90,7 @@ struct RefusedCertificate
 };
 
 class TlsRefusal : public TlsTest, public ::testing::WithParamInterface<RefusedCertificate>
-{
-};
+{};
 
 TEST_P(TlsRefusal, IsRefusedWithTheVerificationCodeAndText)
 {
@@ -110,30 +109,37 @@ TEST_P(TlsRefusal, IsRefusedWithTheVerificationCodeAndText)
 
 INSTANTIATE_TEST_SUITE_P(
     Certificates, TlsRefusal,
-    ::testing::Values(
-        RefusedCertificate{"SelfSigned",
-                           [] {
-                               TestCertificates::Request request;
-                               request.dnsNames = {QStringLiteral("localhost")};
-                               return TestCertificates::make(request);
-                           },
-                           "localhost", 18, "SSL Certificate Verification Error: Self Signed (Code 18)"},
-        RefusedCertificate{"WrongHostName",
-                           [] { return TestCertificates::serverFor(TestCertificates::sharedAuthority(), {QStringLiteral("mail.example")}, {}); },
-                           "localhost", 62, "SSL Certificate Verification Error: Hostname Mismatch (Code 62)"},
-        RefusedCertificate{"WrongAddress",
-                           [] { return TestCertificates::serverFor(TestCertificates::sharedAuthority(), {QStringLiteral("localhost")}, {}); },
-                           "127.0.0.1", 64, "SSL Certificate Verification Error: Failed (Code 64: IP address mismatch)"},
-        RefusedCertificate{"Expired",
-                           [] {
-                               TestCertificates::Request request;
-                               request.dnsNames = {QStringLiteral("localhost")};
-                               request.issuer = &TestCertificates::sharedAuthority();
-                               request.notBeforeDays = -30;
-                               request.notAfterDays = -1;
-                               return TestCertificates::make(request);
-                           },
-                           "localhost", 10, "SSL Certificate Verification Error: Expired (Code 10)"}),
+    ::testing::Values(RefusedCertificate{"SelfSigned",
+                                         [] {
+                                             TestCertificates::Request request;
+                                             request.dnsNames = {QStringLiteral("localhost")};
+                                             return TestCertificates::make(request);
+                                         },
+                                         "localhost", 18, "SSL Certificate Verification Error: Self Signed (Code 18)"},
+                      RefusedCertificate{"WrongHostName",
+                                         [] {
+                                             return TestCertificates::serverFor(TestCertificates::sharedAuthority(),
+                                                                                {QStringLiteral("mail.example")}, {});
+                                         },
+                                         "localhost", 62,
+                                         "SSL Certificate Verification Error: Hostname Mismatch (Code 62)"},
+                      RefusedCertificate{"WrongAddress",
+                                         [] {
+                                             return TestCertificates::serverFor(TestCertificates::sharedAuthority(),
+                                                                                {QStringLiteral("localhost")}, {});
+                                         },
+                                         "127.0.0.1", 64,
+                                         "SSL Certificate Verification Error: Failed (Code 64: IP address mismatch)"},
+                      RefusedCertificate{"Expired",
+                                         [] {
+                                             TestCertificates::Request request;
+                                             request.dnsNames = {QStringLiteral("localhost")};
+                                             request.issuer = &TestCertificates::sharedAuthority();
+                                             request.notBeforeDays = -30;
+                                             request.notAfterDays = -1;
+                                             return TestCertificates::make(request);
+                                         },
+                                         "localhost", 10, "SSL Certificate Verification Error: Expired (Code 10)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TlsTest, AddressIsCheckedAgainstTheCertificatesAddresses)
@@ -156,7 +162,8 @@ TEST_F(TlsTest, AcceptingAnyCertificateStillRecordsTheVerificationResult)
     ASSERT_TRUE(m_socket.startTls());
     EXPECT_EQ(m_socket.recvLine(5000), "+OK self-signed");
     EXPECT_EQ(m_socket.verifyResult(), 18);
-    EXPECT_TRUE(TlsTexts::tlsInfo(true, &m_socket).endsWith("\r\n\r\nSSL Certificate Verification Error: Self Signed (Code 18)"));
+    EXPECT_TRUE(TlsTexts::tlsInfo(true, &m_socket)
+                    .endsWith("\r\n\r\nSSL Certificate Verification Error: Self Signed (Code 18)"));
 }
 
 TEST_F(TlsTest, UpgradeDropsWhatArrivedBeforeTheHandshake)
@@ -198,7 +205,8 @@ TEST_F(TlsTest, TheCaFileAddsToTheSystemTrustStore)
     publicRequest.commonName = QStringLiteral("Public Test CA");
     publicRequest.isCa = true;
     const Identity publicAuthority = TestCertificates::make(publicRequest);
-    qputenv("SSL_CERT_FILE", writeFile(m_folder, QStringLiteral("system.pem"), publicAuthority.certificatePem).toLocal8Bit());
+    qputenv("SSL_CERT_FILE",
+            writeFile(m_folder, QStringLiteral("system.pem"), publicAuthority.certificatePem).toLocal8Bit());
     qputenv("SSL_CERT_DIR", m_folder.filePath(QStringLiteral("no-such-folder")).toLocal8Bit());
 
     const struct

@@ -42,9 +42,9 @@ TEST_F(MemIniFileTest, SectionsAndKeysIgnoreCaseKeepTheirCaseAndOrder)
     EXPECT_TRUE(ini.valueExists("server0", "DESCRIPTION"));
     EXPECT_FALSE(ini.valueExists("Server1", "Description"));
 
-    ini.writeString("settings", "FONTNAME", "Mono");     // existing key: name keeps its case
-    ini.writeString("DNSBL0", "Server", "zen.example");  // new section at the end
-    ini.writeString("SETTINGS", "Language", "de");       // new key at the end of its section
+    ini.writeString("settings", "FONTNAME", "Mono");    // existing key: name keeps its case
+    ini.writeString("DNSBL0", "Server", "zen.example"); // new section at the end
+    ini.writeString("SETTINGS", "Language", "de");      // new key at the end of its section
     ini.updateFile();
     EXPECT_EQ(readFile(path()), QByteArray("[Settings]\r\nShowDialog=1\r\nFontName=Mono\r\nLanguage=de\r\n\r\n"
                                            "[Server0]\r\nDescription=Home\r\n\r\n"
@@ -76,7 +76,8 @@ TEST_F(MemIniFileTest, DetectsTheEncodingAndWritesItBack)
         {"UTF-8 with mark", "\xEF\xBB\xBF" + text.toUtf8(), "\xEF\xBB\xBF["},
         {"UTF-16LE", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2),
          QByteArray("\xFF\xFE[\0", 4)},
-        {"UTF-16BE", [&] {
+        {"UTF-16BE",
+         [&] {
              QByteArray be("\xFE\xFF");
              for (const QChar c : text) {
                  be.append(static_cast<char>(c.unicode() >> 8));
@@ -111,8 +112,8 @@ TEST_F(MemIniFileTest, OneValueThatIsNotUtf8LeavesTheOtherValuesAsTheyAre)
         EXPECT_EQ(ini.readString("Settings", "Old", ""), QString::fromUtf16(u"M\u00FCller \u20AC"));
         ini.updateFile();
         // Only the value that was not UTF-8 is written anew (as UTF-8).
-        EXPECT_EQ(readFile(path()), mark + others + "Old=M\xC3\xBCller \xE2\x82\xAC\r\n\r\n[Server0]\r\nUser=" +
-                                        unicode + "\r\n\r\n");
+        EXPECT_EQ(readFile(path()),
+                  mark + others + "Old=M\xC3\xBCller \xE2\x82\xAC\r\n\r\n[Server0]\r\nUser=" + unicode + "\r\n\r\n");
     }
 }
 
@@ -126,8 +127,8 @@ TEST_F(MemIniFileTest, AFileInAnyOfItsEncodingsIsWrittenBackByteForByte)
         utf16be.append(static_cast<char>(c.unicode() >> 8));
         utf16be.append(static_cast<char>(c.unicode() & 0xFF));
     }
-    for (const QByteArray &bytes : {text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8(), "\xFF\xFE" + utf16le,
-                                    "\xFE\xFF" + utf16be}) {
+    for (const QByteArray &bytes :
+         {text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8(), "\xFF\xFE" + utf16le, "\xFE\xFF" + utf16be}) {
         writeFile(path(), bytes);
         MemIniFile(path()).updateFile();
         EXPECT_EQ(readFile(path()), bytes) << bytes.toHex().toStdString();
@@ -140,7 +141,7 @@ TEST_F(MemIniFileTest, StorageFormsOfIntegersAndBooleans)
                       "Zero=0\nTwo=2\nHuge=99999999999\n");
     MemIniFile ini(path());
     const std::pair<const char *, qint32> integers[] = {
-        {"Dec", 42}, {"Neg", -7}, {"Hex", 31}, {"BigHex", -1}, {"Spaced", 12},
+        {"Dec", 42},  {"Neg", -7},   {"Hex", 31},     {"BigHex", -1}, {"Spaced", 12},
         {"Text", 99}, {"Empty", 99}, {"Missing", 99}, {"Huge", 99},
     };
     for (const auto &[key, value] : integers)
@@ -175,7 +176,8 @@ TEST_F(MemIniFileTest, WritesWithModeOwnerOnly)
     MemIniFile ini(path());
     ini.writeString("S", "K", "v");
     ini.updateFile();
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
@@ -200,7 +202,8 @@ TEST_F(MemIniFileTest, AFailedWriteReportsTheErrorAndLeavesTheOldFileWhole)
         EXPECT_THROW(ini.updateFile(), StoreError);
     }
     EXPECT_EQ(readFile(path()), old);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"velmorant.ini"}) << "no temporary file left";
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"velmorant.ini"})
+        << "no temporary file left";
     ini.updateFile(); // the change is still there and goes out now
     EXPECT_EQ(MemIniFile(path()).readString("S", "K", "").size(), 4096);
 }

@@ -21,7 +21,8 @@ QByteArray readFile(const QString &path)
 
 unsigned modeOf(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 

@@ -119,8 +119,8 @@ TEST(RegistryText, ALongValueInExportFormReadsInLinearTime)
 TEST(RegistryText, AValueThatIsNotUtf8LeavesTheOthersUtf8)
 {
     const QByteArray utf8Name = QString::fromUtf16(u"Zo\u00EB \u00DCn\u00EFc\u00F6d\u00E9").toUtf8();
-    const QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\S]\r\n\"Name\"=\"" + utf8Name +
-                            "\"\r\n\"Old\"=\"M\xFCller \x80\"\r\n";
+    const QByteArray text =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\S]\r\n\"Name\"=\"" + utf8Name + "\"\r\n\"Old\"=\"M\xFCller \x80\"\r\n";
     const Hive hive = hiveOf(text);
     EXPECT_EQ(valueOf(hive, "HKEY_CURRENT_USER\\S", "Name")->text, QString::fromUtf8(utf8Name));
     EXPECT_EQ(valueOf(hive, "HKEY_CURRENT_USER\\S", "Old")->text, QString::fromUtf16(u"M\u00FCller \u20AC"));

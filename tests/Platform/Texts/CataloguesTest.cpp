@@ -93,7 +93,8 @@ TEST(CataloguesTest, InstalledCatalogueServesBetweenTheProgramFolderAndTheBuiltI
 
     // A catalogue beside the program still comes first.
     QDir().mkpath(programFolder + QStringLiteral("/locale/de/LC_MESSAGES"));
-    QFile::copy(QStringLiteral(TEXT_FIXTURES "/de.mo"), programFolder + QStringLiteral("/locale/de/LC_MESSAGES/default.mo"));
+    QFile::copy(QStringLiteral(TEXT_FIXTURES "/de.mo"),
+                programFolder + QStringLiteral("/locale/de/LC_MESSAGES/default.mo"));
     const auto beside = Catalogues::load(QStringLiteral("de"), programFolder);
     ASSERT_NE(beside, nullptr);
     EXPECT_EQ(beside->find("Cancel"), QStringLiteral("Abbrechen"));
@@ -105,8 +106,8 @@ TEST(CataloguesTest, InstallPutsTheCatalogueWhereTheInstalledProgramLooks)
 {
     QTemporaryDir prefix;
     QProcess install;
-    install.start(QStringLiteral(CMAKE_COMMAND_PATH),
-                  {QStringLiteral("--install"), QStringLiteral(VELMORANT_BUILD_DIR), QStringLiteral("--prefix"), prefix.path()});
+    install.start(QStringLiteral(CMAKE_COMMAND_PATH), {QStringLiteral("--install"), QStringLiteral(VELMORANT_BUILD_DIR),
+                                                       QStringLiteral("--prefix"), prefix.path()});
     ASSERT_TRUE(install.waitForFinished(60000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 
@@ -114,8 +115,8 @@ TEST(CataloguesTest, InstallPutsTheCatalogueWhereTheInstalledProgramLooks)
     EXPECT_TRUE(QFile::exists(programFolder + QStringLiteral("/velmorant")));
     EXPECT_TRUE(QFile::exists(prefix.path() + QStringLiteral("/share/applications/velmorant.desktop")));
     EXPECT_TRUE(QFile::exists(prefix.path() + QStringLiteral("/share/icons/hicolor/scalable/apps/velmorant.svg")));
-    QFile installed(Catalogues::installedFolder(programFolder) + QStringLiteral("/de/LC_MESSAGES/") +
-                    QLatin1String(Catalogues::installedName));
+    QFile installed(Catalogues::installedFolder(programFolder) + QStringLiteral("/de/LC_MESSAGES/")
+                    + QLatin1String(Catalogues::installedName));
     ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << installed.fileName().toStdString();
     QFile builtIn(QStringLiteral(":/locale/de/LC_MESSAGES/default.mo"));
     ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));

@@ -45,7 +45,8 @@ TEST(DatePatternTest, SeparatorsComeFromTheLocale)
     const QDateTime when(QDate(2026, 12, 24), QTime(9, 30));
     const QLocale american(QLocale::English, QLocale::UnitedStates);
     const QLocale finnish(QLocale::Finnish, QLocale::Finland);
-    EXPECT_EQ(DatePattern::format(QStringLiteral("dd/mm/yyyy hh:nn"), when, american), QStringLiteral("24/12/2026 09:30"));
+    EXPECT_EQ(DatePattern::format(QStringLiteral("dd/mm/yyyy hh:nn"), when, american),
+              QStringLiteral("24/12/2026 09:30"));
     EXPECT_EQ(DatePattern::dateSeparator(finnish), u'.');
     EXPECT_EQ(DatePattern::format(QStringLiteral("d/m hh:nn"), when, finnish),
               QStringLiteral("24.12 09") + DatePattern::timeSeparator(finnish) + QStringLiteral("30"));

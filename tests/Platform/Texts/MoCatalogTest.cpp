@@ -41,7 +41,7 @@ TEST(MoCatalogTest, ThreeFormLanguage)
     const MoCatalog polish = catalogue("pl.mo");
     EXPECT_EQ(polish.pluralForms().count(), 3);
     const std::pair<unsigned long, const char *> cases[] = {
-        {1, "%s plik"}, {2, "%s pliki"}, {4, "%s pliki"}, {5, "%s plików"}, {12, "%s plików"},
+        {1, "%s plik"},   {2, "%s pliki"},  {4, "%s pliki"},    {5, "%s plików"},      {12, "%s plików"},
         {22, "%s pliki"}, {0, "%s plików"}, {101, "%s plików"}, {1000000, "%s plików"}};
     for (const auto &[n, expected] : cases)
         EXPECT_EQ(polish.findPlural("%s file", "%s files", n), QString::fromUtf8(expected)) << n;

@@ -4,8 +4,7 @@
 
 namespace {
 
-const QByteArray Polish =
-    "nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);";
+const QByteArray Polish = "nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);";
 
 struct Case
 {
@@ -33,10 +32,10 @@ TEST(PluralFormsTest, RulesGiveTheFormForEachNumber)
         {Polish.constData(), 112, 2},
         {Polish.constData(), 0, 2},
         // Russian: three forms by the last digits.
-        {"nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);",
-         21, 0},
-        {"nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);",
-         11, 2},
+        {"nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);", 21,
+         0},
+        {"nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);", 11,
+         2},
         // Precedence: * before +, && before ||, ! binds tightest.
         {"nplurals=9; plural=1+2*3;", 0, 7},
         {"nplurals=2; plural=n==0 || n==1 && 0;", 1, 0},
@@ -63,12 +62,12 @@ TEST(PluralFormsTest, MalformedRulesAreRefused)
 {
     const QByteArray deep = "nplurals=2; plural=" + QByteArray(5000, '(') + "n" + QByteArray(5000, ')') + ";";
     const QByteArray negations = "nplurals=2; plural=" + QByteArray(5000, '!') + "n;";
-    for (const QByteArray &header : {QByteArray("plural=(n != 1);"), QByteArray("nplurals=2;"),
-                                     QByteArray("nplurals=0; plural=0;"), QByteArray("nplurals=x; plural=0;"),
-                                     QByteArray("nplurals=2; plural=n !=;"), QByteArray("nplurals=2; plural=(n;"),
-                                     QByteArray("nplurals=2; plural=n ? 1;"), QByteArray("nplurals=2; plural=k;"),
-                                     QByteArray("nplurals=2; plural=n = 1;"), QByteArray("nplurals=2; plural=n & 1;"),
-                                     QByteArray("nplurals=2; plural=99999999999999;"), deep, negations})
+    for (const QByteArray &header :
+         {QByteArray("plural=(n != 1);"), QByteArray("nplurals=2;"), QByteArray("nplurals=0; plural=0;"),
+          QByteArray("nplurals=x; plural=0;"), QByteArray("nplurals=2; plural=n !=;"),
+          QByteArray("nplurals=2; plural=(n;"), QByteArray("nplurals=2; plural=n ? 1;"),
+          QByteArray("nplurals=2; plural=k;"), QByteArray("nplurals=2; plural=n = 1;"),
+          QByteArray("nplurals=2; plural=n & 1;"), QByteArray("nplurals=2; plural=99999999999999;"), deep, negations})
         EXPECT_FALSE(PluralForms::parse(header).has_value()) << header.left(60).constData();
 }
 

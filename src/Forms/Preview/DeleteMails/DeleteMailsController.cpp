@@ -36,8 +36,7 @@ Mail *findMail(const DeleteMailsController::Pending &pair)
 }
 } // namespace
 
-DeleteMailsController::DeleteMailsController(MailListController *mailList)
-    : mailList(mailList)
+DeleteMailsController::DeleteMailsController(MailListController *mailList) : mailList(mailList)
 {
     setCenterOnOwner(true);
 }
@@ -50,10 +49,7 @@ DeleteMailsController::~DeleteMailsController()
     delete getForm();
 }
 
-TFormDeleteMails *DeleteMailsController::getDeleteForm() const
-{
-    return qobject_cast<TFormDeleteMails *>(getForm());
-}
+TFormDeleteMails *DeleteMailsController::getDeleteForm() const { return qobject_cast<TFormDeleteMails *>(getForm()); }
 
 int DeleteMailsController::collectSelectedMails()
 {
@@ -112,11 +108,11 @@ void DeleteMailsController::showQuestion()
     if (!dialog)
         return;
     const int count = getCount();
-    dialog->getLabel()->setText(TextFormat::format(_n("Do you really want to delete %s mail remotely from your server?",
-                                                       "Do you really want to delete %s mails remotely from your server?",
-                                                       count),
-                                    {qint64(count)})
-                                + QStringLiteral("\n\n") + _("This delete operation cannot be undone."));
+    dialog->getLabel()->setText(
+        TextFormat::format(_n("Do you really want to delete %s mail remotely from your server?",
+                              "Do you really want to delete %s mails remotely from your server?", count),
+                           {qint64(count)})
+        + QStringLiteral("\n\n") + _("This delete operation cannot be undone."));
 }
 
 void DeleteMailsController::forgetServer(const BasePropertyServer *account)
@@ -175,9 +171,8 @@ void DeleteMailsController::deleteMails()
         return;
     SettingsDetail *detail = Sections::detail();
     const bool moveOn = detail && detail->getReadNextEmailAfetrDelete();
-    const int focused = view->selectionModel()->currentIndex().isValid()
-                            ? view->selectionModel()->currentIndex().row()
-                            : -1;
+    const int focused =
+        view->selectionModel()->currentIndex().isValid() ? view->selectionModel()->currentIndex().row() : -1;
     int next = -1;
     for (const Pending &pair : pending) {
         Mail *mail = findMail(pair);
@@ -214,6 +209,6 @@ void DeleteMailsController::moveSelection(int next)
         return;
     mailList->getMail(next)->setSelected(true);
     selection->setCurrentIndex(view->model()->index(next, 0),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     mailList->refreshRow(next);
 }

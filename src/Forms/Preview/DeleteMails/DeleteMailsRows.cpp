@@ -3,10 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 
-int DeleteMailsRows::getImageIndex(int /*row*/, int /*column*/)
-{
-    return -1;
-}
+int DeleteMailsRows::getImageIndex(int /*row*/, int /*column*/) { return -1; }
 
 QString DeleteMailsRows::getText(int row, int column)
 {
@@ -15,17 +12,8 @@ QString DeleteMailsRows::getText(int row, int column)
     return rows[size_t(row)].value(column);
 }
 
-QColor DeleteMailsRows::getBackgroundColor(int /*row*/)
-{
-    return QApplication::palette().color(QPalette::Base);
-}
+QColor DeleteMailsRows::getBackgroundColor(int /*row*/) { return QApplication::palette().color(QPalette::Base); }
 
-FontStyles DeleteMailsRows::getFontStyle(int /*row*/)
-{
-    return {};
-}
+FontStyles DeleteMailsRows::getFontStyle(int /*row*/) { return {}; }
 
-int DeleteMailsRows::getSelected(int /*row*/)
-{
-    return -1;
-}
+int DeleteMailsRows::getSelected(int /*row*/) { return -1; }

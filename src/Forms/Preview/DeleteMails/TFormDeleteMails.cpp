@@ -39,10 +39,8 @@ QAction *namedAction(const QString &text, const char *name, QWidget *parent)
 } // namespace
 
 TFormDeleteMails::TFormDeleteMails(QWidget *owner)
-    : TBaseForm(owner)
-    , listView(new OwnerDataListView(this))
-    , label(new QLabel(this))
-    , actionDetails(namedAction(_("Hide &Details"), "ActionDetails", this))
+    : TBaseForm(owner), listView(new OwnerDataListView(this)), label(new QLabel(this)),
+      actionDetails(namedAction(_("Hide &Details"), "ActionDetails", this))
 {
     setObjectName(QStringLiteral("FormDeleteMails"));
     setWindowTitle(_("Mails"));
@@ -137,7 +135,4 @@ void TFormDeleteMails::setDetailsVisible(bool show)
         detail->setDeleteShowDetails(show);
 }
 
-void TFormDeleteMails::reject()
-{
-    emit noPressed();
-}
+void TFormDeleteMails::reject() { emit noPressed(); }

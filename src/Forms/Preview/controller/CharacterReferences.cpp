@@ -8,7 +8,8 @@ namespace CharacterReferences {
 
 namespace {
 
-struct Entry {
+struct Entry
+{
     const char16_t *name;
     int codePoint;
 };
@@ -28,11 +29,10 @@ constexpr std::array<const char16_t *, 96> latin1Names = {
 };
 
 constexpr std::array<Entry, 24> otherEntries = {{
-    {u"quot", 34},      {u"amp", 38},      {u"lt", 60},        {u"gt", 62},        {u"minus", 8722},
-    {u"bull", 8226},    {u"hellip", 8230}, {u"image", 8465},   {u"real", 8476},    {u"trade", 8482},
-    {u"euro", 8364},    {u"ndash", 8211},  {u"mdash", 8212},   {u"lsquo", 8216},   {u"rsquo", 8217},
-    {u"sbquo", 8218},   {u"ldquo", 8220},  {u"rdquo", 8221},   {u"bdquo", 8222},   {u"dagger", 8224},
-    {u"Dagger", 8225},  {u"permil", 8240}, {u"lsaquo", 8249},  {u"rsaquo", 8250},
+    {u"quot", 34},     {u"amp", 38},      {u"lt", 60},       {u"gt", 62},       {u"minus", 8722},  {u"bull", 8226},
+    {u"hellip", 8230}, {u"image", 8465},  {u"real", 8476},   {u"trade", 8482},  {u"euro", 8364},   {u"ndash", 8211},
+    {u"mdash", 8212},  {u"lsquo", 8216},  {u"rsquo", 8217},  {u"sbquo", 8218},  {u"ldquo", 8220},  {u"rdquo", 8221},
+    {u"bdquo", 8222},  {u"dagger", 8224}, {u"Dagger", 8225}, {u"permil", 8240}, {u"lsaquo", 8249}, {u"rsaquo", 8250},
 }};
 
 // A whole number as the gathered text spells it; 0 for anything unreadable.

@@ -34,21 +34,15 @@ BasePropertyServer *accountAt(const QComboBox *box, int index)
     return reinterpret_cast<BasePropertyServer *>(box->itemData(index).value<quintptr>());
 }
 
-QVariant accountData(BasePropertyServer *account)
-{
-    return QVariant::fromValue(reinterpret_cast<quintptr>(account));
-}
+QVariant accountData(BasePropertyServer *account) { return QVariant::fromValue(reinterpret_cast<quintptr>(account)); }
 
 // Draws the entries of the drop-down list the selector's way.
 class ServerItemDelegate : public QStyledItemDelegate
 {
 public:
     ServerItemDelegate(ComboBoxController *controller, QComboBox *box)
-        : QStyledItemDelegate(box)
-        , controller(controller)
-        , box(box)
-    {
-    }
+        : QStyledItemDelegate(box), controller(controller), box(box)
+    {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -74,12 +68,7 @@ private:
 class ClosedBoxPainter : public QObject
 {
 public:
-    ClosedBoxPainter(ComboBoxController *controller, QComboBox *box)
-        : QObject(box)
-        , controller(controller)
-        , box(box)
-    {
-    }
+    ClosedBoxPainter(ComboBoxController *controller, QComboBox *box) : QObject(box), controller(controller), box(box) {}
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -109,10 +98,7 @@ private:
 
 } // namespace
 
-ComboBoxController::ComboBoxController(PreviewParts parts)
-    : parts(std::move(parts))
-{
-}
+ComboBoxController::ComboBoxController(PreviewParts parts) : parts(std::move(parts)) {}
 
 void ComboBoxController::attachBox()
 {
@@ -197,7 +183,8 @@ void ComboBoxController::drawItem(QPainter *painter, int index, const QRect &rec
     painter->drawText(textRect, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine), account->getDescription());
     const qint32 newCount = account->getNewCount();
     if (newCount > 0) {
-        painter->drawText(textRect, int(Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine),
+        painter->drawText(
+            textRect, int(Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine),
             TextFormat::format(_n("contains %s new mail", "contains %s new mails", newCount), {qint64(newCount)}));
     }
     painter->restore();

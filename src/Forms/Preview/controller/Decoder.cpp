@@ -15,8 +15,8 @@ Decoder::Decoder(bool darkBackground)
     constexpr int darkestOnDark = 144;
     for (int n = 16; n <= 240; n += 16) {
         const QString value = QString::number(darkBackground ? std::max(n, darkestOnDark) : n);
-        prologue += QStringLiteral("\\red") + value + QStringLiteral("\\green") + value + QStringLiteral("\\blue") +
-                    value + u';';
+        prologue += QStringLiteral("\\red") + value + QStringLiteral("\\green") + value + QStringLiteral("\\blue")
+                    + value + u';';
     }
     // Full red and half green are too dark to read on a dark background: there
     // the same two colours are taken in their light tones.
@@ -33,10 +33,7 @@ Decoder::Decoder(bool darkBackground)
 
 Decoder::~Decoder() = default;
 
-void Decoder::appendHeader(const QString &rtf)
-{
-    header += rtf;
-}
+void Decoder::appendHeader(const QString &rtf) { header += rtf; }
 
 void Decoder::appendEscaped(QString &out, QChar c)
 {

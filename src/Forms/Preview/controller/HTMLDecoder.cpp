@@ -13,8 +13,8 @@ bool isReferenceChar(QChar c)
 // Only these targets are kept; everything else (javascript:, file:, data:...) is dropped.
 bool isAcceptedLinkTarget(const QString &target)
 {
-    return target.startsWith(QLatin1String("http:")) || target.startsWith(QLatin1String("https:")) ||
-           target.startsWith(QLatin1String("mailto:"));
+    return target.startsWith(QLatin1String("http:")) || target.startsWith(QLatin1String("https:"))
+           || target.startsWith(QLatin1String("mailto:"));
 }
 
 QStringView trimmedBelow33(QStringView text)
@@ -107,10 +107,7 @@ private:
         anyText = true;
     }
 
-    void writePending()
-    {
-        output += pending;
-    }
+    void writePending() { output += pending; }
 
     void writeBreakIfFew()
     {
@@ -150,8 +147,8 @@ private:
     static bool isCell(QStringView tag)
     {
         using H = HTMLDecoder;
-        return H::isTag(tag, u"td") || H::isClosingTag(tag, u"td") || H::isTag(tag, u"th") ||
-               H::isClosingTag(tag, u"th");
+        return H::isTag(tag, u"td") || H::isClosingTag(tag, u"td") || H::isTag(tag, u"th")
+               || H::isClosingTag(tag, u"th");
     }
 
     void commonEnd()
@@ -184,9 +181,9 @@ private:
             }
             output += QLatin1String("\\qc ---------------------------------------- \\par\\pard\n");
             commonEnd();
-        } else if (H::isClosingTag(tag, u"div") || H::isTag(tag, u"p") || H::isClosingTag(tag, u"p") ||
-                   H::isTag(tag, u"br") || H::isEmptyTag(tag, u"br") || H::isClosingTag(tag, u"br") ||
-                   H::isClosingTag(tag, u"tr")) {
+        } else if (H::isClosingTag(tag, u"div") || H::isTag(tag, u"p") || H::isClosingTag(tag, u"p")
+                   || H::isTag(tag, u"br") || H::isEmptyTag(tag, u"br") || H::isClosingTag(tag, u"br")
+                   || H::isClosingTag(tag, u"tr")) {
             writePending();
             writeBreakIfFew();
             if (H::isClosingTag(tag, u"p"))
@@ -203,15 +200,14 @@ private:
             commonEnd();
         } else if (H::isTag(tag, u"body")) {
             skipDepth = 0;
-        } else if (H::isTag(tag, u"xml") || H::isTag(tag, u"head") || H::isTag(tag, u"script") ||
-                   H::isTag(tag, u"select") || H::isTag(tag, u"style") || H::isClosingTag(tag, u"html")) {
+        } else if (H::isTag(tag, u"xml") || H::isTag(tag, u"head") || H::isTag(tag, u"script")
+                   || H::isTag(tag, u"select") || H::isTag(tag, u"style") || H::isClosingTag(tag, u"html")) {
             writePending();
             writeBreakIfFew();
             ++skipDepth;
             commonEnd();
-        } else if (H::isClosingTag(tag, u"xml") || H::isClosingTag(tag, u"head") ||
-                   H::isClosingTag(tag, u"script") || H::isClosingTag(tag, u"select") ||
-                   H::isClosingTag(tag, u"style")) {
+        } else if (H::isClosingTag(tag, u"xml") || H::isClosingTag(tag, u"head") || H::isClosingTag(tag, u"script")
+                   || H::isClosingTag(tag, u"select") || H::isClosingTag(tag, u"style")) {
             if (skipDepth > 0)
                 --skipDepth;
             pending.clear();
@@ -266,10 +262,7 @@ bool isTagSpace(QChar c)
 
 HTMLDecoder::HTMLDecoder(bool darkBackground) : Decoder(darkBackground) {}
 
-void HTMLDecoder::append(const QString &text)
-{
-    input += text;
-}
+void HTMLDecoder::append(const QString &text) { input += text; }
 
 QString HTMLDecoder::getRtf() const
 {
@@ -283,10 +276,7 @@ QString HTMLDecoder::getRtf() const
     return rtf;
 }
 
-void HTMLDecoder::convert(QString &output) const
-{
-    Converter(output).run(input);
-}
+void HTMLDecoder::convert(QString &output) const { Converter(output).run(input); }
 
 QString HTMLDecoder::decodeEntities(QStringView text)
 {
@@ -328,12 +318,12 @@ bool HTMLDecoder::isTag(QStringView tagText, QStringView name)
 
 bool HTMLDecoder::isClosingTag(QStringView tagText, QStringView name)
 {
-    return tagText.size() == name.size() + 1 && tagText[0] == u'/' &&
-           tagText.mid(1).compare(name, Qt::CaseInsensitive) == 0;
+    return tagText.size() == name.size() + 1 && tagText[0] == u'/'
+           && tagText.mid(1).compare(name, Qt::CaseInsensitive) == 0;
 }
 
 bool HTMLDecoder::isEmptyTag(QStringView tagText, QStringView name)
 {
-    return tagText.size() == name.size() + 1 && tagText.endsWith(u'/') &&
-           tagText.first(name.size()).compare(name, Qt::CaseInsensitive) == 0;
+    return tagText.size() == name.size() + 1 && tagText.endsWith(u'/')
+           && tagText.first(name.size()).compare(name, Qt::CaseInsensitive) == 0;
 }

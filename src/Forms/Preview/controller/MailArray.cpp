@@ -54,17 +54,10 @@ SortKeys keysOf(const Mail *mail, const std::array<SortLevel, TMailArray::levelC
     SortKeys keys;
     for (const SortLevel &level : levels) {
         switch (level.column) {
-        case ColumnFrom:
-            keys.from = textKey(Mailformatter::formatAddressList(mail->getFrom(), false));
-            break;
-        case ColumnTo:
-            keys.to = textKey(Mailformatter::formatAddressList(mail->getTo(), false));
-            break;
-        case ColumnSubject:
-            keys.subject = textKey(mail->getDisplaySubject(GlobalSettings::marksSpamSubjects()));
-            break;
-        default:
-            break;
+        case ColumnFrom: keys.from = textKey(Mailformatter::formatAddressList(mail->getFrom(), false)); break;
+        case ColumnTo: keys.to = textKey(Mailformatter::formatAddressList(mail->getTo(), false)); break;
+        case ColumnSubject: keys.subject = textKey(mail->getDisplaySubject(GlobalSettings::marksSpamSubjects())); break;
+        default: break;
         }
     }
     keys.dateMinute = wholeMinute(mail->getDate());
@@ -161,9 +154,8 @@ void TMailArray::sort()
     rows.reserve(m_mails.size());
     for (Mail *mail : m_mails)
         rows.emplace_back(keysOf(mail, levels), mail);
-    std::stable_sort(rows.begin(), rows.end(), [&levels](const auto &a, const auto &b) {
-        return compareKeys(a.first, b.first, levels) < 0;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&levels](const auto &a, const auto &b) { return compareKeys(a.first, b.first, levels) < 0; });
     for (size_t i = 0; i < rows.size(); ++i)
         m_mails[i] = rows[i].second;
 }

@@ -37,10 +37,7 @@ constexpr quint32 White = 0xFFFFFF;
 // Lines of the shown text before the quote starts: the header block.
 constexpr int QuoteFirstLine = 4;
 
-Servers *servers()
-{
-    return GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr;
-}
+Servers *servers() { return GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr; }
 
 GarbageCollector *collector()
 {
@@ -65,25 +62,17 @@ QStringList textLines(const QTextEdit *edit)
 
 // One RFC 6068 field value: every octet outside the unreserved characters is
 // percent-encoded, so no text of the mail can end its field or add another.
-QString encodeField(const QString &text)
-{
-    return QString::fromLatin1(text.toUtf8().toPercentEncoding());
-}
+QString encodeField(const QString &text) { return QString::fromLatin1(text.toUtf8().toPercentEncoding()); }
 
 } // namespace
 
 MailListController::MailListController(PreviewParts parts, ComboBoxController *serverSelector)
-    : parts(std::move(parts))
-    , serverSelector(serverSelector)
-{
-}
+    : parts(std::move(parts)), serverSelector(serverSelector)
+{}
 
 MailListController::~MailListController() = default;
 
-OwnerDataListView *MailListController::listView() const
-{
-    return parts.mailList ? parts.mailList() : nullptr;
-}
+OwnerDataListView *MailListController::listView() const { return parts.mailList ? parts.mailList() : nullptr; }
 
 void MailListController::attachView(OwnerDataListView *view)
 {
@@ -94,18 +83,18 @@ void MailListController::attachView(OwnerDataListView *view)
     header->setSectionsClickable(true);
     QObject::connect(header, &QHeaderView::sectionClicked, view, [this](int column) { sortByColumn(column); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
-        [this](const QItemSelection &selected, const QItemSelection &deselected) {
-            // While the rows change, whoever changes them updates the commands.
-            if (restructuring)
-                return;
-            for (const QItemSelectionRange &range : deselected)
-                setSelection(range.top(), range.bottom(), false);
-            for (const QItemSelectionRange &range : selected)
-                setSelection(range.top(), range.bottom(), true);
-            // The commands follow the mails' flags, which are only now the new selection.
-            if (parts.updateToolbar && !GlobalSettings::isTerminating())
-                parts.updateToolbar();
-        });
+                     [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                         // While the rows change, whoever changes them updates the commands.
+                         if (restructuring)
+                             return;
+                         for (const QItemSelectionRange &range : deselected)
+                             setSelection(range.top(), range.bottom(), false);
+                         for (const QItemSelectionRange &range : selected)
+                             setSelection(range.top(), range.bottom(), true);
+                         // The commands follow the mails' flags, which are only now the new selection.
+                         if (parts.updateToolbar && !GlobalSettings::isTerminating())
+                             parts.updateToolbar();
+                     });
 }
 
 int MailListController::getImageIndex(int row, int column)
@@ -114,19 +103,14 @@ int MailListController::getImageIndex(int row, int column)
     if (!mail)
         return -1;
     switch (column) {
-    case ColumnFrom:
-        return (mail->isRead() ? ImageRead : ImageUnread) + (mail->isNew() ? ImageNewOffset : 0);
+    case ColumnFrom: return (mail->isRead() ? ImageRead : ImageUnread) + (mail->isNew() ? ImageNewOffset : 0);
     case ColumnSize:
         switch (mail->getAttachmentType()) {
-        case AttachmentType::InlineImage:
-            return ImageInlinePicture;
-        case AttachmentType::Attachment:
-            return ImageAttachment;
-        default:
-            return -1;
+        case AttachmentType::InlineImage: return ImageInlinePicture;
+        case AttachmentType::Attachment: return ImageAttachment;
+        default: return -1;
         }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -136,20 +120,13 @@ QString MailListController::getText(int row, int column)
     if (!mail)
         return QStringLiteral("%i");
     switch (column) {
-    case ColumnFrom:
-        return Mailformatter::formatAddressList(mail->getFrom(), false);
-    case ColumnTo:
-        return Mailformatter::formatAddressList(mail->getTo(), false);
-    case ColumnSubject:
-        return mail->getDisplaySubject(GlobalSettings::marksSpamSubjects());
-    case ColumnDateCreated:
-        return formatDate(mail->getDate());
-    case ColumnDateReceived:
-        return formatDate(mail->getReceivedDate());
-    case ColumnSize:
-        return StringHelper::formatSize(quint64(qMax<qint64>(mail->getSize(), 0)));
-    default:
-        return {};
+    case ColumnFrom: return Mailformatter::formatAddressList(mail->getFrom(), false);
+    case ColumnTo: return Mailformatter::formatAddressList(mail->getTo(), false);
+    case ColumnSubject: return mail->getDisplaySubject(GlobalSettings::marksSpamSubjects());
+    case ColumnDateCreated: return formatDate(mail->getDate());
+    case ColumnDateReceived: return formatDate(mail->getReceivedDate());
+    case ColumnSize: return StringHelper::formatSize(quint64(qMax<qint64>(mail->getSize(), 0)));
+    default: return {};
     }
 }
 
@@ -201,10 +178,7 @@ QString MailListController::formatDate(double date)
     return ProgramDates::dateTime(moment);
 }
 
-QString MailListController::encodeMailtoText(const QString &text)
-{
-    return encodeField(text);
-}
+QString MailListController::encodeMailtoText(const QString &text) { return encodeField(text); }
 
 void MailListController::syncViewSelection(OwnerDataListView *view)
 {
@@ -365,25 +339,13 @@ Mail *MailListController::getFocusedMail() const
     return rows.isEmpty() ? nullptr : array.get(rows.first().row());
 }
 
-Mail *MailListController::getMail(int row) const
-{
-    return array.get(row);
-}
+Mail *MailListController::getMail(int row) const { return array.get(row); }
 
-int MailListController::indexOf(const Mail *mail) const
-{
-    return array.indexOf(mail);
-}
+int MailListController::indexOf(const Mail *mail) const { return array.indexOf(mail); }
 
-int MailListController::count() const
-{
-    return array.count();
-}
+int MailListController::count() const { return array.count(); }
 
-bool MailListController::containsMail(const Mail *mail) const
-{
-    return array.indexOf(mail) >= 0;
-}
+bool MailListController::containsMail(const Mail *mail) const { return array.indexOf(mail) >= 0; }
 
 void MailListController::refreshRow(int row)
 {
@@ -395,10 +357,7 @@ void MailListController::refreshRow(int row)
         invalidateRow(view, row);
 }
 
-void MailListController::refreshMail(Mail *mail)
-{
-    refreshRow(array.indexOf(mail));
-}
+void MailListController::refreshMail(Mail *mail) { refreshRow(array.indexOf(mail)); }
 
 void MailListController::removeMail(Mail *mail)
 {

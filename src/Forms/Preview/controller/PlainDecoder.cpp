@@ -2,8 +2,7 @@
 
 PlainDecoder::PlainDecoder(bool darkBackground, bool lineBreakPerPiece)
     : Decoder(darkBackground), lineBreakPerPiece(lineBreakPerPiece)
-{
-}
+{}
 
 void PlainDecoder::append(const QString &text)
 {

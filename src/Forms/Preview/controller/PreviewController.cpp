@@ -65,10 +65,7 @@ bool defaultListed(Mail *mail)
     return account && account->getMailList().contains(mail);
 }
 
-bool checked(const QPointer<QAction> &action)
-{
-    return action && action->isChecked();
-}
+bool checked(const QPointer<QAction> &action) { return action && action->isChecked(); }
 
 } // namespace
 
@@ -91,11 +88,8 @@ void PreviewController::renderPart(Mail &mail, int part, const PreviewRender::Vi
 }
 
 PreviewController::PreviewController()
-    : listed(defaultListed)
-    , self(std::make_shared<PreviewController *>(this))
-    , life(std::make_shared<Life>())
-{
-}
+    : listed(defaultListed), self(std::make_shared<PreviewController *>(this)), life(std::make_shared<Life>())
+{}
 
 PreviewController::~PreviewController()
 {
@@ -110,10 +104,7 @@ bool PreviewController::stillListed(const std::shared_ptr<Life> &life, const std
     return life->alive && check(mail);
 }
 
-bool PreviewController::hasWidgets() const
-{
-    return widgets.tabs && widgets.text && widgets.image && widgets.error;
-}
+bool PreviewController::hasWidgets() const { return widgets.tabs && widgets.text && widgets.image && widgets.error; }
 
 PreviewRender::Views PreviewController::snapshotViews() const
 {
@@ -169,12 +160,15 @@ void PreviewController::showMail(Mail *mail)
     const PreviewRender::Views views = snapshotViews();
     const bool keepIndex = mail == shown;
     const int currentIndex = widgets.tabs->currentIndex();
-    start(QStringLiteral("showMail"), [mail, views, keepIndex, currentIndex](Result &result) {
-        result.withTabs = true;
-        result.tabs = PreviewRender::tabNames(*mail, views.sourceText);
-        result.tab = PreviewRender::chooseTab(result.tabs, keepIndex, currentIndex, views.preferHtml);
-        renderPart(*mail, result.tab, views, result);
-    }, mail);
+    start(
+        QStringLiteral("showMail"),
+        [mail, views, keepIndex, currentIndex](Result &result) {
+            result.withTabs = true;
+            result.tabs = PreviewRender::tabNames(*mail, views.sourceText);
+            result.tab = PreviewRender::chooseTab(result.tabs, keepIndex, currentIndex, views.preferHtml);
+            renderPart(*mail, result.tab, views, result);
+        },
+        mail);
 }
 
 void PreviewController::showMailPart(Mail *mail, int part)
@@ -186,10 +180,13 @@ void PreviewController::showMailPart(Mail *mail, int part)
         widgets.tabs->setCurrentIndex(part);
     }
     const PreviewRender::Views views = snapshotViews();
-    start(QStringLiteral("showMailPart"), [mail, part, views](Result &result) {
-        result.tab = part;
-        renderPart(*mail, part, views, result);
-    }, mail);
+    start(
+        QStringLiteral("showMailPart"),
+        [mail, part, views](Result &result) {
+            result.tab = part;
+            renderPart(*mail, part, views, result);
+        },
+        mail);
 }
 
 void PreviewController::land(const Result &result)
@@ -281,10 +278,7 @@ void PreviewController::refreshMail(Mail *mail)
         showMail(mail);
 }
 
-int PreviewController::currentPart() const
-{
-    return widgets.tabs ? widgets.tabs->currentIndex() : -1;
-}
+int PreviewController::currentPart() const { return widgets.tabs ? widgets.tabs->currentIndex() : -1; }
 
 void PreviewController::linkClicked(const QUrl &url)
 {
@@ -293,8 +287,8 @@ void PreviewController::linkClicked(const QUrl &url)
         return;
     SettingsDetail *detail = Sections::detail();
     if (!detail || detail->getWarnOnLinkClick()) {
-        const QString question = _("Do you really want to open the following URL?") + QStringLiteral("\n\n")
-                                 + url.toString();
+        const QString question =
+            _("Do you really want to open the following URL?") + QStringLiteral("\n\n") + url.toString();
         if (MessageController::show(question, MessageCodes::IconQuestion | MessageCodes::YesNo, 6)
             != MessageCodes::ResultYes)
             return;

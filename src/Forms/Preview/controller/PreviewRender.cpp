@@ -31,7 +31,8 @@ std::unique_ptr<Decoder> plainDecoder(Mail &mail, int part, bool dark)
 
 QString fieldLine(const QString &label, const QString &escapedValue)
 {
-    return QStringLiteral("\\cf17\\b ") + label + QStringLiteral(":\\b0  ") + escapedValue + QStringLiteral("\\cf0\\par ");
+    return QStringLiteral("\\cf17\\b ") + label + QStringLiteral(":\\b0  ") + escapedValue
+           + QStringLiteral("\\cf0\\par ");
 }
 
 } // namespace
@@ -83,16 +84,18 @@ void appendHeaderBlock(Mail &mail, Decoder &decoder, const Views &views)
     const QString from = mail.getFrom();
     const QString replyTo = mail.getReplyTo();
     decoder.appendHeader(fieldLine(_("From"), Decoder::escape(Mailformatter::formatAddressList(from, true))));
-    if (MailAddress::addresses(replyTo).join(u',').compare(MailAddress::addresses(from).join(u','),
-                                                           Qt::CaseInsensitive) != 0)
-        decoder.appendHeader(fieldLine(_("Reply To"), Decoder::escape(Mailformatter::formatAddressList(replyTo, true))));
+    if (MailAddress::addresses(replyTo).join(u',').compare(MailAddress::addresses(from).join(u','), Qt::CaseInsensitive)
+        != 0)
+        decoder.appendHeader(
+            fieldLine(_("Reply To"), Decoder::escape(Mailformatter::formatAddressList(replyTo, true))));
     const BasePropertyServer *account = mail.getServer();
     const QString description = account ? account->getDescription() : QString();
     decoder.appendHeader(fieldLine(_("To"), Decoder::escape(Mailformatter::formatAddressList(mail.getTo(), true))
                                                 + QStringLiteral("   \\cf12 [") + Decoder::escape(_("Server"))
                                                 + QStringLiteral(" '") + Decoder::escape(description)
                                                 + QStringLiteral("']")));
-    decoder.appendHeader(fieldLine(_("Subject"), Decoder::escape(mail.getDisplaySubject(GlobalSettings::marksSpamSubjects()))));
+    decoder.appendHeader(
+        fieldLine(_("Subject"), Decoder::escape(mail.getDisplaySubject(GlobalSettings::marksSpamSubjects()))));
     decoder.appendHeader(fieldLine(_("Date created"), Decoder::escape(formatDate(mail.getDate()))));
     decoder.appendHeader(QStringLiteral("\\par "));
 }
@@ -123,7 +126,8 @@ void appendSource(Mail &mail, Decoder &decoder)
     QList<QByteArray> lines;
     mail.getSource().copyTo(lines);
     for (const QByteArray &line : std::as_const(lines))
-        decoder.appendHeader(QStringLiteral("\\cf0 ") + Decoder::escape(ByteText::widen(line)) + QStringLiteral(" \\par "));
+        decoder.appendHeader(QStringLiteral("\\cf0 ") + Decoder::escape(ByteText::widen(line))
+                             + QStringLiteral(" \\par "));
 }
 
 void appendPart(Mail &mail, Decoder &decoder, int part, const Views &views)

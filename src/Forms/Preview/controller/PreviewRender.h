@@ -16,12 +16,12 @@ namespace PreviewRender {
 // display is asked for.
 struct Views
 {
-    bool header = false;      // raw header lines instead of the formatted fields
-    bool htmlSource = false;  // the lines of a text part as they are
-    bool sourceText = false;  // the whole raw message, nothing else
-    bool spamLog = false;     // the spam-check log after the header block
-    bool dark = false;        // the text's background is dark
-    bool preferHtml = true;   // a plain/HTML pair opens on its HTML part
+    bool header = false;     // raw header lines instead of the formatted fields
+    bool htmlSource = false; // the lines of a text part as they are
+    bool sourceText = false; // the whole raw message, nothing else
+    bool spamLog = false;    // the spam-check log after the header block
+    bool dark = false;       // the text's background is dark
+    bool preferHtml = true;  // a plain/HTML pair opens on its HTML part
 };
 
 // The tab labels: one per part, or the single "Text" for a mail without parts
