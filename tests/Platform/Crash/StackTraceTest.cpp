@@ -10,8 +10,14 @@
 
 namespace {
 
+// The body must stay on the line after the signature: the tests look for that line.
+// clang-format off
 const int knownFunctionLine = __LINE__ + 2;
-__attribute__((noinline)) int knownFunctionForLookup(int value) { return value * 3 + 1; }
+__attribute__((noinline)) int knownFunctionForLookup(int value)
+{
+    return value * 3 + 1;
+}
+// clang-format on
 
 __attribute__((noinline)) QString traceFromNamedFunction() { return StackTrace::currentStackTrace(); }
 
