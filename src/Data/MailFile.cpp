@@ -1,5 +1,7 @@
 #include "Data/MailFile.h"
 
+#include "Data/LinePack.h"
+
 #include "Platform/BlowfishCipher.h"
 #include "Platform/ByteText.h"
 #include "Platform/Codecs.h"
@@ -156,15 +158,20 @@ QByteArray flagWords(bool isNew, bool read, bool spam)
     return out;
 }
 
-std::optional<QByteArray> encode(const Content &content)
+namespace {
+
+// The file of the content with these source lines (line(i) gives line i's bytes).
+template <typename Line>
+std::optional<QByteArray> encodeWith(const Content &content, qsizetype lines, const Line &line)
 {
     qsizetype total = dateOffset + 8 + 4 + content.uid.size() * 2 + 4 + 4;
-    if (content.uid.size() > maxStringUnits || content.lines.size() > std::numeric_limits<qint32>::max())
+    if (content.uid.size() > maxStringUnits || lines > std::numeric_limits<qint32>::max())
         return std::nullopt;
-    for (const QByteArray &line : content.lines) {
-        if (line.size() > maxStringUnits)
+    for (qsizetype i = 0; i < lines; ++i) {
+        const qsizetype size = QByteArrayView(line(i)).size();
+        if (size > maxStringUnits)
             return std::nullopt;
-        total += 4 + line.size() * 2;
+        total += 4 + size * 2;
     }
 
     QByteArray out;
@@ -181,11 +188,23 @@ std::optional<QByteArray> encode(const Content &content)
     BlowfishCipher &cipher = threadCipher();
     cipher.reset();
     appendString(out, cipher, content.uid);
-    appendWord(out, quint32(content.lines.size()));
-    for (const QByteArray &line : content.lines)
-        appendString(out, cipher, ByteText::widen(line));
+    appendWord(out, quint32(lines));
+    for (qsizetype i = 0; i < lines; ++i)
+        appendString(out, cipher, ByteText::widen(line(i)));
     appendWord(out, checkValue(out, out.size()));
     return out;
+}
+
+} // namespace
+
+std::optional<QByteArray> encode(const Content &content)
+{
+    return encodeWith(content, content.lines.size(), [&](qsizetype i) -> const QByteArray & { return content.lines[i]; });
+}
+
+std::optional<QByteArray> encode(const Content &content, const LinePack &lines)
+{
+    return encodeWith(content, lines.count(), [&](qsizetype i) { return lines.bytes(i); });
 }
 
 std::optional<Content> decode(QByteArrayView bytes)
