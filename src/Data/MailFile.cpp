@@ -49,6 +49,22 @@ void appendString(QByteArray &out, BlowfishCipher &cipher, const QString &text)
     out += cipher.encryptCBC(plain);
 }
 
+// A source line as a string: its bytes widened (see ByteText.h) and enciphered
+// in place at the end of out, without a string of their own.
+void appendWidened(QByteArray &out, BlowfishCipher &cipher, QByteArrayView bytes)
+{
+    const qsizetype units = bytes.size();
+    appendWord(out, quint32(units));
+    if (units == 0)
+        return;
+    const qsizetype at = out.size();
+    out.resize(at + units * 2);
+    char *plain = out.data() + at;
+    for (qsizetype i = 0; i < units; ++i)
+        qToLittleEndian<quint16>(ByteText::widenByte(uchar(bytes[i])).unicode(), plain + 2 * i);
+    cipher.encryptCBC(QByteArrayView(plain, units * 2), plain);
+}
+
 // CRC-32 of the checked bytes of a file whose layout ends before `end`.
 quint32 checkValue(QByteArrayView file, qsizetype end)
 {
@@ -190,7 +206,7 @@ std::optional<QByteArray> encodeWith(const Content &content, qsizetype lines, co
     appendString(out, cipher, content.uid);
     appendWord(out, quint32(lines));
     for (qsizetype i = 0; i < lines; ++i)
-        appendString(out, cipher, ByteText::widen(line(i)));
+        appendWidened(out, cipher, line(i));
     appendWord(out, checkValue(out, out.size()));
     return out;
 }

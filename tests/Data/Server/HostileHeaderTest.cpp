@@ -49,7 +49,7 @@ constexpr qsizetype hostileLineBytes = qsizetype(50) << 20;
 // A whole message of one-letter lines: each line is three bytes on the wire.
 constexpr qsizetype shortLinesMessageBytes = qsizetype(16) << 20;
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double shortLinesLimitMegabytes = 512; // the quarantine again
+constexpr double shortLinesLimitMegabytes = 400; // the quarantine again
 #else
 constexpr double shortLinesLimitMegabytes = 200;
 #endif
