@@ -1,7 +1,7 @@
-#include "Data/Server/BasePropertyServer.h"
+#include "Accounts/BasePropertyServer.h"
 
-#include "Data/EventIds.h"
-#include "Data/LockedField.h"
+#include "Mail/EventIds.h"
+#include "Platform/LockedField.h"
 
 #include <mutex>
 #include <set>

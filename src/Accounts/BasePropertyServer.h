@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Data/MailList.h"
-#include "Data/Server/Queue.h"
-#include "Data/Server/RingList.h"
+#include "Accounts/MailList.h"
+#include "Accounts/Queue.h"
+#include "Accounts/RingList.h"
 #include "Platform/SimpleRWSync.h"
 
 #include <QString>

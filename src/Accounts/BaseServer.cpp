@@ -1,11 +1,11 @@
-#include "Data/Server/BaseServer.h"
+#include "Accounts/BaseServer.h"
 
-#include "Data/GarbageCollector.h"
-#include "Data/Mail.h"
-#include "Data/Server/ConnectingServerCounter.h"
-#include "Data/Server/ServerException.h"
-#include "Data/Server/ServerTexts.h"
-#include "Data/Server/SpamScanner.h"
+#include "Accounts/GarbageCollector.h"
+#include "Mail/Mail.h"
+#include "Accounts/ConnectingServerCounter.h"
+#include "Accounts/ServerException.h"
+#include "Accounts/ServerTexts.h"
+#include "Accounts/SpamScanner.h"
 #include "Platform/DateTime.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/Server/QueryThread.h"
-#include "Data/Server/SpamCheckServer.h"
+#include "Accounts/QueryThread.h"
+#include "Accounts/SpamCheckServer.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,13 +1,13 @@
 // The check steps that work on single mails: fetching the new ones, queued
 // deletions, whole messages, read flags.
-#include "Data/Server/BaseServer.h"
+#include "Accounts/BaseServer.h"
 
-#include "Data/Mail.h"
-#include "Data/Mailparser.h"
-#include "Data/SaveBatch.h"
-#include "Data/Server/ServerException.h"
-#include "Data/Server/ServerTexts.h"
-#include "Data/Server/EngineState.h"
+#include "Mail/Mail.h"
+#include "Mail/Mailparser.h"
+#include "Mail/SaveBatch.h"
+#include "Accounts/ServerException.h"
+#include "Accounts/ServerTexts.h"
+#include "Accounts/EngineState.h"
 
 #include <QHash>
 #include <QSet>

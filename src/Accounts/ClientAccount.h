@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/Server/SynaBaseServer.h"
-#include "Helper/Synchelper.h"
+#include "Accounts/SynaBaseServer.h"
+#include "Platform/Synchelper.h"
 #include "Platform/Network/ProtocolClient.h"
 #include "Platform/Network/TlsSettings.h"
 

@@ -1,8 +1,8 @@
-#include "Data/Server/ConnectingServerCounter.h"
+#include "Accounts/ConnectingServerCounter.h"
 
-#include "Helper/Synchelper.h"
+#include "Platform/Synchelper.h"
 #include "Platform/ThreadRegistry.h"
-#include "Data/Server/EngineState.h"
+#include "Accounts/EngineState.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "Data/Server/EngineState.h"
+#include "Accounts/EngineState.h"
 
 #include <atomic>
 

@@ -1,9 +1,9 @@
-#include "Data/GarbageCollector.h"
+#include "Accounts/GarbageCollector.h"
 
-#include "Data/MainThreadCall.h"
-#include "Data/Mail.h"
-#include "Data/Server/BasePropertyServer.h"
-#include "Helper/Synchelper.h"
+#include "Platform/MainThreadCall.h"
+#include "Mail/Mail.h"
+#include "Accounts/BasePropertyServer.h"
+#include "Platform/Synchelper.h"
 
 #include <atomic>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Data/Server/HeaderCap.h"
+#include "Accounts/HeaderCap.h"
 
 #include <algorithm>
 

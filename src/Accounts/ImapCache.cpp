@@ -1,4 +1,4 @@
-#include "Data/Server/ImapCache.h"
+#include "Accounts/ImapCache.h"
 
 void ImapCache::add(const QString &uid, double received, qint64 size, bool seen)
 {

@@ -1,4 +1,4 @@
-#include "Data/Server/ImapFetchLine.h"
+#include "Accounts/ImapFetchLine.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Data/Server/ImapTokens.h"
+#include "Accounts/ImapTokens.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "Data/Server/ImapSend.h"
+#include "Accounts/ImapSend.h"
 
-#include "Data/Server/ImapTokens.h"
+#include "Accounts/ImapTokens.h"
 
-#include "Data/Server/ProtocolError.h"
-#include "Data/Server/ProtocolText.h"
+#include "Accounts/ProtocolError.h"
+#include "Accounts/ProtocolText.h"
 #include "Platform/ByteText.h"
 
 #include <algorithm>

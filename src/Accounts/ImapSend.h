@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/Server/ImapTokens.h"
-#include "Data/Server/SynaClient.h"
+#include "Accounts/ImapTokens.h"
+#include "Accounts/SynaClient.h"
 
 #include <QStringList>
 

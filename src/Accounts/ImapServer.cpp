@@ -1,9 +1,9 @@
-#include "Data/Server/ImapServer.h"
+#include "Accounts/ImapServer.h"
 
-#include "Data/Mail.h"
-#include "Data/Server/HeaderCap.h"
-#include "Data/Server/ImapFetchLine.h"
-#include "Helper/Synchelper.h"
+#include "Mail/Mail.h"
+#include "Accounts/HeaderCap.h"
+#include "Accounts/ImapFetchLine.h"
+#include "Platform/Synchelper.h"
 #include "Platform/DateTime.h"
 #include "Platform/RfcDate.h"
 

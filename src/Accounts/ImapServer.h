@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Data/Server/ClientAccount.h"
-#include "Data/Server/ImapCache.h"
-#include "Data/Server/ImapSend.h"
+#include "Accounts/ClientAccount.h"
+#include "Accounts/ImapCache.h"
+#include "Accounts/ImapSend.h"
 
 #include <QStringList>
 

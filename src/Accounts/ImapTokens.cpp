@@ -1,4 +1,4 @@
-#include "Data/Server/ImapTokens.h"
+#include "Accounts/ImapTokens.h"
 
 #include <limits>
 

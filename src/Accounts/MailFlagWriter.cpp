@@ -1,8 +1,8 @@
-#include "Data/MailFlagWriter.h"
+#include "Accounts/MailFlagWriter.h"
 
-#include "Data/GarbageCollector.h"
-#include "Data/Mail.h"
-#include "Helper/Threadhelper.h"
+#include "Accounts/GarbageCollector.h"
+#include "Mail/Mail.h"
+#include "Platform/Threadhelper.h"
 
 namespace MailFlagWriter {
 

@@ -1,7 +1,7 @@
-#include "Data/MailList.h"
-#include "Data/Server/BasePropertyServer.h"
+#include "Accounts/MailList.h"
+#include "Accounts/BasePropertyServer.h"
 
-#include "Helper/Synchelper.h"
+#include "Platform/Synchelper.h"
 
 #include <QHashFunctions>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Data/Mail.h"
+#include "Mail/Mail.h"
 #include "Platform/SimpleRWSync.h"
 
 #include <QString>

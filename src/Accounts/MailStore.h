@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/CacheWriter.h"
-#include "Data/MailCache.h"
+#include "Mail/CacheWriter.h"
+#include "Mail/MailCache.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "Data/Server/Pop3Send.h"
+#include "Accounts/Pop3Send.h"
 
-#include "Data/Server/HeaderCap.h"
-#include "Data/Server/ProtocolError.h"
-#include "Data/Server/ProtocolText.h"
+#include "Accounts/HeaderCap.h"
+#include "Accounts/ProtocolError.h"
+#include "Accounts/ProtocolText.h"
 #include "Platform/ByteText.h"
 #include "Platform/Codecs.h"
 

@@ -1,8 +1,8 @@
-#include "Data/Server/Pop3Server.h"
+#include "Accounts/Pop3Server.h"
 
-#include "Data/Mail.h"
-#include "Data/Server/HeaderCap.h"
-#include "Helper/Synchelper.h"
+#include "Mail/Mail.h"
+#include "Accounts/HeaderCap.h"
+#include "Platform/Synchelper.h"
 #include "Platform/DateTime.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/Server/ClientAccount.h"
-#include "Data/Server/Pop3Send.h"
+#include "Accounts/ClientAccount.h"
+#include "Accounts/Pop3Send.h"
 
 #include <atomic>
 

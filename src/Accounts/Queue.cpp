@@ -1,6 +1,6 @@
-#include "Data/Server/Queue.h"
+#include "Accounts/Queue.h"
 
-#include "Helper/Synchelper.h"
+#include "Platform/Synchelper.h"
 
 void Queue::push(const QString &text)
 {

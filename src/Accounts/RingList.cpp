@@ -1,6 +1,6 @@
-#include "Data/Server/RingList.h"
+#include "Accounts/RingList.h"
 
-#include "Helper/Synchelper.h"
+#include "Platform/Synchelper.h"
 
 RingList::RingList(int capacity) : m_capacity(capacity) {}
 

@@ -1,8 +1,8 @@
-#include "Data/Servers.h"
+#include "Accounts/Servers.h"
 
-#include "Data/ListViewServer.h"
-#include "Data/MainThreadCall.h"
-#include "Helper/Synchelper.h"
+#include "Accounts/ListViewServer.h"
+#include "Platform/MainThreadCall.h"
+#include "Platform/Synchelper.h"
 
 #include <algorithm>
 

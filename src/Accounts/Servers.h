@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/MailList.h"
-#include "Data/Server/BasePropertyServer.h"
+#include "Accounts/MailList.h"
+#include "Accounts/BasePropertyServer.h"
 #include "Platform/SimpleRWSync.h"
 
 #include <functional>

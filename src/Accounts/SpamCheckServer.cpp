@@ -1,7 +1,7 @@
-#include "Data/Server/SpamCheckServer.h"
+#include "Accounts/SpamCheckServer.h"
 
-#include "Data/LockedField.h"
-#include "Data/Server/SpamScanner.h"
+#include "Platform/LockedField.h"
+#include "Accounts/SpamScanner.h"
 
 SpamCheckServer::SpamCheckServer(qint32 requestedUniqueId)
     : BasePropertyServer(requestedUniqueId), m_spamScanner(std::make_unique<SpamScanner>(this))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/Server/BasePropertyServer.h"
-#include "Data/Server/CheckOptions.h"
+#include "Accounts/BasePropertyServer.h"
+#include "Accounts/CheckOptions.h"
 
 #include <memory>
 

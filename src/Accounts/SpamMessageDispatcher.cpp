@@ -1,11 +1,11 @@
-#include "Data/Server/SpamMessageDispatcher.h"
+#include "Accounts/SpamMessageDispatcher.h"
 
-#include "Data/MailList.h"
-#include "Data/Server/SpamCheckServer.h"
-#include "Data/Server/SpamScanner.h"
-#include "Data/Servers.h"
+#include "Accounts/MailList.h"
+#include "Accounts/SpamCheckServer.h"
+#include "Accounts/SpamScanner.h"
+#include "Accounts/Servers.h"
 #include "Platform/MainThreadReceiver.h"
-#include "Data/Server/EngineState.h"
+#include "Accounts/EngineState.h"
 
 SpamMessageDispatcher::SpamMessageDispatcher(MainThreadReceiver &receiver) : m_receiver(receiver)
 {

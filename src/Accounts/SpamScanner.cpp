@@ -1,11 +1,11 @@
-#include "Data/Server/SpamScanner.h"
+#include "Accounts/SpamScanner.h"
 
-#include "Data/Mail.h"
-#include "Data/MainThreadCall.h"
-#include "Data/MailList.h"
-#include "Data/Server/BasePropertyServer.h"
-#include "Data/Server/EngineState.h"
-#include "Data/Servers.h"
+#include "Mail/Mail.h"
+#include "Platform/MainThreadCall.h"
+#include "Accounts/MailList.h"
+#include "Accounts/BasePropertyServer.h"
+#include "Accounts/EngineState.h"
+#include "Accounts/Servers.h"
 #include "Platform/AsyncResolver.h"
 #include "Platform/MessagePoster.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Data/Server/CheckOptions.h"
+#include "Accounts/CheckOptions.h"
 
 #include <QString>
 #include <QtGlobal>

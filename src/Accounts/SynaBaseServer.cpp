@@ -1,6 +1,6 @@
-#include "Data/Server/SynaBaseServer.h"
+#include "Accounts/SynaBaseServer.h"
 
-#include "Helper/Synchelper.h"
+#include "Platform/Synchelper.h"
 #include "Platform/Network/BlockSocket.h"
 #include "Platform/Network/ProtocolClient.h"
 #include "Platform/Network/SocketProxyTarget.h"

@@ -1,9 +1,9 @@
 // The texts of the socket account layer: query-log lines, the connection's
 // security and the error text of a failed operation.
-#include "Data/Server/SynaBaseServer.h"
+#include "Accounts/SynaBaseServer.h"
 
-#include "Data/Server/RingList.h"
-#include "Data/Server/ServerTexts.h"
+#include "Accounts/RingList.h"
+#include "Accounts/ServerTexts.h"
 #include "Platform/Network/BlockSocket.h"
 #include "Platform/Network/ProtocolClient.h"
 #include "Platform/Network/SocketError.h"

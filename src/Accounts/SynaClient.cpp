@@ -1,6 +1,6 @@
-#include "Data/Server/SynaClient.h"
+#include "Accounts/SynaClient.h"
 
-#include "Data/Server/ProtocolError.h"
+#include "Accounts/ProtocolError.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,8 @@
-#include "Data/Attachments.h"
+#include "Mail/Attachments.h"
 
-#include "Helper/StringHelper.h"
-#include "Data/LockedField.h"
-#include "Data/TrimControls.h"
+#include "Platform/StringHelper.h"
+#include "Platform/LockedField.h"
+#include "Mail/TrimControls.h"
 #include "Encoding/Encoding.h"
 
 namespace {

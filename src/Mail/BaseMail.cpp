@@ -1,7 +1,7 @@
-#include "Data/BaseMail.h"
+#include "Mail/BaseMail.h"
 
-#include "Data/EventIds.h"
-#include "Data/LockedField.h"
+#include "Mail/EventIds.h"
+#include "Platform/LockedField.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Data/PackedTexts.h"
+#include "Mail/PackedTexts.h"
 #include "Platform/SimpleRWSync.h"
 
 #include <QString>

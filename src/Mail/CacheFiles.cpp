@@ -1,4 +1,4 @@
-#include "Data/CacheFiles.h"
+#include "Mail/CacheFiles.h"
 
 #include "Platform/PrivateFolders.h"
 

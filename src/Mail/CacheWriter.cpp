@@ -1,4 +1,4 @@
-#include "Data/CacheWriter.h"
+#include "Mail/CacheWriter.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "Data/Lines.h"
+#include "Mail/Lines.h"
 
-#include "Data/LockedField.h"
+#include "Platform/LockedField.h"
 
 namespace {
 

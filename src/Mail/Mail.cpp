@@ -1,8 +1,8 @@
-#include "Data/Mail.h"
+#include "Mail/Mail.h"
 
-#include "Data/LockedField.h"
-#include "Data/MailCache.h"
-#include "Data/TrimControls.h"
+#include "Platform/LockedField.h"
+#include "Mail/MailCache.h"
+#include "Mail/TrimControls.h"
 #include "Platform/ByteText.h"
 #include "Platform/Codecs.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/Attachments.h"
-#include "Data/SpamCheckMail.h"
+#include "Mail/Attachments.h"
+#include "Mail/SpamCheckMail.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "Data/MailCache.h"
+#include "Mail/MailCache.h"
 
 #include <atomic>
 

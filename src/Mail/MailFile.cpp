@@ -1,4 +1,4 @@
-#include "Data/MailFile.h"
+#include "Mail/MailFile.h"
 
 #include "Platform/BlowfishCipher.h"
 #include "Platform/ByteText.h"

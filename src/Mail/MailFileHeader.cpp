@@ -1,6 +1,6 @@
-#include "Data/MailFileHeader.h"
+#include "Mail/MailFileHeader.h"
 
-#include "Data/MailFile.h"
+#include "Mail/MailFile.h"
 #include "Platform/BlowfishCipher.h"
 #include "Platform/ByteText.h"
 #include "Platform/Codecs.h"

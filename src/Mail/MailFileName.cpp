@@ -1,4 +1,4 @@
-#include "Data/MailFileName.h"
+#include "Mail/MailFileName.h"
 
 namespace MailFileName {
 namespace {

@@ -1,6 +1,6 @@
-#include "Data/MailText.h"
+#include "Mail/MailText.h"
 
-#include "Data/LockedField.h"
+#include "Platform/LockedField.h"
 
 void MailSpamCheckLog::add(const QString &line)
 {

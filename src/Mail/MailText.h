@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/Attachments.h"
-#include "Data/Lines.h"
+#include "Mail/Attachments.h"
+#include "Mail/Lines.h"
 #include "Platform/SimpleRWSync.h"
 
 #include <QStringList>

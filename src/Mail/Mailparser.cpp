@@ -1,9 +1,9 @@
-#include "Data/Mailparser.h"
+#include "Mail/Mailparser.h"
 
-#include "Data/Mail.h"
-#include "Data/TrimControls.h"
+#include "Mail/Mail.h"
+#include "Mail/TrimControls.h"
 #include "Encoding/Encoding.h"
-#include "Helper/StringHelper.h"
+#include "Platform/StringHelper.h"
 #include "Platform/ByteText.h"
 #include "Platform/Codecs.h"
 #include "Platform/DateTime.h"

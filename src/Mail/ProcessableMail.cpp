@@ -1,6 +1,6 @@
-#include "Data/ProcessableMail.h"
+#include "Mail/ProcessableMail.h"
 
-#include "Data/LockedField.h"
+#include "Platform/LockedField.h"
 
 ProcessableMail::ProcessableMail(BasePropertyServer *server) : BaseMail(server) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/BaseMail.h"
-#include "Data/MailText.h"
+#include "Mail/BaseMail.h"
+#include "Mail/MailText.h"
 
 #include <memory>
 

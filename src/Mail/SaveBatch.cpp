@@ -1,7 +1,7 @@
-#include "Data/SaveBatch.h"
+#include "Mail/SaveBatch.h"
 
-#include "Data/Mail.h"
-#include "Data/MailFile.h"
+#include "Mail/Mail.h"
+#include "Mail/MailFile.h"
 
 namespace {
 thread_local SaveBatch *openBatch = nullptr;

@@ -1,6 +1,6 @@
-#include "Data/SpamCheckMail.h"
+#include "Mail/SpamCheckMail.h"
 
-#include "Data/LockedField.h"
+#include "Platform/LockedField.h"
 #include "Platform/Network/PrivateNetworks.h"
 
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Data/ProcessableMail.h"
+#include "Mail/ProcessableMail.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Helper/Synchelper.h"
+#include "Platform/Synchelper.h"
 
 #include <QString>
 #include <QStringList>

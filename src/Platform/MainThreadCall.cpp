@@ -1,4 +1,4 @@
-#include "Data/MainThreadCall.h"
+#include "Platform/MainThreadCall.h"
 
 #include "Platform/MainThreadReceiver.h"
 

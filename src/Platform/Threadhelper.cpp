@@ -1,4 +1,4 @@
-#include "Helper/Threadhelper.h"
+#include "Platform/Threadhelper.h"
 
 #include "Platform/Crash/CrashReport.h"
 #include "Platform/MainThreadReceiver.h"

@@ -1,7 +1,7 @@
 #include "Platform/HeapArenas.h"
 #include "Platform/ShellLinks.h"
-#include "Program.h"
-#include "StartupSwitches.h"
+#include "Program/Program.h"
+#include "Program/StartupSwitches.h"
 
 int main(int argc, char **argv)
 {

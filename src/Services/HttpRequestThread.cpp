@@ -1,7 +1,7 @@
-#include "Helper/HttpRequestThread.h"
+#include "Services/HttpRequestThread.h"
 
-#include "Data/Server/ServerTexts.h"
-#include "Helper/VersionInfo.h"
+#include "Accounts/ServerTexts.h"
+#include "Services/VersionInfo.h"
 #include "Platform/AnsiText.h"
 #include "Platform/Http/HttpSend.h"
 #include "Settings/GlobalSettings.h"

@@ -1,6 +1,6 @@
-#include "Helper/ISPDBRequesterThread.h"
+#include "Services/ISPDBRequesterThread.h"
 
-#include "Data/Server/ServerTexts.h"
+#include "Accounts/ServerTexts.h"
 
 #include <QUrl>
 

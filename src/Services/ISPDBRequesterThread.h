@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Helper/HttpRequestThread.h"
+#include "Services/HttpRequestThread.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "Helper/ShellExecutor.h"
+#include "Services/ShellExecutor.h"
 
-#include "Data/MainThreadCall.h"
-#include "Data/Server/ServerTexts.h"
-#include "Helper/Threadhelper.h"
+#include "Platform/MainThreadCall.h"
+#include "Accounts/ServerTexts.h"
+#include "Platform/Threadhelper.h"
 #include "Platform/Texts/TextFormat.h"
 #include "Settings/UiHooks.h"
 

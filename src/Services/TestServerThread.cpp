@@ -1,8 +1,8 @@
-#include "Helper/TestServerThread.h"
+#include "Services/TestServerThread.h"
 
-#include "Data/Server/ImapSend.h"
-#include "Data/Server/Pop3Send.h"
-#include "Data/Server/SynaBaseServer.h"
+#include "Accounts/ImapSend.h"
+#include "Accounts/Pop3Send.h"
+#include "Accounts/SynaBaseServer.h"
 #include "Platform/Network/BlockSocket.h"
 #include "Platform/Network/SocketProxyTarget.h"
 #include "Platform/Network/TlsSettings.h"

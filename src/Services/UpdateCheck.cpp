@@ -1,7 +1,7 @@
-#include "Helper/UpdateCheck.h"
+#include "Services/UpdateCheck.h"
 
-#include "Data/Server/ServerTexts.h"
-#include "Helper/VersionInfo.h"
+#include "Accounts/ServerTexts.h"
+#include "Services/VersionInfo.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"

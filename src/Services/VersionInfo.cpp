@@ -1,6 +1,6 @@
-#include "Helper/VersionInfo.h"
+#include "Services/VersionInfo.h"
 
-#include "Helper/VersionConfig.h"
+#include "Services/VersionConfig.h"
 
 #include <QCoreApplication>
 #include <QDate>

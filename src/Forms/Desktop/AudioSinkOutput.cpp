@@ -1,4 +1,4 @@
-#include "Platform/Desktop/AudioSinkOutput.h"
+#include "Forms/Desktop/AudioSinkOutput.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Desktop/MelodyOutput.h"
+#include "Forms/Desktop/MelodyOutput.h"
 
 // Plays 16-bit mono PCM on the default audio output through QAudioSink.
 // Without an output device, or when the device refuses the format, nothing

@@ -1,4 +1,4 @@
-#include "Platform/Desktop/BalloonText.h"
+#include "Forms/Desktop/BalloonText.h"
 
 namespace BalloonText {
 namespace {

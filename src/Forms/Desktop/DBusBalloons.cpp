@@ -1,6 +1,6 @@
-#include "Platform/Desktop/DBusBalloons.h"
+#include "Forms/Desktop/DBusBalloons.h"
 
-#include "Platform/Desktop/BalloonText.h"
+#include "Forms/Desktop/BalloonText.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

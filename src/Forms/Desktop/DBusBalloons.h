@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Desktop/BalloonService.h"
+#include "Forms/Desktop/BalloonService.h"
 
 #include <QDBusConnection>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "Platform/Desktop/HotKeyWord.h"
+#include "Forms/Desktop/HotKeyWord.h"
 
 #include <array>
 #include <utility>

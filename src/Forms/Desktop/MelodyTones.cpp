@@ -1,4 +1,4 @@
-#include "Platform/Desktop/MelodyTones.h"
+#include "Forms/Desktop/MelodyTones.h"
 
 #include <algorithm>
 #include <array>

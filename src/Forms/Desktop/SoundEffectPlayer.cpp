@@ -1,4 +1,4 @@
-#include "Platform/Desktop/SoundEffectPlayer.h"
+#include "Forms/Desktop/SoundEffectPlayer.h"
 
 #include <QAudioDevice>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Desktop/SoundPlayer.h"
+#include "Forms/Desktop/SoundPlayer.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "Platform/Desktop/SpeakerMelody.h"
+#include "Forms/Desktop/SpeakerMelody.h"
 
-#include "Helper/Threadhelper.h"
-#include "Platform/Desktop/MelodyTones.h"
+#include "Platform/Threadhelper.h"
+#include "Forms/Desktop/MelodyTones.h"
 
 #include <QStringLiteral>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/AutoResetEvent.h"
-#include "Platform/Desktop/MelodyOutput.h"
+#include "Forms/Desktop/MelodyOutput.h"
 
 #include <memory>
 

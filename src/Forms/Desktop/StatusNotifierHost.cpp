@@ -1,4 +1,4 @@
-#include "Platform/Desktop/StatusNotifierHost.h"
+#include "Forms/Desktop/StatusNotifierHost.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,4 +1,4 @@
-#include "Platform/Desktop/X11Display.h"
+#include "Forms/Desktop/X11Display.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
-#include "Platform/Desktop/X11FullScreenProbe.h"
+#include "Forms/Desktop/X11FullScreenProbe.h"
 
-#include "Platform/Desktop/X11Display.h"
+#include "Forms/Desktop/X11Display.h"
 
 #include <cstdlib>
 #include <cstring>

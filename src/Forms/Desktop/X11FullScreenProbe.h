@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Desktop/FullScreenProbe.h"
+#include "Forms/Desktop/FullScreenProbe.h"
 
 #include <xcb/xcb.h>
 

@@ -1,7 +1,7 @@
-#include "Platform/Desktop/X11HotKeys.h"
+#include "Forms/Desktop/X11HotKeys.h"
 
-#include "Platform/Desktop/HotKeyWord.h"
-#include "Platform/Desktop/X11Display.h"
+#include "Forms/Desktop/HotKeyWord.h"
+#include "Forms/Desktop/X11Display.h"
 
 #include <QCoreApplication>
 

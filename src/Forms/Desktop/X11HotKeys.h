@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Desktop/HotKeyService.h"
+#include "Forms/Desktop/HotKeyService.h"
 
 #include <QAbstractNativeEventFilter>
 

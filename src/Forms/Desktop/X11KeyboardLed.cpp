@@ -1,6 +1,6 @@
-#include "Platform/Desktop/X11KeyboardLed.h"
+#include "Forms/Desktop/X11KeyboardLed.h"
 
-#include "Platform/Desktop/X11Display.h"
+#include "Forms/Desktop/X11Display.h"
 
 #include <algorithm>
 #include <cstdlib>

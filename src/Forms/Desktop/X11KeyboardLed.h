@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Desktop/KeyboardLed.h"
+#include "Forms/Desktop/KeyboardLed.h"
 
 #include <xcb/xcb.h>
 
