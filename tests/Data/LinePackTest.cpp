@@ -1,7 +1,7 @@
-#include "Data/LinePack.h"
-#include "Data/Lines.h"
-#include "Data/Mail.h"
-#include "Data/Mailparser.h"
+#include "Mail/LinePack.h"
+#include "Mail/Lines.h"
+#include "Mail/Mail.h"
+#include "Mail/Mailparser.h"
 
 #include <QRandomGenerator>
 
