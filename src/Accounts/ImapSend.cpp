@@ -134,6 +134,18 @@ QByteArray TIMAPSend::firstLiteralBytes() const
     return {};
 }
 
+QByteArray TIMAPSend::takeFirstLiteral()
+{
+    for (qsizetype i = 0; i + 1 < m_reply.size(); ++i) {
+        if (announcedLiteral(ByteText::widen(m_reply.at(i))) >= 0) {
+            m_fullResult.clear();
+            m_fullResultWidened = false;
+            return std::exchange(m_reply[i + 1], QByteArray());
+        }
+    }
+    return {};
+}
+
 QString TIMAPSend::firstLiteral() const { return ByteText::widen(firstLiteralBytes()); }
 
 QStringList TIMAPSend::firstLiteralLines() const { return splitLines(firstLiteral()); }

@@ -78,6 +78,9 @@ public:
 
     // The first literal of the last reply as it came; empty without one.
     QByteArray firstLiteralBytes() const;
+    // The same, taken out of the reply, which keeps no copy of it: a whole
+    // message is held once, not twice.
+    QByteArray takeFirstLiteral();
     // The same as byte text.
     QString firstLiteral() const;
     // The same, split into lines.

@@ -251,7 +251,7 @@ bool ImapServer::fetchLiteral(const QByteArray &uid, const char *items, QByteArr
     const bool ok =
         m_client->imapCommand(QStringLiteral("UID FETCH %1 (%2)").arg(QLatin1String(uid), QLatin1String(items)))
         == u"OK";
-    text = m_client->firstLiteralBytes();
+    text = m_client->takeFirstLiteral();
     return ok;
 }
 

@@ -353,6 +353,7 @@ struct SaveCopy
     QString path;
     QString folder;
     MailFile::Content content;
+    LinePack source; // shares the mail's buffer: nothing copied
 };
 
 std::optional<SaveCopy> copyForSave(const QString &dataFolder, Mail &mail)
@@ -366,7 +367,7 @@ std::optional<SaveCopy> copyForSave(const QString &dataFolder, Mail &mail)
     copy.content.size = mail.getSize();
     copy.content.number = mail.getNumber();
     copy.content.receivedDate = mail.getReceivedDate();
-    mail.getSource().copyTo(copy.content.lines);
+    copy.source = mail.getSource().pack();
     return copy;
 }
 
@@ -376,7 +377,7 @@ bool writeCopy(const SaveCopy &copy, const std::function<QByteArray()> &flags)
 {
     if (!CacheFiles::makeFolders(copy.folder))
         return false;
-    auto bytes = MailFile::encode(copy.content);
+    auto bytes = MailFile::encode(copy.content, copy.source);
     if (!bytes)
         return false;
     std::lock_guard guard(writeMutex);

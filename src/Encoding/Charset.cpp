@@ -82,6 +82,8 @@ struct ByteConverters
 
 bool isUtf8Charset(const QString &charset) { return isUtf8Name(charset); }
 
+bool keepsAscii(QStringView charset) { return !equalsNoCase(charset, u"iso-2022-jp"); }
+
 QString convertCharset(const QString &text, const QString &charset)
 {
     return dispatch(text, charset, TextConverters());

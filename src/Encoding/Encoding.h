@@ -30,6 +30,11 @@ QString convertCharset(const QString &text, const QString &charset);
 // "utf-8" or "utf8", ASCII letters compared without case.
 bool isUtf8Charset(const QString &charset);
 
+// Whether the bytes below 0x80 are ASCII in this charset wherever they stand,
+// so that text of such bytes alone converts to itself: every name but
+// iso-2022-jp, whose escape sequences change what the bytes after them mean.
+bool keepsAscii(QStringView charset);
+
 // Decodes one header value (folded lines already joined) that may hold RFC 2047
 // encoded words. Blank text between and before encoded words is dropped; text
 // without encoded words is read as UTF-8. Never fails.

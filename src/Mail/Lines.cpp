@@ -2,39 +2,91 @@
 
 #include "Platform/LockedField.h"
 
+#include <cstring>
+
+namespace LineCodec {
+
+void append(LinePack &pack, QByteArrayView line) { pack.append(line); }
+
+void append(LinePack &pack, QStringView line)
+{
+    const qsizetype size = line.size();
+    if (QtPrivate::isLatin1(line)) {
+        char *room = pack.appendRoom(size);
+        const char16_t *units = line.utf16();
+        for (qsizetype k = 0; k < size; ++k)
+            room[k] = char(units[k]);
+    } else {
+        char *room = pack.appendRoom(size * 2, true);
+        std::memcpy(room, line.utf16(), size_t(size) * 2);
+    }
+}
+
+QString text(const LinePack &pack, qsizetype i)
+{
+    const QByteArrayView bytes = pack.bytes(i);
+    if (bytes.isEmpty())
+        return QString();
+    if (!pack.isWide(i))
+        return QString::fromLatin1(bytes);
+    QString wide(bytes.size() / 2, Qt::Uninitialized);
+    std::memcpy(wide.data(), bytes.data(), size_t(wide.size()) * 2);
+    return wide;
+}
+
+QByteArray bytes(const LinePack &pack, qsizetype i)
+{
+    const QByteArrayView bytes = pack.bytes(i);
+    return bytes.isEmpty() ? QByteArray() : bytes.toByteArray();
+}
+
+} // namespace LineCodec
+
 namespace {
 
-// A line kept for long holds no more room than it needs, and no data that
-// another owner shares.
-template <typename Line>
-void makeOwnTight(Line &line)
-{
-    if (line.capacity() > line.size())
-        line.squeeze(); // also detaches
-    else
-        line.detach();
-}
+QString lineAt(const LinePack &pack, qsizetype i, const QString *) { return LineCodec::text(pack, i); }
+QByteArray lineAt(const LinePack &pack, qsizetype i, const QByteArray *) { return LineCodec::bytes(pack, i); }
 
-// Lines cross threads as copies of their own (see LockedField.h).
-QByteArray ownCopy(const QByteArray &bytes)
+template <typename Line>
+Line lineAt(const LinePack &pack, qsizetype i)
 {
-    QByteArray copy = bytes;
-    copy.detach();
-    return copy;
+    return lineAt(pack, i, static_cast<const Line *>(nullptr));
 }
 
 template <typename Line>
-QList<Line> ownCopies(const QList<Line> &lines)
+LinePack packOf(const QList<Line> &lines)
 {
-    QList<Line> copy;
-    copy.reserve(lines.size());
+    LinePack pack;
+    qsizetype bytes = 0;
     for (const Line &line : lines)
-        copy.append(ownCopy(line));
-    return copy;
+        bytes += line.size();
+    pack.reserve(lines.size(), bytes);
+    for (const Line &line : lines)
+        LineCodec::append(pack, line);
+    return pack;
 }
 
-bool isBreak(QChar c) { return c == u'\r' || c == u'\n'; }
-bool isBreak(char c) { return c == '\r' || c == '\n'; }
+LinePack split(const QByteArray &text) { return LinePack::split(text); }
+
+// Text lines are cut as LinePack::split cuts bytes.
+LinePack split(const QString &text)
+{
+    LinePack pack;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        LineCodec::append(pack, QStringView(text).sliced(start, i - start));
+        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        LineCodec::append(pack, QStringView(text).sliced(start));
+    return pack;
+}
 
 } // namespace
 
@@ -42,94 +94,63 @@ template <typename Line>
 int LineStore<Line>::add(const Line &line)
 {
     WriteLock guard(*this);
-    m_lines.append(ownCopy(line));
-    return static_cast<int>(m_lines.size() - 1);
-}
-
-template <typename Line>
-int LineStore<Line>::add(Line &&line)
-{
-    makeOwnTight(line);
-    WriteLock guard(*this);
-    m_lines.append(std::move(line));
-    return static_cast<int>(m_lines.size() - 1);
-}
-
-template <typename Line>
-int LineStore<Line>::replaceLast(Line &&line)
-{
-    makeOwnTight(line);
-    WriteLock guard(*this);
-    if (m_lines.isEmpty())
-        m_lines.append(std::move(line));
-    else
-        m_lines.last() = std::move(line);
-    return static_cast<int>(m_lines.size() - 1);
+    LineCodec::append(m_lines, line);
+    return static_cast<int>(m_lines.count() - 1);
 }
 
 template <typename Line>
 int LineStore<Line>::replaceLast(const Line &line)
 {
     WriteLock guard(*this);
-    if (m_lines.isEmpty())
-        m_lines.append(ownCopy(line));
-    else
-        m_lines.last() = ownCopy(line);
-    return static_cast<int>(m_lines.size() - 1);
+    m_lines.removeLast();
+    LineCodec::append(m_lines, line);
+    return static_cast<int>(m_lines.count() - 1);
 }
 
 template <typename Line>
 void LineStore<Line>::clear()
 {
-    WriteLock guard(*this);
-    m_lines = List(); // release the storage too: swapped-out mails keep none
+    LinePack old;
+    {
+        WriteLock guard(*this);
+        std::swap(old, m_lines); // the storage goes too: swapped-out mails keep none
+    }
 }
 
 template <typename Line>
 void LineStore<Line>::setText(const Line &text)
 {
-    List lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const auto c = text.at(i);
-        if (!isBreak(c))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == '\r' && i + 1 < size && text.at(i + 1) == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        lines.append(text.mid(start));
-    for (Line &line : lines)
-        line.detach(); // only a line that is the whole text shares its data
-    WriteLock guard(*this);
-    m_lines.swap(lines);
+    assign(split(text));
 }
 
 template <typename Line>
 void LineStore<Line>::assign(const List &lines)
 {
-    List copy = ownCopies(lines);
+    assign(packOf(lines));
+}
+
+template <typename Line>
+void LineStore<Line>::assign(LinePack lines)
+{
+    lines.squeeze();
     WriteLock guard(*this);
-    m_lines.swap(copy);
+    std::swap(m_lines, lines);
 }
 
 template <typename Line>
 int LineStore<Line>::count() const
 {
     ReadLock guard(*this);
-    return static_cast<int>(m_lines.size());
+    return static_cast<int>(m_lines.count());
 }
 
 template <typename Line>
 Line LineStore<Line>::get(int i) const
 {
     ReadLock guard(*this);
-    if (i < 0 || i >= m_lines.size())
+    if (i < 0 || i >= m_lines.count())
         return {};
-    return ownCopy(m_lines.at(i));
+    return lineAt<Line>(m_lines, i);
 }
 
 template <typename Line>
@@ -137,9 +158,9 @@ void LineStore<Line>::copyTo(List &target) const
 {
     ReadLock guard(*this);
     target.clear();
-    target.reserve(m_lines.size());
-    for (const Line &line : m_lines)
-        target.append(ownCopy(line));
+    target.reserve(m_lines.count());
+    for (qsizetype i = 0; i < m_lines.count(); ++i)
+        target.append(lineAt<Line>(m_lines, i));
 }
 
 template <typename Line>
@@ -147,16 +168,23 @@ void LineStore<Line>::copyRange(List &target, int first, int last) const
 {
     ReadLock guard(*this);
     target.clear();
-    const int count = static_cast<int>(m_lines.size());
+    const int count = static_cast<int>(m_lines.count());
     if (first < 0)
         first = 0;
     if (last < 0 || last < first || last >= count)
         last = count - 1;
     int i = first;
-    while (i < last && i < count - 1 && m_lines.at(i).isEmpty())
+    while (i < last && i < count - 1 && m_lines.bytes(i).isEmpty())
         ++i;
     for (; i <= last; ++i)
-        target.append(ownCopy(m_lines.at(i)));
+        target.append(lineAt<Line>(m_lines, i));
+}
+
+template <typename Line>
+LinePack LineStore<Line>::pack() const
+{
+    ReadLock guard(*this);
+    return m_lines;
 }
 
 template class LineStore<QString>;

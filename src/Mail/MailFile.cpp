@@ -1,5 +1,7 @@
 #include "Mail/MailFile.h"
 
+#include "Mail/LinePack.h"
+
 #include "Platform/BlowfishCipher.h"
 #include "Platform/ByteText.h"
 #include "Platform/Codecs.h"
@@ -45,6 +47,22 @@ void appendString(QByteArray &out, BlowfishCipher &cipher, const QString &text)
     QByteArray plain(units * 2, Qt::Uninitialized);
     qToLittleEndian<quint16>(text.utf16(), units, plain.data());
     out += cipher.encryptCBC(plain);
+}
+
+// A source line as a string: its bytes widened (see ByteText.h) and enciphered
+// in place at the end of out, without a string of their own.
+void appendWidened(QByteArray &out, BlowfishCipher &cipher, QByteArrayView bytes)
+{
+    const qsizetype units = bytes.size();
+    appendWord(out, quint32(units));
+    if (units == 0)
+        return;
+    const qsizetype at = out.size();
+    out.resize(at + units * 2);
+    char *plain = out.data() + at;
+    for (qsizetype i = 0; i < units; ++i)
+        qToLittleEndian<quint16>(ByteText::widenByte(uchar(bytes[i])).unicode(), plain + 2 * i);
+    cipher.encryptCBC(QByteArrayView(plain, units * 2), plain);
 }
 
 // CRC-32 of the checked bytes of a file whose layout ends before `end`.
@@ -156,15 +174,20 @@ QByteArray flagWords(bool isNew, bool read, bool spam)
     return out;
 }
 
-std::optional<QByteArray> encode(const Content &content)
+namespace {
+
+// The file of the content with these source lines (line(i) gives line i's bytes).
+template <typename Line>
+std::optional<QByteArray> encodeWith(const Content &content, qsizetype lines, const Line &line)
 {
     qsizetype total = dateOffset + 8 + 4 + content.uid.size() * 2 + 4 + 4;
-    if (content.uid.size() > maxStringUnits || content.lines.size() > std::numeric_limits<qint32>::max())
+    if (content.uid.size() > maxStringUnits || lines > std::numeric_limits<qint32>::max())
         return std::nullopt;
-    for (const QByteArray &line : content.lines) {
-        if (line.size() > maxStringUnits)
+    for (qsizetype i = 0; i < lines; ++i) {
+        const qsizetype size = QByteArrayView(line(i)).size();
+        if (size > maxStringUnits)
             return std::nullopt;
-        total += 4 + line.size() * 2;
+        total += 4 + size * 2;
     }
 
     QByteArray out;
@@ -181,11 +204,23 @@ std::optional<QByteArray> encode(const Content &content)
     BlowfishCipher &cipher = threadCipher();
     cipher.reset();
     appendString(out, cipher, content.uid);
-    appendWord(out, quint32(content.lines.size()));
-    for (const QByteArray &line : content.lines)
-        appendString(out, cipher, ByteText::widen(line));
+    appendWord(out, quint32(lines));
+    for (qsizetype i = 0; i < lines; ++i)
+        appendWidened(out, cipher, line(i));
     appendWord(out, checkValue(out, out.size()));
     return out;
+}
+
+} // namespace
+
+std::optional<QByteArray> encode(const Content &content)
+{
+    return encodeWith(content, content.lines.size(), [&](qsizetype i) -> const QByteArray & { return content.lines[i]; });
+}
+
+std::optional<QByteArray> encode(const Content &content, const LinePack &lines)
+{
+    return encodeWith(content, lines.count(), [&](qsizetype i) { return lines.bytes(i); });
 }
 
 std::optional<Content> decode(QByteArrayView bytes)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QList>
 
+class LinePack;
+
 #include <optional>
 
 // The layout of one mail cache file, all numbers little-endian:
@@ -51,6 +53,8 @@ struct Content
 // The file's bytes; nullopt when the id or a line is longer than maxStringUnits
 // (a file the reader would refuse is not written).
 std::optional<QByteArray> encode(const Content &content);
+// The same with the source lines as a mail holds them; content.lines is not read.
+std::optional<QByteArray> encode(const Content &content, const LinePack &lines);
 
 // The three flag words as they stand at flagsOffset.
 QByteArray flagWords(bool isNew, bool read, bool spam);

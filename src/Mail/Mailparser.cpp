@@ -1,5 +1,6 @@
 #include "Mail/Mailparser.h"
 
+#include "Mail/Lines.h"
 #include "Mail/Mail.h"
 #include "Mail/TrimControls.h"
 #include "Encoding/Encoding.h"
@@ -9,14 +10,28 @@
 #include "Platform/DateTime.h"
 #include "Platform/RfcDate.h"
 
+#include <cstring>
+
 namespace {
 
-bool isBlank(const QStringList &lines)
+// Whether the lines from the first on hold nothing above U+0020.
+bool isBlankFrom(const LinePack &lines, qsizetype first)
 {
-    for (const QString &line : lines)
-        for (const QChar unit : line)
-            if (unit.unicode() > 0x20)
-                return false;
+    for (qsizetype i = qMax<qsizetype>(first, 0); i < lines.count(); ++i) {
+        const QByteArrayView bytes = lines.bytes(i);
+        if (lines.isWide(i)) {
+            for (qsizetype k = 0; k + 1 < bytes.size(); k += 2) {
+                char16_t unit;
+                std::memcpy(&unit, bytes.data() + k, 2);
+                if (unit > 0x20)
+                    return false;
+            }
+        } else {
+            for (const char byte : bytes)
+                if (uchar(byte) > 0x20)
+                    return false;
+        }
+    }
     return true;
 }
 
@@ -85,15 +100,18 @@ qsizetype incompleteUtf8Tail(QByteArrayView bytes)
 // At most 200 bytes of the value, from the first byte after the colon and one
 // blank ("Reply-To: " is 10 bytes long). Without a blank after the colon the
 // value still starts right after it.
-QByteArray replyToValue(const QByteArray &line)
+QByteArray replyToValue(QByteArrayView line)
 {
     const qsizetype colon = line.indexOf(':');
-    if (colon < 0)
-        return line.mid(10, 200);
-    qsizetype start = colon + 1;
-    if (start < line.size() && line[start] == ' ')
-        ++start;
-    return line.mid(start, 200);
+    qsizetype start = 10;
+    if (colon >= 0) {
+        start = colon + 1;
+        if (start < line.size() && line[start] == ' ')
+            ++start;
+    }
+    if (start >= line.size())
+        return QByteArray();
+    return line.sliced(start, qMin<qsizetype>(200, line.size() - start)).toByteArray();
 }
 
 } // namespace
@@ -113,10 +131,11 @@ void MailParser::parse(Mail *mail)
     if (mail->getReceivedDate() <= 0)
         mail->setReceivedDate(DateTime::now());
 
-    QList<QByteArray> source;
-    mail->getSource().copyTo(source);
-    for (QByteArray &line : source) {
-        m_line = std::move(line);
+    m_source = mail->getSource().pack();
+    // Room for the text of every line: what the parts do not take is given back.
+    m_body.reserve(m_source.count(), m_source.totalBytes() + m_source.count());
+    for (m_lineIndex = 0; m_lineIndex < m_source.count(); ++m_lineIndex) {
+        m_line = m_source.bytes(m_lineIndex);
         parseLine();
     }
     // A message may end inside a header block (no empty line, no body) or
@@ -125,6 +144,12 @@ void MailParser::parse(Mail *mail)
         finishHeaderField();
     else
         finishPartText();
+    m_line = QByteArrayView();
+    mail->getHeader().assign(std::move(m_header));
+    mail->getBody().assign(std::move(m_body));
+    m_header.clear();
+    m_body.clear();
+    m_source.clear();
 
     if (mail->getDate() <= 0)
         mail->setDate(mail->getReceivedDate());
@@ -149,10 +174,14 @@ void MailParser::reset()
     m_utf8Rest.clear();
     m_contentType.clear();
     m_contentDisposition.clear();
-    m_charset.clear();
+    setCharset(QString());
     m_transferEncoding.clear();
     m_mail = nullptr;
-    m_line.clear();
+    m_source.clear();
+    m_header.clear();
+    m_body.clear();
+    m_lineIndex = 0;
+    m_line = QByteArrayView();
 }
 
 void MailParser::parseLine()
@@ -173,8 +202,7 @@ void MailParser::parseHeaderLine()
         finishHeaderField();
     parseHeaderField();
     const bool blockEnds = m_line.isEmpty(); // a line of blanks does not end the block
-    // Handed over, not copied: the parser is done with the line.
-    m_mail->getHeader().add(std::move(m_line));
+    m_header.appendLineOf(m_source, m_lineIndex);
     if (blockEnds)
         endHeaderBlock();
 }
@@ -184,7 +212,7 @@ QByteArray MailParser::getHeaderValue() const
     const qsizetype colon = m_line.indexOf(':');
     if (colon < 0)
         return QByteArray();
-    return trimByteControls(QByteArrayView(m_line).sliced(colon + 1)).toByteArray();
+    return trimByteControls(m_line.sliced(colon + 1)).toByteArray();
 }
 
 void MailParser::parseHeaderField()
@@ -273,7 +301,7 @@ void MailParser::finishHeaderField()
     case HeaderFieldKind::ContentType: {
         const QString charset = StringHelper::getParameter(m_contentType, QStringLiteral("charset"));
         if (!charset.isEmpty())
-            m_charset = charset;
+            setCharset(charset);
         const QString boundary = StringHelper::getParameter(m_contentType, QStringLiteral("boundary"));
         if (!boundary.isEmpty()) {
             m_boundaries.append("--" + ByteText::narrow(boundary));
@@ -305,7 +333,10 @@ void MailParser::endHeaderBlock()
         // A multipart container (its block declared a boundary) adds no part of
         // its own, nor do the untyped lines after an inner closing boundary.
         if (!m_skipToBoundary && !m_afterLastBoundary && (hadType || !m_afterInnerClose))
-            addPart(m_mail->getBody().add(QString()));
+        {
+            m_body.append(QByteArrayView());
+            addPart(int(m_body.count() - 1));
+        }
         m_afterInnerClose = false;
     }
 
@@ -319,12 +350,8 @@ void MailParser::addPart(int firstLine)
 {
     Attachments &parts = m_mail->getAttachments();
     // An empty first part is dropped when a second part begins.
-    if (parts.count() == 1) {
-        QStringList lines;
-        m_mail->getPartLines(lines, 0);
-        if (isBlank(lines))
-            parts.clear();
-    }
+    if (parts.count() == 1 && isBlankFrom(m_body, parts.getFirstLine(0)))
+        parts.clear();
     m_mail->setAttachmentType(
         parts.add(firstLine, m_contentType, m_contentDisposition, m_transferEncoding, m_mail->getAttachmentType()));
 }
@@ -340,17 +367,18 @@ void MailParser::parseBodyLine()
         return; // preamble or epilogue
 
     bool soft = false;
-    QByteArray text;
     if (equalsNoCase(m_transferEncoding, QLatin1StringView("quoted-printable"))) {
-        text = Encoding::decodeQuotedPrintableBytes(m_line, true, soft);
+        const QByteArray text = Encoding::decodeQuotedPrintableBytes(m_line, true, soft);
+        storeBodyText(text, soft);
     } else if (equalsNoCase(m_transferEncoding, QLatin1StringView("base64"))
                && startsWithNoCase(m_contentType, QLatin1StringView("text"))) {
-        text = decodeBase64Text();
+        storeBodyText(decodeBase64Text(), soft);
     } else {
         // Base64 lines of other parts stay undecoded, for saving the attachment.
-        text = m_line + ' ';
+        m_scratch.truncate(0);
+        m_scratch.append(m_line).append(' ');
+        storeBodyText(m_scratch, soft);
     }
-    storeBodyText(text, soft);
 }
 
 void MailParser::parseBoundaryLine()
@@ -376,32 +404,48 @@ void MailParser::parseBoundaryLine()
     // Each part starts with no transfer encoding of its own (7bit); unlabelled
     // 8-bit text usually shares the charset of the part before, which stays.
     m_transferEncoding.clear();
-    m_mail->getHeader().add(std::move(m_line));
+    m_header.appendLineOf(m_source, m_lineIndex);
 }
 
-void MailParser::storeBodyText(const QByteArray &text, bool soft)
+void MailParser::storeBodyText(QByteArrayView text, bool soft)
 {
     // The charset conversion runs over whole logical lines: a line ended by a
     // soft break stays unconverted until the line that completes it arrives.
     // Its pieces gather here, and the body holds an empty line in its place
     // meanwhile, so that joining stays linear however many soft breaks one
     // line has.
-    Lines &body = m_mail->getBody();
     if (!m_softBreakPending) {
         if (soft) {
-            m_softJoined = text;
-            body.add(QString());
+            m_softJoined.truncate(0);
+            m_softJoined.append(text);
+            m_body.append(QByteArrayView());
         } else {
-            body.add(Encoding::convertCharsetBytes(text, m_charset));
+            appendConverted(text);
         }
     } else {
-        m_softJoined += text;
+        m_softJoined.append(text);
         if (!soft) {
-            body.replaceLast(Encoding::convertCharsetBytes(m_softJoined, m_charset));
-            m_softJoined.clear();
+            m_body.removeLast();
+            appendConverted(m_softJoined);
+            m_softJoined.truncate(0);
         }
     }
     m_softBreakPending = soft;
+}
+
+void MailParser::appendConverted(QByteArrayView text)
+{
+    // ASCII text in a charset that keeps ASCII is its own Latin-1 form.
+    if (m_charsetKeepsAscii && QtPrivate::isAscii(QLatin1StringView(text)))
+        m_body.append(text);
+    else
+        LineCodec::append(m_body, Encoding::convertCharsetBytes(text, m_charset));
+}
+
+void MailParser::setCharset(const QString &charset)
+{
+    m_charset = charset;
+    m_charsetKeepsAscii = Encoding::keepsAscii(charset);
 }
 
 QByteArray MailParser::decodeBase64Text()
@@ -431,17 +475,17 @@ void MailParser::finishPartText()
     // Whatever the part's last line still holds back is completed here: a
     // final Base64 group of two or three characters, the bytes of a cut UTF-8
     // character, or the conversion of a line ended by a soft break.
-    Lines &body = m_mail->getBody();
     QByteArray tail = m_utf8Rest;
     if (!m_base64Rest.isEmpty())
         tail += Codecs::decodeBase64(m_base64Rest);
     if (m_softBreakPending) {
-        body.replaceLast(Encoding::convertCharsetBytes(m_softJoined + tail, m_charset));
-        m_softJoined.clear();
+        m_body.removeLast();
+        appendConverted(m_softJoined + tail);
+        m_softJoined.truncate(0);
     } else if (!tail.isEmpty()) {
-        const int count = body.count();
-        body.replaceLast((count > 0 ? body.get(count - 1) : QString())
-                         + Encoding::convertCharsetBytes(tail, m_charset));
+        const QString last = m_body.isEmpty() ? QString() : LineCodec::text(m_body, m_body.count() - 1);
+        m_body.removeLast();
+        LineCodec::append(m_body, last + Encoding::convertCharsetBytes(tail, m_charset));
     }
 
     m_base64Rest.clear();

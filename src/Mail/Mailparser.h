@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Mail/LinePack.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -28,7 +31,9 @@ enum class HeaderFieldKind {
 //
 // One parser serves one parse and is then discarded; it holds no lock of its
 // own and goes through the mail's locked accessors, so a window may read the
-// mail meanwhile.
+// mail meanwhile. The header and body lines are gathered in the parser and
+// handed to the mail at the end: the header lines are those of the source,
+// shared with it, not copied.
 class MailParser
 {
 public:
@@ -46,7 +51,9 @@ private:
     void endHeaderBlock();
     void parseBodyLine();
     void parseBoundaryLine();
-    void storeBodyText(const QByteArray &text, bool soft);
+    void storeBodyText(QByteArrayView text, bool soft);
+    void appendConverted(QByteArrayView text);
+    void setCharset(const QString &charset);
     QByteArray decodeBase64Text();
     void finishPartText();
     void addPart(int firstLine);
@@ -66,7 +73,13 @@ private:
     QString m_contentType;
     QString m_contentDisposition;
     QString m_charset;
+    bool m_charsetKeepsAscii = true; // ASCII text in m_charset is itself (see Encoding::keepsAscii)
     QString m_transferEncoding;
     Mail *m_mail = nullptr; // not owned
-    QByteArray m_line;
+    LinePack m_source;      // the mail's source lines, shared with it
+    LinePack m_header;      // lines of m_source
+    LinePack m_body;        // the decoded text (see LineCodec)
+    qsizetype m_lineIndex = 0;
+    QByteArrayView m_line; // line m_lineIndex of m_source
+    QByteArray m_scratch;  // a body line with its trailing blank
 };

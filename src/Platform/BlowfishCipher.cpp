@@ -61,18 +61,23 @@ void BlowfishCipher::skipCBC(QByteArrayView cipher)
 QByteArray BlowfishCipher::encryptCBC(QByteArrayView plain)
 {
     QByteArray result(plain.size(), Qt::Uninitialized);
+    encryptCBC(plain, result.data());
+    return result;
+}
+
+void BlowfishCipher::encryptCBC(QByteArrayView plain, char *out)
+{
+    // Each block is read whole before its place is written: out may be plain.
     const qsizetype full = plain.size() / 8 * 8;
     for (qsizetype pos = 0; pos < full; pos += 8) {
         Block block;
         for (int i = 0; i < 8; ++i)
             block[i] = static_cast<unsigned char>(plain[pos + i]) ^ chain[i];
         chain = encryptBlock(block);
-        for (int i = 0; i < 8; ++i)
-            result[pos + i] = static_cast<char>(chain[i]);
+        std::memcpy(out + pos, chain.data(), 8);
     }
     if (full < plain.size())
-        finishPartial(plain.data() + full, result.data() + full, plain.size() - full);
-    return result;
+        finishPartial(plain.data() + full, out + full, plain.size() - full);
 }
 
 QByteArray BlowfishCipher::decryptCBC(QByteArrayView cipher)

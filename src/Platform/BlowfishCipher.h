@@ -24,6 +24,9 @@ public:
     BlowfishCipher &operator=(const BlowfishCipher &) = delete;
 
     QByteArray encryptCBC(QByteArrayView plain);
+    // The same into a buffer of plain.size() bytes, which may be plain's own:
+    // no allocation per string.
+    void encryptCBC(QByteArrayView plain, char *out);
     QByteArray decryptCBC(QByteArrayView cipher);
     // The same into a buffer of cipher.size() bytes: no allocation per string.
     void decryptCBC(QByteArrayView cipher, char *out);

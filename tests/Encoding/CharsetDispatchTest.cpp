@@ -1,6 +1,8 @@
 #include "Encoding/Encoding.h"
 #include "TextCases.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,4 +113,29 @@ TEST(ConvertCharset, IsUtf8Charset)
         EXPECT_TRUE(Encoding::isUtf8Charset(QString::fromUtf16(name))) << describe(QString::fromUtf16(name));
     for (const char16_t *name : {u"", u"utf", u"utf-16", u"utf-8 ", u"x-utf-8", u"utf_8", u"utf-8*en"})
         EXPECT_FALSE(Encoding::isUtf8Charset(QString::fromUtf16(name))) << describe(QString::fromUtf16(name));
+}
+
+// The parser stores ASCII lines without converting them where keepsAscii says
+// so: every byte below 0x80, alone and among the others, must convert to itself.
+TEST(ConvertCharset, KeepsAsciiHoldsForEveryNameButIso2022Jp)
+{
+    QByteArray ascii;
+    for (int b = 0; b < 0x80; ++b)
+        ascii.append(char(b));
+    QStringList names{QStringLiteral("utf-8"), QStringLiteral("UTF8"), QStringLiteral("iso-2022-jp-2"),
+                      QStringLiteral("us-ascii"), QStringLiteral("koi8-r"), QString()};
+    for (int part = 0; part <= 17; ++part)
+        names << QStringLiteral("iso-8859-%1").arg(part);
+    for (int page : {874, 1249, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 1259})
+        names << QStringLiteral("windows-%1").arg(page);
+    for (const QString &name : names) {
+        ASSERT_TRUE(Encoding::keepsAscii(name)) << describe(name);
+        EXPECT_EQ(Encoding::convertCharsetBytes(ascii, name), QString::fromLatin1(ascii)) << describe(name);
+        for (int b = 0; b < 0x80; ++b)
+            EXPECT_EQ(Encoding::convertCharsetBytes(ascii.sliced(b, 1), name), QString(QChar(b))) << describe(name);
+    }
+    for (const QString &name : {QStringLiteral("iso-2022-jp"), QStringLiteral("ISO-2022-JP")}) {
+        EXPECT_FALSE(Encoding::keepsAscii(name)) << describe(name);
+        EXPECT_NE(Encoding::convertCharsetBytes("\x1B$B0!\x1B(B", name), QStringLiteral("\x1B$B0!\x1B(B"));
+    }
 }

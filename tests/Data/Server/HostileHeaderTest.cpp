@@ -1,5 +1,6 @@
-// IMAP and POP3 servers that send headers of 50 MB: what a check keeps of them,
-// and the memory it needs to get there.
+// IMAP and POP3 servers that send headers of 50 MB, and an IMAP server that
+// sends a whole message of millions of short lines: what a check keeps of
+// them, and the memory it needs to get there.
 #include "AccountTestSupport.h"
 
 #include "Accounts/HeaderCap.h"
@@ -8,6 +9,8 @@
 #include "support/FakeServer.h"
 
 #include <QFile>
+
+#include <iostream>
 
 using namespace std::chrono_literals;
 
@@ -42,6 +45,14 @@ constexpr double growthLimitMegabytes = 64;
 
 constexpr int hostileMails = 6;
 constexpr qsizetype hostileLineBytes = qsizetype(50) << 20;
+
+// A whole message of one-letter lines: each line is three bytes on the wire.
+constexpr qsizetype shortLinesMessageBytes = qsizetype(16) << 20;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double shortLinesLimitMegabytes = 400; // the quarantine again
+#else
+constexpr double shortLinesLimitMegabytes = 200;
+#endif
 
 } // namespace
 
@@ -190,4 +201,70 @@ TEST(HeaderCap, CutsBackToTheLastLineEndWithinTheCapAndMarksTheMail)
     EXPECT_TRUE(lines.startsWith("A: b\nA: b\n"));
     EXPECT_TRUE(lines.endsWith("A: b\nX-Velmorant-Header-Cut: kept 1048576 bytes\r\n\r\n"));
     EXPECT_LE(lines.size(), HeaderCap::keptBytes + 64);
+}
+
+// A message is kept as lines; held one heap block per line, 16 MB of one-letter
+// lines took gigabytes. The check keeps the whole message (source, header and
+// body, and its cache file) within a small multiple of its bytes.
+TEST_F(HostileHeader, AWholeMessageOfMillionsOfShortLinesIsKeptWithinAFixedMemoryLimit)
+{
+    const QByteArray header = "Subject: short lines\r\n\r\n";
+    QByteArray message = header;
+    message.reserve(shortLinesMessageBytes + header.size());
+    while (message.size() < shortLinesMessageBytes)
+        message += "a\r\n";
+    const qsizetype lines = (message.size() - header.size()) / 3;
+    const QByteArray size = QByteArray::number(message.size());
+
+    FakeServer server;
+    server.sendLine("* OK ready").expectLine("S1 CAPABILITY").sendLine("* CAPABILITY IMAP4rev1").sendLine("S1 OK");
+    server.expectLine("S2 LOGIN \"user\" \"secret\"").sendLine("S2 OK");
+    server.expectLine("S3 LIST \"\" *").sendLine("* LIST () \"/\" INBOX").sendLine("S3 OK");
+    server.expectLine("S4 SELECT \"INBOX\"").sendLine("* 1 EXISTS").sendLine("S4 OK");
+    server.expectLine("S5 STATUS \"INBOX\" (UNSEEN)").sendLine("* STATUS INBOX (UNSEEN 1)").sendLine("S5 OK");
+    server.expectLine("S6 UID FETCH 1:* (FLAGS INTERNALDATE RFC822.SIZE)")
+        .sendLine("* 1 FETCH (UID 1 FLAGS () RFC822.SIZE " + size + ")")
+        .sendLine("S6 OK");
+    server.expectLine("S7 UID FETCH 1 (BODY.PEEK[HEADER])")
+        .sendLine("* 1 FETCH (UID 1 BODY[HEADER] {" + QByteArray::number(header.size()) + '}')
+        .send(header)
+        .sendLine(")")
+        .sendLine("S7 OK")
+        .expectLine("S8 UID FETCH 1 (BODY.PEEK[TEXT]<0.10240>)")
+        .sendLine("* 1 FETCH (UID 1 BODY[TEXT]<0> {6}")
+        .send("a\r\na\r\n")
+        .sendLine(")")
+        .sendLine("S8 OK");
+    server.expectLine("S9 UID FETCH 1 (BODY.PEEK[])")
+        .sendLine("* 1 FETCH (UID 1 BODY[] {" + size + '}')
+        .send(message)
+        .sendLine(")")
+        .sendLine("S9 OK");
+    server.expectLine("S10 LOGOUT").sendLine("S10 OK");
+    server.start();
+
+    TestAccount<ImapServer> account(events);
+    pointAt(account, server);
+    account.getRetrieveQueue().push(QStringLiteral("1"));
+    const double before = statusMegabytes("VmRSS:");
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(resetPeakMemory());
+    check(account);
+    const double growth = statusMegabytes("VmHWM:") - before;
+    RecordProperty("peak_growth_MB", int(growth));
+    std::cout << "a whole message of " << lines << " short lines (" << message.size() / (1024 * 1024)
+              << " MB): peak growth " << growth << " MB\n";
+
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    ASSERT_EQ(uidsOf(account), QStringList({"1"}));
+    Mail *mail = mailsOf(account).first();
+    EXPECT_EQ(mail->getSubject(), QStringLiteral("short lines"));
+    EXPECT_EQ(mail->getSource().count(), lines + 2) << "the whole message";
+    EXPECT_EQ(mail->getSource().get(int(lines + 1)), "a");
+    EXPECT_EQ(mail->getBody().count(), lines);
+    EXPECT_EQ(mail->getBody().get(int(lines - 1)), QStringLiteral("a "));
+    EXPECT_TRUE(isCached(mail));
+    EXPECT_LT(growth, shortLinesLimitMegabytes) << "16 MB of short lines took " << growth << " MB";
+    ASSERT_TRUE(server.waitFinished(60s));
+    EXPECT_EQ(server.failures(), QStringList());
 }
