@@ -3,7 +3,6 @@
 #include "Data/GarbageCollector.h"
 #include "Data/Mail.h"
 #include "Data/Server/ConnectingServerCounter.h"
-#include "Data/Server/EngineState.h"
 #include "Data/Server/ServerException.h"
 #include "Data/Server/ServerTexts.h"
 #include "Data/Server/SpamScanner.h"
@@ -449,13 +448,11 @@ void BaseServer::setCheckStatus(const QString &text)
 
 void BaseServer::handleError(std::exception_ptr failure)
 {
-    bool ending = false; // the account or the program: nobody reads this log again
     {
         CycleLock guard(*this);
         if (m_errorRecorded || !workerCheckIsCurrentLocked() || getErrorState() != 0)
             return;
         m_errorRecorded = true;
-        ending = m_stopping || EngineState::isTerminating();
         setResumeCountdown();
         setErrorState(-1);
     }
@@ -463,10 +460,9 @@ void BaseServer::handleError(std::exception_ptr failure)
     collectFailures(failure, chain);
     RingList &log = getQueryLog();
     log.add(QStringLiteral("! %1 [%2]").arg(failureText(chain, 0), chain[0].className));
-    // Our exceptions carry no stack trace of their own: the current one stands in,
-    // unless a quit waits for this thread (a trace may take seconds to look up).
+    // Our exceptions carry no stack trace of their own: the current one stands in.
     log.add(QStringLiteral("! Crash Stack Trace:"));
-    log.add(ending ? QString() : ExceptionText::currentStackTrace());
+    log.addTrace(ExceptionText::currentFrames());
     for (std::size_t inner = 1; inner < chain.size(); ++inner)
         log.add(QStringLiteral("! %1 [%2]").arg(failureText(chain, inner), chain[inner].className));
 

@@ -202,10 +202,10 @@ unsigned long long moduleUnloads()
     return unloads;
 }
 
-// The running program's traces (each failed check writes one) come from the
+// The running program's traces (each failed check keeps one) come from the
 // same code again and again, and a fresh symbolizer reads and inflates the
 // program's debug information anew each time: seconds for a large program on a
-// busy machine, on a worker that a quit waits for. So what a look-up found is
+// busy machine. So what a look-up found is
 // kept by address while no module is unloaded (a module loaded later takes no
 // address that was found), and new addresses are looked up by one trace at a
 // time: threads failing together read the information once.
@@ -310,10 +310,12 @@ QStringList describeFrames(const std::vector<void *> &frames, bool firstIsExact)
     return describeWith(frames, firstIsExact, [&](quintptr address) { return symbolizer.locate(address); });
 }
 
-__attribute__((noinline)) QString currentStackTrace(int skip)
+QString traceText(const std::vector<void *> &frames)
 {
-    return knownLocations().describe(captureFrames(skip + 1)).join(QStringLiteral("\r\n"));
+    return knownLocations().describe(frames).join(QStringLiteral("\r\n"));
 }
+
+__attribute__((noinline)) QString currentStackTrace(int skip) { return traceText(captureFrames(skip + 1)); }
 
 int currentTraceSymbolizers() { return knownLocations().symbolizers(); }
 
