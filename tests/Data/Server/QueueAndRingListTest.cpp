@@ -1,6 +1,6 @@
-#include "Data/Server/Queue.h"
-#include "Data/Server/RingList.h"
-#include "Data/Server/ServerException.h"
+#include "Accounts/Queue.h"
+#include "Accounts/RingList.h"
+#include "Accounts/ServerException.h"
 #include "Platform/Crash/StackTrace.h"
 
 #include <gtest/gtest.h>
