@@ -462,7 +462,7 @@ void BaseServer::handleError(std::exception_ptr failure)
     log.add(QStringLiteral("! %1 [%2]").arg(failureText(chain, 0), chain[0].className));
     // Our exceptions carry no stack trace of their own: the current one stands in.
     log.add(QStringLiteral("! Crash Stack Trace:"));
-    log.add(ExceptionText::currentStackTrace());
+    log.addTrace(ExceptionText::currentFrames());
     for (std::size_t inner = 1; inner < chain.size(); ++inner)
         log.add(QStringLiteral("! %1 [%2]").arg(failureText(chain, inner), chain[inner].className));
 

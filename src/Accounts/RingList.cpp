@@ -1,6 +1,9 @@
 #include "Accounts/RingList.h"
 
 #include "Platform/Synchelper.h"
+#include "Platform/Crash/StackTrace.h"
+
+#include <cstring>
 
 RingList::RingList(int capacity) : m_capacity(capacity) {}
 
@@ -29,6 +32,14 @@ void RingList::addTraffic(bool writing, const QByteArray &bytes, bool cut)
     append(std::move(entry));
 }
 
+void RingList::addTrace(const std::vector<void *> &frames)
+{
+    Entry entry;
+    entry.kind = Entry::Kind::Trace;
+    entry.bytes = QByteArray(reinterpret_cast<const char *>(frames.data()), qsizetype(frames.size() * sizeof(void *)));
+    append(std::move(entry));
+}
+
 void RingList::clear()
 {
     WriteLock lock(*this);
@@ -38,15 +49,31 @@ void RingList::clear()
 void RingList::copyTo(QStringList &target) const
 {
     target.clear();
-    ReadLock lock(*this);
-    target.reserve(m_entries.size());
-    for (const Entry &entry : m_entries) {
-        if (entry.kind == Entry::Kind::Text)
-            target.append(entry.text);
-        else
+    QList<Entry> entries;
+    {
+        // Made into text outside the lock: a check goes on adding meanwhile.
+        ReadLock lock(*this);
+        entries = m_entries;
+    }
+    target.reserve(entries.size());
+    for (const Entry &entry : std::as_const(entries)) {
+        switch (entry.kind) {
+        case Entry::Kind::Text: target.append(entry.text); break;
+        case Entry::Kind::Trace: target.append(traceText(entry.bytes)); break;
+        case Entry::Kind::Sent:
+        case Entry::Kind::Received:
             target.append(trafficLine(entry.kind == Entry::Kind::Sent, entry.bytes, entry.cut));
+            break;
+        }
     }
     target.detach(); // the caller's copy must not share storage with ours across threads
+}
+
+QString RingList::traceText(const QByteArray &frameBytes)
+{
+    std::vector<void *> frames(std::size_t(frameBytes.size()) / sizeof(void *));
+    std::memcpy(frames.data(), frameBytes.constData(), frames.size() * sizeof(void *));
+    return StackTrace::traceText(frames);
 }
 
 QString RingList::trafficLine(bool writing, QByteArrayView bytes, bool cut)

@@ -23,9 +23,14 @@ QString className(const std::exception &exception)
     return QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
 }
 
-QString currentStackTrace()
+__attribute__((noinline)) QString currentStackTrace()
 {
     return StackTrace::currentStackTrace(1); // without this function's own frame
+}
+
+__attribute__((noinline)) std::vector<void *> currentFrames()
+{
+    return StackTrace::captureFrames(1); // without this function's own frame
 }
 
 } // namespace ExceptionText

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 // The failure the check cycle raises itself, with a translated message. The
 // message ends the check; the account's status shows the protocol layer's
@@ -25,5 +26,8 @@ QString message(const std::exception &exception);
 QString className(const std::exception &exception);
 // A stack trace of the calling thread, one frame a line.
 QString currentStackTrace();
+// The calling thread's frames, made into the same text only when it is read
+// (StackTrace::traceText): looking the code up may take seconds.
+std::vector<void *> currentFrames();
 
 } // namespace ExceptionText

@@ -6,11 +6,15 @@
 #include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
 #include <execinfo.h>
+#include <link.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace StackTrace {
 namespace {
@@ -32,8 +36,8 @@ QString fileName(const char *path)
     return whole.mid(whole.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// One view of the process's modules. Built fresh for each trace: nothing is
-// shared between threads, and a crash handler never waits for another user.
+// One view of the process's modules, used by one thread. A crash report builds
+// its own, so a crash handler never waits for another user.
 class Symbolizer
 {
 public:
@@ -165,6 +169,95 @@ QString frameLine(int index, quintptr address, const std::optional<CodeLocation>
     return line;
 }
 
+// One line per frame, each address looked up through `locate`.
+template <typename Locate>
+QStringList describeWith(const std::vector<void *> &frames, bool firstIsExact, Locate &&locate)
+{
+    QStringList lines;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto address = reinterpret_cast<quintptr>(frames[i]);
+        const bool returnAddress = !(i == 0 && firstIsExact) && address != 0;
+        std::optional<CodeLocation> location = locate(returnAddress ? address - 1 : address);
+        if (location) {
+            location->address = address;
+            if (returnAddress)
+                ++location->offset;
+        }
+        lines.append(frameLine(int(i), address, location));
+    }
+    return lines;
+}
+
+// How many modules the process has unloaded so far.
+unsigned long long moduleUnloads()
+{
+    unsigned long long unloads = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, std::size_t size, void *data) {
+            if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof(info->dlpi_subs))
+                *static_cast<unsigned long long *>(data) = info->dlpi_subs;
+            return 1; // every module tells the same count
+        },
+        &unloads);
+    return unloads;
+}
+
+// The running program's traces (each failed check keeps one) come from the
+// same code again and again, and a fresh symbolizer reads and inflates the
+// program's debug information anew each time: seconds for a large program on a
+// busy machine. So what a look-up found is
+// kept by address while no module is unloaded (a module loaded later takes no
+// address that was found), and new addresses are looked up by one trace at a
+// time: threads failing together read the information once.
+class KnownLocations
+{
+public:
+    QStringList describe(const std::vector<void *> &frames)
+    {
+        std::lock_guard guard(m_lock);
+        if (const unsigned long long unloads = moduleUnloads(); unloads != m_unloads) {
+            m_known.clear();
+            m_unloads = unloads;
+        }
+        std::unique_ptr<Symbolizer> symbolizer;
+        return describeWith(frames, false, [&](quintptr address) -> std::optional<CodeLocation> {
+            if (const auto known = m_known.find(address); known != m_known.end())
+                return known->second;
+            if (!symbolizer) {
+                symbolizer = std::make_unique<Symbolizer>();
+                ++m_symbolizers;
+            }
+            std::optional<CodeLocation> location = symbolizer->locate(address);
+            if (location) {
+                if (m_known.size() >= maximumKnown)
+                    m_known.clear();
+                m_known.emplace(address, *location);
+            }
+            return location;
+        });
+    }
+
+    int symbolizers()
+    {
+        std::lock_guard guard(m_lock);
+        return m_symbolizers;
+    }
+
+private:
+    static constexpr std::size_t maximumKnown = 4096; // a few hundred kilobytes at most
+
+    std::mutex m_lock;
+    unsigned long long m_unloads = 0;
+    std::unordered_map<quintptr, CodeLocation> m_known;
+    int m_symbolizers = 0;
+};
+
+KnownLocations &knownLocations()
+{
+    static KnownLocations locations;
+    return locations;
+}
+
 } // namespace
 
 __attribute__((noinline)) std::vector<void *> captureFrames(int skip)
@@ -214,25 +307,17 @@ std::optional<CodeLocation> locate(quintptr address)
 QStringList describeFrames(const std::vector<void *> &frames, bool firstIsExact)
 {
     const Symbolizer symbolizer;
-    QStringList lines;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const auto address = reinterpret_cast<quintptr>(frames[i]);
-        const bool returnAddress = !(i == 0 && firstIsExact) && address != 0;
-        std::optional<CodeLocation> location = symbolizer.locate(returnAddress ? address - 1 : address);
-        if (location) {
-            location->address = address;
-            if (returnAddress)
-                ++location->offset;
-        }
-        lines.append(frameLine(int(i), address, location));
-    }
-    return lines;
+    return describeWith(frames, firstIsExact, [&](quintptr address) { return symbolizer.locate(address); });
 }
 
-__attribute__((noinline)) QString currentStackTrace(int skip)
+QString traceText(const std::vector<void *> &frames)
 {
-    return describeFrames(captureFrames(skip + 1)).join(QStringLiteral("\r\n"));
+    return knownLocations().describe(frames).join(QStringLiteral("\r\n"));
 }
+
+__attribute__((noinline)) QString currentStackTrace(int skip) { return traceText(captureFrames(skip + 1)); }
+
+int currentTraceSymbolizers() { return knownLocations().symbolizers(); }
 
 QString addressText(quintptr address)
 {

@@ -42,8 +42,15 @@ std::optional<CodeLocation> locate(quintptr address);
 // byte back, inside the call instruction.
 QStringList describeFrames(const std::vector<void *> &frames, bool firstIsExact = false);
 
-// The calling thread's stack trace as text, lines joined with CR LF.
+// The text of frames this process captured (captureFrames) while it runs,
+// lines joined with CR LF. Unlike describeFrames (a crash report's, which waits
+// for nobody), it keeps what it looked up for the next trace, and waits while
+// another thread looks up.
+QString traceText(const std::vector<void *> &frames);
+// traceText of the calling thread's stack.
 QString currentStackTrace(int skip = 0);
+// How many times traceText has read the debug information so far.
+int currentTraceSymbolizers();
 
 // An address written in full width: 16 hex digits on a 64-bit system.
 QString addressText(quintptr address);

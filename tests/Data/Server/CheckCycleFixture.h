@@ -19,6 +19,11 @@
 #include <thread>
 #include <vector>
 
+// How long a check's end is waited for. The first failed check of a process
+// reads the program's debug information for its stack trace: seconds under a
+// sanitizer on a busy machine.
+inline constexpr std::chrono::seconds patience{60};
+
 // What an account tells the rest of the program, recorded from any thread.
 class AccountEvents
 {
@@ -61,7 +66,7 @@ public:
     bool waitFinished(int count)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_finished >= count; });
+        return m_changed.wait_for(lock, patience, [&] { return m_finished >= count; });
     }
 
     int finished() const { return locked(m_finished); }
@@ -96,10 +101,10 @@ private:
     std::vector<Mail *> m_removedMails;
 };
 
-// Polls until the condition holds; false after five seconds.
+// Polls until the condition holds; false after the patience.
 inline bool eventually(const std::function<bool()> &condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -1,5 +1,7 @@
 #include "Accounts/Queue.h"
 #include "Accounts/RingList.h"
+#include "Accounts/ServerException.h"
+#include "Platform/Crash/StackTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +128,30 @@ TEST(RingList, TrafficIsKeptAsBytesAndShownAsLinesInTheOrderOfTheLog)
     EXPECT_EQ(lines,
               QStringList({QStringLiteral(u"< * OK  \u00e4..."), QStringLiteral("< S1 OK"), QStringLiteral("$ done")}))
         << "traffic and text lines leave the ring alike";
+}
+
+namespace {
+
+__attribute__((noinline)) void addTraceFromNamedFunction(RingList &log) { log.addTrace(ExceptionText::currentFrames()); }
+
+} // namespace
+
+// A failing check keeps its trace in its account's log; the worker must not
+// wait while the code is looked up (a quit waits for the worker), the reader does.
+TEST(RingList, AStackTraceIsKeptAsFramesAndReadAsTheAddingThreadsTrace)
+{
+    RingList log(4);
+    log.add(QStringLiteral("! Crash Stack Trace:"));
+    const int lookups = StackTrace::currentTraceSymbolizers();
+    std::thread worker([&log] { addTraceFromNamedFunction(log); });
+    worker.join();
+    EXPECT_EQ(StackTrace::currentTraceSymbolizers(), lookups) << "nothing looked up on the adding thread";
+    QStringList lines;
+    log.copyTo(lines);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.first(), QStringLiteral("! Crash Stack Trace:"));
+    const QString first = lines.last().section(QStringLiteral("\r\n"), 0, 0);
+    EXPECT_TRUE(first.contains(QStringLiteral("addTraceFromNamedFunction"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("QueueAndRingListTest.cpp:"))) << first.toStdString();
+    EXPECT_EQ(StackTrace::currentTraceSymbolizers(), lookups + 1);
 }

@@ -478,15 +478,20 @@ TEST_F(MainWindowFixture, RowTextsAndIcons)
         EXPECT_EQ(rows.getImageIndex(row, 0), c.icon) << c.name;
         EXPECT_EQ(rows.getImageIndex(row, 1), -1);
     }
-    // Each step moves the animation one frame on, swinging through twelve.
+    // Each step moves the animation one frame on, swinging through twelve. The
+    // window's own animation timer may have stepped while the window came up.
     core.on.hasMails = [] { return true; };
     showWindow();
+    auto *animation = controller.getMainForm()->findChild<QTimer *>(QStringLiteral("TimerAnimation"));
+    ASSERT_NE(animation, nullptr);
+    animation->stop();
+    const int shown = rows.getAnimationPhase();
     rows.animate();
     rows.animate();
-    EXPECT_EQ(rows.getImageIndex(3, 0), Listviewitems::IconAnimation + 2);
+    EXPECT_EQ(rows.getImageIndex(3, 0), Listviewitems::IconAnimation + (shown + 2) % Listviewitems::AnimationFrames);
     for (int i = 0; i < 10; ++i)
         rows.animate();
-    EXPECT_EQ(rows.getImageIndex(3, 0), Listviewitems::IconAnimation);
+    EXPECT_EQ(rows.getImageIndex(3, 0), Listviewitems::IconAnimation + shown % Listviewitems::AnimationFrames);
     // A row without an account: error icon, white, no text.
     EXPECT_EQ(rows.getImageIndex(99, 0), Listviewitems::IconError);
     EXPECT_EQ(rows.getBackgroundColor(99), QColor(Qt::white));

@@ -156,8 +156,10 @@ TEST_F(HostileMailWindow, ASpoofedSenderShowsAndGetsTheAddressTheFieldCarries)
 
 // Runs of a megabyte and more that offer the view no place to break a line:
 // the window keeps answering while it shows them and when the user goes to
-// their end. The limit is generous for a sanitizer build on a busy machine;
-// the view took minutes for each of these before.
+// their end. The limit is generous for a sanitizer build on a busy machine (a
+// release build answers within half a second at a load of 35 on eight cores,
+// the sanitizer build took up to 7.6 s); the view took minutes for each of
+// these before.
 TEST_F(HostileMailWindow, TheWindowAnswersWhileItShowsRunsWithoutABreak)
 {
     struct Case
@@ -194,6 +196,6 @@ TEST_F(HostileMailWindow, TheWindowAnswersWhileItShowsRunsWithoutABreak)
         QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
         text->grab();
         QCoreApplication::processEvents();
-        EXPECT_LT(heartbeat.longestGap(), 5000);
+        EXPECT_LT(heartbeat.longestGap(), 30000);
     }
 }

@@ -4,7 +4,10 @@
 #include "Platform/Crash/SymbolLookup.h"
 #include "Platform/Crash/ThrowSite.h"
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,40 @@ TEST(StackTrace, EngineCrashStackTraceUsesTheSameTrace)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().contains(QStringLiteral("engineTraceFromNamedFunction"))) << lines.first().toStdString();
     EXPECT_TRUE(lines.first().contains(QStringLiteral("StackTraceTest.cpp:")));
+}
+
+// A failed check writes a trace on its worker, and a quit waits for the worker:
+// many accounts failing at once, and again, must not each read the debug
+// information anew.
+TEST(StackTrace, TracesOfTheSameCodeOnManyThreadsReadTheDebugInformationOnce)
+{
+    constexpr int threadCount = 8;
+    const int before = StackTrace::currentTraceSymbolizers();
+    std::vector<QString> traces;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<QString> found(threadCount);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < threadCount; ++i) {
+            threads.emplace_back([&found, &go, i] {
+                while (!go.load())
+                    std::this_thread::yield();
+                found[std::size_t(i)] = traceFromNamedFunction();
+            });
+        }
+        go.store(true);
+        for (std::thread &thread : threads)
+            thread.join();
+        traces.insert(traces.end(), found.begin(), found.end());
+    }
+    EXPECT_EQ(StackTrace::currentTraceSymbolizers() - before, 1);
+    // What was kept tells the same as a fresh look-up.
+    for (const QString &trace : traces) {
+        const QString first = trace.section(QStringLiteral("\r\n"), 0, 0);
+        EXPECT_TRUE(first.contains(QStringLiteral("traceFromNamedFunction"))) << first.toStdString();
+        EXPECT_TRUE(first.contains(QStringLiteral("StackTraceTest.cpp:"))) << first.toStdString();
+        EXPECT_EQ(trace, traces.front());
+    }
 }
 
 TEST(StackTrace, AddressesAreWrittenInFullWidth)
