@@ -1,6 +1,7 @@
 // A full check of an account holding 10,000 new messages on the Dovecot test
 // peer (fetch, parse and cache every mail), plain and over TLS, and Python's
-// imaplib issuing the same IMAP commands without parsing anything. Run it
+// imaplib issuing the same IMAP commands without parsing anything; cpu_ms is
+// the CPU time per check of the process (all threads) and of the script. Run it
 // through tests/bench/run-protocols-bench, which starts the peer, delivers the
 // mail and runs each benchmark in a process of its own so that its peak memory
 // is its own.
@@ -251,6 +252,7 @@ void fullCheck(benchmark::State &state, const char *plainPort, const char *tlsPo
     GlobalSettings settings(false);
     int mails = 0;
     int run = 0;
+    double cpu = 0;
     for (auto _ : state) {
         // A cache folder of its own per iteration: each check creates its files
         // instead of overwriting the previous iteration's.
@@ -264,10 +266,12 @@ void fullCheck(benchmark::State &state, const char *plainPort, const char *tlsPo
         account->setLogin(QStringLiteral("localhost"), QStringLiteral("alice"), peer("ALICE_PASS"));
         account->setPort(peer(tls ? tlsPort : plainPort).toInt());
         account->setSecurity(tls, false, false, false, false);
+        const double cpuBefore = cpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         account->startQuery(GlobalSettings::currentCheckOptions());
         end.wait();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu += cpuSeconds() - cpuBefore;
         if (account->getErrorState() != 0)
             state.SkipWithError(account->getStatusText().toStdString().c_str());
         mails = account->getMailList().count();
@@ -275,6 +279,7 @@ void fullCheck(benchmark::State &state, const char *plainPort, const char *tlsPo
         MailCache::install(nullptr);
     }
     state.counters["mails"] = mails;
+    state.counters["cpu_ms"] = cpu * 1000.0 / double(state.iterations());
     state.counters["peak_MB"] = peakMegabytes();
     AppPaths::setExecutableFolderForTesting(QString());
 }

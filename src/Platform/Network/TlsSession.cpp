@@ -1,8 +1,8 @@
 #include "Platform/Network/TlsSession.h"
 
 #include "Platform/Network/SocketError.h"
+#include "Platform/Network/TlsContexts.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <openssl/bio.h>
@@ -112,29 +112,19 @@ int onVerify(int preverifyOk, X509_STORE_CTX *store)
 
 TlsSession::TlsSession(int fd, const TlsSettings &settings, const QString &host)
 {
+    // Shared by the connections that trust the same files; everything below is this session's own.
+    SSL_CTX *context = TlsContexts::acquire(settings.caFile);
     ERR_clear_error();
-    SSL_CTX *context = SSL_CTX_new(TLS_client_method());
-    if (context == nullptr)
-        failSetup(nullptr, nullptr, QStringLiteral("cannot create a context"));
-    if (settings.sslType != SslType::All) {
-        const int version = settings.sslType == SslType::TLSv1_3 ? TLS1_3_VERSION : TLS1_2_VERSION;
-        SSL_CTX_set_min_proto_version(context, version);
-        SSL_CTX_set_max_proto_version(context, version);
-    }
-    // The bundle adds to the system's trust store: a user may have one server on a
-    // private authority and another on a public one.
-    if (SSL_CTX_set_default_verify_paths(context) != 1)
-        failSetup(context, nullptr, QStringLiteral("cannot use the system's trust store"));
-    if (!settings.caFile.isEmpty()
-        && SSL_CTX_load_verify_locations(context, QFile::encodeName(settings.caFile).constData(), nullptr) != 1)
-        failSetup(context, nullptr, QStringLiteral("cannot read the CA file %1").arg(settings.caFile));
-    SSL_CTX_set_verify(context, settings.verifyCert ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, onVerify);
-    SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-
     SSL *ssl = SSL_new(context);
     if (ssl == nullptr)
         failSetup(context, nullptr, QStringLiteral("cannot create a session"));
     SSL_set_app_data(ssl, this);
+    if (settings.sslType != SslType::All) {
+        const int version = settings.sslType == SslType::TLSv1_3 ? TLS1_3_VERSION : TLS1_2_VERSION;
+        SSL_set_min_proto_version(ssl, version);
+        SSL_set_max_proto_version(ssl, version);
+    }
+    SSL_set_verify(ssl, settings.verifyCert ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, onVerify);
 
     const QString name = settings.sniHost.isEmpty() ? host : settings.sniHost;
     const QByteArray nameBytes = name.toUtf8();
