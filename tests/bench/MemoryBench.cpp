@@ -15,11 +15,11 @@
 //                        mails left), with the heap's free pages given back
 //                        (malloc_trim)
 //   object_bytes         sizeof(Mail), the part of it inside the object itself
-#include "Data/Mail.h"
-#include "Data/MailList.h"
-#include "Data/MailStore.h"
-#include "Data/Server/BasePropertyServer.h"
-#include "Data/Servers.h"
+#include "Mail/Mail.h"
+#include "Accounts/MailList.h"
+#include "Accounts/MailStore.h"
+#include "Accounts/BasePropertyServer.h"
+#include "Accounts/Servers.h"
 #include "Platform/LastingBlocks.h"
 #include "support/CacheTree.h"
 

@@ -5,11 +5,11 @@
 // LASTING_CARVED_KB": mallinfo2 over all arenas, free is what the heap holds
 // without using it; then the mails' lasting blocks, kept apart from the heap,
 // in use and carved from their regions).
-#include "Data/MailList.h"
-#include "Data/Server/BasePropertyServer.h"
-#include "Data/Servers.h"
+#include "Accounts/MailList.h"
+#include "Accounts/BasePropertyServer.h"
+#include "Accounts/Servers.h"
 #include "Platform/LastingBlocks.h"
-#include "Program.h"
+#include "Program/Program.h"
 #include "Settings/GlobalSettings.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "Forms/Configuration/DialogSeams.h"
 
 #include "Forms/Sections.h"
-#include "Helper/ShellExecutor.h"
-#include "Platform/Desktop/SoundEffectPlayer.h"
+#include "Services/ShellExecutor.h"
+#include "Forms/Desktop/SoundEffectPlayer.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

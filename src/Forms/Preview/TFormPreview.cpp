@@ -1,8 +1,8 @@
 #include "TFormPreview.h"
 
-#include "Data/Mail.h"
-#include "Data/Server/BaseServer.h"
-#include "Data/Servers.h"
+#include "Mail/Mail.h"
+#include "Accounts/BaseServer.h"
+#include "Accounts/Servers.h"
 #include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/SharedActionLinks.h"
 #include "Forms/ListView/OwnerDataListView.h"
