@@ -28,10 +28,27 @@ void MailList::append(Mail *mail)
     WriteLock guard(*this);
     m_items.push_back(mail);
     if (mail) {
-        indexLocked(mail);
+        indexLocked(m_items.size() - 1);
         mail->setListed();
         mail->setNew(true); // list, then mail: the one lock order
     }
+}
+
+void MailList::append(std::vector<std::unique_ptr<Mail>> &mails)
+{
+    WriteLock guard(*this);
+    m_items.reserve(m_items.size() + mails.size());
+    reserveIndexLocked(mails.size());
+    for (std::unique_ptr<Mail> &owned : mails) {
+        Mail *mail = owned.release();
+        m_items.push_back(mail);
+        if (mail) {
+            indexLocked(m_items.size() - 1);
+            mail->setListed();
+            mail->setNew(true);
+        }
+    }
+    mails.clear();
 }
 
 Mail *MailList::findLocked(QStringView uid) const
@@ -39,7 +56,8 @@ Mail *MailList::findLocked(QStringView uid) const
     if (m_byUid.empty())
         return nullptr;
     const std::size_t mask = m_byUid.size() - 1;
-    for (std::size_t slot = hashOf(uid) & mask; Mail *mail = m_byUid[slot]; slot = (slot + 1) & mask) {
+    for (std::size_t slot = hashOf(uid) & mask; const quint32 position = m_byUid[slot]; slot = (slot + 1) & mask) {
+        Mail *mail = m_items[position - 1];
         if (mail->hasUid(uid))
             return mail;
     }
@@ -51,28 +69,40 @@ void MailList::resetIndexLocked(std::size_t mails)
     std::size_t size = smallestIndex;
     while (size < 2 * mails)
         size *= 2;
-    m_byUid.assign(size, nullptr);
+    m_byUid.assign(size, 0);
     m_indexed = 0;
 }
 
-void MailList::indexLocked(Mail *mail)
+void MailList::reserveIndexLocked(std::size_t more)
 {
-    const QString uid = mail->getUid();
+    if (2 * (m_indexed + more) <= m_byUid.size())
+        return;
+    // Grown by indexing the listed mails again, in list order.
+    resetIndexLocked(m_indexed + more);
+    for (std::size_t position = 0; position < m_items.size(); ++position) {
+        if (m_items[position])
+            indexLocked(position);
+    }
+}
+
+void MailList::indexLocked(std::size_t position)
+{
+    const QString uid = m_items[position]->getUid();
     if (findLocked(uid))
         return;
     if (2 * (m_indexed + 1) > m_byUid.size()) {
-        // Grown by indexing the listed mails again, in list order.
+        // Grown by indexing the other listed mails again, in list order.
         resetIndexLocked(m_indexed + 1);
-        for (Mail *listed : m_items) {
-            if (listed && listed != mail)
-                indexLocked(listed);
+        for (std::size_t other = 0; other < m_items.size(); ++other) {
+            if (m_items[other] && other != position)
+                indexLocked(other);
         }
     }
     const std::size_t mask = m_byUid.size() - 1;
     std::size_t slot = hashOf(uid) & mask;
     while (m_byUid[slot])
         slot = (slot + 1) & mask;
-    m_byUid[slot] = mail;
+    m_byUid[slot] = quint32(position + 1);
     ++m_indexed;
 }
 
@@ -158,8 +188,8 @@ int MailList::removeWhere(const std::function<bool(Mail *)> &drop)
         m_items.swap(kept);
         if (!removed.empty()) {
             resetIndexLocked(m_items.size());
-            for (Mail *mail : m_items)
-                indexLocked(mail);
+            for (std::size_t position = 0; position < m_items.size(); ++position)
+                indexLocked(position);
         }
     }
 

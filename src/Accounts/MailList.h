@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The event code given to a mail list's handler (and wParam of WM_MAIL_EVENT).
@@ -35,6 +36,9 @@ public:
     Mail *createMail() const;
     // Adds the mail at the end and marks it new.
     void append(Mail *mail);
+    // Adds the mails at the end in their order and marks them new, as append
+    // does one by one; the list and its index grow once.
+    void append(std::vector<std::unique_ptr<Mail>> &mails);
     int count() const;
     // The mail at the index, nullptr outside the list.
     Mail *get(unsigned index) const;
@@ -64,18 +68,22 @@ private:
     // order; returns how many left.
     int removeWhere(const std::function<bool(Mail *)> &drop);
 
-    // Indexes the mail under its id unless an earlier mail holds that id.
-    void indexLocked(Mail *mail);
+    // Indexes the mail at this position under its id unless an earlier mail
+    // holds that id.
+    void indexLocked(std::size_t position);
+    // Makes room in the index for this many more mails.
+    void reserveIndexLocked(std::size_t more);
     Mail *findLocked(QStringView uid) const;
     // Empties the index and sizes it for this many mails.
     void resetIndexLocked(std::size_t mails);
 
     std::vector<Mail *> m_items;
     // The first listed mail of every unique id, found by the id's hash with
-    // linear probing in a power-of-two table kept at most half full. The ids
-    // stay in the mails (asked under their locks), so the index costs two
-    // pointers a mail. Rebuilt when mails leave.
-    std::vector<Mail *> m_byUid;
+    // linear probing in a power-of-two table kept at most half full; each slot
+    // holds the mail's position in m_items plus one (0: empty). The ids stay in
+    // the mails (asked under their locks), so the index costs two 4-byte
+    // positions a mail. Rebuilt when mails leave.
+    std::vector<quint32> m_byUid;
     std::size_t m_indexed = 0;
     BasePropertyServer *const m_owner; // not owned
     MailEventHandler m_eventHandler;

@@ -475,10 +475,7 @@ void fill(LoadedAccount &loaded)
 {
     if (!loaded.hadFiles)
         return;
-    MailList &list = loaded.account->getMailList();
-    for (std::unique_ptr<Mail> &mail : loaded.mails)
-        list.append(mail.release());
-    loaded.mails.clear();
+    loaded.account->getMailList().append(loaded.mails);
     loaded.account->setLastQuery(loaded.lastQuery);
     loaded.account->setMailboxSize(loaded.mailboxSize);
 }

@@ -5,10 +5,17 @@
 #include "Mail/TrimControls.h"
 #include "Platform/ByteText.h"
 #include "Platform/Codecs.h"
+#include "Platform/LastingBlocks.h"
 
 #include <QSaveFile>
 
 Mail::Mail(BasePropertyServer *server) : SpamCheckMail(server) {}
+
+static_assert(alignof(Mail) <= LastingBlocks::alignment);
+
+void *Mail::operator new(std::size_t bytes) { return LastingBlocks::allocate(bytes); }
+
+void Mail::operator delete(void *mail, std::size_t bytes) noexcept { LastingBlocks::release(mail, bytes); }
 
 bool Mail::flag(Flag which) const
 {

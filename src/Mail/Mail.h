@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <cstddef>
+
 // Deletion state of a mail.
 enum class MailState : qint32 { Normal = 0, MarkedForDeletion = 1, Deleted = 2 };
 
@@ -15,6 +17,11 @@ class Mail : public SpamCheckMail
 {
 public:
     explicit Mail(BasePropertyServer *server);
+
+    // Every cached mail lives as long as its list keeps it: the objects are
+    // kept apart from short-lived buffers (LastingBlocks).
+    static void *operator new(std::size_t bytes);
+    static void operator delete(void *mail, std::size_t bytes) noexcept;
 
     bool isNew() const;
     void setNew(bool value);

@@ -1,5 +1,7 @@
 #include "Mail/PackedTexts.h"
 
+#include "Platform/LastingBlocks.h"
+
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <QVarLengthArray>
@@ -19,12 +21,17 @@ bool fitsLatin1(QStringView text)
 
 } // namespace
 
-bool PackedTextBlock::isWide(int i) const { return (std::uint8_t(m_block[0]) >> i) & 1u; }
-
-std::uint32_t PackedTextBlock::end(int i) const
+void PackedTextBlock::Release::operator()(char *block) const noexcept
 {
-    const std::size_t width = offsetBytes();
-    const char *at = m_block.get() + width * std::size_t(i + 1);
+    LastingBlocks::release(block, end(block, countOf(block) - 1));
+}
+
+bool PackedTextBlock::isWide(int i) const { return (std::uint8_t(m_block.get()[0]) >> i) & 1u; }
+
+std::uint32_t PackedTextBlock::end(const char *block, int i)
+{
+    const std::size_t width = offsetBytes(block);
+    const char *at = block + width * std::size_t(i + 1);
     if (width == 2) {
         std::uint16_t value = 0;
         std::memcpy(&value, at, sizeof value);
@@ -108,11 +115,11 @@ void PackedTextBlock::set(int count, int index, QStringView text)
             break;
     }
 
-    std::unique_ptr<char[]> block(new char[size]);
-    block[0] = char(wide);
-    block[1] = char(width);
+    std::unique_ptr<char, Release> block(static_cast<char *>(LastingBlocks::allocate(size)));
+    block.get()[0] = char(wide);
+    block.get()[1] = char(width | std::size_t(count) << 4);
     if (width == 4)
-        block[2] = block[3] = 0;
+        block.get()[2] = block.get()[3] = 0;
     for (int i = 0; i < count; ++i) {
         char *at = block.get() + width * std::size_t(i + 1);
         if (width == 2) {
@@ -127,7 +134,7 @@ void PackedTextBlock::set(int count, int index, QStringView text)
         const QString &t = texts[i];
         if ((wide >> i) & 1u) {
             if (at & 1u)
-                block[at++] = 0;
+                block.get()[at++] = 0;
             std::memcpy(block.get() + at, t.utf16(), 2 * std::size_t(t.size()));
             at += 2 * std::size_t(t.size());
         } else {

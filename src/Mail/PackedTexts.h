@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-// A fixed number of short texts kept in one heap block, each as Latin-1 bytes
-// when every character fits, else as UTF-16 units: a cached mail's header
-// fields cost one allocation and about one byte a character. No lock of its
-// own: the owner guards it.
+// A fixed number of short texts kept in one block, each as Latin-1 bytes when
+// every character fits, else as UTF-16 units: a cached mail's header fields
+// cost one allocation and about one byte a character. The block lives as long
+// as its mail, so it is taken from LastingBlocks. No lock of its own: the owner
+// guards it.
 class PackedTextBlock
 {
 public:
@@ -23,17 +24,25 @@ public:
     bool equals(int count, int i, QStringView text) const;
 
 private:
-    // The block: a flags byte (bit i: text i is UTF-16), the width of the
-    // offsets in bytes (2 while the block is shorter than 64 KiB, else 4, and
-    // then two bytes unused), the end offset of every text, then the texts, the
-    // UTF-16 ones at even offsets.
+    // The block: a flags byte (bit i: text i is UTF-16), a byte with the width
+    // of the offsets in bytes in its low half (2 while the block is shorter
+    // than 64 KiB, else 4, and then two bytes unused) and the count of texts in
+    // its high half, the end offset of every text, then the texts, the UTF-16
+    // ones at even offsets. The last end offset is the block's size.
     static std::size_t headerSize(int count, std::size_t offsetBytes) { return offsetBytes * std::size_t(count + 1); }
-    std::size_t offsetBytes() const { return std::uint8_t(m_block[1]); }
+    static std::size_t offsetBytes(const char *block) { return std::uint8_t(block[1]) & 0x0Fu; }
+    static int countOf(const char *block) { return std::uint8_t(block[1]) >> 4; }
+    static std::uint32_t end(const char *block, int i);
+    std::size_t offsetBytes() const { return offsetBytes(m_block.get()); }
     bool isWide(int i) const;
-    std::uint32_t end(int i) const;
+    std::uint32_t end(int i) const { return end(m_block.get(), i); }
     std::uint32_t start(int count, int i) const;
 
-    std::unique_ptr<char[]> m_block;
+    struct Release
+    {
+        void operator()(char *block) const noexcept;
+    };
+    std::unique_ptr<char, Release> m_block;
 };
 
 // Count texts in one block; the object is one pointer.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -87,6 +88,40 @@ TEST_F(ListWithHandler, TheIndexFollowsRemovalsAndClear)
     EXPECT_EQ(list.findByUid(QStringLiteral("x")), nullptr);
     Mail *again = add(QStringLiteral("x"));
     EXPECT_EQ(list.findByUid(QStringLiteral("x")), again);
+}
+
+// Past the index's first sizes, one by one and as a batch (the start-up's
+// hand-over): every id is found, the first of twins wins, the batch keeps its
+// order and each of its mails is marked new.
+TEST_F(ListWithHandler, TheIndexFindsEveryMailAsItGrowsOneByOneAndByTheBatch)
+{
+    constexpr int single = 1000;
+    constexpr int batched = 1500;
+    std::vector<Mail *> mails;
+    for (int i = 0; i < single; ++i)
+        mails.push_back(add(QStringLiteral("id-%1").arg(i)));
+    std::vector<std::unique_ptr<Mail>> batch;
+    for (int i = 0; i < batched; ++i) {
+        // Every tenth one the twin of a mail listed one by one.
+        const int id = i % 10 == 0 ? i / 10 : single + i;
+        batch.push_back(std::make_unique<TrackedMail>(nullptr, freed, QStringLiteral("id-%1").arg(id)));
+        batch.back()->setNew(false);
+        mails.push_back(batch.back().get());
+    }
+    list.append(batch);
+    EXPECT_TRUE(batch.empty());
+    ASSERT_EQ(list.count(), single + batched);
+    for (int i = 0; i < single + batched; ++i)
+        ASSERT_EQ(list.get(unsigned(i)), mails[std::size_t(i)]) << i;
+    for (int i = single; i < single + batched; ++i)
+        EXPECT_TRUE(mails[std::size_t(i)]->isNew()) << i;
+    for (int i = 0; i < single; ++i)
+        ASSERT_EQ(list.findByUid(QStringLiteral("id-%1").arg(i)), mails[std::size_t(i)]) << i;
+    for (int i = 0; i < batched; ++i) {
+        if (i % 10 != 0)
+            ASSERT_EQ(list.findByUid(QStringLiteral("id-%1").arg(single + i)), mails[std::size_t(single + i)]) << i;
+    }
+    EXPECT_EQ(list.findByUid(QStringLiteral("id-%1").arg(single + batched)), nullptr);
 }
 
 TEST_F(ListWithHandler, AppendMarksNewAndCreateMailBelongsToTheOwner)

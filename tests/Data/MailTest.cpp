@@ -3,11 +3,14 @@
 #include "Accounts/MailList.h"
 #include "MailModelTestSupport.h"
 #include "Platform/ByteText.h"
+#include "Platform/LastingBlocks.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,21 @@ TEST(Mail, StartsNewUnreadNormalUnstoredAndWithoutParts)
     EXPECT_EQ(mail.getAttachmentType(), AttachmentType::None);
     EXPECT_EQ(mail.getSize(), 0);
     EXPECT_EQ(mail.getReceivedDate(), 0.0);
+}
+
+// A cached mail lives as long as its list: its object and its header texts are
+// kept apart from the heap's short-lived buffers, and given back when it goes.
+TEST(Mail, TheObjectAndItsHeaderTextsAreLastingBlocks)
+{
+    const std::size_t before = LastingBlocks::usage().inUse;
+    auto mail = std::make_unique<Mail>(nullptr);
+    const std::size_t object = LastingBlocks::usage().inUse - before;
+    EXPECT_GE(object, sizeof(Mail));
+    mail->setUid(QStringLiteral("uid-1"));
+    mail->setSubject(QStringLiteral("Hello"));
+    EXPECT_GT(LastingBlocks::usage().inUse - before, object);
+    mail.reset();
+    EXPECT_EQ(LastingBlocks::usage().inUse, before);
 }
 
 TEST(Mail, CacheCallsFailWithoutAnInstalledCache)

@@ -13,7 +13,8 @@
 //
 // Counters: peak_MB is the rise of the resident high-water mark during the
 // run above what was resident before it (reset per benchmark through
-// /proc/self/clear_refs); held_MB the heap the loaded mails keep.
+// /proc/self/clear_refs); held_MB the heap and the lasting blocks the loaded
+// mails keep.
 #include "Mail/CacheFiles.h"
 #include "Mail/Mail.h"
 #include "Mail/MailFile.h"
@@ -22,6 +23,7 @@
 #include "Accounts/BasePropertyServer.h"
 #include "Accounts/Servers.h"
 #include "Platform/ByteText.h"
+#include "Platform/LastingBlocks.h"
 #include "support/CacheTree.h"
 
 #include <benchmark/benchmark.h>
@@ -168,10 +170,10 @@ void MailStoreLoadAll(benchmark::State &state)
             owned.push_back(std::make_unique<BasePropertyServer>(a));
             accounts.append(owned.back().get());
         }
-        const size_t heapBefore = mallinfo2().uordblks;
+        const size_t heapBefore = mallinfo2().uordblks + LastingBlocks::usage().inUse;
         MailStore::loadAll(dataFolder(accountCount), accounts);
         state.PauseTiming();
-        heldMB = double(mallinfo2().uordblks - heapBefore) / (1024.0 * 1024.0);
+        heldMB = double(mallinfo2().uordblks + LastingBlocks::usage().inUse - heapBefore) / (1024.0 * 1024.0);
         int loaded = 0;
         for (const auto &account : owned)
             loaded += account->getMailList().count();

@@ -8,15 +8,19 @@
 //
 // Counters, per loaded mail:
 //   heap_bytes_per_mail  the rise of the heap in use (mallinfo2, chunk headers
-//                        included) over the accounts without mails
-//   rss_bytes_per_mail   the rise of the resident memory after the load, with
-//                        the heap's free pages given back (malloc_trim)
+//                        included) and of the lasting blocks in use (the
+//                        mails' own regions) over the accounts without mails
+//   rss_bytes_per_mail   the rise of the resident memory after the first load
+//                        (later loads reuse the pages the first one's freed
+//                        mails left), with the heap's free pages given back
+//                        (malloc_trim)
 //   object_bytes         sizeof(Mail), the part of it inside the object itself
 #include "Mail/Mail.h"
 #include "Accounts/MailList.h"
 #include "Accounts/MailStore.h"
 #include "Accounts/BasePropertyServer.h"
 #include "Accounts/Servers.h"
+#include "Platform/LastingBlocks.h"
 #include "support/CacheTree.h"
 
 #include <benchmark/benchmark.h>
@@ -26,8 +30,10 @@
 #include <malloc.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,20 +75,37 @@ QString uidOf(int account, int n)
     return QStringLiteral("%1-%2-00%3fa91c7e2b4d").arg(account).arg(n).arg(n * 31 % 1000);
 }
 
-const QString &dataFolder()
+// The cache with this many mails in each account, written at the first call.
+const QString &dataFolder(int mails = mailsPerAccount)
 {
-    static QTemporaryDir root;
-    static QString folder;
+    static std::map<int, std::pair<std::unique_ptr<QTemporaryDir>, QString>> written;
+    auto &[root, folder] = written[mails];
     if (!folder.isEmpty())
         return folder;
-    folder = root.path() + u'/';
+    root = std::make_unique<QTemporaryDir>();
+    folder = root->path() + u'/';
     for (int a = 1; a <= accountCount; ++a) {
         BasePropertyServer account(a);
-        for (int i = 0; i < mailsPerAccount; ++i)
+        for (int i = 0; i < mails; ++i)
             CacheTree::writeMail(folder, account, {uidOf(a, i), cachedMessage(a, i), 45000.0 + i});
     }
     return folder;
 }
+
+// Loads the cache with this many mails in each account and frees them.
+void loadAndFree(int mails)
+{
+    std::vector<std::unique_ptr<BasePropertyServer>> owned;
+    Servers accounts;
+    for (int a = 1; a <= accountCount; ++a) {
+        owned.push_back(std::make_unique<BasePropertyServer>(a));
+        accounts.append(owned.back().get());
+    }
+    MailStore::loadAll(dataFolder(mails), accounts);
+}
+
+// The heap in use and the lasting blocks given out.
+std::size_t bytesInUse() { return mallinfo2().uordblks + LastingBlocks::usage().inUse; }
 
 long residentKB()
 {
@@ -97,8 +120,11 @@ long residentKB()
 void LoadedMailsHeld(benchmark::State &state)
 {
     dataFolder();
+    // The load threads' heaps made once, by a small load: not counted per mail.
+    loadAndFree(10);
     double heapPerMail = 0;
     double residentPerMail = 0;
+    bool first = true;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::unique_ptr<BasePropertyServer>> owned;
@@ -108,7 +134,7 @@ void LoadedMailsHeld(benchmark::State &state)
             accounts.append(owned.back().get());
         }
         malloc_trim(0);
-        const size_t heapBefore = mallinfo2().uordblks;
+        const size_t heapBefore = bytesInUse();
         const long residentBefore = residentKB();
         state.ResumeTiming();
 
@@ -116,8 +142,10 @@ void LoadedMailsHeld(benchmark::State &state)
 
         state.PauseTiming();
         malloc_trim(0);
-        heapPerMail = double(mallinfo2().uordblks - heapBefore) / totalMails;
-        residentPerMail = double(residentKB() - residentBefore) * 1024.0 / totalMails;
+        heapPerMail = double(bytesInUse() - heapBefore) / totalMails;
+        if (first)
+            residentPerMail = double(residentKB() - residentBefore) * 1024.0 / totalMails;
+        first = false;
         int loaded = 0;
         for (const auto &account : owned)
             loaded += account->getMailList().count();

@@ -1,11 +1,14 @@
 // The program itself, telling on its standard output, with the monotonic
 // clock's milliseconds, when a window is shown ("shown CLASS MS") and when its
 // accounts have loaded their cached mails ("loaded MAILS MS"), and two seconds
-// later the heap's state ("heap IN_USE_KB FREE_KB MAPPED_KB", mallinfo2 over all
-// arenas; free is what the heap holds without using it).
+// later the heap's state ("heap IN_USE_KB FREE_KB MAPPED_KB LASTING_IN_USE_KB
+// LASTING_CARVED_KB": mallinfo2 over all arenas, free is what the heap holds
+// without using it; then the mails' lasting blocks, kept apart from the heap,
+// in use and carved from their regions).
 #include "Accounts/MailList.h"
 #include "Accounts/BasePropertyServer.h"
 #include "Accounts/Servers.h"
+#include "Platform/LastingBlocks.h"
 #include "Program/Program.h"
 #include "Settings/GlobalSettings.h"
 
@@ -63,7 +66,9 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         QTimer::singleShot(2000, [] {
             const struct mallinfo2 heap = mallinfo2();
-            std::printf("heap %zu %zu %zu\n", heap.uordblks / 1024, heap.fordblks / 1024, heap.hblkhd / 1024);
+            const LastingBlocks::Usage lasting = LastingBlocks::usage();
+            std::printf("heap %zu %zu %zu %zu %zu\n", heap.uordblks / 1024, heap.fordblks / 1024, heap.hblkhd / 1024,
+                        lasting.inUse / 1024, lasting.carved / 1024);
             std::fflush(stdout);
         });
     });
