@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/MailList.h"
-#include "Data/Server/BasePropertyServer.h"
+#include "Accounts/MailList.h"
+#include "Accounts/BasePropertyServer.h"
 
 // What the hidden window's dispatcher hands its messages to: the application
 // core. Every call comes on the main thread, never while the program is

@@ -4,7 +4,7 @@
 #include "Forms/MainWindow/MainWindowController.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Theme/DarkTheme.h"
-#include "Helper/ShellExecutor.h"
+#include "Services/ShellExecutor.h"
 
 FormHooks::FormHooks(MainWindowController *mainWindow) : mainWindow(mainWindow) {}
 

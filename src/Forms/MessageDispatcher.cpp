@@ -1,10 +1,10 @@
 #include "Forms/MessageDispatcher.h"
 
-#include "Data/GarbageCollector.h"
-#include "Data/Mail.h"
+#include "Accounts/GarbageCollector.h"
+#include "Mail/Mail.h"
 #include "Forms/ApplicationCore.h"
-#include "Helper/InstanceController.h"
-#include "Platform/Desktop/HotKeyService.h"
+#include "Services/InstanceController.h"
+#include "Forms/Desktop/HotKeyService.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Data/MailList.h"
-#include "Data/Server/BasePropertyServer.h"
-#include "Data/Server/SpamMessageDispatcher.h"
+#include "Accounts/MailList.h"
+#include "Accounts/BasePropertyServer.h"
+#include "Accounts/SpamMessageDispatcher.h"
 
 #include <functional>
 #include <vector>

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "Data/MailStore.h"
-#include "Data/Server/CheckOptions.h"
+#include "Accounts/MailStore.h"
+#include "Accounts/CheckOptions.h"
 
 #include <atomic>
 #include <functional>

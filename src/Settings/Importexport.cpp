@@ -1,6 +1,6 @@
 #include "Settings/Importexport.h"
 
-#include "Data/Servers.h"
+#include "Accounts/Servers.h"
 #include "Platform/AppPaths.h"
 #include "Platform/FileCopy.h"
 #include "Platform/Stores/RegistryStore.h"

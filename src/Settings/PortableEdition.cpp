@@ -1,8 +1,8 @@
 #include "Settings/PortableEdition.h"
 
-#include "Data/GarbageCollector.h"
-#include "Data/MainThreadCall.h"
-#include "Data/Servers.h"
+#include "Accounts/GarbageCollector.h"
+#include "Platform/MainThreadCall.h"
+#include "Accounts/Servers.h"
 #include "Platform/AppPaths.h"
 #include "Platform/FileCopy.h"
 #include "Settings/GlobalSettings.h"

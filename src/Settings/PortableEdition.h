@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Helper/Threadhelper.h"
+#include "Platform/Threadhelper.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "Settings/ProtocolAccountAccess.h"
 
-#include "Data/Server/ImapServer.h"
-#include "Data/Server/Pop3Server.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Pop3Server.h"
 
 std::unique_ptr<BasePropertyServer> ProtocolAccountAccess::create(Type type, qint32 uniqueId) const
 {

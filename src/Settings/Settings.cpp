@@ -1,6 +1,6 @@
 #include "Settings/Settings.h"
 
-#include "Data/Servers.h"
+#include "Accounts/Servers.h"
 #include "Platform/AppPaths.h"
 #include "Platform/Stores/MemIniFile.h"
 #include "Platform/Stores/RegistryStore.h"

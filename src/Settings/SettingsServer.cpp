@@ -1,6 +1,6 @@
 #include "Settings/SettingsServer.h"
 
-#include "Data/Servers.h"
+#include "Accounts/Servers.h"
 #include "Platform/Stores/SettingsStore.h"
 #include "Settings/Crypt.h"
 #include "Settings/ProtocolAccountAccess.h"

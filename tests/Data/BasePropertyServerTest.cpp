@@ -1,4 +1,4 @@
-#include "Data/Server/BasePropertyServer.h"
+#include "Accounts/BasePropertyServer.h"
 #include "MailModelTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Data/GarbageCollector.h"
+#include "Accounts/GarbageCollector.h"
 #include "MailModelTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Data/Attachments.h"
-#include "Data/Lines.h"
+#include "Mail/Attachments.h"
+#include "Mail/Lines.h"
 
 #include <gtest/gtest.h>
 

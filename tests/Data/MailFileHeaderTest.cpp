@@ -1,10 +1,10 @@
 // The start-up read of the cache files: the same mails, fields and refusals as
 // the whole read, with only the header deciphered.
-#include "Data/MailFile.h"
-#include "Data/MailFileHeader.h"
-#include "Data/MailFileName.h"
-#include "Data/MailStore.h"
-#include "Data/Servers.h"
+#include "Mail/MailFile.h"
+#include "Mail/MailFileHeader.h"
+#include "Mail/MailFileName.h"
+#include "Accounts/MailStore.h"
+#include "Accounts/Servers.h"
 #include "MailStoreTestSupport.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "Data/MailFile.h"
-#include "Data/MailFileName.h"
+#include "Mail/MailFile.h"
+#include "Mail/MailFileName.h"
 #include "Platform/BlowfishCipher.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Data/MailList.h"
+#include "Accounts/MailList.h"
 #include "MailModelTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Data/GarbageCollector.h"
-#include "Data/Servers.h"
+#include "Accounts/GarbageCollector.h"
+#include "Accounts/Servers.h"
 #include "MailModelTestSupport.h"
 #include "Platform/MainThreadReceiver.h"
 #include "RecordingListView.h"

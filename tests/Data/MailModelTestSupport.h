@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Data/Mail.h"
-#include "Data/MailCache.h"
-#include "Data/Server/BasePropertyServer.h"
+#include "Mail/Mail.h"
+#include "Mail/MailCache.h"
+#include "Accounts/BasePropertyServer.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "Data/MailStore.h"
-#include "Data/Mailparser.h"
-#include "Data/SaveBatch.h"
-#include "Data/Servers.h"
+#include "Accounts/MailStore.h"
+#include "Mail/Mailparser.h"
+#include "Mail/SaveBatch.h"
+#include "Accounts/Servers.h"
 #include "MailStoreTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Data/Mail.h"
-#include "Data/MailList.h"
-#include "Data/Server/BasePropertyServer.h"
+#include "Mail/Mail.h"
+#include "Accounts/MailList.h"
+#include "Accounts/BasePropertyServer.h"
 #include "Platform/ByteText.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "support/RawLines.h"
-#include "Data/Mail.h"
-#include "Data/MailList.h"
+#include "Mail/Mail.h"
+#include "Accounts/MailList.h"
 #include "MailModelTestSupport.h"
 #include "Platform/ByteText.h"
 #include "Settings/GlobalSettings.h"

@@ -1,6 +1,6 @@
 #include "MailparserTestSupport.h"
 
-#include "Data/MailCache.h"
+#include "Mail/MailCache.h"
 #include "Platform/DateTime.h"
 #include "Platform/RfcDate.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/Mail.h"
-#include "Data/Mailparser.h"
+#include "Mail/Mail.h"
+#include "Mail/Mailparser.h"
 #include "Platform/ByteText.h"
 
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "Data/PackedTexts.h"
+#include "Mail/PackedTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Data/ListViewServer.h"
+#include "Accounts/ListViewServer.h"
 
 #include <QCoreApplication>
 #include <QStringList>

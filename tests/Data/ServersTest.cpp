@@ -1,4 +1,4 @@
-#include "Data/Servers.h"
+#include "Accounts/Servers.h"
 #include "RecordingListView.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "About/AboutInfo.h"
 
-#include "Helper/StringHelper.h"
+#include "Platform/StringHelper.h"
 #include "Platform/SecurityCenter.h"
 
 #include "support/SystemFixtures.h"

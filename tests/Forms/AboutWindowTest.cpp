@@ -2,7 +2,7 @@
 #include "About/SymbolsWindowController.h"
 #include "About/TFormAbout.h"
 #include "About/TFormSymbols.h"
-#include "Helper/ShellExecutor.h"
+#include "Services/ShellExecutor.h"
 #include "Platform/Crash/StackTrace.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"

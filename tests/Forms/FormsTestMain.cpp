@@ -1,4 +1,4 @@
-#include "Helper/Threadhelper.h"
+#include "Platform/Threadhelper.h"
 
 #include <QApplication>
 

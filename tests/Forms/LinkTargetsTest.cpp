@@ -1,4 +1,4 @@
-#include "Platform/RichText/LinkTargets.h"
+#include "Forms/RichText/LinkTargets.h"
 
 #include <gtest/gtest.h>
 

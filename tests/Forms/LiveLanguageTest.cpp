@@ -1,8 +1,8 @@
 // A language chosen in the settings reaches every open window at once: the
 // tray menu, column headers, the preview's info line and tool bar, and every
 // caption the catalogue knows.
-#include "Data/Server/Pop3Server.h"
-#include "Data/Servers.h"
+#include "Accounts/Pop3Server.h"
+#include "Accounts/Servers.h"
 #include "Forms/Configuration/ConfigurationWindowController.h"
 #include "Forms/AddNewServer/TFormNew.h"
 #include "Forms/Configuration/TFormConfiguration.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Desktop/MelodyOutput.h"
-#include "Platform/Desktop/SoundPlayer.h"
+#include "Forms/Desktop/MelodyOutput.h"
+#include "Forms/Desktop/SoundPlayer.h"
 
 #include <QStringList>
 

@@ -3,8 +3,8 @@
 #include "Forms/Preview/controller/HTMLDecoder.h"
 #include "Forms/Preview/controller/PlainDecoder.h"
 #include "Platform/ByteText.h"
-#include "Platform/RichText/LinkTargets.h"
-#include "Platform/RichText/RtfReader.h"
+#include "Forms/RichText/LinkTargets.h"
+#include "Forms/RichText/RtfReader.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "WebTestSupport.h"
 
-#include "Helper/HttpRequestThread.h"
+#include "Services/HttpRequestThread.h"
 #include "Platform/Http/HttpSend.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"

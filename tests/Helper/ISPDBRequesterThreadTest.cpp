@@ -1,7 +1,7 @@
 #include "WebTestSupport.h"
 
-#include "Helper/ISPDBRequesterThread.h"
-#include "Helper/IspdbResult.h"
+#include "Services/ISPDBRequesterThread.h"
+#include "Services/IspdbResult.h"
 #include "Platform/MainThreadReceiver.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeServer.h"

@@ -1,4 +1,4 @@
-#include "Helper/InstanceController.h"
+#include "Services/InstanceController.h"
 #include "support/WaitFor.h"
 
 #include <QDir>

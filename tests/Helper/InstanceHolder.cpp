@@ -1,7 +1,7 @@
 // A program that runs as the single instance in the folder given as its first
 // argument and prints each command it receives; "--ignore-quit" keeps it
 // running when asked to quit. Exit code 3 when another copy holds the lock.
-#include "Helper/InstanceController.h"
+#include "Services/InstanceController.h"
 
 #include <QCoreApplication>
 

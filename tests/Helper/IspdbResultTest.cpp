@@ -1,4 +1,4 @@
-#include "Helper/IspdbResult.h"
+#include "Services/IspdbResult.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "Helper/MailAddress.h"
+#include "Mail/MailAddress.h"
 
 #include <gtest/gtest.h>
 

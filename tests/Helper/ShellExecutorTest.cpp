@@ -1,6 +1,6 @@
 #include "Forms/FormHooks.h"
-#include "Helper/ShellExecutor.h"
-#include "Helper/Threadhelper.h"
+#include "Services/ShellExecutor.h"
+#include "Platform/Threadhelper.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/UiHooks.h"
 #include "support/StandInElevator.h"

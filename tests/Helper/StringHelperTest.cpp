@@ -1,4 +1,4 @@
-#include "Helper/StringHelper.h"
+#include "Platform/StringHelper.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "Helper/Synchelper.h"
+#include "Platform/Synchelper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "WebTestSupport.h"
 
-#include "Helper/TestServerThread.h"
+#include "Services/TestServerThread.h"
 #include "Platform/MainThreadReceiver.h"
 #include "support/FakeServer.h"
 #include "support/TestPeers.h"

@@ -1,6 +1,6 @@
-#include "Helper/Threadhelper.h"
+#include "Platform/Threadhelper.h"
 
-#include "Helper/HttpRequestThread.h"
+#include "Services/HttpRequestThread.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Platform/ThreadNames.h"
 #include "support/SilentServer.h"

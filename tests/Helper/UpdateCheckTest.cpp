@@ -1,6 +1,6 @@
 #include "WebTestSupport.h"
 
-#include "Helper/UpdateCheck.h"
+#include "Services/UpdateCheck.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"

@@ -1,5 +1,5 @@
-#include "Helper/VersionConfig.h"
-#include "Helper/VersionInfo.h"
+#include "Services/VersionConfig.h"
+#include "Services/VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Helper/HttpRequestThread.h"
+#include "Services/HttpRequestThread.h"
 #include "Platform/AppPaths.h"
 #include "Platform/Http/HttpSend.h"
 #include "support/TestCertificates.h"

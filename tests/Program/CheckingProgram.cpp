@@ -1,9 +1,9 @@
 // The program itself, with every account's check started as soon as the
 // program runs and one setting changed but not yet saved; prints "checking"
 // with the number of checks started.
-#include "Data/Server/BaseServer.h"
-#include "Data/Servers.h"
-#include "Program.h"
+#include "Accounts/BaseServer.h"
+#include "Accounts/Servers.h"
+#include "Program/Program.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 

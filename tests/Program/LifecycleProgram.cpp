@@ -6,15 +6,15 @@
 // number of mails the account holds at that moment). With LIFECYCLE_PREVIEW set
 // it opens the preview window as its windows come up and tells, with the load's
 // end, how many mails the preview lists ("preview" and the number).
-#include "Data/MailList.h"
-#include "Data/Server/BaseServer.h"
-#include "Data/Servers.h"
+#include "Accounts/MailList.h"
+#include "Accounts/BaseServer.h"
+#include "Accounts/Servers.h"
 #include "Forms/Core/MainController.h"
 #include "Forms/Links/PreviewLinks.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Preview/TFormPreview.h"
-#include "Program.h"
+#include "Program/Program.h"
 #include "Settings/GlobalSettings.h"
 
 #include <QApplication>

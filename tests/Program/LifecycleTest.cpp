@@ -5,11 +5,11 @@
 // leaves no crash or sanitizer report, the settings file as it was and every
 // cached mail in place. LIFECYCLE_MOMENTS sets the moments per command (2
 // unless given: the whole binary then takes a few minutes under ASan).
-#include "Data/Mail.h"
-#include "Data/MailList.h"
-#include "Data/MailStore.h"
-#include "Data/Server/ImapServer.h"
-#include "Data/Servers.h"
+#include "Mail/Mail.h"
+#include "Accounts/MailList.h"
+#include "Accounts/MailStore.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Servers.h"
 #include "Platform/ByteText.h"
 #include "Platform/Crash/CrashReport.h"
 #include "Settings/GlobalSettings.h"

@@ -1,5 +1,5 @@
-#include "Data/Server/ImapServer.h"
-#include "Data/Servers.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Servers.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsBase.h"
 #include "support/SilentServer.h"

@@ -1,4 +1,4 @@
-#include "StartupSwitches.h"
+#include "Program/StartupSwitches.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The program is terminating from the first test on: the flag is one-way, so
 // these tests have a process of their own.
-#include "Data/Mail.h"
-#include "Data/Server/ImapServer.h"
+#include "Mail/Mail.h"
+#include "Accounts/ImapServer.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/ShellCore.h"
 #include "Platform/MainThreadReceiver.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Data/Server/BasePropertyServer.h"
+#include "Accounts/BasePropertyServer.h"
 #include "Settings/AccountAccess.h"
 #include "Settings/SettingsServer.h"
 

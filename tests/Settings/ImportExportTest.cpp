@@ -1,7 +1,7 @@
 #include "FakeAccounts.h"
 #include "UiHooksRecorder.h"
 
-#include "Data/Servers.h"
+#include "Accounts/Servers.h"
 #include "Platform/AppPaths.h"
 #include "Platform/Stores/RegistryStore.h"
 #include "Settings/GlobalSettings.h"

@@ -1,6 +1,6 @@
 #include "FakeAccounts.h"
 
-#include "Data/Servers.h"
+#include "Accounts/Servers.h"
 #include "Platform/Stores/MemIniFile.h"
 #include "Settings/Crypt.h"
 

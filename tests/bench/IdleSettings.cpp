@@ -1,8 +1,8 @@
 // Writes the settings of the idle benchmark into the hive under
 // $XDG_CONFIG_HOME: COUNT IMAP accounts on HOST:PORT with the given login,
 // checked every INTERVAL minutes. Usage: IdleSettings COUNT HOST PORT USER PASSWORD INTERVAL
-#include "Data/Server/ImapServer.h"
-#include "Data/Servers.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Servers.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsBase.h"
 

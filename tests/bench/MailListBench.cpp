@@ -14,10 +14,10 @@
 // floor's model) added over what the loaded mails already took.
 #include "OffscreenWindowBench.h"
 
-#include "Data/Mail.h"
-#include "Data/MailStore.h"
-#include "Data/Server/BasePropertyServer.h"
-#include "Data/Servers.h"
+#include "Mail/Mail.h"
+#include "Accounts/MailStore.h"
+#include "Accounts/BasePropertyServer.h"
+#include "Accounts/Servers.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/Preview/PreviewParts.h"
 #include "Forms/Preview/PreviewWindowController.h"

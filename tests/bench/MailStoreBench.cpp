@@ -14,13 +14,13 @@
 // Counters: peak_MB is the rise of the resident high-water mark during the
 // run above what was resident before it (reset per benchmark through
 // /proc/self/clear_refs); held_MB the heap the loaded mails keep.
-#include "Data/CacheFiles.h"
-#include "Data/Mail.h"
-#include "Data/MailFile.h"
-#include "Data/MailList.h"
-#include "Data/MailStore.h"
-#include "Data/Server/BasePropertyServer.h"
-#include "Data/Servers.h"
+#include "Mail/CacheFiles.h"
+#include "Mail/Mail.h"
+#include "Mail/MailFile.h"
+#include "Accounts/MailList.h"
+#include "Accounts/MailStore.h"
+#include "Accounts/BasePropertyServer.h"
+#include "Accounts/Servers.h"
 #include "Platform/ByteText.h"
 #include "support/CacheTree.h"
 

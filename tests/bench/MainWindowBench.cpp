@@ -3,8 +3,8 @@
 // (a countdown cell per row, the rows whose status changed) and the painting.
 #include "OffscreenWindowBench.h"
 
-#include "Data/Server/Pop3Server.h"
-#include "Data/Servers.h"
+#include "Accounts/Pop3Server.h"
+#include "Accounts/Servers.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/MainWindow/MainWindowController.h"
 #include "Forms/MainWindow/TFormVelmorant.h"

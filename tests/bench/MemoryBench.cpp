@@ -12,11 +12,11 @@
 //   rss_bytes_per_mail   the rise of the resident memory after the load, with
 //                        the heap's free pages given back (malloc_trim)
 //   object_bytes         sizeof(Mail), the part of it inside the object itself
-#include "Data/Mail.h"
-#include "Data/MailList.h"
-#include "Data/MailStore.h"
-#include "Data/Server/BasePropertyServer.h"
-#include "Data/Servers.h"
+#include "Mail/Mail.h"
+#include "Accounts/MailList.h"
+#include "Accounts/MailStore.h"
+#include "Accounts/BasePropertyServer.h"
+#include "Accounts/Servers.h"
 #include "support/CacheTree.h"
 
 #include <benchmark/benchmark.h>

@@ -4,16 +4,16 @@
 // 100 new mails in 5 accounts; and the memory the notification window holds
 // with 1,000 listed mails, one new mail in each of 1,000 accounts (glibc
 // mallinfo2, accounts made before the measurement).
-#include "Data/Mail.h"
-#include "Data/Server/ImapServer.h"
-#include "Data/Servers.h"
+#include "Mail/Mail.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Servers.h"
 #include "Forms/Core/MainController.h"
 #include "Forms/MessageDispatcher.h"
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Notify/TFormNotify.h"
 #include "support/FakeLinks.h"
-#include "Platform/Desktop/BalloonService.h"
-#include "Platform/Desktop/MelodyOutput.h"
+#include "Forms/Desktop/BalloonService.h"
+#include "Forms/Desktop/MelodyOutput.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"

@@ -9,8 +9,8 @@
 // resident memory rises above the input while every message is parsed once.
 #include <gmime/gmime.h> // before Qt: GLib names a field "signals"
 
-#include "Data/Mail.h"
-#include "Data/Mailparser.h"
+#include "Mail/Mail.h"
+#include "Mail/Mailparser.h"
 
 #include <benchmark/benchmark.h>
 

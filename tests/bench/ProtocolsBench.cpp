@@ -15,10 +15,10 @@
 // (each account stores its own copy of them), from the first start to the last
 // account's end, when every mail is stored; ImaplibAccounts fetches the same
 // with imaplib on 8 threads. peak_MB is the process's peak resident memory.
-#include "Data/Mail.h"
-#include "Data/MailStore.h"
-#include "Data/Server/ImapServer.h"
-#include "Data/Server/Pop3Server.h"
+#include "Mail/Mail.h"
+#include "Accounts/MailStore.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Pop3Server.h"
 #include "Platform/AppPaths.h"
 #include "Platform/HeapArenas.h"
 #include "Settings/GlobalSettings.h"

@@ -5,7 +5,7 @@
 // as the view does before it paints. Memory: the heap bytes the 1,000 finished
 // documents hold (glibc mallinfo2, documents kept alive until measured).
 #include "Forms/Preview/controller/HTMLDecoder.h"
-#include "Platform/RichText/RtfReader.h"
+#include "Forms/RichText/RtfReader.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -3,10 +3,10 @@
 // accounts have loaded their cached mails ("loaded MAILS MS"), and two seconds
 // later the heap's state ("heap IN_USE_KB FREE_KB MAPPED_KB", mallinfo2 over all
 // arenas; free is what the heap holds without using it).
-#include "Data/MailList.h"
-#include "Data/Server/BasePropertyServer.h"
-#include "Data/Servers.h"
-#include "Program.h"
+#include "Accounts/MailList.h"
+#include "Accounts/BasePropertyServer.h"
+#include "Accounts/Servers.h"
+#include "Program/Program.h"
 #include "Settings/GlobalSettings.h"
 
 #include <QCoreApplication>

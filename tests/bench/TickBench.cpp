@@ -1,7 +1,7 @@
 // The cost of one tick of the application core with 20 accounts between
 // checks: what the program spends every second while it waits.
-#include "Data/Server/Pop3Server.h"
-#include "Data/Servers.h"
+#include "Accounts/Pop3Server.h"
+#include "Accounts/Servers.h"
 #include "Forms/Core/MainController.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsBase.h"

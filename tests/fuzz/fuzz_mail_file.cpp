@@ -1,6 +1,6 @@
 // Mail cache files: any bytes read without harm, and a file that reads as
 // sound holds what the writer makes of its content again.
-#include "Data/MailFile.h"
+#include "Mail/MailFile.h"
 
 #include <cstddef>
 #include <cstdint>

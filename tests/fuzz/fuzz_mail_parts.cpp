@@ -1,6 +1,6 @@
 // Hostile header text through the mail model's own parsing: line splitting,
 // line ranges, part records and relay addresses.
-#include "Data/Mail.h"
+#include "Mail/Mail.h"
 #include "Platform/ByteText.h"
 
 #include <cstddef>

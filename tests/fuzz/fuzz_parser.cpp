@@ -1,7 +1,7 @@
 // Hostile messages through the message parser, and hostile dates through the
 // date decoder it calls.
-#include "Data/Mail.h"
-#include "Data/Mailparser.h"
+#include "Mail/Mail.h"
+#include "Mail/Mailparser.h"
 #include "Platform/ByteText.h"
 #include "Platform/DateTime.h"
 #include "Platform/RfcDate.h"

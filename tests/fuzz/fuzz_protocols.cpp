@@ -3,10 +3,10 @@
 // the client and its options; the rest is everything the server sends. The
 // clients talk to memory instead of a socket: commands are dropped, replies
 // come from the input, and running out of input is a time-out.
-#include "Data/Server/ImapFetchLine.h"
-#include "Data/Server/ImapSend.h"
-#include "Data/Server/Pop3Send.h"
-#include "Data/Server/ProtocolError.h"
+#include "Accounts/ImapFetchLine.h"
+#include "Accounts/ImapSend.h"
+#include "Accounts/Pop3Send.h"
+#include "Accounts/ProtocolError.h"
 #include "Platform/Network/SocketError.h"
 
 #include <cerrno>

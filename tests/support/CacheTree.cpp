@@ -1,11 +1,11 @@
 #include "support/CacheTree.h"
 
-#include "Data/CacheFiles.h"
-#include "Data/Mail.h"
-#include "Data/MailList.h"
-#include "Data/MailStore.h"
-#include "Data/Server/ImapServer.h"
-#include "Data/Servers.h"
+#include "Mail/CacheFiles.h"
+#include "Mail/Mail.h"
+#include "Accounts/MailList.h"
+#include "Accounts/MailStore.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Servers.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsBase.h"
 

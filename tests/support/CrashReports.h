@@ -30,6 +30,6 @@ int reportCount(const QString &reportText);
 // The backtrace line naming the function, or an empty text.
 QString frameNaming(const QString &report, const QString &function);
 // Whether a backtrace line of the module (as in "[velmorant]") gives a source
-// file and a line in it, as in "(../../src/Program.cpp:212)": only the module's
+// file and a line in it, as in "(../../src/Program/Program.cpp:212)": only the module's
 // debug information knows those.
 bool hasModuleFrameWithSourceLine(const QString &report, const QString &module);

@@ -13,9 +13,9 @@
 // Passwords come from the environment (ALICE_PASS, BOB_PASS, CAROL_PASS), and
 // the wizard's server from SCREENSHOT_IMAPS, as scripts/screenshots hands them
 // over from the test peers.
-#include "Data/Servers.h"
-#include "Data/Server/ImapServer.h"
-#include "Data/Server/Pop3Server.h"
+#include "Accounts/Servers.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Pop3Server.h"
 #include "Forms/AddNewServer/TFormNew.h"
 #include "Forms/Configuration/TFormConfiguration.h"
 #include "Forms/EditServer/TFormEdit.h"
@@ -28,10 +28,10 @@
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/Links/MainWindowLinks.h"
 #include "Forms/Links/PreviewLinks.h"
-#include "Program.h"
+#include "Program/Program.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
-#include "StartupSwitches.h"
+#include "Program/StartupSwitches.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "Forms/Base/BaseController.h"
 #include "Forms/Links/Linked.h"
-#include "Helper/IspdbResult.h"
+#include "Services/IspdbResult.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "Forms/Base/TBaseForm.h"
 #include "Forms/Pictures/Pictures.h"
-#include "Helper/VersionInfo.h"
+#include "Services/VersionInfo.h"
 
 #include <QLabel>
 #include <QPixmap>

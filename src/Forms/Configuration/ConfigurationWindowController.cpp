@@ -1,7 +1,7 @@
 #include "Forms/Configuration/ConfigurationWindowController.h"
 
-#include "Data/Server/BaseServer.h"
-#include "Data/Servers.h"
+#include "Accounts/BaseServer.h"
+#include "Accounts/Servers.h"
 #include "Forms/Links/DesktopDialogs.h"
 #include "Forms/Configuration/LanguageList.h"
 #include "Forms/Configuration/TFormConfiguration.h"

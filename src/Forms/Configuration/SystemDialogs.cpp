@@ -1,7 +1,7 @@
 #include "Forms/Configuration/SystemDialogs.h"
 
-#include "Helper/ShellExecutor.h"
-#include "Platform/Desktop/SoundEffectPlayer.h"
+#include "Services/ShellExecutor.h"
+#include "Forms/Desktop/SoundEffectPlayer.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

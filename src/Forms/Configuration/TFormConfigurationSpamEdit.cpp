@@ -1,6 +1,6 @@
 #include "Forms/Configuration/TFormConfigurationSpamEdit.h"
 
-#include "Data/Server/SpamScanner.h"
+#include "Accounts/SpamScanner.h"
 #include "Forms/Configuration/ConfigurationValues.h"
 #include "Forms/Base/TBaseForm.h"
 #include "Forms/MessageBox/MessageController.h"

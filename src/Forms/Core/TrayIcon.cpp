@@ -6,8 +6,8 @@
 #include "Forms/Links/PreviewLinks.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Forms/Sections.h"
-#include "Platform/Desktop/BalloonService.h"
-#include "Platform/Desktop/StatusNotifierHost.h"
+#include "Forms/Desktop/BalloonService.h"
+#include "Forms/Desktop/StatusNotifierHost.h"
 #include "Settings/SettingsCommon.h"
 
 #include <QMenu>

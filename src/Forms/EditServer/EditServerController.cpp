@@ -1,7 +1,7 @@
 #include "Forms/EditServer/EditServerController.h"
 
-#include "Data/Server/ImapServer.h"
-#include "Data/Server/Pop3Server.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Pop3Server.h"
 #include "Forms/Links/DesktopDialogs.h"
 #include "Forms/EditServer/TFormEdit.h"
 #include "Forms/Links/CoreLinks.h"

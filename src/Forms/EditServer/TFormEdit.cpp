@@ -1,6 +1,6 @@
 #include "Forms/EditServer/TFormEdit.h"
 
-#include "Data/Server/BasePropertyServer.h"
+#include "Accounts/BasePropertyServer.h"
 #include "Encoding/Encoding.h"
 #include "Forms/ColorRef.h"
 #include "Forms/Pictures/Pictures.h"

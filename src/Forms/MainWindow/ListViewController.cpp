@@ -1,10 +1,10 @@
 #include "Forms/MainWindow/ListViewController.h"
 
-#include "Data/Server/BasePropertyServer.h"
-#include "Data/Servers.h"
+#include "Accounts/BasePropertyServer.h"
+#include "Accounts/Servers.h"
 #include "Forms/ColorRef.h"
 #include "Forms/ListView/OwnerDataListView.h"
-#include "Helper/StringHelper.h"
+#include "Platform/StringHelper.h"
 #include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/ProgramDates.h"

@@ -1,7 +1,7 @@
 #include "Forms/MainWindow/Listviewitems.h"
 
-#include "Data/Server/BaseServer.h"
-#include "Data/Servers.h"
+#include "Accounts/BaseServer.h"
+#include "Accounts/Servers.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/TextFormat.h"
 #include "Settings/GlobalSettings.h"

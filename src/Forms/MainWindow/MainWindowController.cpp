@@ -1,9 +1,9 @@
 #include "Forms/MainWindow/MainWindowController.h"
 
-#include "Data/GarbageCollector.h"
-#include "Data/MailStore.h"
-#include "Data/Server/BaseServer.h"
-#include "Data/Servers.h"
+#include "Accounts/GarbageCollector.h"
+#include "Accounts/MailStore.h"
+#include "Accounts/BaseServer.h"
+#include "Accounts/Servers.h"
 #include "Forms/MainWindow/AccountListMirror.h"
 #include "Forms/MainWindow/AccountListView.h"
 #include "Forms/MainWindow/TFormVelmorant.h"

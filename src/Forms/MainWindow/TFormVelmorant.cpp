@@ -1,6 +1,6 @@
 #include "Forms/MainWindow/TFormVelmorant.h"
 
-#include "Data/Server/BasePropertyServer.h"
+#include "Accounts/BasePropertyServer.h"
 #include "Forms/Base/VersionHeader.h"
 #include "Forms/MainWindow/AccountListView.h"
 #include "Forms/MainWindow/ListViewController.h"

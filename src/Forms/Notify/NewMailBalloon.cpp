@@ -1,9 +1,9 @@
 #include "Forms/Notify/NewMailBalloon.h"
 
-#include "Data/Mail.h"
-#include "Data/Server/BasePropertyServer.h"
+#include "Mail/Mail.h"
+#include "Accounts/BasePropertyServer.h"
 #include "Forms/Preview/Mailformatter.h"
-#include "Platform/Desktop/BalloonText.h"
+#include "Forms/Desktop/BalloonText.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/TextFormat.h"
 #include "Settings/GlobalSettings.h"

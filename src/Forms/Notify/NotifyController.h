@@ -3,8 +3,8 @@
 #include "Forms/Base/BaseController.h"
 #include "Forms/Links/Linked.h"
 #include "Forms/Links/NotifyLinks.h"
-#include "Platform/Desktop/KeyboardLed.h"
-#include "Platform/Desktop/MelodyOutput.h"
+#include "Forms/Desktop/KeyboardLed.h"
+#include "Forms/Desktop/MelodyOutput.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #include "Forms/Password/PasswordWindowController.h"
 
-#include "Data/Server/BaseServer.h"
-#include "Data/Servers.h"
+#include "Accounts/BaseServer.h"
+#include "Accounts/Servers.h"
 #include "Forms/Password/TFormPassword.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsBase.h"

@@ -1,6 +1,6 @@
 #include "Mailformatter.h"
 
-#include "Helper/MailAddress.h"
+#include "Mail/MailAddress.h"
 #include "Sections.h"
 #include "Settings/SettingsDetail.h"
 

@@ -1,7 +1,7 @@
 #include "MessageBrowser.h"
 
-#include "Platform/RichText/LinkTargets.h"
-#include "Platform/RichText/RtfReader.h"
+#include "Forms/RichText/LinkTargets.h"
+#include "Forms/RichText/RtfReader.h"
 
 #include <QTextDocument>
 

@@ -1,9 +1,9 @@
 // The preview window's commands and the wiring of its form.
 #include "Forms/Preview/PreviewWindowController.h"
 
-#include "Data/Mail.h"
-#include "Data/Server/BaseServer.h"
-#include "Data/Servers.h"
+#include "Mail/Mail.h"
+#include "Accounts/BaseServer.h"
+#include "Accounts/Servers.h"
 #include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/SharedActionLinks.h"
 #include "Forms/Links/ToolbarLinks.h"

@@ -1,7 +1,7 @@
 #include "PreviewWindowController.h"
 
-#include "Data/Server/BaseServer.h"
-#include "Data/Servers.h"
+#include "Accounts/BaseServer.h"
+#include "Accounts/Servers.h"
 #include "Forms/Links/CoreLinks.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/Preview/DeleteMails/DeleteMailsController.h"
@@ -10,7 +10,7 @@
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/Sections.h"
 #include "Forms/Links/MainWindowLinks.h"
-#include "Helper/StringHelper.h"
+#include "Platform/StringHelper.h"
 #include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/ProgramDates.h"

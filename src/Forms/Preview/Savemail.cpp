@@ -1,6 +1,6 @@
 #include "Savemail.h"
 
-#include "Data/Mail.h"
+#include "Mail/Mail.h"
 #include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
 

@@ -1,6 +1,6 @@
 #include "Forms/QueryLog/QueryLogWindowController.h"
 
-#include "Data/Server/BaseServer.h"
+#include "Accounts/BaseServer.h"
 #include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/MainWindowLinks.h"
 #include "Forms/Links/PreviewLinks.h"

@@ -1,7 +1,7 @@
 #include "Forms/UpdateCheck/UpdateCheckStarter.h"
 
 #include "Forms/Sections.h"
-#include "Helper/UpdateCheck.h"
+#include "Services/UpdateCheck.h"
 
 void UpdateCheckStarter::runUpdateCheck(bool manual, std::function<void(const QString &text, int code)> finished)
 {

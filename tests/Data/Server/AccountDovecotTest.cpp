@@ -3,8 +3,8 @@
 #include "AccountTestSupport.h"
 #include "PeerMailbox.h"
 
-#include "Data/Server/ImapServer.h"
-#include "Data/Server/Pop3Server.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Pop3Server.h"
 #include "Platform/ByteText.h"
 #include "Platform/DateTime.h"
 

@@ -1,8 +1,8 @@
 // POP3 and IMAP accounts against scripted servers: what Dovecot will not do.
 #include "AccountTestSupport.h"
 
-#include "Data/Server/ImapServer.h"
-#include "Data/Server/Pop3Server.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Pop3Server.h"
 #include "support/FakeServer.h"
 
 using namespace std::chrono_literals;

@@ -2,12 +2,12 @@
 
 #include "ClientSetup.h"
 
-#include "Data/Mail.h"
-#include "Data/MailList.h"
-#include "Data/MailStore.h"
-#include "Data/Server/BaseServer.h"
-#include "Data/Server/ConnectingServerCounter.h"
-#include "Data/Server/QueryThread.h"
+#include "Mail/Mail.h"
+#include "Accounts/MailList.h"
+#include "Accounts/MailStore.h"
+#include "Accounts/BaseServer.h"
+#include "Accounts/ConnectingServerCounter.h"
+#include "Accounts/QueryThread.h"
 #include "Platform/AppPaths.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"

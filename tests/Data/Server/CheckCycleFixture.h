@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Data/MailModelTestSupport.h"
-#include "Data/Server/BaseServer.h"
-#include "Data/Server/ConnectingServerCounter.h"
-#include "Data/Server/QueryThread.h"
+#include "Accounts/BaseServer.h"
+#include "Accounts/ConnectingServerCounter.h"
+#include "Accounts/QueryThread.h"
 #include "ScriptedServer.h"
 #include "Settings/GlobalSettings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Data/Server/SynaClient.h"
+#include "Accounts/SynaClient.h"
 #include "support/FakeServer.h"
 #include "support/TestPeers.h"
 

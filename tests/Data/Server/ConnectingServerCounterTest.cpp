@@ -1,4 +1,4 @@
-#include "Data/Server/ConnectingServerCounter.h"
+#include "Accounts/ConnectingServerCounter.h"
 
 #include "Settings/GlobalSettings.h"
 #include "support/Eventually.h"

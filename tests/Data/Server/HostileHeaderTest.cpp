@@ -2,9 +2,9 @@
 // and the memory it needs to get there.
 #include "AccountTestSupport.h"
 
-#include "Data/Server/HeaderCap.h"
-#include "Data/Server/ImapServer.h"
-#include "Data/Server/Pop3Server.h"
+#include "Accounts/HeaderCap.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Pop3Server.h"
 #include "support/FakeServer.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // the cache's look-ups.
 #include "ClientSetup.h"
 
-#include "Data/Server/ImapCache.h"
-#include "Data/Server/ImapFetchLine.h"
+#include "Accounts/ImapCache.h"
+#include "Accounts/ImapFetchLine.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "ClientSetup.h"
 #include "PeerMailbox.h"
 
-#include "Data/Server/ImapSend.h"
+#include "Accounts/ImapSend.h"
 #include "Platform/ByteText.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The IMAP client against scripted servers: what Dovecot will not do.
 #include "ClientSetup.h"
 
-#include "Data/Server/ImapSend.h"
-#include "Data/Server/ProtocolError.h"
+#include "Accounts/ImapSend.h"
+#include "Accounts/ProtocolError.h"
 #include "Platform/ByteText.h"
 #include "Platform/Network/SocketError.h"
 #include "support/FakeServer.h"

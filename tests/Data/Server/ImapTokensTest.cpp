@@ -1,7 +1,7 @@
 // Reading IMAP responses item by item.
 #include "ClientSetup.h"
 
-#include "Data/Server/ImapTokens.h"
+#include "Accounts/ImapTokens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Data/Server/SynaBaseServer.h"
+#include "Accounts/SynaBaseServer.h"
 #include "Platform/Network/ProtocolClient.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 #include "ClientSetup.h"
 #include "PeerMailbox.h"
 
-#include "Data/Server/Pop3Send.h"
+#include "Accounts/Pop3Send.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The POP3 client against scripted servers: what Dovecot will not do.
 #include "ClientSetup.h"
 
-#include "Data/Server/Pop3Send.h"
-#include "Data/Server/ProtocolError.h"
+#include "Accounts/Pop3Send.h"
+#include "Accounts/ProtocolError.h"
 #include "Platform/Network/SocketError.h"
 #include "support/FakeServer.h"
 

@@ -1,4 +1,4 @@
-#include "Data/Server/QueryThread.h"
+#include "Accounts/QueryThread.h"
 #include "Platform/ThreadRegistry.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Data/Server/Queue.h"
-#include "Data/Server/RingList.h"
+#include "Accounts/Queue.h"
+#include "Accounts/RingList.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // fill the memory nor keep a check alive by trickling.
 #include "ClientSetup.h"
 
-#include "Data/Server/ImapSend.h"
-#include "Data/Server/Pop3Send.h"
-#include "Data/Server/ProtocolError.h"
+#include "Accounts/ImapSend.h"
+#include "Accounts/Pop3Send.h"
+#include "Accounts/ProtocolError.h"
 #include "Platform/Network/SocketError.h"
 #include "support/FakeServer.h"
 

@@ -2,7 +2,7 @@
 
 #include "support/RawLines.h"
 
-#include "Data/Mail.h"
+#include "Mail/Mail.h"
 #include "Platform/Network/SocketError.h"
 
 #include <algorithm>

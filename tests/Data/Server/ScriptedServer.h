@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Data/Server/BaseServer.h"
+#include "Accounts/BaseServer.h"
 
 #include <QList>
 #include <QMap>

@@ -1,7 +1,7 @@
 #include "Data/MailModelTestSupport.h"
 #include "MiniImapAccount.h"
 
-#include "Data/Server/ServerException.h"
+#include "Accounts/ServerException.h"
 #include "Platform/AppPaths.h"
 #include "Platform/Network/BlockSocket.h"
 #include "Platform/Network/SocketError.h"

@@ -1,8 +1,8 @@
 #include "WizardFixture.h"
 
-#include "Data/Server/ImapServer.h"
-#include "Data/Server/Pop3Server.h"
-#include "Data/Servers.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Pop3Server.h"
+#include "Accounts/Servers.h"
 #include "Forms/ColorRef.h"
 #include "Forms/Theme/DarkTheme.h"
 #include "Settings/SettingsBase.h"

@@ -4,7 +4,7 @@
 #include "Forms/AddNewServer/TFormNew.h"
 #include "Forms/MessageBox/TFormMessageDialog.h"
 #include "support/FakeLinks.h"
-#include "Helper/ISPDBRequesterThread.h"
+#include "Services/ISPDBRequesterThread.h"
 #include "Platform/AppPaths.h"
 #include "Platform/Http/HttpSend.h"
 #include "Platform/MainThreadReceiver.h"

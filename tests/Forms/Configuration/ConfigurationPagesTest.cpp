@@ -5,7 +5,7 @@
 
 #include "Forms/Configuration/HotKeyEdit.h"
 #include "Forms/Core/MainController.h"
-#include "Platform/Desktop/HotKeyService.h"
+#include "Forms/Desktop/HotKeyService.h"
 #include "support/FakeLinks.h"
 
 #include <QCheckBox>

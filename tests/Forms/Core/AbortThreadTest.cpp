@@ -4,8 +4,8 @@
 // windows) rather than a QApplication, so also under ThreadSanitizer.
 #include "CoreFixture.h"
 
-#include "Data/GarbageCollector.h"
-#include "Data/MainThreadCall.h"
+#include "Accounts/GarbageCollector.h"
+#include "Platform/MainThreadCall.h"
 #include "Platform/MainThreadReceiver.h"
 #include "support/WaitFor.h"
 

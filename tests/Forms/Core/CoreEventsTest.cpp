@@ -4,8 +4,8 @@
 #include "Forms/NewMailRecorders.h"
 #include "Forms/Password/PasswordWindowController.h"
 #include "Forms/Password/TFormPassword.h"
-#include "Platform/Desktop/FullScreenProbe.h"
-#include "Platform/Desktop/HotKeyService.h"
+#include "Forms/Desktop/FullScreenProbe.h"
+#include "Forms/Desktop/HotKeyService.h"
 #include "Settings/SettingsBase.h"
 #include "support/WaitFor.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Data/Server/Pop3Server.h"
-#include "Data/Servers.h"
+#include "Accounts/Pop3Server.h"
+#include "Accounts/Servers.h"
 #include "Forms/Core/MainController.h"
 #include "Platform/DateTime.h"
 #include "Settings/GlobalSettings.h"

@@ -3,12 +3,12 @@
 // core after the hidden window's message.
 #include "X11Client.h"
 
-#include "Data/Server/Pop3Server.h"
-#include "Data/Servers.h"
+#include "Accounts/Pop3Server.h"
+#include "Accounts/Servers.h"
 #include "Forms/Core/MainController.h"
 #include "Forms/MessageDispatcher.h"
-#include "Platform/Desktop/HotKeyWord.h"
-#include "Platform/Desktop/X11HotKeys.h"
+#include "Forms/Desktop/HotKeyWord.h"
+#include "Forms/Desktop/X11HotKeys.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"

@@ -5,7 +5,7 @@
 #include "Forms/Core/MainController.h"
 #include "Forms/Core/TrayIcon.h"
 #include "Forms/Core/TrayMenu.h"
-#include "Platform/Desktop/DBusBalloons.h"
+#include "Forms/Desktop/DBusBalloons.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"

@@ -3,8 +3,8 @@
 #include "../NamedChild.h"
 
 #include "../../Data/MailModelTestSupport.h"
-#include "Data/GarbageCollector.h"
-#include "Data/Mailparser.h"
+#include "Accounts/GarbageCollector.h"
+#include "Mail/Mailparser.h"
 #include "Forms/Preview/DeleteMails/DeleteMailsController.h"
 #include "Forms/Preview/DeleteMails/TFormDeleteMails.h"
 #include "Forms/Preview/PreviewWindowController.h"

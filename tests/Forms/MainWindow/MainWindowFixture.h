@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Data/Mail.h"
+#include "Mail/Mail.h"
 #include "Forms/NamedChild.h"
 #include "Forms/ScriptedPresenter.h"
-#include "Data/Server/Pop3Server.h"
-#include "Data/Servers.h"
+#include "Accounts/Pop3Server.h"
+#include "Accounts/Servers.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/MainWindow/MainWindowController.h"
 #include "Forms/MainWindow/TFormVelmorant.h"

@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
 #include "../ToolbarButtons.h"
 
-#include "Data/GarbageCollector.h"
+#include "Accounts/GarbageCollector.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/FileChooser.h"
 #include "Forms/FormHooks.h"

@@ -3,7 +3,7 @@
 #include "Forms/Notify/NewMailBalloon.h"
 #include "Forms/Sections.h"
 #include "Settings/SettingsDetail.h"
-#include "Platform/Desktop/MelodyTones.h"
+#include "Forms/Desktop/MelodyTones.h"
 
 namespace {
 

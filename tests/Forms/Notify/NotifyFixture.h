@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Data/Mail.h"
-#include "Data/Server/ImapServer.h"
-#include "Data/Servers.h"
+#include "Mail/Mail.h"
+#include "Accounts/ImapServer.h"
+#include "Accounts/Servers.h"
 #include "Forms/Notify/NotifyController.h"
 #include "Forms/Notify/TFormNotify.h"
 #include "Forms/NewMailRecorders.h"
 #include "support/FakeLinks.h"
-#include "Platform/Desktop/KeyboardLed.h"
+#include "Forms/Desktop/KeyboardLed.h"
 #include "Settings/GlobalSettings.h"
 #include "support/FakeLinks.h"
 

@@ -1,4 +1,4 @@
-#include "Data/Mail.h"
+#include "Mail/Mail.h"
 #include "Preview/controller/MailArray.h"
 #include "Sections.h"
 #include "Settings/GlobalSettings.h"

@@ -1,6 +1,6 @@
 #include "PreviewListFixture.h"
 
-#include "Data/Attachments.h"
+#include "Mail/Attachments.h"
 #include "Platform/DateTime.h"
 
 #include <QApplication>

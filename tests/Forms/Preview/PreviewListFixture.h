@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Data/GarbageCollector.h"
-#include "Data/Mail.h"
-#include "Data/MailCache.h"
-#include "Data/Server/Pop3Server.h"
-#include "Data/Servers.h"
+#include "Accounts/GarbageCollector.h"
+#include "Mail/Mail.h"
+#include "Mail/MailCache.h"
+#include "Accounts/Pop3Server.h"
+#include "Accounts/Servers.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/Preview/PreviewParts.h"
 #include "Forms/Preview/controller/ComboBoxController.h"

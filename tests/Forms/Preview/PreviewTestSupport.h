@@ -2,8 +2,8 @@
 
 #include "support/RawLines.h"
 #include "../../Data/MailModelTestSupport.h"
-#include "Data/GarbageCollector.h"
-#include "Data/Mailparser.h"
+#include "Accounts/GarbageCollector.h"
+#include "Mail/Mailparser.h"
 #include "Forms/Preview/MessageBrowser.h"
 #include "Forms/Preview/controller/PreviewController.h"
 #include "Platform/MainThreadReceiver.h"

@@ -1,7 +1,7 @@
 #include "Forms/FormHooks.h"
 #include "Forms/MessageBox/TFormMessageDialog.h"
 #include "Forms/UpdateCheck/UpdateCheckStarter.h"
-#include "Helper/UpdateCheck.h"
+#include "Services/UpdateCheck.h"
 #include "Platform/Http/HttpSend.h"
 #include "Platform/MainThreadReceiver.h"
 #include "Settings/GlobalSettings.h"

@@ -2,7 +2,7 @@
 // for the crash report tests: crash_child <case> <program folder> <data folder>.
 #include "Platform/Crash/CrashReport.h"
 #include "Platform/Crash/FreezeWatchdog.h"
-#include "Helper/Threadhelper.h"
+#include "Platform/Threadhelper.h"
 #include "Platform/ThreadNames.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "Data/Server/ServerException.h"
+#include "Accounts/ServerException.h"
 #include "Platform/Crash/SignalSafeText.h"
 #include "Platform/Crash/StackTrace.h"
 #include "Platform/Crash/SymbolLookup.h"

@@ -1,7 +1,7 @@
 #include "FakeNotificationServer.h"
 #include "WaitUntil.h"
 
-#include "Platform/Desktop/DBusBalloons.h"
+#include "Forms/Desktop/DBusBalloons.h"
 
 #include <QDBusArgument>
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "Platform/Desktop/BalloonText.h"
-#include "Platform/Desktop/HotKeyWord.h"
+#include "Forms/Desktop/BalloonText.h"
+#include "Forms/Desktop/HotKeyWord.h"
 
 #include <gtest/gtest.h>
 

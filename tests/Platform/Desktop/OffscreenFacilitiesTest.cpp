@@ -1,8 +1,8 @@
-#include "Platform/Desktop/HotKeyWord.h"
-#include "Platform/Desktop/SoundEffectPlayer.h"
-#include "Platform/Desktop/X11FullScreenProbe.h"
-#include "Platform/Desktop/X11HotKeys.h"
-#include "Platform/Desktop/X11KeyboardLed.h"
+#include "Forms/Desktop/HotKeyWord.h"
+#include "Forms/Desktop/SoundEffectPlayer.h"
+#include "Forms/Desktop/X11FullScreenProbe.h"
+#include "Forms/Desktop/X11HotKeys.h"
+#include "Forms/Desktop/X11KeyboardLed.h"
 
 #include <QTemporaryDir>
 

@@ -1,5 +1,5 @@
-#include "Platform/Desktop/MelodyTones.h"
-#include "Platform/Desktop/SpeakerMelody.h"
+#include "Forms/Desktop/MelodyTones.h"
+#include "Forms/Desktop/SpeakerMelody.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Whether a StatusNotifierItem host is there, answered by a watcher of the
 // test's own on the private session bus.
-#include "Platform/Desktop/StatusNotifierHost.h"
+#include "Forms/Desktop/StatusNotifierHost.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,7 +1,7 @@
 #include "X11Client.h"
 
-#include "Platform/Desktop/X11FullScreenProbe.h"
-#include "Platform/Desktop/X11KeyboardLed.h"
+#include "Forms/Desktop/X11FullScreenProbe.h"
+#include "Forms/Desktop/X11KeyboardLed.h"
 
 #include <gtest/gtest.h>
 

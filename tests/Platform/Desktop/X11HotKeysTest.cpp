@@ -1,8 +1,8 @@
 #include "WaitUntil.h"
 #include "X11Client.h"
 
-#include "Platform/Desktop/HotKeyWord.h"
-#include "Platform/Desktop/X11HotKeys.h"
+#include "Forms/Desktop/HotKeyWord.h"
+#include "Forms/Desktop/X11HotKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Platform/Texts/Catalogues.h"
 #include "Platform/Texts/Gettext.h"
-#include "Data/Server/ServerTexts.h"
+#include "Accounts/ServerTexts.h"
 #include "Settings/LanguageSelection.h"
 #include "Settings/SettingsTexts.h"
 

@@ -1,7 +1,7 @@
 #include "Forms/Preview/DeleteMails/DeleteMailsController.h"
 
-#include "Data/Mail.h"
-#include "Data/Server/BasePropertyServer.h"
+#include "Mail/Mail.h"
+#include "Accounts/BasePropertyServer.h"
 #include "Forms/ListView/OwnerDataListView.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Preview/DeleteMails/TFormDeleteMails.h"

@@ -1,6 +1,6 @@
 #include "Forms/Preview/controller/ComboBoxController.h"
 
-#include "Data/Servers.h"
+#include "Accounts/Servers.h"
 #include "Forms/Base/TBaseForm.h"
 #include "Forms/ColorRef.h"
 #include "Forms/ListView/BaseListViewController.h"

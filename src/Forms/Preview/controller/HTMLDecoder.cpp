@@ -1,7 +1,7 @@
 #include "HTMLDecoder.h"
 
 #include "CharacterReferences.h"
-#include "Helper/StringHelper.h"
+#include "Platform/StringHelper.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "MailArray.h"
 
-#include "Data/Mail.h"
-#include "Helper/Synchelper.h"
+#include "Mail/Mail.h"
+#include "Platform/Synchelper.h"
 #include "Preview/Mailformatter.h"
 #include "Sections.h"
 #include "Settings/GlobalSettings.h"

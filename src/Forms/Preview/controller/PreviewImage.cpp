@@ -1,6 +1,6 @@
 #include "PreviewImage.h"
 
-#include "Data/Mail.h"
+#include "Mail/Mail.h"
 #include "PreviewRender.h"
 
 #include <QBuffer>

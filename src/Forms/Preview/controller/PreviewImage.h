@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Data/Attachments.h"
+#include "Mail/Attachments.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,10 +1,10 @@
 #include "PreviewRender.h"
 
-#include "Data/Mail.h"
-#include "Data/Server/BasePropertyServer.h"
+#include "Mail/Mail.h"
+#include "Accounts/BasePropertyServer.h"
 #include "Forms/Preview/Mailformatter.h"
 #include "HTMLDecoder.h"
-#include "Helper/MailAddress.h"
+#include "Mail/MailAddress.h"
 #include "PlainDecoder.h"
 #include "Platform/ByteText.h"
 #include "Platform/DateTime.h"

@@ -1,13 +1,13 @@
 // Saving the shown mail: PreviewController's part of it.
 #include "PreviewController.h"
 
-#include "Data/GarbageCollector.h"
-#include "Data/Mail.h"
-#include "Data/MainThreadCall.h"
+#include "Accounts/GarbageCollector.h"
+#include "Mail/Mail.h"
+#include "Platform/MainThreadCall.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Preview/Savemail.h"
 #include "Forms/Sections.h"
-#include "Helper/Threadhelper.h"
+#include "Platform/Threadhelper.h"
 #include "Platform/Texts/Gettext.h"
 #include "Settings/SettingsDetail.h"
 #include "Settings/UiHooks.h"

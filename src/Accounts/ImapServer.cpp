@@ -1,0 +1,293 @@
+#include "Accounts/ImapServer.h"
+
+#include "Mail/Mail.h"
+#include "Accounts/HeaderCap.h"
+#include "Accounts/ImapFetchLine.h"
+#include "Platform/Synchelper.h"
+#include "Platform/DateTime.h"
+#include "Platform/RfcDate.h"
+
+#include <QSet>
+
+#include <limits>
+
+namespace {
+
+// A mail's unique id as it goes into a command: a number from 1 to 2^32-1, or
+// empty for anything else (nothing from outside goes into a command unchecked).
+QByteArray uidOf(const Mail *mail)
+{
+    bool ok = false;
+    const quint32 uid = mail->getUid().toUInt(&ok);
+    return ok && uid != 0 ? QByteArray::number(uid) : QByteArray();
+}
+
+// The reason of a refused command: the text after " NO ", nothing for "OK",
+// the whole completion line for anything else.
+QString refusalReason(const QString &completion)
+{
+    const QString word = completion.section(u' ', 1, 1);
+    if (word.compare(u"OK", Qt::CaseInsensitive) == 0)
+        return {};
+    if (word.compare(u"NO", Qt::CaseInsensitive) == 0)
+        return completion.section(u' ', 2).trimmed();
+    return completion;
+}
+
+} // namespace
+
+ImapServer::ImapServer(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler)
+    : ClientAccount(uniqueId, std::move(serverHandler), std::move(mailHandler))
+{
+    m_client->setUid(true);
+}
+
+ImapServer::~ImapServer() { stopWorker(); }
+
+QString ImapServer::getFolder() const
+{
+    ReadLock guard(*this);
+    return m_folder;
+}
+
+void ImapServer::setFolder(const QString &folder)
+{
+    WriteLock guard(*this);
+    m_folder = folder;
+}
+
+QStringList ImapServer::getFolderList() const
+{
+    ReadLock guard(*this);
+    return m_folderList;
+}
+
+bool ImapServer::getHideSeen() const
+{
+    ReadLock guard(*this);
+    return m_hideSeen;
+}
+
+void ImapServer::setHideSeen(bool hide)
+{
+    WriteLock guard(*this);
+    m_hideSeen = hide;
+}
+
+qint32 ImapServer::getHideAgeDays() const
+{
+    ReadLock guard(*this);
+    return m_hideAgeDays;
+}
+
+void ImapServer::setHideAgeDays(qint32 days)
+{
+    WriteLock guard(*this);
+    m_hideAgeDays = days;
+}
+
+bool ImapServer::connect()
+{
+    applyMailProxy(checkOptions());
+    // The result is not used: isLoggedIn() reads AuthDone, which a PREAUTH greeting sets.
+    m_client->login();
+    refreshTlsInfo();
+    m_cache.clear();
+    return isConnected();
+}
+
+void ImapServer::disconnect()
+{
+    closeSession();
+    m_cache.clear();
+}
+
+bool ImapServer::isLoggedIn() const { return m_client->authDone(); }
+
+QString ImapServer::getErrorText(const std::exception &exception)
+{
+    const QString response = refusalReason(m_client->resultString());
+    refreshTlsInfo();
+    return formatErrorText(exception, &m_client->sock(), response);
+}
+
+bool ImapServer::openInbox()
+{
+    QString folder = getFolder();
+    bool listed = false;
+    {
+        ReadLock guard(*this);
+        listed = !m_folderList.isEmpty();
+    }
+    if (!listed) {
+        QStringList folders;
+        const bool ok = m_client->list(QString(), folders);
+        {
+            WriteLock guard(*this);
+            m_folderList = folders;
+        }
+        if (!ok)
+            return false;
+        // The server's own spelling of INBOX, which is the one folder name without case.
+        if (folder.compare(u"INBOX", Qt::CaseInsensitive) == 0) {
+            for (const QString &name : std::as_const(folders)) {
+                if (name.compare(u"INBOX", Qt::CaseInsensitive) == 0) {
+                    folder = name;
+                    setFolder(name);
+                    break;
+                }
+            }
+        }
+    }
+    if (!m_client->selectFolder(folder))
+        return false;
+    return m_client->statusFolder(folder, QStringLiteral("UNSEEN")) != -1;
+}
+
+int ImapServer::getServerMailCount() { return m_client->selectedCount(); }
+
+bool ImapServer::fillCache()
+{
+    if (m_cache.isFilled())
+        return true;
+    // One answer per message, and as many again of the untagged news a server
+    // may add (EXISTS, EXPUNGE, flag changes).
+    const qint64 lines = 2 * qint64(m_client->selectedCount()) + 1000;
+    m_client->limitNextReply({lines, lines * 4096});
+    if (m_client->imapCommand(QStringLiteral("UID FETCH 1:* (FLAGS INTERNALDATE RFC822.SIZE)")) != u"OK")
+        return false;
+    const bool hideSeen = getHideSeen();
+    const qint32 hideAgeDays = getHideAgeDays();
+    const double now = DateTime::now();
+    qint64 total = 0;
+    QSet<QString> listed;
+    ImapFetchLine message;
+    for (const QList<ImapToken> &response : ImapTokens::untagged(m_client->fullResult())) {
+        if (!ImapFetchLine::read(response, message))
+            continue;
+        // A second answer for a unique id would give two mails one cache file.
+        if (listed.contains(message.uid))
+            continue;
+        listed.insert(message.uid);
+        total = total > std::numeric_limits<qint64>::max() - message.size ? std::numeric_limits<qint64>::max()
+                                                                          : total + message.size;
+        if (message.seen && hideSeen)
+            continue;
+        const double received = message.internalDate.isEmpty() ? 0 : RfcDate::decodeRfcDateTime(message.internalDate);
+        if (received != 0 && hideAgeDays >= 1 && now > received + hideAgeDays)
+            continue;
+        m_cache.add(message.uid, received, message.size, message.seen);
+    }
+    m_cache.setFilled(total);
+    return true;
+}
+
+qint64 ImapServer::getMailSize(int number)
+{
+    if (!fillCache())
+        return -1;
+    return m_cache.getSize(number);
+}
+
+qint64 ImapServer::getServerMailboxSize() { return fillCache() ? m_cache.getTotalSize() : -1; }
+
+bool ImapServer::fetchMailState(Mail *mail)
+{
+    if (!fillCache() || uidOf(mail).isEmpty())
+        return false;
+    const QString uid = mail->getUid();
+    mail->setRead(m_cache.isSeen(uid));
+    mail->setReceivedDate(m_cache.getReceivedDate(uid));
+    return true;
+}
+
+bool ImapServer::getUidList(QStringList &list)
+{
+    list.clear();
+    if (!fillCache())
+        return false;
+    list.reserve(m_cache.count());
+    for (int position = 1; position <= m_cache.count(); ++position)
+        list << QString::number(position) + u' ' + m_cache.getUid(position);
+    return true;
+}
+
+bool ImapServer::getReadFlags(QStringList &list)
+{
+    if (!fillCache())
+        return false;
+    list.clear();
+    list.reserve(m_cache.count());
+    for (int position = 1; position <= m_cache.count(); ++position) {
+        const QString uid = m_cache.getUid(position);
+        list << uid + (m_cache.isSeen(uid) ? QStringLiteral(" 1") : QStringLiteral(" 0"));
+    }
+    return true;
+}
+
+bool ImapServer::storeReadFlag(Mail *mail, bool read)
+{
+    const QByteArray uid = uidOf(mail);
+    if (uid.isEmpty())
+        return false;
+    const QString command = QStringLiteral("UID STORE %1 %2FLAGS.SILENT (\\Seen)")
+                                .arg(QLatin1String(uid), read ? QStringLiteral("+") : QStringLiteral("-"));
+    return m_client->imapCommand(command) == u"OK";
+}
+
+bool ImapServer::deleteMail(Mail *mail)
+{
+    const QByteArray uid = uidOf(mail);
+    return !uid.isEmpty() && m_client->deleteMess(uid.toUInt());
+}
+
+bool ImapServer::expunge() { return m_client->expungeFolder(); }
+
+bool ImapServer::fetchLiteral(const QByteArray &uid, const char *items, QByteArray &text, qint64 keep)
+{
+    // The one FETCH answer with its literal, and a little untagged news.
+    m_client->limitNextReply({fetchReplyLines, TSynaClient::defaultReplyLimits.bytes});
+    m_client->keepOfNextLiterals(keep);
+    const bool ok =
+        m_client->imapCommand(QStringLiteral("UID FETCH %1 (%2)").arg(QLatin1String(uid), QLatin1String(items)))
+        == u"OK";
+    text = m_client->firstLiteralBytes();
+    return ok;
+}
+
+bool ImapServer::fetchMailTop(Mail *mail)
+{
+    ByteLines &source = mail->getSource();
+    source.clear();
+    const QByteArray uid = uidOf(mail);
+    if (uid.isEmpty())
+        return false;
+    QByteArray header;
+    // Only what is kept of a header is held, however much the server sends.
+    if (!fetchLiteral(uid, "BODY.PEEK[HEADER]", header, HeaderCap::fetchKeep))
+        return false;
+    if (HeaderCap::cut(header))
+        getQueryLog().add(
+            QStringLiteral("$ header of mail %1 cut at %2 bytes").arg(QLatin1String(uid)).arg(HeaderCap::keptBytes));
+    const qint64 octets = qint64(checkOptions().messageKB) * 1024;
+    const QByteArray items = octets > 0 ? "BODY.PEEK[TEXT]<0." + QByteArray::number(octets) + '>' : "BODY.PEEK[TEXT]";
+    QByteArray text;
+    // A server that answers with more than was asked for: only the part asked for is kept.
+    const bool ok =
+        fetchLiteral(uid, items.constData(), text, octets > 0 ? octets : std::numeric_limits<qint64>::max());
+    source.setText(header + text);
+    return ok;
+}
+
+bool ImapServer::retrieveMail(Mail *mail)
+{
+    const QByteArray uid = uidOf(mail);
+    if (uid.isEmpty())
+        return false;
+    QByteArray message;
+    const bool ok = fetchLiteral(uid, "BODY.PEEK[]", message);
+    mail->getSource().setText(message);
+    return ok;
+}
+
+QString ImapServer::escapeString(const QString &text) const { return TIMAPSend::escapeSpecialCharacters(text); }

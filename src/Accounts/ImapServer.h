@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Accounts/ClientAccount.h"
+#include "Accounts/ImapCache.h"
+#include "Accounts/ImapSend.h"
+
+#include <QStringList>
+
+#include <limits>
+
+// An IMAP mailbox: the account protocol interface answered with IMAP commands
+// through one TIMAPSend in UID mode. It watches one folder, learns the state of
+// all its messages with one "UID FETCH 1:*" per connection and answers the check
+// cycle's questions from that cache. Text is fetched with BODY.PEEK, so fetching
+// never marks a message seen; read marks are stored explicitly, deletions are
+// flagged and expunged.
+class ImapServer : public ClientAccount<TIMAPSend>
+{
+public:
+    ImapServer(qint32 uniqueId, ServerEventHandler serverHandler, MailEventHandler mailHandler);
+    ~ImapServer() override;
+
+    bool connect() override;
+    bool deleteMail(Mail *mail) override;
+    void disconnect() override;
+    bool expunge() override;
+    QString getErrorText(const std::exception &exception) override;
+    bool isLoggedIn() const override;
+    int getServerMailCount() override;
+    qint64 getMailSize(int number) override;
+    bool fetchMailState(Mail *mail) override;
+    bool getReadFlags(QStringList &list) override;
+    qint64 getServerMailboxSize() override;
+    bool retrieveMail(Mail *mail) override;
+    bool openInbox() override;
+    bool storeReadFlag(Mail *mail, bool read) override;
+    bool fetchMailTop(Mail *mail) override;
+    bool getUidList(QStringList &list) override;
+
+    QString escapeString(const QString &text) const override;
+
+    // The folder to watch; "INBOX" at first.
+    QString getFolder() const;
+    void setFolder(const QString &folder);
+    // The selectable folders of the server as the first LIST of the account's
+    // life gave them (a copy: the worker fills the list).
+    QStringList getFolderList() const;
+    // Leave out messages the server marks seen.
+    bool getHideSeen() const;
+    void setHideSeen(bool hide);
+    // Leave out messages older than this many days, when at least 1.
+    qint32 getHideAgeDays() const;
+    void setHideAgeDays(qint32 days);
+
+private:
+    bool fillCache();
+    // Lines a reply to a single message's FETCH may hold.
+    static constexpr qint64 fetchReplyLines = 1000;
+
+    // The command's literal (the first one of the reply) as text, of which only
+    // the first `keep` bytes are kept; false unless "OK".
+    bool fetchLiteral(const QByteArray &uid, const char *items, QByteArray &text,
+                      qint64 keep = std::numeric_limits<qint64>::max());
+
+    // The worker's own: no lock.
+    ImapCache m_cache;
+    // Under the account's lock.
+    QString m_folder = QStringLiteral("INBOX");
+    QStringList m_folderList;
+    bool m_hideSeen = false;
+    qint32 m_hideAgeDays = 0;
+};

@@ -1,0 +1,511 @@
+#include "Accounts/MailStore.h"
+
+#include "Mail/CacheFiles.h"
+#include "Mail/Mail.h"
+#include "Mail/MailFile.h"
+#include "Mail/MailFileHeader.h"
+#include "Mail/MailFileName.h"
+#include "Accounts/MailList.h"
+#include "Mail/Mailparser.h"
+#include "Mail/SaveBatch.h"
+#include "Accounts/BasePropertyServer.h"
+#include "Accounts/Servers.h"
+#include "Platform/AppPaths.h"
+#include "Platform/DateTime.h"
+#include "Platform/XdgFolders.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace MailStore {
+namespace {
+
+std::atomic<bool> portable{false};
+std::mutex dataFolderMutex;
+std::optional<QString> dataFolder;
+
+// Saves, flag updates and deletions of cache files, one at a time: a flag
+// update must not land in a file that a save is replacing, nor a damaged file's
+// deletion hit the sound file a save has just put in its place.
+std::mutex writeMutex;
+
+QString withSeparator(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+
+// The file path of an id in an account's folder, checked to be a plain name in
+// that folder.
+QString filePathFor(const QString &dataFolder, const BasePropertyServer *account, const QString &uid)
+{
+    const QString name = MailFileName::fromUid(uid);
+    const QString folder = getServerFolder(dataFolder, account);
+    if (name.isEmpty() || folder.isEmpty())
+        return QString();
+    const QString path = joinPath(folder, name);
+    const QFileInfo info(path);
+    if (info.fileName() != name || QDir::cleanPath(info.path()) != QDir::cleanPath(folder))
+        return QString();
+    return path;
+}
+
+// The fields a sound file carries, set on the mail; false for a damaged file
+// or one that carries another id's name. Both reads give these fields.
+template <typename Read>
+bool takeFields(const QString &dataFolder, const QString &path, Read &content, Mail &mail)
+{
+    if (!content || filePathFor(dataFolder, mail.getServer(), content->uid) != path)
+        return false;
+    mail.setSize(content->size);
+    mail.setNumber(content->number);
+    mail.setNew(content->isNew);
+    mail.setRead(content->read);
+    mail.setSpam(content->spam);
+    mail.setReceivedDate(content->receivedDate);
+    mail.setUid(content->uid);
+    return true;
+}
+
+enum class LoadResult { Loaded, NotOpened, Damaged };
+
+// Reads the mail's file whole, or (outline) only the lines its fields come
+// from, and parses what was read.
+LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, qint64 *modifiedMs,
+                    bool outline = false)
+{
+    // Stored first, so that the parse below does not write the file again.
+    mail.setStored(true);
+    const auto file = CacheFiles::read(path);
+    if (!file)
+        return LoadResult::NotOpened;
+    if (modifiedMs)
+        *modifiedMs = file->modifiedMs;
+
+    bool sound = false;
+    if (outline) {
+        auto content = MailFileHeader::decode(file->bytes);
+        sound = takeFields(dataFolder, path, content, mail);
+        mail.getSource().assign(sound ? std::move(content->lines) : QList<QByteArray>());
+    } else {
+        auto content = MailFile::decode(file->bytes);
+        sound = takeFields(dataFolder, path, content, mail);
+        mail.getSource().assign(sound ? content->lines : QList<QByteArray>());
+    }
+    if (!sound) {
+        std::lock_guard guard(writeMutex);
+        CacheFiles::removeIfSame(path, file->identity);
+        return LoadResult::Damaged;
+    }
+    MailParser().parse(&mail);
+    return LoadResult::Loaded;
+}
+
+// One account's part of the start-up load: its files are loaded in slices,
+// perhaps on several threads, and the mails are handed on in file order once
+// the last slice is done.
+struct AccountLoad
+{
+    AccountLoad(BasePropertyServer *account, QString folder)
+        : account(account), accountEventId(account->getEventId()), folder(std::move(folder))
+    {}
+
+    // Lists the folder (a crash's temporary files go first); names stays empty
+    // without a folder.
+    void list()
+    {
+        if (folder.isEmpty())
+            return;
+        CacheFiles::removeTemporaryFiles(folder);
+        // Plain files only; dot files (a save's temporary files) are not mails.
+        names = QDir(folder).entryList(QDir::Files, QDir::Name);
+        mails.resize(std::size_t(names.size()));
+        modifiedMs.assign(std::size_t(names.size()), notRead);
+    }
+
+    BasePropertyServer *const account;
+    const quint64 accountEventId;
+    const QString folder;
+    QStringList names;
+    static constexpr qint64 notRead = std::numeric_limits<qint64>::min();
+    // By file: the mail (null for a damaged file) and its file's time.
+    std::vector<std::unique_ptr<Mail>> mails;
+    std::vector<qint64> modifiedMs;
+    std::atomic<qsizetype> slicesLeft{0};
+};
+
+// The account's mails in file order, its newest file's time and the sum of
+// the sizes.
+LoadedAccount collect(AccountLoad &load)
+{
+    LoadedAccount loaded;
+    loaded.account = load.account;
+    loaded.accountEventId = load.accountEventId;
+    loaded.hadFiles = true;
+    qint64 newestMs = AccountLoad::notRead;
+    loaded.mails.reserve(load.mails.size());
+    for (std::size_t i = 0; i < load.mails.size(); ++i) {
+        if (!load.mails[i])
+            continue;
+        newestMs = std::max(newestMs, load.modifiedMs[i]);
+        loaded.mailboxSize += load.mails[i]->getSize();
+        loaded.mails.push_back(std::move(load.mails[i]));
+    }
+    loaded.lastQuery =
+        newestMs != AccountLoad::notRead ? DateTime::fromQDateTime(QDateTime::fromMSecsSinceEpoch(newestMs)) : 0.0;
+    return loaded;
+}
+
+// Loads the files of every account on a thread per core. Each slot of an
+// account's vectors is written by the one thread that loads its slice; the
+// thread that ends an account's last slice hands the mails on (the atomic
+// count orders the other threads' writes before it).
+class ParallelLoad
+{
+public:
+    ParallelLoad(const QString &dataFolder, std::vector<std::unique_ptr<AccountLoad>> &loads,
+                 const std::atomic<bool> *stop, const std::function<void(LoadedAccount)> &handOver)
+        : m_dataFolder(dataFolder), m_loads(loads), m_stop(stop), m_handOver(handOver)
+    {}
+
+    // False when the stop flag ended the load early.
+    bool run()
+    {
+        // The folders are listed first, also spread over the cores: a large
+        // listing costs as much as reading many small files.
+        onThreads(m_loads.size(), [this] { listFolders(); });
+        for (const auto &load : m_loads) {
+            const qsizetype count = load->names.size();
+            for (qsizetype first = 0; first < count; first += sliceSize)
+                m_slices.push_back({load.get(), first, std::min(count, first + sliceSize)});
+            load->slicesLeft.store((count + sliceSize - 1) / sliceSize);
+        }
+        if (!stopped())
+            onThreads(m_slices.size(), [this] { work(); });
+        return !stopped();
+    }
+
+private:
+    struct Slice
+    {
+        AccountLoad *load;
+        qsizetype first;
+        qsizetype end;
+    };
+    // Files per slice: small enough to spread one large account over the cores.
+    static constexpr qsizetype sliceSize = 256;
+
+    bool stopped() const { return m_stop && m_stop->load(); }
+
+    // Runs the job on this thread and on one more per core, at most one per
+    // piece of work, and joins them.
+    static void onThreads(std::size_t pieces, const std::function<void()> &job)
+    {
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t helpers = pieces == 0 ? 0 : std::min(cores, pieces) - 1;
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        for (std::size_t i = 0; i < helpers; ++i)
+            threads.emplace_back(job);
+        job();
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+
+    // An account without files is handed on at once.
+    void listFolders()
+    {
+        for (std::size_t next = m_nextFolder++; next < m_loads.size(); next = m_nextFolder++) {
+            if (stopped())
+                return;
+            AccountLoad &load = *m_loads[next];
+            load.list();
+            if (load.names.isEmpty()) {
+                LoadedAccount empty;
+                empty.account = load.account;
+                empty.accountEventId = load.accountEventId;
+                m_handOver(std::move(empty));
+            }
+        }
+    }
+
+    void work()
+    {
+        for (std::size_t next = m_next++; next < m_slices.size(); next = m_next++) {
+            const Slice &slice = m_slices[next];
+            if (!loadSlice(slice))
+                return;
+            if (slice.load->slicesLeft.fetch_sub(1) == 1)
+                m_handOver(collect(*slice.load));
+        }
+    }
+
+    // False when stopped before the slice's end.
+    bool loadSlice(const Slice &slice)
+    {
+        AccountLoad &load = *slice.load;
+        for (qsizetype i = slice.first; i < slice.end; ++i) {
+            if (stopped())
+                return false;
+            auto mail = std::unique_ptr<Mail>(load.account->getMailList().createMail());
+            qint64 modified = 0;
+            // Only the header: the mail is swapped out at once, its body read
+            // back when it is shown.
+            const LoadResult result =
+                loadFile(m_dataFolder, joinPath(load.folder, load.names[i]), *mail, &modified, true);
+            if (result == LoadResult::Damaged)
+                continue;
+            if (result == LoadResult::Loaded)
+                load.modifiedMs[std::size_t(i)] = modified;
+            mail->swapOutUnshared();
+            load.mails[std::size_t(i)] = std::move(mail);
+        }
+        return true;
+    }
+
+    const QString &m_dataFolder;
+    std::vector<std::unique_ptr<AccountLoad>> &m_loads;
+    const std::atomic<bool> *const m_stop;
+    const std::function<void(LoadedAccount)> &m_handOver;
+    std::vector<Slice> m_slices;
+    std::atomic<std::size_t> m_nextFolder{0};
+    std::atomic<std::size_t> m_next{0};
+};
+
+} // namespace
+
+void setPortable(bool value) { portable.store(value); }
+
+QString getDataFolder()
+{
+    std::lock_guard guard(dataFolderMutex);
+    if (!dataFolder)
+        dataFolder = initDataFolder();
+    return *dataFolder;
+}
+
+void setDataFolderForTesting(const QString &folder)
+{
+    std::lock_guard guard(dataFolderMutex);
+    if (folder.isEmpty())
+        dataFolder.reset();
+    else
+        dataFolder = withSeparator(folder);
+}
+
+QString initDataFolder()
+{
+    QString folder;
+    if (portable.load()) {
+        folder = withSeparator(AppPaths::executableFolder());
+    } else {
+        const QString appData = getAppDataFolder();
+        if (!appData.isEmpty())
+            folder = withSeparator(appData);
+    }
+    if (!folder.isEmpty())
+        QFile::remove(joinPath(folder, QStringLiteral("velmorant.img")));
+    return folder;
+}
+
+QString getAppDataFolder()
+{
+    const QString base = XdgFolders::dataHome();
+    if (base.isEmpty())
+        return QString();
+    const QString folder = joinPath(joinPath(base, QStringLiteral("Kestrovan")), QStringLiteral("Velmorant"));
+    return CacheFiles::makeFolders(folder) ? folder : QString();
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString getServerFolder(const QString &dataFolder, const BasePropertyServer *account)
+{
+    if (dataFolder.isEmpty() || !account)
+        return QString();
+    return joinPath(dataFolder, QString::number(account->getUniqueId()));
+}
+
+QString getFilePath(const QString &dataFolder, const Mail *mail)
+{
+    if (!mail)
+        return QString();
+    return filePathFor(dataFolder, mail->getServer(), mail->getUid());
+}
+
+namespace {
+
+// What a save writes, taken from the mail: a writer thread gets this, never the mail.
+struct SaveCopy
+{
+    QString path;
+    QString folder;
+    MailFile::Content content;
+};
+
+std::optional<SaveCopy> copyForSave(const QString &dataFolder, Mail &mail)
+{
+    SaveCopy copy;
+    copy.content.uid = mail.getUid();
+    copy.path = filePathFor(dataFolder, mail.getServer(), copy.content.uid);
+    if (copy.path.isEmpty())
+        return std::nullopt;
+    copy.folder = getServerFolder(dataFolder, mail.getServer());
+    copy.content.size = mail.getSize();
+    copy.content.number = mail.getNumber();
+    copy.content.receivedDate = mail.getReceivedDate();
+    mail.getSource().copyTo(copy.content.lines);
+    return copy;
+}
+
+// Encodes and writes the file with these flag words (or, without them, with
+// the marks the callback gives under the write lock).
+bool writeCopy(const SaveCopy &copy, const std::function<QByteArray()> &flags)
+{
+    if (!CacheFiles::makeFolders(copy.folder))
+        return false;
+    auto bytes = MailFile::encode(copy.content);
+    if (!bytes)
+        return false;
+    std::lock_guard guard(writeMutex);
+    bytes->replace(MailFile::flagsOffset, MailFile::flagsSize, flags());
+    return CacheFiles::writeAtomically(copy.path, *bytes);
+}
+
+} // namespace
+
+bool save(const QString &dataFolder, Mail *mail)
+{
+    if (!mail)
+        return false;
+    const auto copy = copyForSave(dataFolder, *mail);
+    // The marks as they are under the write lock: a flag update waiting for
+    // this save finds the mail not yet stored and leaves them to it.
+    if (!copy
+        || !writeCopy(*copy, [mail] { return MailFile::flagWords(mail->isNew(), mail->isRead(), mail->isSpam()); }))
+        return false;
+    mail->setStored(true);
+    return true;
+}
+
+bool queueSave(const QString &dataFolder, Mail *mail, CacheWriter &writer)
+{
+    SaveBatch *batch = SaveBatch::current();
+    if (!mail || !batch)
+        return false;
+    auto copy = copyForSave(dataFolder, *mail);
+    if (!copy)
+        return false;
+    const QByteArray flags = MailFile::flagWords(mail->isNew(), mail->isRead(), mail->isSpam());
+    // One account's files on one writer thread: its saves land in order.
+    const auto key = quint64(quint32(mail->getServer() ? mail->getServer()->getUniqueId() : 0));
+    writer.submit(
+        key, [copy = std::move(*copy), flags] { return writeCopy(copy, [&flags] { return flags; }); },
+        batch->queued(mail, flags));
+    return true;
+}
+
+bool load(const QString &dataFolder, const QString &path, Mail *mail)
+{
+    return mail && loadFile(dataFolder, path, *mail, nullptr) != LoadResult::Damaged;
+}
+
+bool loadMail(const QString &dataFolder, Mail *mail)
+{
+    return mail && load(dataFolder, getFilePath(dataFolder, mail), mail);
+}
+
+bool updateFlags(const QString &dataFolder, Mail *mail)
+{
+    if (!mail)
+        return false;
+    std::lock_guard guard(writeMutex);
+    if (!mail->isStored())
+        return true;
+    const QString path = getFilePath(dataFolder, mail);
+    if (path.isEmpty())
+        return true;
+    const QByteArray flags = MailFile::flagWords(mail->isNew(), mail->isRead(), mail->isSpam());
+    return CacheFiles::writeInPlace(path, MailFile::flagsOffset, flags) != CacheFiles::InPlace::Failed;
+}
+
+bool deleteFile(const QString &dataFolder, Mail *mail)
+{
+    const QString path = getFilePath(dataFolder, mail);
+    if (path.isEmpty())
+        return true;
+    std::lock_guard guard(writeMutex);
+    return QFile::remove(path);
+}
+
+bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<bool> *stop)
+{
+    return loadAll(dataFolder, accounts, stop, [](LoadedAccount loaded) { fill(loaded); });
+}
+
+bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<bool> *stop,
+             const std::function<void(LoadedAccount)> &handOver)
+{
+    std::vector<std::unique_ptr<AccountLoad>> loads;
+    for (int i = 0; i < accounts.count(); ++i)
+        if (BasePropertyServer *account = accounts.get(i))
+            loads.push_back(std::make_unique<AccountLoad>(account, getServerFolder(dataFolder, account)));
+    return ParallelLoad(dataFolder, loads, stop, handOver).run();
+}
+
+LoadedAccount::LoadedAccount() = default;
+LoadedAccount::~LoadedAccount() = default;
+LoadedAccount::LoadedAccount(LoadedAccount &&) noexcept = default;
+LoadedAccount &LoadedAccount::operator=(LoadedAccount &&) noexcept = default;
+
+void fill(LoadedAccount &loaded)
+{
+    if (!loaded.hadFiles)
+        return;
+    MailList &list = loaded.account->getMailList();
+    for (std::unique_ptr<Mail> &mail : loaded.mails)
+        list.append(mail.release());
+    loaded.mails.clear();
+    loaded.account->setLastQuery(loaded.lastQuery);
+    loaded.account->setMailboxSize(loaded.mailboxSize);
+}
+
+bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *account)
+{
+    const QString folder = getServerFolder(dataFolder, account);
+    if (folder.isEmpty())
+        return false;
+    const QDir dir(folder);
+    // Hidden files too: a save cut short by a crash leaves its temporary file.
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        if (!QFile::remove(dir.filePath(name)))
+            return false;
+    return QDir().rmdir(folder);
+}
+
+bool Cache::save(Mail &mail)
+{
+    if (SaveBatch::current())
+        return MailStore::queueSave(dataFolder, &mail, writer);
+    return MailStore::save(dataFolder, &mail);
+}
+
+bool Cache::updateFlags(Mail &mail) { return MailStore::updateFlags(dataFolder, &mail); }
+
+bool Cache::deleteFile(Mail &mail) { return MailStore::deleteFile(dataFolder, &mail); }
+
+bool Cache::loadMail(Mail &mail) { return MailStore::loadMail(dataFolder, &mail); }
+
+} // namespace MailStore
