@@ -6,6 +6,7 @@
 #include "Accounts/Servers.h"
 #include "Accounts/ServerTexts.h"
 #include "Forms/Configuration/ConfigurationWindowController.h"
+#include "Forms/Configuration/SystemDialogs.h"
 #include "Forms/EditServer/EditServerController.h"
 #include "Forms/About/AboutWindowController.h"
 #include "Forms/AccountDialogs.h"
@@ -273,10 +274,10 @@ int run(int argc, char **argv)
     MainWindowController mainWindow;
     // The engine's one way to the windows: the settings, and what they own, are given it.
     FormHooks ui(&mainWindow);
+    // The file chooser, sound, URL opener and elevated run of the settings dialogs.
+    SystemDialogs desktopDialogs(ui);
     ConfigurationWindowController configurationWindow;
-    configurationWindow.installLinks();
     EditServerController editServerWindow;
-    editServerWindow.installLinks();
     AboutWindowController aboutWindow;
     AddNewServerController addNewServerWindow;
     UpdateCheckStarter updateCheck;
@@ -288,10 +289,10 @@ int run(int argc, char **argv)
     core.link({notifyController, aboutWindow, accountDialogs, mainWindow, previewWindow});
     sharedActions.link({core, aboutWindow, accountDialogs, mainWindow, previewWindow});
     mainWindow.link({core, sharedActions, updateCheck, notifyController, accountDialogs, previewWindow});
-    configurationWindow.link({core, notifyController, mainWindow, previewWindow});
-    editServerWindow.link({core, mainWindow, previewWindow});
+    configurationWindow.link({core, notifyController, mainWindow, previewWindow, desktopDialogs});
+    editServerWindow.link({core, mainWindow, previewWindow, desktopDialogs});
     addNewServerWindow.link({mainWindow.getQueryLogController(), previewWindow});
-    aboutWindow.link({core, mainWindow});
+    aboutWindow.link({mainWindow});
     previewWindow.link({core, sharedActions, mainWindow, mainWindow.getToolbarController()});
     notifyController.link({core, previewWindow});
     InstanceController instance(

@@ -92,7 +92,7 @@ TEST_F(AboutWindowTest, ListsTheGivenSystemLibrariesStatisticsAndProducts)
     GlobalSettings::countQueriedMail();
     GlobalSettings::countDeletedMail();
     AboutWindowController about(givenSystem());
-    about.link({core, mainWindow});
+    about.link({mainWindow});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -132,7 +132,7 @@ TEST_F(AboutWindowTest, WithoutProductsTheSecurityRowStaysEmpty)
 {
     products.clear();
     AboutWindowController about(givenSystem());
-    about.link({core, mainWindow});
+    about.link({mainWindow});
     about.show();
     const std::vector<Row> rows = rowsOf(*child<QTreeWidget>(about.getAboutForm(), "ListView"));
     ASSERT_EQ(rows.size(), 9u);
@@ -142,7 +142,7 @@ TEST_F(AboutWindowTest, WithoutProductsTheSecurityRowStaysEmpty)
 TEST_F(AboutWindowTest, StatisticsFollowEveryTickAndAReopenedWindowIsBuiltAfresh)
 {
     AboutWindowController about(givenSystem());
-    about.link({core, mainWindow});
+    about.link({mainWindow});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -172,7 +172,7 @@ TEST_F(AboutWindowTest, StatisticsFollowEveryTickAndAReopenedWindowIsBuiltAfresh
 TEST_F(AboutWindowTest, VersionLineAndLinksShowTheProgramsAddresses)
 {
     AboutWindowController about(givenSystem());
-    about.link({core, mainWindow});
+    about.link({mainWindow});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -229,7 +229,7 @@ TEST_F(AboutWindowTest, WebAndMailLinksGoToTheOpenerAndNothingElseDoes)
 {
     RecordingOpener opener;
     AboutWindowController about(givenSystem());
-    about.link({core, mainWindow});
+    about.link({mainWindow});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -250,7 +250,7 @@ TEST_F(AboutWindowTest, WebAndMailLinksGoToTheOpenerAndNothingElseDoes)
 TEST_F(AboutWindowTest, EscapeAndAClickOnTheLogoCloseTheWindow)
 {
     AboutWindowController about(givenSystem());
-    about.link({core, mainWindow});
+    about.link({mainWindow});
     about.show();
     ASSERT_NE(about.getAboutForm(), nullptr);
     child<QAction>(about.getAboutForm(), "ActionClose")->trigger();
@@ -268,7 +268,7 @@ TEST_F(AboutWindowTest, DoubleClickOnTheIconOpensTheSymbolsWindowThatGoesWithIt)
 {
     settings.getCommon()->setMailsRead(true);
     AboutWindowController about(givenSystem());
-    about.link({core, mainWindow});
+    about.link({mainWindow});
     about.show();
     TFormAbout *form = about.getAboutForm();
     ASSERT_NE(form, nullptr);
@@ -289,7 +289,7 @@ TEST_F(AboutWindowTest, DoubleClickOnTheIconOpensTheSymbolsWindowThatGoesWithIt)
 TEST_F(AboutWindowTest, LinksOpenTheAboutAndSymbolsWindows)
 {
     AboutWindowController about(givenSystem());
-    about.link({core, mainWindow});
+    about.link({mainWindow});
     InformationLinks &links = about;
     links.showAbout();
     EXPECT_TRUE(about.isVisible());
@@ -302,7 +302,7 @@ __attribute__((noinline)) int knownFunctionForLookup(int value) { return value *
 class SymbolsWindowTest : public AboutWindowTest
 {
 protected:
-    SymbolsWindowTest() { about.link({core, mainWindow}); }
+    SymbolsWindowTest() { about.link({mainWindow}); }
 
     TFormSymbols *openSymbols()
     {

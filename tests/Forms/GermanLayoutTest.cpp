@@ -292,7 +292,7 @@ TEST_F(GermanWindows, About)
     AboutWindowController about(AboutSources::system());
     FakeCore core;
     FakeMainWindow mainWindow;
-    about.link({core, mainWindow});
+    about.link({mainWindow});
     about.show();
     expectReadable(about.getAboutForm(), "about");
 }

@@ -19,6 +19,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/LanguageSelection.h"
 #include "Settings/SettingsCommon.h"
+#include "NamedChild.h"
 #include "support/FakeLinks.h"
 #include "support/XdgFixture.h"
 
@@ -106,8 +107,9 @@ TEST_F(LiveLanguage, GermanChosenInTheSettingsReachesEveryOpenWindowAtOnce)
     mainWindow.show();
     preview.link({core, shared, mainWindow, mainWindow.getToolbarController()});
     preview.showDefault();
+    FakeDesktop desktop;
     ConfigurationWindowController settings;
-    settings.link({core, notify, mainWindow, preview});
+    settings.link({core, notify, mainWindow, preview, desktop});
     settings.show();
     QApplication::processEvents();
     const QString englishStatus = preview.statusText();
@@ -136,7 +138,7 @@ TEST_F(LiveLanguage, GermanChosenInTheSettingsReachesEveryOpenWindowAtOnce)
     EXPECT_NE(preview.getPreviewForm()->findChild<QAction *>(QStringLiteral("ActionNachrichtLoeschen"))->text(),
               QStringLiteral("Delete mail(s)"));
     EXPECT_NE(preview.statusText(), englishStatus);
-    const QString shownStatus = preview.getPreviewForm()->infoLabel()->text();
+    const QString shownStatus = child<QLabel>(preview.getPreviewForm(), "LabelInfo")->text();
     EXPECT_EQ(shownStatus, preview.statusText()) << "the info line still shows " << shownStatus.toStdString();
     core.stop();
 }

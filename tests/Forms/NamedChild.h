@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAction>
 #include <QObject>
+#include <QWidget>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -14,4 +16,15 @@ Child *child(const QObject *parent, const char *name)
     if (!found)
         ADD_FAILURE() << "no control named " << name;
     return found;
+}
+
+// The window's command of that control name, its own or one the hidden window
+// shares with it (both are the window's actions); null when it has none.
+inline QAction *windowCommand(const QWidget *window, const char *name)
+{
+    if (window)
+        for (QAction *command : window->actions())
+            if (command->objectName() == QLatin1String(name))
+                return command;
+    return nullptr;
 }

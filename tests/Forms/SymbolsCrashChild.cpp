@@ -56,7 +56,7 @@ int main(int argc, char **argv)
     AboutWindowController about;
     FakeCore core;
     FakeMainWindow mainWindow;
-    about.link({core, mainWindow});
+    about.link({mainWindow});
     about.show();
     about.showSymbols();
     TFormSymbols *form = about.symbols().getSymbolsForm();

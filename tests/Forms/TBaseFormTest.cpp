@@ -217,13 +217,12 @@ TEST(TBaseFormTest, TranslationErrorSetting)
 {
     // Without settings the prompt decides: abort and all mean "program error".
     for (const auto &[answer, expected] : {std::pair{0, true}, {1, false}, {2, true}}) {
-        TBaseForm::translationErrorPrompt = [answer = answer](const QString &question) {
+        const auto prompt = [answer = answer](const QString &question) {
             EXPECT_TRUE(question.startsWith(QStringLiteral("An translation error occured.")));
             return answer;
         };
-        EXPECT_EQ(TBaseForm::askTranslationError(), expected) << answer;
+        EXPECT_EQ(TBaseForm::askTranslationError(prompt), expected) << answer;
     }
-    TBaseForm::translationErrorPrompt = nullptr;
 }
 
 } // namespace

@@ -88,7 +88,8 @@ int main(int argc, char **argv)
         std::printf("loaded %d\n", mails);
         for (QWidget *window : QApplication::topLevelWidgets())
             if (auto *preview = qobject_cast<TFormPreview *>(window); preview && preview->isVisible())
-                std::printf("preview %d\n", preview->mailListView()->itemCount());
+                std::printf("preview %d\n",
+                            preview->findChild<OwnerDataListView *>(QStringLiteral("MailListView"))->itemCount());
         std::fflush(stdout);
     });
     return Program::run(argc, argv);

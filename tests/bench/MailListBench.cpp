@@ -132,7 +132,7 @@ void BM_PreviewWindow(benchmark::State &state)
         for (int c = 0; c < ColumnCount; ++c)
             window.mailList().sortByColumn(c);
         flushPaints();
-        scrollThrough(form->mailListView());
+        scrollThrough(form->findChild<OwnerDataListView *>(QStringLiteral("MailListView")));
         state.PauseTiming();
         state.counters["addedMB"] = residentMB() - before;
         rows = window.mailList().count();

@@ -2,6 +2,7 @@
 
 #include "Forms/Links/AccountDialogLinks.h"
 #include "Forms/Links/CoreLinks.h"
+#include "Forms/Links/DesktopDialogs.h"
 #include "Forms/Links/InformationLinks.h"
 #include "Forms/Links/MainWindowLinks.h"
 #include "Forms/Links/NotifyLinks.h"
@@ -113,7 +114,6 @@ struct FakeCore : CoreLinks
         std::function<void()> retranslateTrayMenu;
         std::function<void()> refreshTrayIconSet;
         std::function<bool(const QString &title, const QString &text)> showBalloon;
-        std::function<void(QWidget *panel, QLabel *picture, QLabel *label)> setupVersionHeader;
     } on;
 
     void query(BaseServer *account) override { FakeLinks::answer(on.query, account); }
@@ -142,10 +142,6 @@ struct FakeCore : CoreLinks
     bool showBalloon(const QString &title, const QString &text) override
     {
         return FakeLinks::answer(on.showBalloon, title, text);
-    }
-    void setupVersionHeader(QWidget *panel, QLabel *picture, QLabel *label) override
-    {
-        FakeLinks::answer(on.setupVersionHeader, panel, picture, label);
     }
 };
 
@@ -262,4 +258,34 @@ struct FakeToolbar : ToolbarLinks
     {
         FakeLinks::answer(on.configureToolbar, owner, toolbar, settings);
     }
+};
+
+// A desktop without dialogs: a chooser answers as if cancelled, no sound
+// plays, nothing runs elevated, unless a test sets the answer.
+struct FakeDesktop : DesktopDialogs
+{
+    struct
+    {
+        std::function<QString(QWidget *owner, const QString &title, const QString &filter, const QString &start)>
+            chooseFile;
+        std::function<bool(const QString &path)> playSound;
+        std::function<void(const QString &url, const QString &errorText)> openUrl;
+        std::function<bool(const QString &program, const QStringList &arguments, const QString &errorText)> runElevated;
+        std::function<QString()> executablePath;
+    } on;
+
+    QString chooseFile(QWidget *owner, const QString &title, const QString &filter, const QString &start) override
+    {
+        return FakeLinks::answer(on.chooseFile, owner, title, filter, start);
+    }
+    bool playSound(const QString &path) override { return FakeLinks::answer(on.playSound, path); }
+    void openUrl(const QString &url, const QString &errorText) override
+    {
+        FakeLinks::answer(on.openUrl, url, errorText);
+    }
+    bool runElevated(const QString &program, const QStringList &arguments, const QString &errorText) override
+    {
+        return FakeLinks::answer(on.runElevated, program, arguments, errorText);
+    }
+    QString executablePath() override { return FakeLinks::answer(on.executablePath); }
 };

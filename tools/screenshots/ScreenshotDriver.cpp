@@ -214,7 +214,7 @@ BaseServer *account(int index)
 // Selects the first mail of the preview list whose row shows the text.
 bool selectMail(TFormPreview *preview, const QString &text)
 {
-    OwnerDataListView *list = preview->mailListView();
+    auto *list = preview->findChild<OwnerDataListView *>(QStringLiteral("MailListView"));
     QAbstractItemModel *model = list->model();
     for (int row = 0; row < model->rowCount(); ++row)
         for (int column = 0; column < model->columnCount(); ++column)

@@ -49,7 +49,7 @@ void AboutWindowController::createForm()
     if (getForm())
         return;
     QWidget *owner = getOwner();
-    auto *form = new TFormAbout(windows().core, owner);
+    auto *form = new TFormAbout(owner);
     if (owner)
         QObject::connect(owner, &QObject::destroyed, form, &QObject::deleteLater);
     QObject::connect(form, &TFormAbout::fillRequested, form, [this] {

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-class CoreLinks;
 class MainWindowLinks;
 class SymbolsWindowController;
 class TFormAbout;
@@ -19,7 +18,6 @@ public:
     // The windows this one calls.
     struct Links
     {
-        CoreLinks &core;
         MainWindowLinks &mainWindow;
     };
 

@@ -1,6 +1,6 @@
 #include "About/TFormAbout.h"
 
-#include "Forms/Links/CoreLinks.h"
+#include "Forms/Base/VersionHeader.h"
 
 #include <QAction>
 #include <QEvent>
@@ -25,7 +25,7 @@ constexpr int iconPicture = 7;
 constexpr int statisticsInterval = 1000;
 } // namespace
 
-TFormAbout::TFormAbout(CoreLinks &core, QWidget *owner) : TBaseForm(owner)
+TFormAbout::TFormAbout(QWidget *owner) : TBaseForm(owner)
 {
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QString::fromUtf8(N_("Program Info")));
@@ -34,7 +34,7 @@ TFormAbout::TFormAbout(CoreLinks &core, QWidget *owner) : TBaseForm(owner)
     resize(500, 431);
 
     auto *layout = new QVBoxLayout(this);
-    buildLogo(core);
+    buildLogo();
     layout->addWidget(logoPanel);
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PageControl"));
@@ -56,7 +56,7 @@ TFormAbout::TFormAbout(CoreLinks &core, QWidget *owner) : TBaseForm(owner)
     connect(actionClose, &QAction::triggered, this, &QWidget::hide);
 }
 
-void TFormAbout::buildLogo(CoreLinks &core)
+void TFormAbout::buildLogo()
 {
     logoPanel = new QWidget(this);
     logoPanel->setObjectName(QStringLiteral("PanelLogo"));
@@ -74,7 +74,7 @@ void TFormAbout::buildLogo(CoreLinks &core)
     layout->addWidget(logoLabel, 1);
     logoImage->installEventFilter(this);
     logoLabel->installEventFilter(this);
-    core.setupVersionHeader(logoPanel, logoImage, logoLabel);
+    VersionHeader::fill(logoPanel, logoImage, logoLabel);
 }
 
 void TFormAbout::buildCommonPage()

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QStringList>
 
-class CoreLinks;
 class QAction;
 class QLabel;
 class QTabWidget;
@@ -54,8 +53,7 @@ public:
         QStringList closing;
     };
 
-    // The core puts the program's picture and copyright line into the header.
-    TFormAbout(CoreLinks &core, QWidget *owner);
+    explicit TFormAbout(QWidget *owner);
 
     void showCommon(const CommonPage &page);
     void showInformation(const InformationPage &page);
@@ -75,7 +73,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildLogo(CoreLinks &core);
+    void buildLogo();
     void buildCommonPage();
     void buildInfoPage();
     // Widens the information list (and so the window) until its rows fit, up

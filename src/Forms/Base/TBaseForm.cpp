@@ -141,7 +141,9 @@ void TBaseForm::retranslate(QWidget *form)
     translateChecked(form);
 }
 
-bool TBaseForm::askTranslationError()
+bool TBaseForm::askTranslationError() { return askTranslationError(askWithButtons); }
+
+bool TBaseForm::askTranslationError(const std::function<int(const QString &question)> &prompt)
 {
     SettingsCommon *common = GlobalSettings::instance ? GlobalSettings::instance->getCommon() : nullptr;
     const qint32 setting = common ? common->getTranslationError() : 0;
@@ -152,7 +154,7 @@ bool TBaseForm::askTranslationError()
     const QString question =
         _("An translation error occured. In the future do you want to ignore all these errors without any message "
           "or do you want to handle them always as program errors? Choose Abort when unsure.");
-    const int answer = translationErrorPrompt ? translationErrorPrompt(question) : askWithButtons(question);
+    const int answer = prompt(question);
     if (answer == 1) {
         if (common)
             common->setTranslationError(1);

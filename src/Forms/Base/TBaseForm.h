@@ -44,9 +44,9 @@ public:
     // How a translation error is handled (setting "TranslationError"): true =
     // as a program error. Asks the user while the setting is 0.
     static bool askTranslationError();
-    // The question shown for setting 0; returns 0 abort, 1 ignore, 2 all.
-    // Replaceable by tests.
-    static inline std::function<int(const QString &question)> translationErrorPrompt;
+    // The same with the question for setting 0 asked by the prompt, which
+    // returns 0 abort, 1 ignore, 2 all.
+    static bool askTranslationError(const std::function<int(const QString &question)> &prompt);
 
     // Contrast threshold on R + G + B.
     static constexpr int ContrastThreshold = 384;

@@ -2,7 +2,7 @@
 
 #include "Accounts/BaseServer.h"
 #include "Accounts/Servers.h"
-#include "Forms/Configuration/DialogSeams.h"
+#include "Forms/Links/DesktopDialogs.h"
 #include "Forms/Configuration/LanguageList.h"
 #include "Forms/Configuration/TFormConfiguration.h"
 #include "Forms/Configuration/TFormConfigurationSpamEdit.h"
@@ -43,13 +43,6 @@ SettingsSpamList *spamList()
                   : nullptr;
 }
 
-DialogSeams &seams() { return DialogSeams::instance(); }
-
-QString executablePath()
-{
-    return seams().executablePath ? seams().executablePath() : QCoreApplication::applicationFilePath();
-}
-
 QString lastCheckText(double lastCheck)
 {
     if (std::floor(lastCheck) <= 0)
@@ -60,8 +53,6 @@ QString lastCheckText(double lastCheck)
 } // namespace
 
 ConfigurationWindowController::ConfigurationWindowController() = default;
-
-void ConfigurationWindowController::installLinks() { DialogSeams::installDefaults(); }
 
 TFormConfiguration *ConfigurationWindowController::configurationForm() const
 {
@@ -231,10 +222,10 @@ void ConfigurationWindowController::loadLanguages()
 void ConfigurationWindowController::loadAutostart()
 {
     TFormConfiguration *form = configurationForm();
-    ShellLinks links;
-    links.init(ShellLinks::programLinkName, executablePath());
-    const bool allUsers = links.exists(true);
-    const bool currentUser = links.exists(false);
+    ShellLinks entries;
+    entries.init(ShellLinks::programLinkName, links->desktop.executablePath());
+    const bool allUsers = entries.exists(true);
+    const bool currentUser = entries.exists(false);
     const bool portable = Settings::isPortable();
     form->load(AutostartValues{
         .allUsers = allUsers,
@@ -421,23 +412,21 @@ void ConfigurationWindowController::storeAutostart()
     form->store(autostart);
     const bool allUsers = autostart.allUsers;
     const bool currentUser = autostart.currentUser;
-    const QString program = executablePath();
-    ShellLinks links;
-    links.init(ShellLinks::programLinkName, program);
+    const QString program = links->desktop.executablePath();
+    ShellLinks entries;
+    entries.init(ShellLinks::programLinkName, program);
     const auto runElevated = [&](const QString &linkSwitch, const QString &errorText) {
-        if (!seams().runElevated)
-            return;
         // A modal wait: the window can neither be confirmed again nor closed
         // until the copy has ended.
         QPointer<TFormConfiguration> waiting = form;
         waiting->setWaiting(true);
-        seams().runElevated(program, {linkSwitch}, errorText);
+        links->desktop.runElevated(program, {linkSwitch}, errorText);
         if (waiting)
             waiting->setWaiting(false);
     };
-    if (links.exists(true) && !allUsers)
+    if (entries.exists(true) && !allUsers)
         runElevated(GlobalSettings::deleteLinkSwitch, _("Cannot remove autostart"));
-    if (!links.exists(true) && allUsers) {
+    if (!entries.exists(true) && allUsers) {
         if (ShellLinks::isSafeForAllUsers(program))
             runElevated(GlobalSettings::createLinkSwitch, _("Cannot create autostart"));
         else
@@ -446,10 +435,10 @@ void ConfigurationWindowController::storeAutostart()
                                             "the administrator can change it."),
                                     MessageCodes::Ok | MessageCodes::IconError, 0);
     }
-    if (links.exists(false) && !currentUser)
-        links.remove(false);
-    if (!links.exists(false) && currentUser)
-        links.create(false);
+    if (entries.exists(false) && !currentUser)
+        entries.remove(false);
+    if (!entries.exists(false) && currentUser)
+        entries.create(false);
 }
 
 TFormConfigurationSpamEdit *ConfigurationWindowController::createSpamEditForm(const SpamEntry &entry)
@@ -515,9 +504,9 @@ void ConfigurationWindowController::deleteSpamEntry()
 void ConfigurationWindowController::chooseSound(const QString &current)
 {
     TFormConfiguration *form = configurationForm();
-    if (!form || !seams().chooseFile)
+    if (!form)
         return;
-    const QString file = seams().chooseFile(form, _("Select Sound File"), _("Sound file (*.wav)"), current);
+    const QString file = links->desktop.chooseFile(form, _("Select Sound File"), _("Sound file (*.wav)"), current);
     if (!file.isEmpty())
         form->soundFileChosen(file);
 }
@@ -525,16 +514,16 @@ void ConfigurationWindowController::chooseSound(const QString &current)
 void ConfigurationWindowController::chooseProgram(const QString &current)
 {
     TFormConfiguration *form = configurationForm();
-    if (!form || !seams().chooseFile)
+    if (!form)
         return;
-    const QString file = seams().chooseFile(form, _("Select E-Mail Program"), QString(), current);
+    const QString file = links->desktop.chooseFile(form, _("Select E-Mail Program"), QString(), current);
     if (!file.isEmpty())
         form->programChosen(file);
 }
 
 void ConfigurationWindowController::playSound(const QString &file)
 {
-    if (!seams().playSound || !seams().playSound(file))
+    if (!links->desktop.playSound(file))
         MessageController::show(_("Can not play sound!"), MessageCodes::Ok | MessageCodes::IconWarning, imageSound);
 }
 
@@ -569,6 +558,5 @@ void ConfigurationWindowController::flashLedWarning()
 
 void ConfigurationWindowController::openTranslations(const QString &link)
 {
-    if (seams().openUrl)
-        seams().openUrl(link, _("Cannot open URL!"));
+    links->desktop.openUrl(link, _("Cannot open URL!"));
 }

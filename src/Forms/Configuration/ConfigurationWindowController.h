@@ -6,6 +6,7 @@
 #include <QString>
 
 class CoreLinks;
+class DesktopDialogs;
 class MainWindowLinks;
 class NotifyLinks;
 class PreviewLinks;
@@ -28,14 +29,12 @@ public:
         NotifyLinks &notify;
         MainWindowLinks &mainWindow;
         PreviewLinks &preview;
+        DesktopDialogs &desktop;
     };
 
     ConfigurationWindowController();
 
     void link(const Links &given) { links.set(given); }
-
-    // Fills the desktop seams.
-    void installLinks();
 
     void loadSettings();
     // False, doing nothing, without a form; false also when the program began

@@ -3,16 +3,13 @@
 #include "Accounts/BaseServer.h"
 #include "Accounts/Servers.h"
 #include "Forms/Base/BaseController.h"
-#include "Forms/Base/TBaseForm.h"
 #include "Forms/Core/TrayIcon.h"
 #include "Forms/Core/TrayMenu.h"
 #include "Forms/Password/PasswordWindowController.h"
-#include "Forms/Pictures/Pictures.h"
 #include "Forms/Sections.h"
 #include "Forms/Links/MainWindowLinks.h"
 #include "Forms/Links/PreviewLinks.h"
 #include "Platform/Threadhelper.h"
-#include "Services/VersionInfo.h"
 #include "Platform/DateTime.h"
 #include "Forms/Desktop/HotKeyService.h"
 #include "Platform/Texts/Gettext.h"
@@ -21,7 +18,6 @@
 #include "Settings/SettingsCommon.h"
 #include "Settings/UiHooks.h"
 
-#include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -245,20 +241,6 @@ bool MainController::showBalloon(const QString &title, const QString &text)
 }
 
 bool MainController::trayMissesDoubleClick() const { return trayIcon && trayIcon->onStatusNotifierHost(); }
-
-void MainController::setupVersionHeader(QWidget *panel, QLabel *picture, QLabel *label)
-{
-    if (!panel || !picture || !label)
-        return;
-    const QPixmap image = Pictures::program().pixmap(48, 48);
-    picture->setPixmap(image);
-    picture->setFixedSize(image.size());
-    label->setTextFormat(Qt::PlainText);
-    label->setText(VersionInfo::instance().getCopyright());
-    panel->setFixedHeight(image.height());
-    label->setFixedHeight(image.height());
-    label->setMinimumWidth(TBaseForm::maxLineWidth(label->font(), label->text()));
-}
 
 void MainController::quit(bool terminate) { shell.quit(terminate); }
 

@@ -23,9 +23,7 @@ class MainWindowLinks;
 class NotifyLinks;
 class PasswordWindowController;
 class PreviewLinks;
-class QLabel;
 class QMenu;
-class QWidget;
 class SoundPlayer;
 class TrayIcon;
 
@@ -123,7 +121,6 @@ public:
     void retranslateTrayMenu() override;
     bool trayMissesDoubleClick() const override;
     bool showBalloon(const QString &title, const QString &text) override;
-    void setupVersionHeader(QWidget *panel, QLabel *picture, QLabel *label) override;
     TrayIcon *getTrayIcon() const { return trayIcon.get(); }
     QMenu *getTrayMenu() const { return trayMenu.get(); }
     PasswordWindowController &passwords() { return *passwordWindow; }

@@ -2,7 +2,7 @@
 
 #include "Accounts/ImapServer.h"
 #include "Accounts/Pop3Server.h"
-#include "Forms/Configuration/DialogSeams.h"
+#include "Forms/Links/DesktopDialogs.h"
 #include "Forms/EditServer/TFormEdit.h"
 #include "Forms/Links/CoreLinks.h"
 #include "Forms/MessageBox/MessageController.h"
@@ -29,8 +29,6 @@ constexpr int pop3TlsPort = 995;
 constexpr int imapPort = 143;
 constexpr int imapTlsPort = 993;
 
-DialogSeams &seams() { return DialogSeams::instance(); }
-
 void markAccountsModified()
 {
     if (GlobalSettings *global = GlobalSettings::instance)
@@ -54,8 +52,6 @@ bool checkPasswordCharacters(const QString &password)
                MessageCodes::OkCancel | MessageCodes::IconWarning, imageWarning)
            == MessageCodes::ResultOk;
 }
-
-void EditServerController::installLinks() { DialogSeams::installDefaults(); }
 
 TFormEdit *EditServerController::editForm() const { return static_cast<TFormEdit *>(getForm()); }
 
@@ -207,10 +203,10 @@ void EditServerController::showEMailProgramPage(QWidget *owner, BaseServer *acco
 void EditServerController::searchEMailProgram()
 {
     TFormEdit *form = editForm();
-    if (!form || !seams().chooseFile)
+    if (!form)
         return;
     const QString current = form->values().program.name;
-    const QString file = seams().chooseFile(form, _("Select E-Mail Program"), QString(), current);
+    const QString file = links->desktop.chooseFile(form, _("Select E-Mail Program"), QString(), current);
     if (file.isEmpty() || file == current)
         return;
     form->setProgramFile(file);
@@ -219,10 +215,10 @@ void EditServerController::searchEMailProgram()
 void EditServerController::searchSoundFile()
 {
     TFormEdit *form = editForm();
-    if (!form || !seams().chooseFile)
+    if (!form)
         return;
     const QString file =
-        seams().chooseFile(form, _("Select Sound File"), _("Sound file (*.wav)"), form->values().soundName);
+        links->desktop.chooseFile(form, _("Select Sound File"), _("Sound file (*.wav)"), form->values().soundName);
     if (!file.isEmpty())
         form->setSoundFile(file);
     SettingsCommon *common = Sections::common();
@@ -241,7 +237,7 @@ void EditServerController::testSound()
     TFormEdit *form = editForm();
     if (!form)
         return;
-    if (!seams().playSound || !seams().playSound(form->values().soundName))
+    if (!links->desktop.playSound(form->values().soundName))
         MessageController::show(_("Can not play sound!"), MessageCodes::Ok | MessageCodes::IconWarning, imageSound,
                                 this, form);
 }

@@ -10,6 +10,7 @@
 
 class BaseServer;
 class CoreLinks;
+class DesktopDialogs;
 class MainWindowLinks;
 class PreviewLinks;
 class TFormEdit;
@@ -25,10 +26,9 @@ public:
         CoreLinks &core;
         MainWindowLinks &mainWindow;
         PreviewLinks &preview;
+        DesktopDialogs &desktop;
     };
 
-    // Fills the desktop seams.
-    void installLinks();
     void link(const Links &given) { links.set(given); }
 
     void editServer(QWidget *owner, BaseServer *account);

@@ -1,9 +1,7 @@
 #pragma once
 
 class BaseServer;
-class QLabel;
 class QString;
-class QWidget;
 
 // What the windows ask of the application core: checks, the quit command, the
 // e-mail program, the hot keys, the tray icon and its menu, the balloon tip.
@@ -39,9 +37,6 @@ public:
     virtual void retranslateTrayMenu() = 0;
     virtual void refreshTrayIconSet() = 0;
     virtual bool showBalloon(const QString &title, const QString &text) = 0;
-
-    // The program's picture and copyright line in a window's header.
-    virtual void setupVersionHeader(QWidget *panel, QLabel *picture, QLabel *label) = 0;
 
 protected:
     ~CoreLinks() = default;

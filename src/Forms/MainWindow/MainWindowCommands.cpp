@@ -20,10 +20,6 @@
 #include "Settings/UiHooks.h"
 
 #include <QAction>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QTimer>
-#include <QToolBar>
 
 using Gettext::_;
 
@@ -60,53 +56,65 @@ void withLayout(TFormVelmorant *form, Command command)
 
 } // namespace
 
+QList<QAction *> MainWindowController::sharedCommands() const
+{
+    QList<QAction *> commands;
+    for (const char *name : {"ActionToggleMain", "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual",
+                             "ActionEMailProgram", "ActionConfiguration", "ActionAbout", "ActionQuit"})
+        if (QAction *shared = sharedCommand(name))
+            commands.append(shared);
+    return commands;
+}
+
+void MainWindowController::runCommand(MainCommand command)
+{
+    switch (command) {
+    case MainCommand::Query: queryCommand(); break;
+    case MainCommand::ShowMails: showMailsCommand(); break;
+    case MainCommand::NewServer: newServerCommand(); break;
+    case MainCommand::EditServer: editServerCommand(); break;
+    case MainCommand::RemoveServer: deleteServer(rows.getSelectedServer()); break;
+    case MainCommand::SetAutomatic: setServerMode(rows.getSelectedServer(), QueryMode::Automatic); break;
+    case MainCommand::SetManual: setServerMode(rows.getSelectedServer(), QueryMode::Manual); break;
+    case MainCommand::SetDeactivated: setServerMode(rows.getSelectedServer(), QueryMode::Deactivated); break;
+    case MainCommand::ShowError: showErrorCommand(); break;
+    case MainCommand::CheckVersion: startUpdateCheck(true); break;
+    case MainCommand::ExportSettings: exportCommand(); break;
+    case MainCommand::ImportSettings: importCommand(); break;
+    case MainCommand::Portable: portableCommand(); break;
+    case MainCommand::Faq: openPage(GlobalSettings::faqAddress); break;
+    case MainCommand::Donate: openPage(GlobalSettings::donateAddress); break;
+    case MainCommand::ToggleLogo: toggleLogoCommand(); break;
+    case MainCommand::ToggleToolbar: toggleToolbarCommand(); break;
+    case MainCommand::ToggleToolbarCaption: toggleToolbarCaptionCommand(); break;
+    case MainCommand::ToggleToolbarLargeIcons: toggleToolbarLargeIconsCommand(); break;
+    case MainCommand::ToggleToolbarPosition: toggleToolbarPositionCommand(); break;
+    case MainCommand::ConfigToolbar: configToolbarCommand(); break;
+    }
+}
+
 void MainWindowController::bindCommands(TFormVelmorant *form)
 {
-    const auto on = [form](const char *name, std::function<void()> handler) {
-        QObject::connect(form->action(QString::fromLatin1(name)), &QAction::triggered, form,
-                         [handler = std::move(handler)] { handler(); });
-    };
-    on("ActionAbfragen", [this] { queryCommand(); });
-    on("ActionShowVorschau", [this] { showMailsCommand(); });
-    on("ActionNeu", [this] { newServerCommand(); });
-    on("ActionBearbeiten", [this] { editServerCommand(); });
-    on("ActionLoeschen", [this] { deleteServer(rows.getSelectedServer()); });
-    on("ActionSetAutomatic", [this] { setServerMode(rows.getSelectedServer(), QueryMode::Automatic); });
-    on("ActionSetManual", [this] { setServerMode(rows.getSelectedServer(), QueryMode::Manual); });
-    on("ActionSetDeactivated", [this] { setServerMode(rows.getSelectedServer(), QueryMode::Deactivated); });
-    on("ActionShowError", [this] { showErrorCommand(); });
-    on("ActionNeueVersion", [this] { startUpdateCheck(true); });
-    on("ActionEinstellungenExport", [this] { exportCommand(); });
-    on("ActionEinstellungenImport", [this] { importCommand(); });
-    on("ActionPortable", [this] { portableCommand(); });
-    on("ActionFAQ", [] { openPage(GlobalSettings::faqAddress); });
-    on("ActionDonate", [] { openPage(GlobalSettings::donateAddress); });
-    on("ActionToggleLogo", [this] { toggleLogoCommand(); });
-    on("ActionToggleToolbar", [this] { toggleToolbarCommand(); });
-    on("ActionToggleToolbarCaption", [this] { toggleToolbarCaptionCommand(); });
-    on("ActionToggleToolbarLargeIcons", [this] { toggleToolbarLargeIconsCommand(); });
-    on("ActionToggleToolbarPosition", [this] { toggleToolbarPositionCommand(); });
-    on("ActionConfigToolbar", [this] { configToolbarCommand(); });
-
-    AccountListView *list = form->getListView();
+    QObject::connect(form, &TFormVelmorant::commandRequested, form,
+                     [this](MainCommand command) { runCommand(command); });
+    AccountListView *list = form->views().list;
     list->setInfoTip([this](int row) { return rows.getInfoTip(row); });
-    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, form, [this] { updateActions(); });
-    QObject::connect(list, &QAbstractItemView::clicked, form, [this] { updateActions(); });
-    QObject::connect(list, &QAbstractItemView::doubleClicked, form, [this] { listDoubleClick(); });
-    QObject::connect(list->header(), &QHeaderView::sectionMoved, form, [list] {
+    QObject::connect(form, &TFormVelmorant::selectionTouched, form, [this] { updateActions(); });
+    QObject::connect(form, &TFormVelmorant::rowDoubleClicked, form, [this] { listDoubleClick(); });
+    QObject::connect(form, &TFormVelmorant::columnsMoved, form, [list] {
         if (SettingsMain *settings = Sections::main())
             settings->storeColumns(list);
     });
-    QObject::connect(form->getTimerAnimation(), &QTimer::timeout, form, [this] {
+    QObject::connect(form, &TFormVelmorant::animationTick, form, [this] {
         if (!GlobalSettings::isTerminating())
             rows.animate();
     });
-    QObject::connect(form->getTimerNewServerWizard(), &QTimer::timeout, form, [this] { newServerWizardTick(); });
+    QObject::connect(form, &TFormVelmorant::wizardDue, form, [this] { newServerWizardTick(); });
     QObject::connect(form, &TFormVelmorant::shown, form, [this] { onFormShow(); });
     QObject::connect(form, &TBaseForm::formHidden, form, [this] { onFormHide(); });
     QObject::connect(form, &TFormVelmorant::closeRequested, form, [this] { hide(); });
-    QObject::connect(form, &TFormVelmorant::logoDoubleClicked, form, [form] {
-        if (QAction *about = form->action(QStringLiteral("ActionAbout")))
+    QObject::connect(form, &TFormVelmorant::logoDoubleClicked, form, [this] {
+        if (QAction *about = sharedCommand("ActionAbout"))
             about->trigger();
     });
     QObject::connect(form, &TFormVelmorant::toolbarDoubleClicked, form, [this] { configToolbarCommand(); });
@@ -144,7 +152,7 @@ void MainWindowController::showErrorCommand()
         return;
     queryLog.showLog(getForm(), server, nullptr);
     if (TFormVelmorant *form = getMainForm())
-        form->action(QStringLiteral("ActionShowError"))->setEnabled(server->getErrorState() != 0);
+        form->setShowErrorEnabled(server->getErrorState() != 0);
 }
 
 void MainWindowController::exportCommand()
@@ -176,8 +184,7 @@ void MainWindowController::toggleLogoCommand()
 {
     withLayout(getMainForm(), [&](SettingsMain *settings, TFormVelmorant *form) {
         settings->setLogo(!settings->getLogo());
-        form->getPanelLogo()->setVisible(settings->getLogo());
-        form->action(QStringLiteral("ActionToggleLogo"))->setChecked(settings->getLogo());
+        form->setLogoShown(settings->getLogo());
     });
 }
 
@@ -185,8 +192,7 @@ void MainWindowController::toggleToolbarCommand()
 {
     withLayout(getMainForm(), [&](SettingsMain *settings, TFormVelmorant *form) {
         settings->setShowToolbar(!settings->getShowToolbar());
-        form->getToolBar()->setVisible(settings->getShowToolbar());
-        form->action(QStringLiteral("ActionToggleToolbar"))->setChecked(settings->getShowToolbar());
+        form->setToolbarShown(settings->getShowToolbar());
         updateActions();
     });
 }
@@ -194,15 +200,13 @@ void MainWindowController::toggleToolbarCommand()
 void MainWindowController::toggleToolbarCaptionCommand()
 {
     if (TFormVelmorant *form = getMainForm())
-        ToolbarCommands::toggleCaptions(Sections::main(), form->getToolBar(),
-                                        form->action(QStringLiteral("ActionToggleToolbarCaption")));
+        ToolbarCommands::toggleCaptions(Sections::main(), form->views().toolbar, form->views().toolbarCaptions);
 }
 
 void MainWindowController::toggleToolbarLargeIconsCommand()
 {
     if (TFormVelmorant *form = getMainForm())
-        ToolbarCommands::toggleLargeIcons(Sections::main(), form->getToolBar(),
-                                          form->action(QStringLiteral("ActionToggleToolbarLargeIcons")));
+        ToolbarCommands::toggleLargeIcons(Sections::main(), form->views().toolbar, form->views().toolbarLargeIcons);
 }
 
 void MainWindowController::toggleToolbarPositionCommand()
@@ -216,7 +220,7 @@ void MainWindowController::toggleToolbarPositionCommand()
 void MainWindowController::configToolbarCommand()
 {
     if (TFormVelmorant *form = getMainForm())
-        toolbarChoice.show(form, form->getToolBar(), Sections::main());
+        toolbarChoice.show(form, form->views().toolbar, Sections::main());
 }
 
 void MainWindowController::listDoubleClick()
@@ -251,5 +255,5 @@ void MainWindowController::newServerWizardTick()
         if (collection && collection->count() == 0)
             newServerCommand();
     }
-    form->getTimerNewServerWizard()->stop();
+    form->stopWizardDelay();
 }

@@ -78,7 +78,7 @@ TFormVelmorant *MainWindowController::getMainForm() const { return qobject_cast<
 OwnerDataListView *MainWindowController::getListView() const
 {
     TFormVelmorant *form = getMainForm();
-    return form ? form->getListView() : nullptr;
+    return form ? form->views().list : nullptr;
 }
 
 QAction *MainWindowController::sharedCommand(const char *name) const
@@ -96,12 +96,11 @@ void MainWindowController::createForm()
     if (SettingsMain *settings = Sections::main())
         setWindowSettings(settings);
     if (!getForm()) {
-        auto *form = new TFormVelmorant(&rows, links->sharedActions);
+        auto *form = new TFormVelmorant(&rows, sharedCommands());
         bindCommands(form);
         setForm(form);
-        links->core.setupVersionHeader(form->getPanelLogo(), form->getImageVelmorant(), form->getLogoText());
         if (SettingsMain *settings = Sections::main())
-            settings->restoreColumns(form->getListView());
+            settings->restoreColumns(form->views().list);
     }
     // A caption set while the window was hidden.
     const QString remembered = caption;
@@ -116,28 +115,21 @@ void MainWindowController::onFormShow()
     if (!form)
         return;
     BaseController::setActionCaption(sharedCommand("ActionToggleMain"), _("Hide Velmorant Window"));
-    mirror = std::make_unique<AccountListMirror>(form->getListView(), &rows);
+    const MainWindowViews views = form->views();
+    mirror = std::make_unique<AccountListMirror>(views.list, &rows);
     if (Servers *collection = servers())
         collection->listview(mirror.get());
 
-    SettingsMain *settings = Sections::main();
-    if (settings) {
-        settings->restoreColumns(form->getListView());
-        form->getPanelLogo()->setVisible(settings->getLogo());
-        ToolbarCommands::apply(settings, form->getToolBar(), form->action(QStringLiteral("ActionToggleToolbarCaption")),
-                               form->action(QStringLiteral("ActionToggleToolbarLargeIcons")));
-        form->getToolBar()->setVisible(settings->getShowToolbar());
-        form->placeToolbar(settings->getToolbarAbove());
-        form->action(QStringLiteral("ActionToggleLogo"))->setChecked(settings->getLogo());
-        form->action(QStringLiteral("ActionToggleToolbar"))->setChecked(settings->getShowToolbar());
+    if (SettingsMain *settings = Sections::main()) {
+        settings->restoreColumns(views.list);
+        ToolbarCommands::apply(settings, views.toolbar, views.toolbarCaptions, views.toolbarLargeIcons);
+        form->load(MainWindowLayout{settings->getLogo(), settings->getShowToolbar(), settings->getToolbarAbove()});
     }
-    const bool portable = Settings::isPortable();
-    for (const char *name : {"ActionEinstellungenImport", "ActionEinstellungenExport", "ActionPortable"})
-        form->action(QString::fromLatin1(name))->setVisible(!portable);
+    form->setPortable(Settings::isPortable());
     updateActions();
-    form->getTimerNewServerWizard()->start();
+    form->startWizardDelay();
     const QStringList captions{_("Label"), _("Status"), _("Pause")};
-    rows.setup(form->getListView(), &captions);
+    rows.setup(views.list, &captions);
 }
 
 void MainWindowController::onFormHide()
@@ -148,8 +140,8 @@ void MainWindowController::onFormHide()
     if (!GlobalSettings::isTerminating())
         BaseController::setActionCaption(sharedCommand("ActionToggleMain"), _("&Show Velmorant window"));
     if (SettingsMain *settings = Sections::main()) {
-        settings->storeColumns(form->getListView());
-        settings->storeHiddenButtons(ToolbarWidgetView(form->getToolBar()));
+        settings->storeColumns(form->views().list);
+        settings->storeHiddenButtons(ToolbarWidgetView(form->views().toolbar));
     }
     if (Servers *collection = servers())
         collection->listview(nullptr);
@@ -170,9 +162,8 @@ void MainWindowController::setCaption(const QString &text)
 
 void MainWindowController::setStatusText(const QString &text)
 {
-    TFormVelmorant *form = getMainForm();
-    if (form && form->getStatusBar()->currentMessage() != text)
-        form->getStatusBar()->showMessage(text);
+    if (TFormVelmorant *form = getMainForm())
+        form->setStatusText(text);
 }
 
 void MainWindowController::updateActions()
@@ -180,27 +171,15 @@ void MainWindowController::updateActions()
     const bool modalOpen = QApplication::activeModalWidget() != nullptr;
     const bool hasMails = links->core.hasMails();
     if (TFormVelmorant *form = getMainForm()) {
-        const auto command = [form](const char *name) { return form->action(QString::fromLatin1(name)); };
-        BasePropertyServer *server = rows.getSelectedServer();
-        const bool selected = server != nullptr;
-        const bool busy = selected && Listviewitems::isBusy(server);
-        command("ActionAbfragen")->setEnabled(selected);
-        command("ActionBearbeiten")->setEnabled(selected && !busy);
-        command("ActionLoeschen")->setEnabled(selected && !busy);
-        command("ActionShowError")->setEnabled(selected && server->getErrorState() != 0);
-        for (const char *name : {"ActionSetManual", "ActionSetAutomatic", "ActionSetDeactivated"})
-            command(name)->setEnabled(selected);
-        if (selected) {
-            const QueryMode mode = server->getMode();
-            command("ActionSetManual")->setChecked(mode == QueryMode::Manual);
-            command("ActionSetAutomatic")->setChecked(mode == QueryMode::Automatic);
-            command("ActionSetDeactivated")->setChecked(mode == QueryMode::Deactivated);
+        MainWindowCommandStates states;
+        if (BasePropertyServer *server = rows.getSelectedServer()) {
+            states.accountChosen = true;
+            states.accountBusy = Listviewitems::isBusy(server);
+            states.accountFailed = server->getErrorState() != 0;
+            states.mode = server->getMode();
         }
-        command("ActionShowVorschau")->setEnabled(hasMails);
-        const bool toolbarShown = !form->getToolBar()->isHidden();
-        for (const char *name : {"ActionToggleToolbarCaption", "ActionToggleToolbarPosition",
-                                 "ActionToggleToolbarLargeIcons", "ActionConfigToolbar"})
-            command(name)->setEnabled(toolbarShown);
+        states.mailsToShow = hasMails;
+        form->setCommandStates(states);
     }
     if (QAction *preview = sharedCommand("ActionTogglePreview")) {
         preview->setText(links->preview.isPreviewVisible() ? _("Hide mail preview window")
@@ -217,13 +196,8 @@ void MainWindowController::setServerMode(BasePropertyServer *server, QueryMode m
     if (!server)
         return;
     server->setMode(mode);
-    if (TFormVelmorant *form = getMainForm()) {
-        const QueryMode now = server->getMode();
-        const char *name = now == QueryMode::Manual      ? "ActionSetManual"
-                           : now == QueryMode::Automatic ? "ActionSetAutomatic"
-                                                         : "ActionSetDeactivated";
-        form->action(QString::fromLatin1(name))->setChecked(true);
-    }
+    if (TFormVelmorant *form = getMainForm())
+        form->setModeChecked(server->getMode());
     rows.refreshServer(server);
     markAccountsModified();
 }
@@ -238,7 +212,7 @@ void MainWindowController::onUpdateCheckFinished(const QString &text, int code)
 {
     if (TFormVelmorant *form = getMainForm()) {
         if (code == 0 || code == 1)
-            form->action(QStringLiteral("ActionNeueVersion"))->setEnabled(code == 1);
+            form->setUpdateCheckEnabled(code == 1);
     }
     setCaption(text);
 }

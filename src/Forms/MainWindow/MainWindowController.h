@@ -4,9 +4,11 @@
 #include "Forms/Links/Linked.h"
 #include "Forms/Links/MainWindowLinks.h"
 #include "Forms/MainWindow/ListViewController.h"
+#include "Forms/MainWindow/MainWindowValues.h"
 #include "Forms/QueryLog/QueryLogWindowController.h"
 #include "Forms/Toolbar/ToolbarController.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -98,6 +100,9 @@ protected:
 private:
     Linked<Links> links;
     void bindCommands(TFormVelmorant *form);
+    void runCommand(MainCommand command);
+    // The hidden window's commands the form's menus and tool bar offer.
+    QList<QAction *> sharedCommands() const;
     void onFormShow();
     void onFormHide();
     BaseServer *selectedAccount() const;

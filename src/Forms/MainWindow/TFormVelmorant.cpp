@@ -1,6 +1,7 @@
 #include "Forms/MainWindow/TFormVelmorant.h"
 
-#include "Forms/Links/SharedActionLinks.h"
+#include "Accounts/BasePropertyServer.h"
+#include "Forms/Base/VersionHeader.h"
 #include "Forms/MainWindow/AccountListView.h"
 #include "Forms/MainWindow/ListViewController.h"
 #include "Forms/MainWindow/Listviewitems.h"
@@ -15,6 +16,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -61,11 +63,11 @@ int pauseColumnWidth(const QFont &font)
 }
 } // namespace
 
-TFormVelmorant::TFormVelmorant(ListViewController *rows, const SharedActionLinks &sharedActions, QWidget *owner)
-    : TBaseForm(owner), sharedActions(sharedActions), panelLogo(new QWidget(this)),
-      imageVelmorant(new QLabel(panelLogo)), logoText(new QLabel(panelLogo)), listView(new AccountListView(rows, this)),
-      toolBar(new QToolBar(this)), statusBar(new QStatusBar(this)), clientLayout(new QGridLayout),
-      timerAnimation(new QTimer(this)), timerNewServerWizard(new QTimer(this))
+TFormVelmorant::TFormVelmorant(ListViewController *rows, const QList<QAction *> &sharedActions, QWidget *owner)
+    : TBaseForm(owner), panelLogo(new QWidget(this)), imageVelmorant(new QLabel(panelLogo)),
+      logoText(new QLabel(panelLogo)), listView(new AccountListView(rows, this)), toolBar(new QToolBar(this)),
+      statusBar(new QStatusBar(this)), clientLayout(new QGridLayout), timerAnimation(new QTimer(this)),
+      timerNewServerWizard(new QTimer(this))
 {
     setObjectName(QStringLiteral("FormVelmorant"));
     setWindowTitle(QApplication::applicationDisplayName());
@@ -88,6 +90,7 @@ TFormVelmorant::TFormVelmorant(ListViewController *rows, const SharedActionLinks
     logoLayout->addWidget(logoText, 1);
     imageVelmorant->installEventFilter(this);
     logoText->installEventFilter(this);
+    VersionHeader::fill(panelLogo, imageVelmorant, logoText);
 
     listView->setObjectName(QStringLiteral("ListViewServer"));
     listView->setMinimumHeight(ListMinimumHeight);
@@ -113,6 +116,7 @@ TFormVelmorant::TFormVelmorant(ListViewController *rows, const SharedActionLinks
     timerNewServerWizard->setInterval(NewServerWizardMs);
 
     createActions();
+    addSharedActions(sharedActions);
     auto *menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("MainMenu"));
     createMenus(menuBar);
@@ -136,8 +140,134 @@ TFormVelmorant::TFormVelmorant(ListViewController *rows, const SharedActionLinks
     layout->addWidget(panelClient, 1);
     layout->addWidget(statusBar);
 
+    bindCommands();
     timerAnimation->start();
 }
+
+void TFormVelmorant::bindCommands()
+{
+    const struct
+    {
+        const char *name;
+        MainCommand command;
+    } commands[] = {{"ActionAbfragen", MainCommand::Query},
+                    {"ActionShowVorschau", MainCommand::ShowMails},
+                    {"ActionNeu", MainCommand::NewServer},
+                    {"ActionBearbeiten", MainCommand::EditServer},
+                    {"ActionLoeschen", MainCommand::RemoveServer},
+                    {"ActionSetAutomatic", MainCommand::SetAutomatic},
+                    {"ActionSetManual", MainCommand::SetManual},
+                    {"ActionSetDeactivated", MainCommand::SetDeactivated},
+                    {"ActionShowError", MainCommand::ShowError},
+                    {"ActionNeueVersion", MainCommand::CheckVersion},
+                    {"ActionEinstellungenExport", MainCommand::ExportSettings},
+                    {"ActionEinstellungenImport", MainCommand::ImportSettings},
+                    {"ActionPortable", MainCommand::Portable},
+                    {"ActionFAQ", MainCommand::Faq},
+                    {"ActionDonate", MainCommand::Donate},
+                    {"ActionToggleLogo", MainCommand::ToggleLogo},
+                    {"ActionToggleToolbar", MainCommand::ToggleToolbar},
+                    {"ActionToggleToolbarCaption", MainCommand::ToggleToolbarCaption},
+                    {"ActionToggleToolbarLargeIcons", MainCommand::ToggleToolbarLargeIcons},
+                    {"ActionToggleToolbarPosition", MainCommand::ToggleToolbarPosition},
+                    {"ActionConfigToolbar", MainCommand::ConfigToolbar}};
+    for (const auto &entry : commands) {
+        const MainCommand command = entry.command;
+        connect(action(QString::fromLatin1(entry.name)), &QAction::triggered, this,
+                [this, command] { emit commandRequested(command); });
+    }
+    connect(listView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFormVelmorant::selectionTouched);
+    connect(listView, &QAbstractItemView::clicked, this, &TFormVelmorant::selectionTouched);
+    connect(listView, &QAbstractItemView::doubleClicked, this, &TFormVelmorant::rowDoubleClicked);
+    connect(listView->header(), &QHeaderView::sectionMoved, this, &TFormVelmorant::columnsMoved);
+    connect(timerAnimation, &QTimer::timeout, this, &TFormVelmorant::animationTick);
+    connect(timerNewServerWizard, &QTimer::timeout, this, &TFormVelmorant::wizardDue);
+}
+
+MainWindowViews TFormVelmorant::views() const
+{
+    return {listView, toolBar, action(QStringLiteral("ActionToggleToolbarCaption")),
+            action(QStringLiteral("ActionToggleToolbarLargeIcons"))};
+}
+
+void TFormVelmorant::load(const MainWindowLayout &layout)
+{
+    setLogoShown(layout.logo);
+    toolBar->setVisible(layout.showToolbar);
+    action(QStringLiteral("ActionToggleToolbar"))->setChecked(layout.showToolbar);
+    placeToolbar(layout.toolbarAbove);
+}
+
+void TFormVelmorant::setPortable(bool portable)
+{
+    for (const char *name : {"ActionEinstellungenImport", "ActionEinstellungenExport", "ActionPortable"})
+        action(QString::fromLatin1(name))->setVisible(!portable);
+}
+
+void TFormVelmorant::setLogoShown(bool shown)
+{
+    panelLogo->setVisible(shown);
+    action(QStringLiteral("ActionToggleLogo"))->setChecked(shown);
+}
+
+void TFormVelmorant::setToolbarShown(bool shown)
+{
+    toolBar->setVisible(shown);
+    action(QStringLiteral("ActionToggleToolbar"))->setChecked(shown);
+}
+
+void TFormVelmorant::setCommandStates(const MainWindowCommandStates &states)
+{
+    const auto command = [this](const char *name) { return action(QString::fromLatin1(name)); };
+    const bool selected = states.accountChosen;
+    command("ActionAbfragen")->setEnabled(selected);
+    command("ActionBearbeiten")->setEnabled(selected && !states.accountBusy);
+    command("ActionLoeschen")->setEnabled(selected && !states.accountBusy);
+    command("ActionShowError")->setEnabled(selected && states.accountFailed);
+    for (const char *name : {"ActionSetManual", "ActionSetAutomatic", "ActionSetDeactivated"})
+        command(name)->setEnabled(selected);
+    if (selected && states.mode) {
+        command("ActionSetManual")->setChecked(*states.mode == QueryMode::Manual);
+        command("ActionSetAutomatic")->setChecked(*states.mode == QueryMode::Automatic);
+        command("ActionSetDeactivated")->setChecked(*states.mode == QueryMode::Deactivated);
+    }
+    command("ActionShowVorschau")->setEnabled(states.mailsToShow);
+    const bool toolbarShown = !toolBar->isHidden();
+    for (const char *name : {"ActionToggleToolbarCaption", "ActionToggleToolbarPosition",
+                             "ActionToggleToolbarLargeIcons", "ActionConfigToolbar"})
+        command(name)->setEnabled(toolbarShown);
+}
+
+void TFormVelmorant::setShowErrorEnabled(bool enabled)
+{
+    action(QStringLiteral("ActionShowError"))->setEnabled(enabled);
+}
+
+void TFormVelmorant::setModeChecked(QueryMode mode)
+{
+    const char *name = mode == QueryMode::Manual      ? "ActionSetManual"
+                       : mode == QueryMode::Automatic ? "ActionSetAutomatic"
+                                                      : "ActionSetDeactivated";
+    action(QString::fromLatin1(name))->setChecked(true);
+}
+
+void TFormVelmorant::setUpdateCheckEnabled(bool enabled)
+{
+    action(QStringLiteral("ActionNeueVersion"))->setEnabled(enabled);
+}
+
+void TFormVelmorant::setStatusText(const QString &text)
+{
+    if (statusBar->currentMessage() != text)
+        statusBar->showMessage(text);
+}
+
+void TFormVelmorant::startWizardDelay() { timerNewServerWizard->start(); }
+
+void TFormVelmorant::stopWizardDelay() { timerNewServerWizard->stop(); }
+
+bool TFormVelmorant::isWizardDelayRunning() const { return timerNewServerWizard->isActive(); }
 
 QAction *TFormVelmorant::action(const QString &name) const
 {
@@ -160,13 +290,11 @@ QAction *TFormVelmorant::addAction(const char *name, const QString &caption, con
     return created;
 }
 
-void TFormVelmorant::addSharedActions()
+void TFormVelmorant::addSharedActions(const QList<QAction *> &shared)
 {
-    for (const char *name : {"ActionToggleMain", "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual",
-                             "ActionEMailProgram", "ActionConfiguration", "ActionAbout", "ActionQuit"}) {
-        if (QAction *shared = sharedActions.sharedAction(QString::fromLatin1(name)))
-            QWidget::addAction(shared);
-    }
+    for (QAction *command : shared)
+        if (command)
+            QWidget::addAction(command);
 }
 
 void TFormVelmorant::createActions()
@@ -219,8 +347,6 @@ void TFormVelmorant::createActions()
               _("Allows choosing which tool bar buttons should be visible"), {}, 29);
     addAction("ActionFAQ", _("FAQ..."), _("Opens the FAQ page"), {}, 15);
     addAction("ActionDonate", _("Donate..."), _("Shows information how to support the Velmorant development"), {}, 16);
-
-    addSharedActions();
 }
 
 void TFormVelmorant::createMenus(QMenuBar *menuBar)

@@ -86,8 +86,7 @@ int MessageController::show(const QString &text, unsigned flags, int imageIndex,
     if (!ownerComponent && imageIndex < 0 && (flags & MessageCodes::IconMask)) {
         // No window of ours to stand over: the picture of the icon flags, as
         // the desktop's own message boxes show it.
-        if (auto *image = dialog.findChild<QLabel *>(QStringLiteral("Image")))
-            image->setPixmap(dialog.style()->standardIcon(iconPicture(flags)).pixmap(image->size()));
+        dialog.showStandardIcon(iconPicture(flags));
     }
     if (ownerComponent) {
         // Stacked above its owner by the window manager.

@@ -204,3 +204,9 @@ void TFormMessageDialog::closeEvent(QCloseEvent *event)
         done(MessageCodes::ResultCancel);
     event->accept();
 }
+
+void TFormMessageDialog::showStandardIcon(QStyle::StandardPixmap picture)
+{
+    if (image)
+        image->setPixmap(style()->standardIcon(picture).pixmap(image->size()));
+}

@@ -2,6 +2,8 @@
 
 #include "Forms/Base/TBaseForm.h"
 
+#include <QStyle>
+
 class QLabel;
 class QPushButton;
 
@@ -29,6 +31,8 @@ public:
     int visibleButtonCount() const;
     // The code a press of Escape gives; 0 when Escape does nothing.
     int cancelResult() const { return cancelCode; }
+    // The style's own picture in place of the program's.
+    void showStandardIcon(QStyle::StandardPixmap picture);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -48,10 +48,8 @@ void NotifyController::createForm()
                          [this](BaseServer *account) { links->preview.showPreviewForServer(account); });
         const SettingsCommon *common = Sections::common();
         const bool onTop = common && common->getAlwaysOnTop();
-        if (onTop) {
-            form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-            form->setAttribute(Qt::WA_ShowWithoutActivating, true);
-        }
+        if (onTop)
+            form->setStaysOnTop(true);
         setTakeFocus(!onTop);
         setForm(form);
     }

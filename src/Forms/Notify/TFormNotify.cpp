@@ -270,3 +270,9 @@ void TFormNotify::toggleToolbarLargeIconsCommand()
     if (SettingsNotify *settings = Sections::notify())
         settings->toggleToolbarLargeIcons(view, &check);
 }
+
+void TFormNotify::setStaysOnTop(bool onTop)
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    setAttribute(Qt::WA_ShowWithoutActivating, onTop);
+}

@@ -34,6 +34,8 @@ public:
     void removeServer(const BasePropertyServer *account);
     // The selected row's account while it is still in the account list, else null.
     BaseServer *selectedServer() const;
+    // Above other windows, and shown without taking the focus from them.
+    void setStaysOnTop(bool onTop);
 
     QTreeWidget *getListView() const { return listView; }
     QToolBar *getToolBar() const { return toolBar; }

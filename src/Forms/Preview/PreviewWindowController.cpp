@@ -19,11 +19,8 @@
 #include "Settings/SettingsCommon.h"
 #include "Settings/SettingsDetail.h"
 
-#include <QAction>
-#include <QComboBox>
 #include <QLabel>
-#include <QTimer>
-#include <QToolButton>
+#include <QTabBar>
 
 #include <cmath>
 
@@ -70,15 +67,15 @@ PreviewParts PreviewWindowController::parts()
     p.form = [this]() -> QWidget * { return getForm(); };
     p.mailList = [this]() -> OwnerDataListView * {
         TFormPreview *form = getPreviewForm();
-        return form ? form->mailListView() : nullptr;
+        return form ? form->views().mailList : nullptr;
     };
     p.serverBox = [this]() -> QComboBox * {
         TFormPreview *form = getPreviewForm();
-        return form ? form->serverBox() : nullptr;
+        return form ? form->views().serverBox : nullptr;
     };
     p.richEdit = [this]() -> QTextEdit * {
         TFormPreview *form = getPreviewForm();
-        return form ? form->richEdit() : nullptr;
+        return form ? form->views().text : nullptr;
     };
     p.currentServer = [this] { return selectedServer; };
     p.selectServer = [this](BasePropertyServer *account) { selectServer(account); };
@@ -97,13 +94,16 @@ void PreviewWindowController::createForm()
     setCenterOnOwner(false);
     if (getForm())
         return;
-    auto *form = new TFormPreview(this);
+    auto *form = new TFormPreview(sharedCommands());
+    bindCommands(form);
+    const PreviewViews views = form->views();
+    display.setWidgets({views.tabs, views.text, views.image, views.error, views.viewHeader, views.viewHtmlSource,
+                        views.viewSourceText, views.viewSpamLog});
+    restoreColumns(form);
+    if (SettingsDetail *detail = Sections::detail())
+        form->setListHeight(detail->getSplitter());
     setForm(form);
-    display.setWidgets(
-        {form->tabControl(), form->richEdit(), form->image(), form->errorPanel(),
-         form->action(QStringLiteral("ActionViewHeader")), form->action(QStringLiteral("ActionViewHTMLSource")),
-         form->action(QStringLiteral("ActionViewSourceText")), form->action(QStringLiteral("ActionViewSpamLog"))});
-    list->attachView(form->mailListView());
+    list->attachView(views.mailList);
     selector->attachBox();
 }
 
@@ -169,8 +169,7 @@ void PreviewWindowController::refreshAfterQuery()
     if (isVisible()) {
         selector->fill();
         list->fill(false);
-        TFormPreview *form = getPreviewForm();
-        if (form && form->serverBox()->count() == 0)
+        if (getPreviewForm() && selector->count() == 0)
             hide();
     }
     updateStatus();
@@ -179,22 +178,20 @@ void PreviewWindowController::refreshAfterQuery()
 
 void PreviewWindowController::refreshServerList()
 {
-    TFormPreview *form = getPreviewForm();
-    if (!form)
+    if (!getPreviewForm())
         return;
-    form->serverBox()->clear();
+    selector->clear();
     if (isVisible())
         selector->fill();
 }
 
 void PreviewWindowController::applySettings()
 {
-    TFormPreview *form = getPreviewForm();
-    if (!form)
+    if (!getPreviewForm())
         return;
-    form->mailListView()->viewport()->update();
-    form->serverBox()->update();
-    form->applyTextSettings();
+    list->redraw();
+    selector->redraw();
+    applyTextSettings();
 }
 
 QString PreviewWindowController::statusText() const
@@ -232,14 +229,14 @@ QString PreviewWindowController::statusText() const
 void PreviewWindowController::languageChanged()
 {
     if (TFormPreview *form = getPreviewForm())
-        form->updateDeleteCaption();
+        form->setDeleteAsks(viewValues().confirmDeletion);
     updateStatus();
 }
 
 void PreviewWindowController::updateStatus()
 {
     if (TFormPreview *form = getPreviewForm())
-        form->infoLabel()->setText(statusText());
+        form->setStatusText(statusText());
 }
 
 void PreviewWindowController::updateToolbar()
@@ -249,38 +246,28 @@ void PreviewWindowController::updateToolbar()
         return;
     SettingsCommon *common = Sections::common();
     const int n = list->countSelected();
-    const int lines = form->richEdit()->document()->isEmpty() ? 0 : form->richEdit()->document()->blockCount();
-    const bool source = form->action(QStringLiteral("ActionViewSourceText"))->isChecked();
+    const bool source = form->showsSourceText();
     const bool html = display.isHtmlShown();
     const bool spamCheck = common && common->getSpamCheck();
-    const bool autoQuery = !common || common->getAutoQueryOnMessageDelete();
-    auto set = [form](const char *name, bool enabled) {
-        BaseController::setActionEnabled(form->action(QString::fromLatin1(name)), enabled);
-    };
-    BaseController::setActionChecked(form->action(QStringLiteral("ActionAutoQueryOnDelete")), autoQuery);
-    set("ActionViewSourceText", n >= 1);
-    set("ActionViewHTMLSource", n >= 1 && !source && html);
-    set("ActionViewHeader", n >= 1 && !source);
-    set("ActionViewSpamLog", n >= 1 && !source && spamCheck);
-    for (const char *name :
-         {"ActionGelesenStatus", "ActionSpamMarkierung", "ActionNachrichtLoeschen", "ActionRetrieveFullMail"})
-        set(name, n >= 1);
-    set("ActionNachrichtBeantworten", n == 1);
-    set("ActionNachrichtSpeichern", n == 1 && lines > 0);
-    bool deletions = false;
+    PreviewCommandStates states;
+    states.autoQueryOnDelete = !common || common->getAutoQueryOnMessageDelete();
+    states.viewSourceText = n >= 1;
+    states.viewHtmlSource = n >= 1 && !source && html;
+    states.viewHeader = n >= 1 && !source;
+    states.viewSpamLog = n >= 1 && !source && spamCheck;
+    states.mailCommands = n >= 1;
+    states.reply = n == 1;
+    states.save = n == 1 && form->messageLines() > 0;
     if (Servers *all = servers()) {
-        for (int i = 0; i < all->count() && !deletions; ++i) {
+        for (int i = 0; i < all->count() && !states.queryWithDeleteMarks; ++i) {
             BasePropertyServer *account = all->get(i);
-            deletions =
-                account->getDeleteQueue().notEmpty() && (!autoQuery || account->getMode() == QueryMode::Deactivated);
+            states.queryWithDeleteMarks =
+                account->getDeleteQueue().notEmpty()
+                && (!states.autoQueryOnDelete || account->getMode() == QueryMode::Deactivated);
         }
     }
-    set("ActionQueryServerWithDeleteMarks", deletions);
-    if (QTimer *swapOut = form->findChild<QTimer *>(QStringLiteral("TimerSwapOut"))) {
-        swapOut->stop();
-        swapOut->setInterval(10000);
-        swapOut->start();
-    }
+    form->setCommandStates(states);
+    form->restartSwapOut();
 }
 
 void PreviewWindowController::queryServersWithDeleteMarks()

@@ -5,7 +5,10 @@
 #include "Forms/Links/PreviewLinks.h"
 #include "Forms/Preview/controller/ComboBoxController.h"
 #include "Forms/Preview/controller/MailListController.h"
+#include "Forms/Preview/PreviewFormValues.h"
 #include "Forms/Preview/controller/PreviewController.h"
+
+#include <QList>
 
 #include <memory>
 
@@ -14,6 +17,7 @@ class CoreLinks;
 class DeleteMailsController;
 class MainWindowLinks;
 class ToolbarLinks;
+class QAction;
 class QWidget;
 class SharedActionLinks;
 class TFormPreview;
@@ -65,9 +69,6 @@ public:
     // The info line's text for the current choice of account.
     QString statusText() const;
 
-    // The tool-bar dialog, for the form's command.
-    ToolbarLinks &toolbarDialog() const { return links->toolbar; }
-
     // PreviewLinks
     void togglePreview(QWidget *owner) override { toggle(owner); }
     void showPreviewDefault() override { showDefault(); }
@@ -90,12 +91,44 @@ protected:
 
 private:
     PreviewParts parts();
+    // The form's signals to the commands (PreviewWindowCommands.cpp).
+    void bindCommands(TFormPreview *form);
+    // The hidden window's commands the form's menus offer.
+    QList<QAction *> sharedCommands() const;
+    PreviewViewValues viewValues() const;
+    void onShown();
+    void onHiding();
+    void serverActivated(int index, int count);
+    void rowFocused(int row);
+    void displayDue(int row);
+    void readDue(int row);
+    void swapOut();
+    void deleteSelected();
+    void newMail();
+    void startMailProgram();
+    void selectMails(MailChoice choice);
+    void toggleInfoPanel();
+    void toggleToolbarCaptions();
+    void toggleToolbarLargeIcons();
+    void configureToolbar();
+    void toggleAutoQuery();
+    void setAddressFormat(int format);
+    void showPart(int index);
+    // The focused mail rendered afresh (a view toggle or a setting changed).
+    void renderFocusedMail();
+    void restoreColumns(TFormPreview *form);
+    void storeColumns(TFormPreview *form);
+    // Font and link settings of the message view; renders the shown mail again
+    // when any of them changed.
+    void applyTextSettings();
     // The remembered account, or null once it has left the accounts.
     BasePropertyServer *listed(BasePropertyServer *account) const;
 
     Linked<Links> links;
     BasePropertyServer *selectedServer = nullptr;
     BasePropertyServer *newMailServer = nullptr;
+    // A restore's own column moves are no drag of the user's to store.
+    bool restoringColumns = false;
     std::unique_ptr<ComboBoxController> selector;
     std::unique_ptr<MailListController> list;
     std::unique_ptr<DeleteMailsController> deleter;

@@ -1,27 +1,13 @@
 #include "TFormPreview.h"
 
-#include "Mail/Mail.h"
-#include "Accounts/BaseServer.h"
-#include "Accounts/Servers.h"
-#include "Forms/Links/CoreLinks.h"
-#include "Forms/Links/SharedActionLinks.h"
 #include "Forms/ListView/OwnerDataListView.h"
-#include "Forms/MessageBox/MessageController.h"
 #include "Forms/Pictures/Pictures.h"
-#include "Forms/Preview/DeleteMails/DeleteMailsController.h"
 #include "Forms/Preview/MessageBrowser.h"
-#include "Forms/Preview/PreviewWindowController.h"
-#include "Forms/Sections.h"
-#include "Forms/Links/ToolbarLinks.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Forms/Preview/controller/MailListController.h"
 #include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
-#include "Settings/GlobalSettings.h"
-#include "Settings/SettingsCommon.h"
-#include "Settings/SettingsDetail.h"
-#include "Settings/UiHooks.h"
 
 #include <QAction>
 #include <QShowEvent>
@@ -105,12 +91,12 @@ int subjectColumnWidth(const QFont &font)
 
 } // namespace
 
-TFormPreview::TFormPreview(PreviewWindowController *controller)
-    : TBaseForm(nullptr), controller(controller), panelMain(new QWidget(this)), panelTop(new QWidget),
-      comboServer(new QComboBox), panelInfo(new QWidget), labelInfo(new QLabel(panelInfo)),
-      listView(new OwnerDataListView), splitter(new QSplitter(Qt::Vertical, panelMain)), toolBar(new QToolBar),
-      toolBarRow2(new QToolBar), tabs(new QTabBar), browser(new MessageBrowser), picture(new QLabel),
-      panelError(new QLabel), timerDisplay(makeTimer(this, "TimerAnzeigeverzoegerung", DisplayDelayMs)),
+TFormPreview::TFormPreview(const QList<QAction *> &sharedActions)
+    : TBaseForm(nullptr), panelMain(new QWidget(this)), panelTop(new QWidget), comboServer(new QComboBox),
+      panelInfo(new QWidget), labelInfo(new QLabel(panelInfo)), listView(new OwnerDataListView),
+      splitter(new QSplitter(Qt::Vertical, panelMain)), toolBar(new QToolBar), toolBarRow2(new QToolBar),
+      tabs(new QTabBar), browser(new MessageBrowser), picture(new QLabel), panelError(new QLabel),
+      timerDisplay(makeTimer(this, "TimerAnzeigeverzoegerung", DisplayDelayMs)),
       timerMailRead(makeTimer(this, "TimerMailRead", ReadDelayMs)),
       timerSwapOut(makeTimer(this, "TimerSwapOut", SwapOutMs))
 {
@@ -202,20 +188,41 @@ TFormPreview::TFormPreview(PreviewWindowController *controller)
     panelLayout->addWidget(splitter);
 
     createActions();
-    addSharedActions();
+    addSharedActions(sharedActions);
     createMenus();
     createToolBar();
     bindHandlers();
-    restoreColumns();
-    if (SettingsDetail *detail = Sections::detail()) {
-        const int top = detail->getSplitter();
-        if (top > 0)
-            splitter->setSizes({top, std::max(MessageMinimum, height() - top)});
-    }
 }
 
+void TFormPreview::setListHeight(int top)
+{
+    if (top > 0)
+        splitter->setSizes({top, std::max(MessageMinimum, height() - top)});
+}
+
+int TFormPreview::listHeight() const { return panelTop->height(); }
+
+PreviewViews TFormPreview::views() const
+{
+    return {listView,
+            comboServer,
+            tabs,
+            browser,
+            picture,
+            panelError,
+            action("ActionViewHeader"),
+            action("ActionViewHTMLSource"),
+            action("ActionViewSourceText"),
+            action("ActionViewSpamLog"),
+            toolBar,
+            action("ActionToggleToolbarCaption"),
+            action("ActionToggleToolbarLargeIcons")};
+}
+
+QAction *TFormPreview::action(const char *name) const { return actions.value(QString::fromLatin1(name)); }
+
 QAction *TFormPreview::addAction(const char *name, const char *caption, const char *hint, const QKeySequence &shortcut,
-                                 int pictureIndex, void (TFormPreview::*handler)())
+                                 int pictureIndex, void (TFormPreview::*signal)())
 {
     auto *action = new QAction(QString::fromUtf8(caption), this);
     action->setObjectName(QString::fromLatin1(name));
@@ -225,8 +232,8 @@ QAction *TFormPreview::addAction(const char *name, const char *caption, const ch
     action->setShortcutContext(Qt::WindowShortcut);
     if (pictureIndex >= 0)
         action->setIcon(Pictures::menu(pictureIndex));
-    if (handler)
-        connect(action, &QAction::triggered, this, handler);
+    if (signal)
+        connect(action, &QAction::triggered, this, signal);
     QWidget::addAction(action);
     actions.insert(action->objectName(), action);
     return action;
@@ -237,20 +244,20 @@ void TFormPreview::createActions()
     addAction("ActionSelectAllText", "Select complete text", N_("Selects the complete mail text"), Qt::CTRL | Qt::Key_T,
               46, &TFormPreview::selectAllText);
     addAction("ActionGelesenStatus", "Toggle read mark", N_("Toggles the read status of the selected mails"),
-              Qt::Key_Space, 20, &TFormPreview::toggleRead);
+              Qt::Key_Space, 20, &TFormPreview::toggleReadRequested);
     addAction("ActionNachrichtLoeschen", "Delete mail(s)", N_("Deletes selected mails"), Qt::Key_Delete, 1,
-              &TFormPreview::deleteMails);
+              &TFormPreview::deleteRequested);
     addAction("ActionNachrichtBeantworten", "Reply mail", N_("Replies to the selected mail"), Qt::CTRL | Qt::Key_R, 19,
-              &TFormPreview::reply);
+              &TFormPreview::replyRequested);
     addAction("ActionNachrichtNeu", "Write &new mail",
               N_("Creates a new mail with default email program of the system"), Qt::CTRL | Qt::Key_N, 18,
-              &TFormPreview::newMail);
+              &TFormPreview::newMailRequested);
     addAction("ActionSchliessen", "Close window", N_("Closes mail preview window"), Qt::Key_Escape, 17,
-              &TFormPreview::closeWindow);
+              &TFormPreview::closeRequested);
     addAction("ActionViewHeader", "Mail header", N_("Toggles between showing and hiding mail header"),
               Qt::ALT | Qt::Key_K, 16, nullptr);
     addAction("ActionEMailProgramm", "E-mail-&program", N_("Starts the e-mail program"), Qt::ALT | Qt::Key_P, 7,
-              &TFormPreview::startMailProgram);
+              &TFormPreview::mailProgramRequested);
     addAction("ActionNachrichtSpeichern", "Save mail as...", N_("Saves the current mail into a file"),
               Qt::CTRL | Qt::Key_S, 14, &TFormPreview::saveMail);
     addAction("ActionViewHTMLSource", "HTML", N_("Toggles between showing and hiding HTML source code"),
@@ -267,16 +274,16 @@ void TFormPreview::createActions()
     addAction("ActionViewSpamLog", "Spam check log", N_("Toggles between showing and hiding spam check log"),
               Qt::ALT | Qt::Key_S, 21, nullptr);
     addAction("ActionSpamMarkierung", "Toggle spam mark", N_("Toggles the spam marker of the selected mails"),
-              Qt::CTRL | Qt::Key_P, 31, &TFormPreview::toggleSpam);
+              Qt::CTRL | Qt::Key_P, 31, &TFormPreview::toggleSpamRequested);
     addAction("ActionViewSourceText", "Source text", N_("Toggles between showing and hiding mail source text"),
               Qt::CTRL | Qt::Key_D, 22, nullptr);
     addAction("ActionToggleShowInfoPanel", "Show server status",
               N_("Toggles the visibility of the info panel showing the server status"), {}, -1,
-              &TFormPreview::toggleInfoPanel);
+              &TFormPreview::infoPanelToggled);
     addAction("ActionSelectUnread", "Select unread mails", N_("Selects all unread mails"), Qt::CTRL | Qt::Key_U, 35,
               &TFormPreview::selectUnread);
     addAction("ActionRetrieveFullMail", "Retrieve full mail(s)", N_("Reads the full mail from the server"),
-              Qt::CTRL | Qt::Key_F, 30, &TFormPreview::retrieveFull);
+              Qt::CTRL | Qt::Key_F, 30, &TFormPreview::retrieveFullRequested);
     addAction("ActionSelectNew", "Select new mails", N_("Select all mails which are new since last query"),
               Qt::CTRL | Qt::Key_E, 39, &TFormPreview::selectNew);
     addAction("ActionSelectOld", "Select old mails", N_("Select all mails which are not new since last query"),
@@ -285,16 +292,17 @@ void TFormPreview::createActions()
               N_("Divides the window equally for e-mail list and e-mail preview"), {}, 44, &TFormPreview::divideWindow);
     addAction("ActionToggleToolbarCaption", "Show caption of tool bar items",
               N_("Toggles the visibility of the captions of the tool bar buttons"), {}, -1,
-              &TFormPreview::toggleToolbarCaptions);
+              &TFormPreview::toolbarCaptionsToggled);
     addAction("ActionToggleToolbarLargeIcons", "Use large icons for tool bar",
               N_("Toggles between small and large icons for the tool bar buttons"), {}, -1,
-              &TFormPreview::toggleToolbarLargeIcons);
+              &TFormPreview::toolbarLargeIconsToggled);
     addAction("ActionConfigToolbar", "Configure toolbar buttons...",
-              N_("Allows choosing which tool bar buttons should be visible"), {}, 29, &TFormPreview::configureToolbar);
+              N_("Allows choosing which tool bar buttons should be visible"), {}, 29,
+              &TFormPreview::configureToolbarRequested);
     addAction("ActionQueryServerWithDeleteMarks", "Query servers with deleted mails", nullptr, Qt::Key_F4, 43,
-              &TFormPreview::queryDeleted);
+              &TFormPreview::queryDeletedRequested);
     addAction("ActionAutoQueryOnDelete", "automatic query when deleting mails", nullptr, {}, -1,
-              &TFormPreview::toggleAutoQuery);
+              &TFormPreview::autoQueryToggled);
     for (const char *name : {"ActionViewHeader", "ActionViewHTMLSource", "ActionViewSpamLog", "ActionViewSourceText",
                              "ActionToggleShowInfoPanel", "ActionAutoQueryOnDelete", "ActionToggleToolbarCaption",
                              "ActionToggleToolbarLargeIcons"})
@@ -302,7 +310,7 @@ void TFormPreview::createActions()
     for (const char *name : {"ActionViewHeader", "ActionViewHTMLSource", "ActionViewSpamLog"})
         connect(actions.value(QString::fromLatin1(name)), &QAction::triggered, this, &TFormPreview::viewToggled);
     connect(actions.value(QStringLiteral("ActionViewSourceText")), &QAction::triggered, this,
-            &TFormPreview::viewSourceToggled);
+            &TFormPreview::sourceTextToggled);
 }
 
 void TFormPreview::createMenus()
@@ -342,7 +350,7 @@ void TFormPreview::createMenus()
         item->setCheckable(true);
         item->setChecked(i == 0);
         group->addAction(item);
-        connect(item, &QAction::triggered, this, [this, i] { addressFormat(i); });
+        connect(item, &QAction::triggered, this, [this, i] { emit addressFormatChosen(i); });
     }
     add(view, {"", "ActionViewHeader", "ActionViewHTMLSource", "ActionViewSpamLog", "ActionViewSourceText"});
 
@@ -360,7 +368,7 @@ void TFormPreview::createMenus()
     listMenu->setDefaultAction(actions.value(QStringLiteral("ActionGelesenStatus")));
     QMenu *previewMenu = popup("PopupMenuPreview", {"ActionSelectAllText", "", "ActionMarkiertenTextKopieren", "",
                                                     "ActionNachrichtSpeichern"});
-    connect(previewMenu, &QMenu::aboutToShow, this, [this] { controller->updateToolbar(); });
+    connect(previewMenu, &QMenu::aboutToShow, this, &TFormPreview::commandsWanted);
     QMenu *toolbarMenu = popup("PopupMenuToolbar",
                                {"ActionToggleToolbarCaption", "ActionToggleToolbarLargeIcons", "ActionConfigToolbar"});
     toolbarMenu->setDefaultAction(actions.value(QStringLiteral("ActionConfigToolbar")));
@@ -397,61 +405,38 @@ void TFormPreview::createToolBar()
     toolBarRow2->installEventFilter(this);
 }
 
-void TFormPreview::addSharedActions()
+void TFormPreview::addSharedActions(const QList<QAction *> &shared)
 {
-    // The hidden window's commands this window's menus offer.
-    for (const char *name : {"ActionConfiguration", "ActionQueryAutomatic", "ActionQueryAll", "ActionQueryManual"}) {
-        if (QAction *shared = controller->windows().sharedActions.sharedAction(QString::fromLatin1(name))) {
-            QWidget::addAction(shared);
-            actions.insert(shared->objectName(), shared);
+    for (QAction *command : shared) {
+        if (command) {
+            QWidget::addAction(command);
+            actions.insert(command->objectName(), command);
         }
     }
 }
 
 void TFormPreview::bindHandlers()
 {
-    connect(tabs, &QTabBar::currentChanged, this,
-            [this](int index) { controller->preview().showMailPart(controller->mailList().getFocusedMail(), index); });
-    connect(browser, &MessageBrowser::linkClicked, this,
-            [this](const QUrl &url) { controller->preview().linkClicked(url); });
-    connect(listView->header(), &QHeaderView::sectionMoved, this, [this] {
-        SettingsDetail *detail = Sections::detail();
-        if (detail && !restoringColumns)
-            detail->storeColumns(listView);
-    });
+    connect(tabs, &QTabBar::currentChanged, this, &TFormPreview::partChosen);
+    connect(browser, &MessageBrowser::linkClicked, this, &TFormPreview::linkClicked);
+    connect(listView->header(), &QHeaderView::sectionMoved, this, &TFormPreview::columnsMoved);
     browser->viewport()->installEventFilter(this);
     listView->viewport()->installEventFilter(this);
     connect(timerDisplay, &QTimer::timeout, this, &TFormPreview::displayTimerFired);
     connect(timerMailRead, &QTimer::timeout, this, &TFormPreview::readTimerFired);
-    connect(timerSwapOut, &QTimer::timeout, this, &TFormPreview::swapOutTimerFired);
-    connect(comboServer, &QComboBox::activated, this, [this](int index) {
-        const int count = comboServer->count();
-        SettingsDetail *detail = Sections::detail();
-        if (count == index + 1 && count > 2) {
-            if (detail)
-                detail->setAllServers(true);
-            controller->updateStatus();
-        } else if (index < 0) {
-            if (detail)
-                detail->setAllServers(false);
-            return;
-        } else {
-            if (detail)
-                detail->setAllServers(false);
-            controller->selectServer(controller->serverSelector().getSelectedServer());
-        }
-        controller->mailList().fill(true);
-        controller->preview().clear();
+    connect(timerSwapOut, &QTimer::timeout, this, [this] {
+        timerSwapOut->stop();
+        emit swapOutDue();
     });
+    connect(comboServer, &QComboBox::activated, this,
+            [this](int index) { emit serverActivated(index, comboServer->count()); });
     // The list reports its selection to the mail list controller itself, which
     // then updates the commands; the focused row starts the display delay.
-    connect(listView, &QAbstractItemView::doubleClicked, this, &TFormPreview::toggleRead);
+    connect(listView, &QAbstractItemView::doubleClicked, this, &TFormPreview::toggleReadRequested);
     connect(listView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { currentRowChanged(current.isValid() ? current.row() : -1); });
-    connect(listView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!GlobalSettings::isTerminating())
-            currentRowChanged(focusedRow());
-    });
+    connect(listView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { currentRowChanged(focusedRow()); });
 }
 
 int TFormPreview::focusedRow() const
@@ -462,11 +447,12 @@ int TFormPreview::focusedRow() const
 
 void TFormPreview::currentRowChanged(int row)
 {
-    if (GlobalSettings::isTerminating() || row < 0 || !listView->selectionModel()->isRowSelected(row, QModelIndex()))
-        return;
-    Mail *mail = controller->mailList().getMail(row);
-    if (!mail || controller->preview().isCurrentMail(mail))
-        return;
+    if (row >= 0 && listView->selectionModel()->isRowSelected(row, QModelIndex()))
+        emit rowFocused(row);
+}
+
+void TFormPreview::startDisplayDelay(int row)
+{
     timerDisplay->stop();
     displayTag = row;
     timerDisplay->start();
@@ -474,8 +460,6 @@ void TFormPreview::currentRowChanged(int row)
 
 void TFormPreview::displayTimerFired()
 {
-    if (GlobalSettings::isTerminating())
-        return;
     timerDisplay->stop();
     const int row = focusedRow();
     if (row < 0)
@@ -485,12 +469,11 @@ void TFormPreview::displayTimerFired()
         timerDisplay->start();
         return;
     }
-    Mail *mail = controller->mailList().getMail(row);
-    if (!mail || !controller->mailList().containsMail(mail))
-        return;
-    controller->preview().showMail(mail);
-    if (mail->isRead())
-        return;
+    emit displayDue(row);
+}
+
+void TFormPreview::startReadDelay(int row)
+{
     timerMailRead->stop();
     readTag = row;
     timerMailRead->start();
@@ -498,20 +481,21 @@ void TFormPreview::displayTimerFired()
 
 void TFormPreview::readTimerFired()
 {
-    if (GlobalSettings::isTerminating())
-        return;
     timerMailRead->stop();
     if (focusedRow() == readTag)
-        controller->mailList().markCurrentMailRead(readTag);
+        emit readDue(readTag);
 }
 
-void TFormPreview::swapOutTimerFired()
+void TFormPreview::stopReading()
 {
-    if (GlobalSettings::isTerminating())
-        return;
+    timerMailRead->stop();
+    timerDisplay->stop();
+}
+
+void TFormPreview::restartSwapOut()
+{
     timerSwapOut->stop();
-    if (GlobalSettings::instance && GlobalSettings::instance->getServers())
-        GlobalSettings::instance->getServers()->swapOut();
+    timerSwapOut->start();
 }
 
 void TFormPreview::showEvent(QShowEvent *event)
@@ -519,76 +503,71 @@ void TFormPreview::showEvent(QShowEvent *event)
     TBaseForm::showEvent(event);
     if (event->spontaneous())
         return;
-    BasePropertyServer *selected = controller->getSelectedServer();
-    BasePropertyServer *firstWithMail = nullptr;
-    bool keep = false;
-    if (Servers *all = GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr) {
-        for (int i = 0; i < all->count(); ++i) {
-            BasePropertyServer *account = all->get(i);
-            if (account == selected && account->getMailCount() > 0)
-                keep = true;
-            if (!firstWithMail && account->getMailCount() > 0)
-                firstWithMail = account;
-        }
-    }
-    if (!keep)
-        controller->selectServer(firstWithMail);
-    controller->serverSelector().fill();
-    controller->updateStatus();
-    restoreColumns();
-    controller->mailList().fill(true);
-    applyTextSettings();
-    SettingsCommon *common = Sections::common();
-    updateDeleteCaption();
-    SettingsDetail *detail = Sections::detail();
-    ToolbarCommands::apply(detail, toolBar, actions.value(QStringLiteral("ActionToggleToolbarCaption")),
-                           actions.value(QStringLiteral("ActionToggleToolbarLargeIcons")));
-    const bool info = !detail || detail->getShowInfoPanel();
-    panelInfo->setVisible(info);
-    actions.value(QStringLiteral("ActionToggleShowInfoPanel"))->setChecked(info);
-    const int format = detail ? detail->getEmailAddressFormat() : 0;
-    const char *items[] = {"MenuItemEMailAddressFormatNameOnly", "MenuItemEMailAddressFormatAddressOnly",
-                           "MenuItemEMailAddressFormatBoth"};
-    if (format >= 0 && format <= 2)
-        if (auto *item = findChild<QAction *>(QString::fromLatin1(items[format])))
-            item->setChecked(true);
-    controller->updateToolbar();
+    emit shown();
     listView->setFocus();
 }
 
-void TFormPreview::updateDeleteCaption()
+void TFormPreview::load(const PreviewViewValues &values)
+{
+    setInfoPanelShown(values.showInfoPanel);
+    const char *items[] = {"MenuItemEMailAddressFormatNameOnly", "MenuItemEMailAddressFormatAddressOnly",
+                           "MenuItemEMailAddressFormatBoth"};
+    if (values.addressFormat >= 0 && values.addressFormat <= 2)
+        if (auto *item = findChild<QAction *>(QString::fromLatin1(items[values.addressFormat])))
+            item->setChecked(true);
+    setDeleteAsks(values.confirmDeletion);
+    loadText(values);
+}
+
+void TFormPreview::setDeleteAsks(bool asks)
 {
     // Composed from the translated caption, so a language change finds no text of its own here.
-    SettingsCommon *common = Sections::common();
-    const bool asks = !common || common->getConfirmDeletion();
-    actions.value(QStringLiteral("ActionNachrichtLoeschen"))
-        ->setText(_("Delete mail(s)") + (asks ? QStringLiteral("...") : QString()));
+    action("ActionNachrichtLoeschen")->setText(_("Delete mail(s)") + (asks ? QStringLiteral("...") : QString()));
 }
+
+void TFormPreview::setInfoPanelShown(bool shown)
+{
+    panelInfo->setVisible(shown);
+    action("ActionToggleShowInfoPanel")->setChecked(shown);
+}
+
+void TFormPreview::setStatusText(const QString &text) { labelInfo->setText(text); }
+
+void TFormPreview::setCommandStates(const PreviewCommandStates &states)
+{
+    const auto set = [this](const char *name, bool enabled) {
+        if (QAction *command = action(name))
+            command->setEnabled(enabled);
+    };
+    action("ActionAutoQueryOnDelete")->setChecked(states.autoQueryOnDelete);
+    set("ActionViewSourceText", states.viewSourceText);
+    set("ActionViewHTMLSource", states.viewHtmlSource);
+    set("ActionViewHeader", states.viewHeader);
+    set("ActionViewSpamLog", states.viewSpamLog);
+    for (const char *name :
+         {"ActionGelesenStatus", "ActionSpamMarkierung", "ActionNachrichtLoeschen", "ActionRetrieveFullMail"})
+        set(name, states.mailCommands);
+    set("ActionNachrichtBeantworten", states.reply);
+    set("ActionNachrichtSpeichern", states.save);
+    set("ActionQueryServerWithDeleteMarks", states.queryWithDeleteMarks);
+}
+
+bool TFormPreview::showsSourceText() const { return action("ActionViewSourceText")->isChecked(); }
+
+int TFormPreview::messageLines() const
+{
+    return browser->document()->isEmpty() ? 0 : browser->document()->blockCount();
+}
+
+void TFormPreview::focusList() { listView->setFocus(); }
 
 void TFormPreview::hideEvent(QHideEvent *event)
 {
     if (!event->spontaneous()) {
-        timerMailRead->stop();
-        timerDisplay->stop();
-        SettingsCommon *common = Sections::common();
-        if (common && common->getDeactivateNotifyOnClose())
-            common->setMailsRead(true);
-        controller->preview().clear();
-        if (SettingsDetail *detail = Sections::detail()) {
-            detail->storeColumns(listView);
-            detail->setSplitter(panelTop->height());
-        }
+        stopReading();
+        emit hiding();
     }
     TBaseForm::hideEvent(event);
-}
-
-void TFormPreview::restoreColumns()
-{
-    // Each move of the restore is no drag of the user's to store.
-    restoringColumns = true;
-    if (SettingsDetail *detail = Sections::detail())
-        detail->restoreColumns(listView);
-    restoringColumns = false;
 }
 
 void TFormPreview::resizeEvent(QResizeEvent *event)
@@ -612,7 +591,7 @@ bool TFormPreview::eventFilter(QObject *watched, QEvent *event)
         else if (watched == listView->viewport())
             wheelOver(listView);
     } else if (event->type() == QEvent::MouseButtonDblClick && (watched == toolBar || watched == toolBarRow2)) {
-        configureToolbar();
+        emit configureToolbarRequested();
         return true;
     }
     return TBaseForm::eventFilter(watched, event);
@@ -629,75 +608,33 @@ void TFormPreview::wheelOver(QWidget *pane)
     pane->setFocus(Qt::MouseFocusReason);
 }
 
-void TFormPreview::applyTextSettings()
+bool TFormPreview::loadText(const PreviewViewValues &values)
 {
-    SettingsCommon *common = Sections::common();
-    SettingsDetail *detail = Sections::detail();
     bool changed = false;
     QFont font = browser->font();
-    if (common && !common->getFontName().isEmpty() && common->getFontName() != font.family()) {
-        font.setFamily(common->getFontName());
+    if (!values.fontName.isEmpty() && values.fontName != font.family()) {
+        font.setFamily(values.fontName);
         changed = true;
     }
-    if (common && common->getFontSize() > 0 && common->getFontSize() != font.pointSize()) {
-        font.setPointSize(common->getFontSize());
+    if (values.fontSize > 0 && values.fontSize != font.pointSize()) {
+        font.setPointSize(values.fontSize);
         changed = true;
     }
     if (changed)
         browser->setFont(font);
-    const bool links = !detail || detail->getShowClickableLinks();
-    if (links != browser->detectLinks()) {
-        browser->setDetectLinks(links);
+    if (values.clickableLinks != browser->detectLinks()) {
+        browser->setDetectLinks(values.clickableLinks);
         changed = true;
     }
-    if (!changed)
-        return;
-    const int row = focusedRow();
-    Mail *mail = row >= 0 ? controller->mailList().getMail(row) : nullptr;
-    if (mail && controller->mailList().containsMail(mail) && controller->preview().isCurrentMail(mail)) {
-        controller->preview().resetMail(mail);
-        controller->preview().showMail(mail);
-    }
+    return changed;
 }
 
-void TFormPreview::closeWindow() { controller->hide(); }
-
-void TFormPreview::toggleRead() { controller->mailList().invertStatus(true, false); }
-
-void TFormPreview::toggleSpam() { controller->mailList().invertStatus(false, true); }
-
-void TFormPreview::deleteMails()
-{
-    DeleteMailsController &deleter = controller->deleteMails();
-    if (deleter.collectSelectedMails() == 0)
-        return;
-    SettingsCommon *common = Sections::common();
-    if (!common || common->getConfirmDeletion())
-        deleter.show(this);
-    else
-        deleter.deleteMails();
-}
-
-void TFormPreview::reply() { controller->mailList().reply(); }
-
-void TFormPreview::newMail()
-{
-    Sections::ui().startProgram(QStringLiteral("xdg-open"), {QStringLiteral("mailto:")},
-                                _("Cannot start system mail program!"));
-}
-
-void TFormPreview::saveMail()
-{
-    controller->preview().saveMail(controller->mailList().getFocusedMail(),
-                                   actions.value(QStringLiteral("ActionViewSourceText"))->isChecked());
-}
+void TFormPreview::saveMail() { emit saveRequested(showsSourceText()); }
 
 void TFormPreview::copyText()
 {
-    const QString selected = browser->textCursor().selectedText();
-    if (selected.isEmpty()) {
-        MessageController::show(_("You haven't marked any text that could be copied to the clipboard!"),
-                                MessageCodes::Ok, 36, nullptr, this);
+    if (browser->textCursor().selectedText().isEmpty()) {
+        emit copyWithoutSelection();
         return;
     }
     browser->copy();
@@ -705,86 +642,18 @@ void TFormPreview::copyText()
 
 void TFormPreview::selectAllText() { browser->selectAll(); }
 
-void TFormPreview::viewToggled()
-{
-    controller->preview().showMailPart(controller->mailList().getFocusedMail(), tabs->currentIndex());
-}
+void TFormPreview::viewToggled() { emit partChosen(tabs->currentIndex()); }
 
-void TFormPreview::viewSourceToggled()
-{
-    Mail *mail = controller->mailList().getFocusedMail();
-    controller->preview().resetMail(mail);
-    controller->preview().showMail(mail);
-}
-
-void TFormPreview::retrieveFull() { controller->mailList().retrieveFullMails(); }
-
-void TFormPreview::selectAll() { controller->mailList().selectMails(true, true, false, false, false, false); }
-void TFormPreview::selectRead() { controller->mailList().selectMails(true, false, false, false, false, false); }
-void TFormPreview::selectUnread() { controller->mailList().selectMails(false, true, false, false, false, false); }
-void TFormPreview::selectSpam() { controller->mailList().selectMails(false, false, true, false, false, false); }
-void TFormPreview::selectNew() { controller->mailList().selectMails(false, false, false, false, true, false); }
-void TFormPreview::selectOld() { controller->mailList().selectMails(false, false, false, false, false, true); }
-
-void TFormPreview::startMailProgram()
-{
-    Mail *mail = controller->mailList().getFocusedMail();
-    BaseServer *account =
-        mail ? BaseServer::fromMail(mail) : dynamic_cast<BaseServer *>(controller->getSelectedServer());
-    controller->windows().core.startMailProgram(account, true);
-}
-
-void TFormPreview::toggleInfoPanel()
-{
-    SettingsDetail *detail = Sections::detail();
-    const bool show = detail ? !detail->getShowInfoPanel() : panelInfo->isHidden();
-    if (detail)
-        detail->setShowInfoPanel(show);
-    panelInfo->setVisible(show);
-    actions.value(QStringLiteral("ActionToggleShowInfoPanel"))->setChecked(show);
-}
-
-void TFormPreview::toggleToolbarCaptions()
-{
-    ToolbarCommands::toggleCaptions(Sections::detail(), toolBar,
-                                    actions.value(QStringLiteral("ActionToggleToolbarCaption")));
-}
-
-void TFormPreview::toggleToolbarLargeIcons()
-{
-    ToolbarCommands::toggleLargeIcons(Sections::detail(), toolBar,
-                                      actions.value(QStringLiteral("ActionToggleToolbarLargeIcons")));
-}
-
-void TFormPreview::configureToolbar()
-{
-    controller->toolbarDialog().configureToolbar(this, toolBar, Sections::detail());
-}
+void TFormPreview::selectAll() { emit selectRequested(MailChoice::All); }
+void TFormPreview::selectRead() { emit selectRequested(MailChoice::Read); }
+void TFormPreview::selectUnread() { emit selectRequested(MailChoice::Unread); }
+void TFormPreview::selectSpam() { emit selectRequested(MailChoice::Spam); }
+void TFormPreview::selectNew() { emit selectRequested(MailChoice::New); }
+void TFormPreview::selectOld() { emit selectRequested(MailChoice::Old); }
 
 void TFormPreview::divideWindow()
 {
     const int toolbarHeight = toolBar->height() + (toolBarRow2->isVisible() ? toolBarRow2->height() : 0);
     const int half = (panelMain->height() - toolbarHeight) / 2;
     splitter->setSizes({half, splitter->height() - half});
-}
-
-void TFormPreview::queryDeleted() { controller->queryServersWithDeleteMarks(); }
-
-void TFormPreview::toggleAutoQuery()
-{
-    if (SettingsCommon *common = Sections::common())
-        common->setAutoQueryOnMessageDelete(!common->getAutoQueryOnMessageDelete());
-    controller->updateToolbar();
-}
-
-void TFormPreview::addressFormat(int format)
-{
-    if (SettingsDetail *detail = Sections::detail())
-        detail->setEmailAddressFormat(format);
-    listView->viewport()->update();
-    Mail *mail = controller->mailList().getFocusedMail();
-    if (mail && controller->preview().isCurrentMail(mail)) {
-        controller->preview().resetMail(mail);
-        controller->preview().showMail(mail);
-    }
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "Forms/Base/TBaseForm.h"
+#include "Forms/Preview/PreviewFormValues.h"
 
 #include <QHash>
+#include <QList>
 
 class MessageBrowser;
 class OwnerDataListView;
-class PreviewWindowController;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -14,41 +15,85 @@ class QMenu;
 class QSplitter;
 class QTabBar;
 class QTimer;
+class QUrl;
 class QToolBar;
 class QWidget;
 
 // The preview window: the account selector and info line, the mail list, and
-// below the splitter the tool bar, the part tabs and the message view. Its
-// handlers only hand over to the controllers.
+// below the splitter the tool bar, the part tabs and the message view. It
+// shows what its controller loads and emits a signal for each command; what
+// is view alone (selecting text, dividing the window, the delays of reading)
+// it keeps.
 class TFormPreview : public TBaseForm
 {
     Q_OBJECT
 
 public:
-    explicit TFormPreview(PreviewWindowController *controller);
+    // The hidden window's commands the menus offer are handed in.
+    explicit TFormPreview(const QList<QAction *> &sharedActions);
 
-    // The command of that name ("ActionViewHeader" ...), null for none.
-    QAction *action(const QString &name) const { return actions.value(name); }
-    OwnerDataListView *mailListView() const { return listView; }
-    QComboBox *serverBox() const { return comboServer; }
-    MessageBrowser *richEdit() const { return browser; }
-    QLabel *image() const { return picture; }
-    QLabel *errorPanel() const { return panelError; }
-    QTabBar *tabControl() const { return tabs; }
-    QLabel *infoLabel() const { return labelInfo; }
-    QWidget *infoPanel() const { return panelInfo; }
+    // Handed once to the parts that drive them (PreviewViews).
+    PreviewViews views() const;
 
-    // Font and link settings of the message view; renders the shown mail again
-    // when any of them changed.
-    void applyTextSettings();
+    void load(const PreviewViewValues &values);
+    // Font and link settings of the message view; true when any changed.
+    bool loadText(const PreviewViewValues &values);
     // "Delete mail(s)", with dots while deleting asks first.
-    void updateDeleteCaption();
+    void setDeleteAsks(bool asks);
+    void setInfoPanelShown(bool shown);
+    void setStatusText(const QString &text);
+    void setCommandStates(const PreviewCommandStates &states);
+    bool showsSourceText() const;
+    // Lines of the shown message text, 0 when none is shown.
+    int messageLines() const;
+    int focusedRow() const;
+    // The list part's height, and setting it (the message part keeps at
+    // least its minimum).
+    int listHeight() const;
+    void setListHeight(int top);
+    void focusList();
 
-    // The tool bar's first row; the settings reach its second row through it.
-    QToolBar *toolbar() const { return toolBar; }
-    QToolBar *toolbarSecondRow() const { return toolBarRow2; }
-    QSplitter *splitterControl() const { return splitter; }
-    QWidget *listPanel() const { return panelTop; }
+    // The road of reading: the row is shown after a short delay, an unread one
+    // marked read after a longer one, while the row stays focused.
+    void startDisplayDelay(int row);
+    void startReadDelay(int row);
+    void stopReading();
+    // The cached mails' texts are let go after a while without a change.
+    void restartSwapOut();
+
+signals:
+    void shown();
+    void hiding();
+    void closeRequested();
+    void toggleReadRequested();
+    void toggleSpamRequested();
+    void deleteRequested();
+    void replyRequested();
+    void newMailRequested();
+    void saveRequested(bool sourceText);
+    void copyWithoutSelection();
+    void partChosen(int index);
+    void sourceTextToggled();
+    void retrieveFullRequested();
+    void selectRequested(MailChoice choice);
+    void mailProgramRequested();
+    void infoPanelToggled();
+    void toolbarCaptionsToggled();
+    void toolbarLargeIconsToggled();
+    void configureToolbarRequested();
+    void queryDeletedRequested();
+    void autoQueryToggled();
+    void addressFormatChosen(int format);
+    void linkClicked(const QUrl &url);
+    // An entry of the account selector, and how many it has.
+    void serverActivated(int index, int count);
+    void commandsWanted();
+    void columnsMoved();
+    // The list's focused and selected row changed.
+    void rowFocused(int row);
+    void displayDue(int row);
+    void readDue(int row);
+    void swapOutDue();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -60,52 +105,31 @@ private:
     void createActions();
     void createMenus();
     void createToolBar();
-    void addSharedActions();
-    void restoreColumns();
+    void addSharedActions(const QList<QAction *> &shared);
     // The splitter keeps the message part inside the window.
     void limitSplitter();
     // The wheel scrolls the pane under the pointer, which takes the focus.
     void wheelOver(QWidget *pane);
     void bindHandlers();
     QAction *addAction(const char *name, const char *caption, const char *hint, const QKeySequence &shortcut,
-                       int picture, void (TFormPreview::*handler)());
+                       int picture, void (TFormPreview::*signal)());
+    QAction *action(const char *name) const;
 
-    // Timers and list changes of the road of reading.
     void currentRowChanged(int row);
     void displayTimerFired();
     void readTimerFired();
-    void swapOutTimerFired();
-    int focusedRow() const;
-
-    void closeWindow();
-    void toggleRead();
-    void toggleSpam();
-    void deleteMails();
-    void reply();
-    void newMail();
-    void saveMail();
     void copyText();
     void selectAllText();
+    void divideWindow();
+    void saveMail();
     void viewToggled();
-    void viewSourceToggled();
-    void retrieveFull();
     void selectAll();
     void selectRead();
     void selectUnread();
     void selectSpam();
     void selectNew();
     void selectOld();
-    void startMailProgram();
-    void toggleInfoPanel();
-    void toggleToolbarCaptions();
-    void toggleToolbarLargeIcons();
-    void configureToolbar();
-    void divideWindow();
-    void queryDeleted();
-    void toggleAutoQuery();
-    void addressFormat(int format);
 
-    PreviewWindowController *const controller;
     QWidget *panelMain;
     QWidget *panelTop;
     QComboBox *comboServer;
@@ -124,6 +148,5 @@ private:
     QTimer *timerSwapOut;
     int displayTag = -1;
     int readTag = -1;
-    bool restoringColumns = false;
     QHash<QString, QAction *> actions;
 };

@@ -57,8 +57,10 @@ TFormToolbar::TFormToolbar(QWidget *owner) : TBaseForm(owner), checkListBox(new 
     connect(buttonCancel, &QPushButton::clicked, actionCancel, &QAction::trigger);
     connect(actionOk, &QAction::triggered, this, &TFormToolbar::okPressed);
     connect(actionCancel, &QAction::triggered, this, &TFormToolbar::cancelPressed);
-    connect(checkListBox, &QListWidget::itemChanged, this,
-            [this](QListWidgetItem *item) { emit itemTicked(checkListBox->row(item)); });
+    connect(checkListBox, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (!loading)
+            emit buttonTicked(item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked);
+    });
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -68,6 +70,20 @@ TFormToolbar::TFormToolbar(QWidget *owner) : TBaseForm(owner), checkListBox(new 
     layout->addWidget(panelTop);
     layout->addWidget(checkListBox, 1);
     layout->addLayout(buttons);
+}
+
+void TFormToolbar::load(const QList<ToolbarChoice> &choices)
+{
+    loading = true;
+    checkListBox->clear();
+    for (const ToolbarChoice &choice : choices) {
+        auto *item = new QListWidgetItem(choice.caption, checkListBox);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setData(Qt::UserRole, choice.button);
+        item->setCheckState(choice.visible ? Qt::Checked : Qt::Unchecked);
+    }
+    fitRows();
+    loading = false;
 }
 
 void TFormToolbar::fitRows()

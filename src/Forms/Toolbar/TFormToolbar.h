@@ -2,8 +2,20 @@
 
 #include "Forms/Base/TBaseForm.h"
 
+#include <QList>
+#include <QString>
+
 class QAction;
 class QListWidget;
+
+// One button of the tool bar as the choice lists it.
+struct ToolbarChoice
+{
+    QString caption;
+    // The button's place in the tool bar.
+    int button = 0;
+    bool visible = true;
+};
 
 // The tool-bar choice: one tick box per button.
 class TFormToolbar : public TBaseForm
@@ -13,13 +25,13 @@ class TFormToolbar : public TBaseForm
 public:
     explicit TFormToolbar(QWidget *owner);
 
-    QListWidget *getCheckListBox() const { return checkListBox; }
-    // Makes the list (and so the window) tall enough for all its rows, up to
-    // most of the screen, so that no button has to be scrolled to.
-    void fitRows();
+    // One tick box per button; the list (and so the window) grows tall enough
+    // for all its rows, up to most of the screen.
+    void load(const QList<ToolbarChoice> &choices);
 
 signals:
-    void itemTicked(int itemIndex);
+    // The user ticked or unticked a button's box.
+    void buttonTicked(int button, bool visible);
     void okPressed();
     void cancelPressed();
 
@@ -28,5 +40,8 @@ public slots:
     void reject() override;
 
 private:
+    void fitRows();
+
     QListWidget *checkListBox;
+    bool loading = false;
 };

@@ -4,7 +4,6 @@
 #include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Settings/SettingsWindow.h"
 
-#include <QListWidget>
 #include <QToolBar>
 
 ToolbarController::ToolbarController() = default;
@@ -42,14 +41,13 @@ void ToolbarController::cancel()
     settings->applyToolbar(view, false);
 }
 
-void ToolbarController::setButtonVisible(int itemIndex)
+void ToolbarController::setButtonVisible(int button, bool visible)
 {
-    QListWidget *list = checkList();
-    if (!toolbar || !settings || !list || itemIndex < 0 || itemIndex >= list->count())
+    if (!toolbar || !settings)
         return;
-    QListWidgetItem *item = list->item(itemIndex);
     ToolbarWidgetView view(toolbar);
-    view.setButtonVisible(item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked);
+    if (button >= 0 && button < view.buttonCount())
+        view.setButtonVisible(button, visible);
 }
 
 void ToolbarController::createForm()
@@ -57,10 +55,8 @@ void ToolbarController::createForm()
     if (getForm())
         return;
     auto *form = new TFormToolbar(getOwner());
-    QObject::connect(form, &TFormToolbar::itemTicked, [this](int index) {
-        if (!filling)
-            setButtonVisible(index);
-    });
+    QObject::connect(form, &TFormToolbar::buttonTicked,
+                     [this](int button, bool visible) { setButtonVisible(button, visible); });
     QObject::connect(form, &TFormToolbar::okPressed, [this] {
         apply();
         hide();
@@ -72,19 +68,12 @@ void ToolbarController::createForm()
     setForm(form);
 }
 
-QListWidget *ToolbarController::checkList() const
-{
-    auto *form = qobject_cast<TFormToolbar *>(getForm());
-    return form ? form->getCheckListBox() : nullptr;
-}
-
 void ToolbarController::fill()
 {
-    QListWidget *list = checkList();
-    if (!list || !toolbar)
+    auto *form = qobject_cast<TFormToolbar *>(getForm());
+    if (!form || !toolbar)
         return;
-    filling = true;
-    list->clear();
+    QList<ToolbarChoice> choices;
     ToolbarWidgetView view(toolbar);
     for (int i = 0; i < view.buttonCount(); ++i) {
         if (view.isSeparator(i))
@@ -92,12 +81,7 @@ void ToolbarController::fill()
         QString caption = view.buttonCaption(i);
         caption.remove(QLatin1Char('&'));
         caption.remove(QStringLiteral("..."));
-        auto *item = new QListWidgetItem(caption, list);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setData(Qt::UserRole, i);
-        item->setCheckState(view.isButtonVisible(i) ? Qt::Checked : Qt::Unchecked);
+        choices.append({caption, i, view.isButtonVisible(i)});
     }
-    if (auto *window = qobject_cast<TFormToolbar *>(getForm()))
-        window->fitRows();
-    filling = false;
+    form->load(choices);
 }

@@ -5,8 +5,6 @@
 
 #include <QPointer>
 
-class QListWidget;
-class QListWidgetItem;
 class QToolBar;
 
 // The dialog in which the user picks the visible buttons of a tool bar (the
@@ -27,8 +25,8 @@ public:
     }
     void apply();
     void cancel();
-    // Shows the item's button exactly when the item is ticked.
-    void setButtonVisible(int itemIndex);
+    // Shows or hides the tool bar's button of that place.
+    void setButtonVisible(int button, bool visible);
 
     QToolBar *getToolbar() const;
 
@@ -37,9 +35,7 @@ protected:
 
 private:
     void fill();
-    QListWidget *checkList() const;
 
     QPointer<QToolBar> toolbar;
     SettingsWindow *settings = nullptr;
-    bool filling = false;
 };

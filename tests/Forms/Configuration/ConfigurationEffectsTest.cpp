@@ -159,8 +159,7 @@ protected:
     QStringList elevated;
     void recordElevation()
     {
-        DialogSeams::instance().runElevated = [this](const QString &exe, const QStringList &arguments,
-                                                     const QString &errorText) {
+        desktop.on.runElevated = [this](const QString &exe, const QStringList &arguments, const QString &errorText) {
             elevated.append(exe + " " + arguments.join(' ') + " | " + errorText);
             return true;
         };

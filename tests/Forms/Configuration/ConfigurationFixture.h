@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Forms/Configuration/ConfigurationWindowController.h"
-#include "Forms/Configuration/DialogSeams.h"
 #include "Forms/Configuration/TFormConfiguration.h"
 #include "Forms/FormHooks.h"
 #include "Platform/ShellLinks.h"
@@ -100,16 +99,14 @@ protected:
     {
         // Any e-mail program path passes unless a test checks it.
         core.on.checkMailProgramPath = [](const QString &, bool) { return true; };
-        controller.link({core, notify, mainWindow, preview});
+        controller.link({core, notify, mainWindow, preview, desktop});
         ShellLinks::setAllUsersFolderForTesting(xdg.path("etc-xdg/autostart"));
-        DialogSeams::instance() = {};
-        DialogSeams::instance().executablePath = [this] { return program; };
+        desktop.on.executablePath = [this] { return program; };
     }
     ~ConfigurationFixture() override
     {
         controller.hide();
         processReleases();
-        DialogSeams::instance() = {};
         ShellLinks::setAllUsersFolderForTesting({});
     }
 
@@ -169,6 +166,7 @@ protected:
     FakeNotify notify;
     FakeMainWindow mainWindow;
     FakePreview preview;
+    FakeDesktop desktop;
     ConfigurationWindowController controller;
     QStringList shownTexts;
     ScriptedPresenter messages;

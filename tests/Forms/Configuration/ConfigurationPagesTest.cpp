@@ -390,7 +390,7 @@ TEST_F(ConfigurationPagesTest, ANewHotKeyThatAnotherProgramHoldsLeavesTheOldOneW
     keys.held = HotKeyEdit::wordFor(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
     common()->setHotKey(3, old);
     MainController core({&keys, nullptr, nullptr, nullptr, {}, false});
-    controller.link({core, ConfigurationFixture::notify, mainWindow, preview});
+    controller.link({core, ConfigurationFixture::notify, mainWindow, preview, desktop});
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
@@ -415,7 +415,7 @@ TEST_F(ConfigurationPagesTest, WithoutAnyHotKeysOneNoticeAndThePageSaysWhy)
     for (int id = 0; id < MainController::HotKeyCount; ++id)
         common()->setHotKey(id, HotKeyEdit::wordFor(Qt::Key_A + id, Qt::ControlModifier | Qt::AltModifier));
     MainController core({&keys, nullptr, nullptr, nullptr, {}, false});
-    controller.link({core, ConfigurationFixture::notify, mainWindow, preview});
+    controller.link({core, ConfigurationFixture::notify, mainWindow, preview, desktop});
     FakeNotify notify;
     FakeInformation information;
     FakeDialogs dialogs;
@@ -500,8 +500,6 @@ TEST_F(ConfigurationPagesTest, BalloonAndDialogTestsReportWhatFailed)
 
 TEST_F(ConfigurationPagesTest, TheLinksOpenTheWindowAndItsProgramPage)
 {
-    controller.installLinks();
-    DialogSeams::instance().executablePath = [this] { return program; }; // installLinks filled the rest
     EditServerController editor;
     AddNewServerController wizard;
     AccountDialogs dialogs(controller, editor, wizard, mainWindow);

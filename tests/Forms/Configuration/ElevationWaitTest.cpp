@@ -1,5 +1,6 @@
 #include "ConfigurationFixture.h"
 
+#include "Forms/Configuration/SystemDialogs.h"
 #include "Forms/Core/MainController.h"
 #include "Platform/MainThreadReceiver.h"
 #include "support/FakeLinks.h"
@@ -30,7 +31,9 @@ protected:
     {
         // Every user would start it: only the administrator may change it.
         program = QFileInfo(QStringLiteral("/usr/bin/env")).canonicalFilePath();
-        DialogSeams::installDefaults();
+        desktop.on.runElevated = [this](const QString &exe, const QStringList &arguments, const QString &errorText) {
+            return system.runElevated(exe, arguments, errorText);
+        };
     }
 
     void SetUp() override
@@ -69,6 +72,8 @@ protected:
 
     MainThreadReceiver receiver;
     StandInElevator elevator{xdg.path(QString())};
+    // The real elevated run, reporting through the program's message box.
+    SystemDialogs system{windows};
 };
 
 TEST_F(ElevationWaitTest, WhileTheElevatedCopyRunsTheWindowCanNeitherBeClosedNorConfirmedAgain)

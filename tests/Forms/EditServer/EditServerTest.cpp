@@ -47,7 +47,7 @@ protected:
     {
         // Any e-mail program path passes unless a test checks it.
         core.on.checkMailProgramPath = [](const QString &, bool) { return true; };
-        controller.link({core, mainWindow, preview});
+        controller.link({core, mainWindow, preview, desktop});
         imap->setDescription("Work");
         imap->setLogin("imap.example.org", "ann", "stored pw");
         imap->setPort(143);
@@ -75,6 +75,7 @@ protected:
     FakeCore core;
     FakeMainWindow mainWindow;
     FakePreview preview;
+    FakeDesktop desktop;
     EditServerController controller;
     QStringList shownTexts;
     int answer = MessageCodes::ResultOk;
@@ -418,7 +419,6 @@ TEST_F(EditServerTest, HideIfEditingHidesOnlyForThatAccount)
 
 TEST_F(EditServerTest, TheLinksOpenTheEditorAndItsProgramTab)
 {
-    controller.installLinks();
     ConfigurationWindowController settings;
     AddNewServerController wizard;
     AccountDialogs dialogs(settings, controller, wizard, mainWindow);

@@ -1,5 +1,6 @@
 #include "support/RawLines.h"
 #include "MainWindowFixture.h"
+#include "../NamedChild.h"
 
 #include "../../Data/MailModelTestSupport.h"
 #include "Accounts/GarbageCollector.h"
@@ -97,12 +98,12 @@ protected:
         if (!previewForm || !QTest::qWaitForWindowExposed(previewForm))
             return nullptr;
         previewForm->resize(1600, 700);
-        OwnerDataListView *mails = previewForm->mailListView();
+        OwnerDataListView *mails = child<OwnerDataListView>(previewForm, "MailListView");
         EXPECT_SOON_EQ(mails->itemCount(), mailCount, 5000);
         QTest::mouseClick(mails->viewport(), Qt::LeftButton, {}, mails->rowBounds(0).center());
         QTest::mouseClick(mails->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                           mails->rowBounds(mailCount - 1).center());
-        clickButton(previewForm->toolbar(), "ToolButtonDel");
+        clickButton(child<QToolBar>(previewForm, "ToolBar"), "ToolButtonDel");
         TFormDeleteMails *dialog = preview.deleteMails().getDeleteForm();
         return dialog && dialog->isVisible() ? dialog : nullptr;
     }
@@ -139,14 +140,17 @@ TEST_F(AccountRemovalTest, AnAccountDeletedWhileTheDeleteDialogAsksLeavesItsQues
     addMail(doomed, QStringLiteral("d2"));
     TFormDeleteMails *dialog = askToDeleteEveryMail(3);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->getLabel()->text().startsWith(QStringLiteral("Do you really want to delete 3 mails")));
+    EXPECT_TRUE(
+        child<QLabel>(dialog, "Label")->text().startsWith(QStringLiteral("Do you really want to delete 3 mails")));
 
     ASSERT_TRUE(deleteLastAccount());
 
     // The question keeps only the mail of the account that is left.
     ASSERT_EQ(preview.deleteMails().getDeleteForm(), dialog);
-    EXPECT_TRUE(dialog->getLabel()->text().startsWith(QStringLiteral("Do you really want to delete 1 mail remotely")))
-        << dialog->getLabel()->text().toStdString();
+    EXPECT_TRUE(child<QLabel>(dialog, "Label")
+                    ->text()
+                    .startsWith(QStringLiteral("Do you really want to delete 1 mail remotely")))
+        << child<QLabel>(dialog, "Label")->text().toStdString();
     EXPECT_EQ(dialog->getListView()->itemCount(), 1);
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("ButtonYes")), Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mail/Mail.h"
+#include "Forms/NamedChild.h"
 #include "Forms/ScriptedPresenter.h"
 #include "Accounts/Pop3Server.h"
 #include "Accounts/Servers.h"
@@ -20,6 +21,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -98,7 +102,7 @@ protected:
         list()->selectionModel()->select(list()->model()->index(row, 0),
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    QAction *action(const char *name) const { return controller.getMainForm()->action(QString::fromLatin1(name)); }
+    QAction *action(const char *name) const { return windowCommand(controller.getMainForm(), name); }
     QPoint rowPoint(int row) const { return list()->rowBounds(row).center(); }
 
     XdgFixture xdg;

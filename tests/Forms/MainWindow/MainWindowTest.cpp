@@ -98,7 +98,7 @@ TEST_F(MainWindowFixture, ServerErrorTextShowsLiterallyInTheStatusCellAndToolTip
 
     // The status bar shows plain text too.
     controller.setStatusText(hostile);
-    EXPECT_EQ(controller.getMainForm()->getStatusBar()->currentMessage(), hostile);
+    EXPECT_EQ(child<QStatusBar>(controller.getMainForm(), "StatusBar1")->currentMessage(), hostile);
 }
 
 TEST_F(MainWindowFixture, DragFunctionsReorderTheAccountsAndKeepTheSelection)
@@ -227,7 +227,7 @@ TEST_F(MainWindowFixture, ButtonsThatDoNotFitAreOfferedByTheToolbarsExtensionBut
     int manualQueries = 0;
     core.on.queryManual = [&] { return ++manualQueries; };
     showWindow();
-    QToolBar *toolbar = controller.getMainForm()->getToolBar();
+    QToolBar *toolbar = child<QToolBar>(controller.getMainForm(), "ToolBar");
     ASSERT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     auto *extension = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
     ASSERT_NE(extension, nullptr);
@@ -249,7 +249,7 @@ TEST_F(MainWindowFixture, ButtonsThatDoNotFitAreOfferedByTheToolbarsExtensionBut
 TEST_F(MainWindowFixture, HiddenToolButtonsArePersistedByNameAndRestored)
 {
     showWindow();
-    QToolBar *toolbar = controller.getMainForm()->getToolBar();
+    QToolBar *toolbar = child<QToolBar>(controller.getMainForm(), "ToolBar");
     auto *newButton = toolbar->findChild<QToolButton *>(QStringLiteral("ToolButtonNew"));
     ASSERT_NE(newButton, nullptr);
     action("ActionConfigToolbar")->trigger();
@@ -286,7 +286,7 @@ TEST_F(MainWindowFixture, HiddenToolButtonsArePersistedByNameAndRestored)
     controller.hide();
     settle();
     showWindow();
-    toolbar = controller.getMainForm()->getToolBar();
+    toolbar = child<QToolBar>(controller.getMainForm(), "ToolBar");
     EXPECT_SOON(!offers(toolbar, "ToolButtonNew"), 5000);
     EXPECT_TRUE(offers(toolbar, "ToolButtonEdit"));
 }
@@ -413,7 +413,7 @@ TEST_F(MainWindowFixture, TheCloseBoxHidesTheWindowAndTheWizardComesOncePerRun)
     dialogs.on.showAddNewServer = [&](QWidget *) { ++wizards; };
     showWindow();
     EXPECT_SOON_EQ(wizards, 1, 10000);
-    EXPECT_FALSE(controller.getMainForm()->getTimerNewServerWizard()->isActive());
+    EXPECT_FALSE(child<QTimer>(controller.getMainForm(), "TimerNewServerWizard")->isActive());
 
     QCloseEvent close;
     QApplication::sendEvent(controller.getMainForm(), &close);
@@ -421,7 +421,7 @@ TEST_F(MainWindowFixture, TheCloseBoxHidesTheWindowAndTheWizardComesOncePerRun)
     EXPECT_FALSE(controller.isVisible());
     settle();
     showWindow();
-    EXPECT_SOON(!controller.getMainForm()->getTimerNewServerWizard()->isActive(), 10000);
+    EXPECT_SOON(!child<QTimer>(controller.getMainForm(), "TimerNewServerWizard")->isActive(), 10000);
     EXPECT_EQ(wizards, 1);
 }
 
@@ -621,8 +621,8 @@ TEST_F(MainWindowFixture, HiddenWindowCommandsAreTheSharedObjects)
     for (const char *name : {"ActionToggleMain", "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual",
                              "ActionEMailProgram", "ActionConfiguration", "ActionAbout", "ActionQuit"})
         EXPECT_EQ(action(name), sharedActions.action(QString::fromLatin1(name))) << name;
-    auto *exitButton =
-        controller.getMainForm()->getToolBar()->findChild<QToolButton *>(QStringLiteral("ToolButtonExit"));
+    auto *exitButton = child<QToolBar>(controller.getMainForm(), "ToolBar")
+                           ->findChild<QToolButton *>(QStringLiteral("ToolButtonExit"));
     ASSERT_NE(exitButton, nullptr);
     EXPECT_EQ(ToolbarCommands::commandOf(exitButton), sharedActions.action(QStringLiteral("ActionQuit")));
     exitButton->click();
@@ -632,4 +632,35 @@ TEST_F(MainWindowFixture, HiddenWindowCommandsAreTheSharedObjects)
     // The main window's caption of the toggle command is the shared command's.
     EXPECT_EQ(sharedActions.action(QStringLiteral("ActionToggleMain"))->text(),
               QStringLiteral("Hide Velmorant Window"));
+}
+
+// The tool bar's buttons run the window's commands for the chosen account: its
+// check, its editor, its mails; and the new-account wizard over the window.
+TEST_F(MainWindowFixture, ToolbarButtonsRunTheCommandsForTheChosenAccount)
+{
+    addAccount(QStringLiteral("first"));
+    Pop3Server *chosen = addAccount(QStringLiteral("chosen"));
+    QStringList calls;
+    core.on.query = [&](BaseServer *account) { calls << "query " + account->getDescription(); };
+    core.on.hasMails = [] { return true; };
+    dialogs.on.editServer = [&](BaseServer *account) { calls << "edit " + account->getDescription(); };
+    dialogs.on.showAddNewServer = [&](QWidget *owner) {
+        calls << QStringLiteral("new over %1").arg(owner == controller.getMainForm() ? "the window" : "another");
+    };
+    previewLinks.on.showPreviewForServer = [&](BaseServer *account) {
+        calls << "mails " + (account ? account->getDescription() : QStringLiteral("of all"));
+    };
+    showWindow();
+    controller.getMainForm()->resize(1600, 500); // every button in the bar, none behind »
+    QCoreApplication::processEvents();
+    EXPECT_SOON_EQ(list()->itemCount(), 2, 5000);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(1));
+    ASSERT_EQ(controller.selectedServer(), chosen);
+    for (const char *name : {"ToolButtonQuery", "ToolButtonEdit", "ToolButtonShowMails", "ToolButtonNew"}) {
+        auto *button = child<QToolButton>(child<QToolBar>(controller.getMainForm(), "ToolBar"), name);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_EQ(calls, (QStringList{"query chosen", "edit chosen", "mails chosen", "new over the window"}));
 }

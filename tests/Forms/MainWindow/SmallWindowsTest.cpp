@@ -63,7 +63,7 @@ TEST_F(MainWindowFixture, ToolbarChoiceShowsEveryButton)
 TEST_F(MainWindowFixture, ToolbarChoiceForAnotherToolbarFirstPutsTheFirstBack)
 {
     showWindow();
-    QToolBar *mainBar = controller.getMainForm()->getToolBar();
+    QToolBar *mainBar = child<QToolBar>(controller.getMainForm(), "ToolBar");
     ToolbarWidgetView mainView(mainBar);
     ToolbarController &choice = controller.getToolbarController();
     action("ActionConfigToolbar")->trigger();
@@ -90,7 +90,7 @@ TEST_F(MainWindowFixture, ToolbarChoiceForAnotherToolbarFirstPutsTheFirstBack)
 TEST_F(MainWindowFixture, ToolbarChoiceEscapeCancelsAndTheCloseBoxKeepsTheChoice)
 {
     showWindow();
-    ToolbarWidgetView mainView(controller.getMainForm()->getToolBar());
+    ToolbarWidgetView mainView(child<QToolBar>(controller.getMainForm(), "ToolBar"));
     ToolbarController &choice = controller.getToolbarController();
     action("ActionConfigToolbar")->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowActive(choice.getForm()));
@@ -263,10 +263,10 @@ TEST_F(MainWindowFixture, ANewFormKeepsColumnsLogoAndToolbarPlacement)
     EXPECT_EQ(list()->columnWidth(1), 222);
     EXPECT_EQ(list()->columnAt(0), 2);
     EXPECT_EQ(list()->columnCaption(0), QStringLiteral("Label"));
-    EXPECT_FALSE(controller.getMainForm()->getPanelLogo()->isVisible());
+    EXPECT_FALSE(child<QWidget>(controller.getMainForm(), "PanelLogo")->isVisible());
     EXPECT_FALSE(action("ActionToggleLogo")->isChecked());
     EXPECT_FALSE(controller.getMainForm()->isToolbarAbove());
-    EXPECT_EQ(controller.getMainForm()->getToolBar()->orientation(), Qt::Vertical);
+    EXPECT_EQ(child<QToolBar>(controller.getMainForm(), "ToolBar")->orientation(), Qt::Vertical);
     EXPECT_FALSE(action("ActionToggleToolbarPosition")->isChecked());
 }
 

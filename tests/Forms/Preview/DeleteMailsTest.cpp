@@ -1,5 +1,6 @@
 #include "PreviewListFixture.h"
 
+#include "../NamedChild.h"
 #include "../ScriptedPresenter.h"
 #include "Forms/Preview/DeleteMails/DeleteMailsController.h"
 #include "Forms/Preview/DeleteMails/TFormDeleteMails.h"
@@ -67,8 +68,9 @@ TEST_F(DeleteMailsTest, TheDialogAsksForTheSelectedMailsNotYetMarkedAndYesQueues
     ASSERT_EQ(deleter.collectSelectedMails(), 2);
     showDialog();
     TFormDeleteMails *dialog = deleter.getDeleteForm();
-    EXPECT_TRUE(dialog->getLabel()->text().startsWith(
-        QStringLiteral("Do you really want to delete 2 mails remotely from your server?\n\n")));
+    EXPECT_TRUE(child<QLabel>(dialog, "Label")
+                    ->text()
+                    .startsWith(QStringLiteral("Do you really want to delete 2 mails remotely from your server?\n\n")));
     EXPECT_EQ(dialog->getListView()->itemCount(), 2);
     const QAbstractItemModel *rows = dialog->getListView()->model();
     EXPECT_EQ(rows->data(rows->index(1, 0)).toString(), QStringLiteral("one"));

@@ -1,6 +1,7 @@
 // Hostile mails in the preview window, driven through its real widgets: a
 // sender that spoofs an address in its display name, and texts the view could
 // only lay out in minutes.
+#include "../NamedChild.h"
 #include "support/FakeLinks.h"
 #include "support/RawLines.h"
 #include "../../Data/MailModelTestSupport.h"
@@ -67,7 +68,7 @@ protected:
     // A click on the mail's row, as the user picks it.
     void clickRow(TFormPreview *form, Mail *mail)
     {
-        OwnerDataListView *list = form->mailListView();
+        OwnerDataListView *list = child<OwnerDataListView>(form, "MailListView");
         waitFor([&] { return window.mailList().indexOf(mail) >= 0; });
         const int row = window.mailList().indexOf(mail);
         ASSERT_GE(row, 0);
@@ -129,7 +130,7 @@ TEST_F(HostileMailWindow, ASpoofedSenderShowsAndGetsTheAddressTheFieldCarries)
     TFormPreview *form = open();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-    OwnerDataListView *list = form->mailListView();
+    OwnerDataListView *list = child<OwnerDataListView>(form, "MailListView");
     waitFor([&] { return list->itemCount() == 1; });
     ASSERT_EQ(list->itemCount(), 1);
     EXPECT_EQ(list->model()->index(0, ColumnFrom).data().toString(), QStringLiteral("evil@example.test"));
@@ -137,7 +138,7 @@ TEST_F(HostileMailWindow, ASpoofedSenderShowsAndGetsTheAddressTheFieldCarries)
     clickRow(form, mail);
     waitFor([&] { return window.preview().isCurrentMail(mail); });
     ASSERT_TRUE(window.preview().isCurrentMail(mail));
-    const QString shown = form->richEdit()->toPlainText();
+    const QString shown = child<MessageBrowser>(form, "RichEdit")->toPlainText();
     EXPECT_TRUE(shown.contains(QStringLiteral("From: Bank <support@bank.example> (evil@example.test)")))
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Reply To: Boss <boss@corp.example> (replies@example.test)")))
@@ -183,7 +184,7 @@ TEST_F(HostileMailWindow, TheWindowAnswersWhileItShowsRunsWithoutABreak)
                                                        QStringLiteral("Content-Type: ") + c.type, QString(), c.body});
     TFormPreview *form = open();
     ASSERT_NE(form, nullptr);
-    MessageBrowser *text = form->richEdit();
+    MessageBrowser *text = child<MessageBrowser>(form, "RichEdit");
     for (qsizetype i = 0; i < mails.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         Mail *mail = mails[i];

@@ -1,5 +1,6 @@
 // The preview's list commands driven as a user drives them: keys, clicks and
 // double clicks on the real list, the real pop-up menu, in English and German.
+#include "../NamedChild.h"
 #include "support/FakeLinks.h"
 #include "support/RawLines.h"
 #include "../../Data/MailModelTestSupport.h"
@@ -19,6 +20,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/LanguageSelection.h"
 #include "Settings/SettingsCommon.h"
+#include "Settings/SettingsDetail.h"
 #include "support/WaitFor.h"
 
 #include <QAction>
@@ -79,8 +81,8 @@ public:
         list()->setFocus();
         return form;
     }
-    OwnerDataListView *list() const { return window.getPreviewForm()->mailListView(); }
-    QAction *action(const char *name) const { return window.getPreviewForm()->action(QString::fromLatin1(name)); }
+    OwnerDataListView *list() const { return child<OwnerDataListView>(window.getPreviewForm(), "MailListView"); }
+    QAction *action(const char *name) const { return child<QAction>(window.getPreviewForm(), name); }
     QPoint rowPoint(int row) const { return list()->visualRect(list()->model()->index(row, 2)).center(); }
     void click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -247,7 +249,8 @@ TEST_P(PreviewAltKeys, AltSTogglesTheSpamLogAndTheSelectorKeepsAKeyOfItsOwn)
     ASSERT_FALSE(key.isEmpty()) << label->text().toStdString();
     EXPECT_NE(key, QKeySequence(Qt::ALT | Qt::Key_S));
     QTest::keySequence(window.getPreviewForm(), key);
-    EXPECT_TRUE(window.getPreviewForm()->serverBox()->hasFocus()) << "the caption's key focuses the selector";
+    EXPECT_TRUE(child<QComboBox>(window.getPreviewForm(), "CBServer")->hasFocus())
+        << "the caption's key focuses the selector";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PreviewAltKeys, ::testing::Values("C", "de"));
@@ -268,11 +271,11 @@ TEST_F(PreviewCommands, EveryDateOfTheWindowInOneOrder)
     const QString cell = list()->model()->data(list()->model()->index(row, 3)).toString();
     ASSERT_TRUE(cell.contains(QStringLiteral("2026"))) << cell.toStdString();
     EXPECT_TRUE(cell.startsWith(QStringLiteral("17"))) << "day first: " << cell.toStdString();
-    const QString info = window.getPreviewForm()->infoLabel()->text();
+    const QString info = child<QLabel>(window.getPreviewForm(), "LabelInfo")->text();
     EXPECT_TRUE(info.contains(cell)) << info.toStdString() << " | " << cell.toStdString();
     click(row);
     waitFor([&] { return window.preview().isCurrentMail(dated); });
-    EXPECT_TRUE(window.getPreviewForm()->richEdit()->toPlainText().contains(cell));
+    EXPECT_TRUE(child<MessageBrowser>(window.getPreviewForm(), "RichEdit")->toPlainText().contains(cell));
 }
 
 // A first opening: the window stands apart from the others, inside the
@@ -312,7 +315,7 @@ TEST_F(PreviewCommands, TheFirstOpeningIsPlacedApartAndShowsAReadableMail)
     list()->setFocus();
     click(row);
     waitFor([&] { return window.preview().isCurrentMail(longMail); });
-    MessageBrowser *text = form->richEdit();
+    MessageBrowser *text = child<MessageBrowser>(form, "RichEdit");
     const int lines = text->viewport()->height() / QFontMetrics(text->font()).lineSpacing();
     EXPECT_GE(lines, 15) << "lines of the mail in sight: " << lines;
 }
@@ -334,7 +337,7 @@ TEST_F(PreviewCommands, TheToolbarHasTwoRowsAndEveryButtonIsReachableAtTheFirstS
     EXPECT_GT(top("ToolButtonRetrieveFull"), top("ToolButtonSaveMail")) << "the second row starts here";
     EXPECT_EQ(top("ToolButtonRetrieveFull"), top("ToolButtonSourceText"));
     int buttons = 0;
-    for (QToolBar *row : {form->toolbar(), form->toolbarSecondRow()}) {
+    for (QToolBar *row : {child<QToolBar>(form, "ToolBar"), child<QToolBar>(form, "ToolBarRow2")}) {
         for (QToolButton *button : row->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
             buttons += button->objectName().startsWith(QStringLiteral("ToolButton")) ? 1 : 0;
         const QStringList leftOut = buttonsLeftOut(row);
@@ -343,4 +346,77 @@ TEST_F(PreviewCommands, TheToolbarHasTwoRowsAndEveryButtonIsReachableAtTheFirstS
         }
     }
     EXPECT_EQ(buttons, 9);
+}
+
+// The e-mail program goes to the core from the key and from the real tool-bar
+// button, always as the user's own request; Escape closes the window.
+TEST_F(PreviewCommands, TheMailProgramKeyAndButtonReachTheCoreAndEscapeCloses)
+{
+    QList<bool> requests;
+    window.core.on.startMailProgram = [&](BaseServer *, bool interactive) {
+        requests.append(interactive);
+        return true;
+    };
+    TFormPreview *form = open();
+    ASSERT_NE(form, nullptr);
+    QTest::keyClick(list(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(requests, QList<bool>{true});
+    auto *button = form->findChild<QToolButton *>(QStringLiteral("ToolButtonEMail"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(requests, (QList<bool>{true, true}));
+    QTest::keyClick(list(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// Choosing an account in the selector lists that account's mails and says so in
+// the info line; the entry after the accounts lists all of them again.
+TEST_F(PreviewCommands, TheAccountSelectorListsTheChosenAccountsMails)
+{
+    auto *other = new BasePropertyServer(2);
+    other->setDescription(QStringLiteral("Other"));
+    settings.getServers()->append(other);
+    Mail *extra = new TrackedMail(other, log, QStringLiteral("v0"));
+    extra->getSource().assign(rawLines(
+        {QStringLiteral("From: Bob <bob@example.invalid>"), QStringLiteral("Subject: Other"), QString(), QString()}));
+    MailParser().parse(extra);
+    other->getMailList().append(extra);
+    Sections::detail()->setAllServers(false);
+    TFormPreview *form = open();
+    ASSERT_NE(form, nullptr);
+    auto *box = child<QComboBox>(form, "CBServer");
+    ASSERT_EQ(box->count(), 3) << "two accounts and all of them";
+    ASSERT_EQ(list()->itemCount(), 3);
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(list()->itemCount(), 1);
+    EXPECT_EQ(window.getSelectedServer(), other);
+    EXPECT_TRUE(child<QLabel>(form, "LabelInfo")->text().startsWith(QStringLiteral("Selected server contains 1 mail")))
+        << child<QLabel>(form, "LabelInfo")->text().toStdString();
+
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(list()->itemCount(), 4);
+    EXPECT_TRUE(Sections::detail()->getAllServers());
+    EXPECT_TRUE(child<QLabel>(form, "LabelInfo")->text().startsWith(QStringLiteral("All servers contain 4 mails")));
+}
+
+// The info line's command hides and shows it and the choice is kept.
+TEST_F(PreviewCommands, TheInfoLineCommandHidesItAndTheNextWindowKeepsThat)
+{
+    TFormPreview *form = open();
+    ASSERT_NE(form, nullptr);
+    auto *info = child<QWidget>(form, "PanelInfo");
+    ASSERT_TRUE(info->isVisible());
+    action("ActionToggleShowInfoPanel")->trigger();
+    EXPECT_FALSE(info->isVisible());
+    EXPECT_FALSE(action("ActionToggleShowInfoPanel")->isChecked());
+    EXPECT_FALSE(Sections::detail()->getShowInfoPanel());
+    window.hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    form = open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(child<QWidget>(form, "PanelInfo")->isVisible());
+    action("ActionToggleShowInfoPanel")->trigger();
+    EXPECT_TRUE(child<QWidget>(form, "PanelInfo")->isVisible());
 }

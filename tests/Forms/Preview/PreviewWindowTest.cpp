@@ -20,6 +20,7 @@
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsDetail.h"
 #include "Settings/SettingsMain.h"
+#include "../NamedChild.h"
 #include "support/FakeLinks.h"
 #include "support/WaitFor.h"
 #include "../ToolbarButtons.h"
@@ -99,11 +100,12 @@ TEST_F(PreviewWindowFixture, TheRoadOfReadingShowsAfterTheDelayThenMarksReadAndW
     window.showForServer(account);
     TFormPreview *form = window.getPreviewForm();
     ASSERT_NE(form, nullptr);
-    OwnerDataListView *list = form->mailListView();
+    OwnerDataListView *list = child<OwnerDataListView>(form, "MailListView");
     ASSERT_TRUE(waitFor([&] { return list->itemCount() == 2; })) << list->itemCount();
     // "AllServers" is on by default: the line sums every account.
-    EXPECT_TRUE(form->infoLabel()->text().startsWith(QStringLiteral("All servers contain 2 mails occupying")))
-        << form->infoLabel()->text().toStdString();
+    EXPECT_TRUE(
+        child<QLabel>(form, "LabelInfo")->text().startsWith(QStringLiteral("All servers contain 2 mails occupying")))
+        << child<QLabel>(form, "LabelInfo")->text().toStdString();
 
     const int row = window.mailList().indexOf(first);
     ASSERT_GE(row, 0);
@@ -117,9 +119,9 @@ TEST_F(PreviewWindowFixture, TheRoadOfReadingShowsAfterTheDelayThenMarksReadAndW
         return window.preview().isCurrentMail(first);
     }));
     EXPECT_FALSE(readBeforeShown) << "marked read only after it was shown";
-    EXPECT_TRUE(form->richEdit()->toPlainText().contains(QStringLiteral("first body")));
-    EXPECT_TRUE(form->action(QStringLiteral("ActionNachrichtBeantworten"))->isEnabled());
-    EXPECT_TRUE(form->action(QStringLiteral("ActionNachrichtSpeichern"))->isEnabled());
+    EXPECT_TRUE(child<MessageBrowser>(form, "RichEdit")->toPlainText().contains(QStringLiteral("first body")));
+    EXPECT_TRUE(child<QAction>(form, "ActionNachrichtBeantworten")->isEnabled());
+    EXPECT_TRUE(child<QAction>(form, "ActionNachrichtSpeichern")->isEnabled());
 
     EXPECT_TRUE(waitFor([&] { return first->isRead() && cache.flagUpdates.load() > 0; }))
         << "read " << first->isRead() << ", flag updates " << cache.flagUpdates.load();
@@ -163,16 +165,16 @@ TEST_F(PreviewWindowFixture, CommandStatesFollowTheSelectionAndTheDeleteQueues)
     ASSERT_NE(form, nullptr);
     for (const char *name : {"ActionNachrichtBeantworten", "ActionNachrichtSpeichern", "ActionGelesenStatus",
                              "ActionViewSourceText", "ActionQueryServerWithDeleteMarks"})
-        EXPECT_FALSE(form->action(QString::fromLatin1(name))->isEnabled()) << name;
-    EXPECT_TRUE(form->action(QStringLiteral("ActionAutoQueryOnDelete"))->isChecked());
+        EXPECT_FALSE(child<QAction>(form, name)->isEnabled()) << name;
+    EXPECT_TRUE(child<QAction>(form, "ActionAutoQueryOnDelete")->isChecked());
 
     // With automatic queries on delete, only a deactivated account's queue enables the command.
     account->getDeleteQueue().push(QStringLiteral("u1"));
     window.updateToolbar();
-    EXPECT_FALSE(form->action(QStringLiteral("ActionQueryServerWithDeleteMarks"))->isEnabled());
+    EXPECT_FALSE(child<QAction>(form, "ActionQueryServerWithDeleteMarks")->isEnabled());
     account->setMode(QueryMode::Deactivated);
     window.updateToolbar();
-    EXPECT_TRUE(form->action(QStringLiteral("ActionQueryServerWithDeleteMarks"))->isEnabled());
+    EXPECT_TRUE(child<QAction>(form, "ActionQueryServerWithDeleteMarks")->isEnabled());
     window.hide();
 }
 
@@ -251,7 +253,7 @@ protected:
         }
     }
     TFormPreview *form() const { return window.getPreviewForm(); }
-    QAction *action(const char *name) const { return form()->action(QString::fromLatin1(name)); }
+    QAction *action(const char *name) const { return windowCommand(form(), name); }
     QToolButton *button(const char *name) const { return form()->findChild<QToolButton *>(QString::fromLatin1(name)); }
 
     int mails = 3;
@@ -276,7 +278,7 @@ void sendWheel(QWidget *target, const QPoint &at, int delta)
 TEST_F(PreviewLayoutFixture, ToolbarCaptionsAndIconSizeAreStoredAndComeBackWithTheNextWindow)
 {
     ASSERT_NE(open(), nullptr);
-    QToolBar *toolbar = form()->toolbar();
+    QToolBar *toolbar = child<QToolBar>(form(), "ToolBar");
     EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     EXPECT_EQ(toolbar->iconSize(), QSize(16, 16));
     expectButtonsLike(form(), Qt::ToolButtonTextBesideIcon, QSize(16, 16), 9);
@@ -295,8 +297,9 @@ TEST_F(PreviewLayoutFixture, ToolbarCaptionsAndIconSizeAreStoredAndComeBackWithT
 
     reopen();
     ASSERT_NE(form(), nullptr);
-    EXPECT_EQ(form()->toolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly) << "a new form applies the settings";
-    EXPECT_EQ(form()->toolbar()->iconSize(), QSize(32, 32));
+    EXPECT_EQ(child<QToolBar>(form(), "ToolBar")->toolButtonStyle(), Qt::ToolButtonIconOnly)
+        << "a new form applies the settings";
+    EXPECT_EQ(child<QToolBar>(form(), "ToolBar")->iconSize(), QSize(32, 32));
     expectButtonsLike(form(), Qt::ToolButtonIconOnly, QSize(32, 32), 9);
     EXPECT_FALSE(action("ActionToggleToolbarCaption")->isChecked());
     EXPECT_TRUE(action("ActionToggleToolbarLargeIcons")->isChecked());
@@ -313,30 +316,31 @@ TEST_F(PreviewLayoutFixture, TheToolbarDialogHidesAButtonButNotItsCommand)
     ASSERT_NE(open(), nullptr);
     action("ActionConfigToolbar")->trigger();
     ASSERT_TRUE(choice.isVisible());
-    EXPECT_EQ(choice.getToolbar(), form()->toolbar());
+    EXPECT_EQ(choice.getToolbar(), child<QToolBar>(form(), "ToolBar"));
     QListWidget *list = checkList(choice);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 9);
     EXPECT_EQ(list->item(2)->text(), QStringLiteral("Delete mail(s)"));
     list->item(2)->setCheckState(Qt::Unchecked);
-    waitFor([&] { return !button("ToolButtonDel")->isVisibleTo(form()->toolbar()); });
-    EXPECT_FALSE(button("ToolButtonDel")->isVisibleTo(form()->toolbar()));
+    waitFor([&] { return !button("ToolButtonDel")->isVisibleTo(child<QToolBar>(form(), "ToolBar")); });
+    EXPECT_FALSE(button("ToolButtonDel")->isVisibleTo(child<QToolBar>(form(), "ToolBar")));
     EXPECT_TRUE(action("ActionNachrichtLoeschen")->isVisible()) << "the menus keep the command";
     choice.getForm()->findChild<QAction *>(QStringLiteral("ActionOk"))->trigger();
     EXPECT_EQ(Sections::detail()->getHiddenButtons(), QStringList{QStringLiteral("ToolButtonDel")});
     EXPECT_TRUE(Sections::main()->getHiddenButtons().isEmpty());
 
     reopen();
-    waitFor([&] { return !button("ToolButtonDel")->isVisibleTo(form()->toolbar()); });
-    EXPECT_FALSE(button("ToolButtonDel")->isVisibleTo(form()->toolbar()));
-    EXPECT_TRUE(button("ToolButtonSaveMail")->isVisibleTo(form()->toolbar()));
+    waitFor([&] { return !button("ToolButtonDel")->isVisibleTo(child<QToolBar>(form(), "ToolBar")); });
+    EXPECT_FALSE(button("ToolButtonDel")->isVisibleTo(child<QToolBar>(form(), "ToolBar")));
+    EXPECT_TRUE(button("ToolButtonSaveMail")->isVisibleTo(child<QToolBar>(form(), "ToolBar")));
 
     // A double click on the tool bar opens the dialog too.
     choice.hide();
     settle();
-    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), form()->toolbar()->mapToGlobal(QPointF(2, 2)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form()->toolbar(), &click);
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2),
+                      child<QToolBar>(form(), "ToolBar")->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(child<QToolBar>(form(), "ToolBar"), &click);
     EXPECT_TRUE(choice.isVisible());
     choice.hide();
 }
@@ -344,7 +348,7 @@ TEST_F(PreviewLayoutFixture, TheToolbarDialogHidesAButtonButNotItsCommand)
 TEST_F(PreviewLayoutFixture, ColumnLayoutIsStoredOnDragAndOnHideAndRestoredByTheNextWindow)
 {
     ASSERT_NE(open(), nullptr);
-    OwnerDataListView *list = form()->mailListView();
+    OwnerDataListView *list = child<OwnerDataListView>(form(), "MailListView");
     // A drag stores the order at once.
     list->header()->moveSection(list->header()->visualIndex(0), 3);
     OwnerDataListView probe;
@@ -362,7 +366,7 @@ TEST_F(PreviewLayoutFixture, ColumnLayoutIsStoredOnDragAndOnHideAndRestoredByThe
     list->setColumnWidth(2, 311);
     list->setColumnWidth(5, 77);
     reopen();
-    list = form()->mailListView();
+    list = child<OwnerDataListView>(form(), "MailListView");
     EXPECT_EQ(list->columnWidth(2), 311);
     EXPECT_EQ(list->columnWidth(5), 77);
     EXPECT_EQ(list->columnPosition(0), 3);
@@ -373,8 +377,8 @@ TEST_F(PreviewLayoutFixture, TheSplitterKeepsTheMessagePartInsideAndComesBackOnR
 {
     Sections::detail()->setSplitter(5000);
     ASSERT_NE(open(), nullptr);
-    QSplitter *splitter = form()->splitterControl();
-    QWidget *top = form()->listPanel();
+    QSplitter *splitter = child<QSplitter>(form(), "Splitter");
+    QWidget *top = child<QWidget>(form(), "PanelTop");
     EXPECT_LE(top->height(), splitter->height() - splitter->handleWidth() - 50)
         << "a stored position beyond the window leaves the message part its minimum";
     EXPECT_GT(top->height(), 0);
@@ -384,16 +388,17 @@ TEST_F(PreviewLayoutFixture, TheSplitterKeepsTheMessagePartInsideAndComesBackOnR
     ASSERT_EQ(top->height(), 150);
     reopen();
     EXPECT_EQ(Sections::detail()->getSplitter(), 150);
-    EXPECT_EQ(form()->listPanel()->height(), 150) << "the list part keeps its height through the placement";
+    EXPECT_EQ(child<QWidget>(form(), "PanelTop")->height(), 150)
+        << "the list part keeps its height through the placement";
     // A taller window gives the message part the room; the list part keeps its height.
     form()->resize(700, 900);
     QCoreApplication::processEvents();
-    EXPECT_EQ(form()->listPanel()->height(), 150);
+    EXPECT_EQ(child<QWidget>(form(), "PanelTop")->height(), 150);
     // A smaller window still leaves the message part its minimum.
     form()->resize(700, 240);
     QCoreApplication::processEvents();
-    splitter = form()->splitterControl();
-    EXPECT_LE(form()->listPanel()->height(), splitter->height() - splitter->handleWidth() - 50);
+    splitter = child<QSplitter>(form(), "Splitter");
+    EXPECT_LE(child<QWidget>(form(), "PanelTop")->height(), splitter->height() - splitter->handleWidth() - 50);
 }
 
 class PreviewWheelFixture : public PreviewLayoutFixture
@@ -407,8 +412,8 @@ TEST_F(PreviewWheelFixture, TheWheelScrollsAndFocusesThePaneUnderThePointer)
     ASSERT_NE(open(), nullptr);
     QApplication::setActiveWindow(form());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form()));
-    OwnerDataListView *list = form()->mailListView();
-    MessageBrowser *text = form()->richEdit();
+    OwnerDataListView *list = child<OwnerDataListView>(form(), "MailListView");
+    MessageBrowser *text = child<MessageBrowser>(form(), "RichEdit");
     QStringList lines;
     for (int i = 0; i < 400; ++i)
         lines << QStringLiteral("line %1").arg(i);
@@ -521,7 +526,7 @@ TEST_P(PreviewColumnFonts, DefaultDateColumnsHoldAFullDateTimeInTheListsFont)
     QApplication::setFont(font);
     const auto restoreFont = qScopeGuard([&] { QApplication::setFont(savedFont); });
     ASSERT_NE(open(), nullptr);
-    OwnerDataListView *list = form()->mailListView();
+    OwnerDataListView *list = child<OwnerDataListView>(form(), "MailListView");
     QFont bold = list->font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
@@ -548,7 +553,7 @@ TEST_F(PreviewLayoutFixture, TheHeaderBlockIsReadableOnADarkBackground)
     QApplication::setPalette(DarkTheme::darkPalette());
     const auto restorePalette = qScopeGuard([&] { QApplication::setPalette(savedPalette); });
     ASSERT_NE(open(), nullptr);
-    OwnerDataListView *list = form()->mailListView();
+    OwnerDataListView *list = child<OwnerDataListView>(form(), "MailListView");
     waitFor([&] { return list->itemCount() == mails; });
     ASSERT_EQ(list->itemCount(), mails);
     Mail *mail = window.mailList().getMail(0);
@@ -556,10 +561,10 @@ TEST_F(PreviewLayoutFixture, TheHeaderBlockIsReadableOnADarkBackground)
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     waitFor([&] { return window.preview().isCurrentMail(mail); });
     ASSERT_TRUE(window.preview().isCurrentMail(mail));
-    const QPalette palette = form()->richEdit()->palette();
+    const QPalette palette = child<MessageBrowser>(form(), "RichEdit")->palette();
     const QColor background = palette.color(QPalette::Base);
     ASSERT_LT(background.lightness(), 64);
-    const QTextDocument &document = *form()->richEdit()->document();
+    const QTextDocument &document = *child<MessageBrowser>(form(), "RichEdit")->document();
     for (const char *needle : {"From:", "To:", "Subject:", "Date created:", "ann@example.invalid", "Mail ", "body"}) {
         const QColor colour = colourOf(document, QString::fromLatin1(needle), palette.color(QPalette::Text));
         EXPECT_GE(contrast(colour, background), 4.5) << needle << " in " << colour.name().toStdString();

@@ -108,7 +108,7 @@ void DeleteMailsController::showQuestion()
     if (!dialog)
         return;
     const int count = getCount();
-    dialog->getLabel()->setText(
+    dialog->setQuestion(
         TextFormat::format(_n("Do you really want to delete %s mail remotely from your server?",
                               "Do you really want to delete %s mails remotely from your server?", count),
                            {qint64(count)})
@@ -149,8 +149,7 @@ void DeleteMailsController::fillList()
         if (const Mail *mail = findMail(pair))
             rows.add({pair.account->getDescription(), mail->getFrom(), mail->getSubject()});
     }
-    dialog->getListView()->setItemCount(rows.count());
-    dialog->getListView()->viewport()->update();
+    dialog->setRowCount(rows.count());
 }
 
 void DeleteMailsController::deleteMails()

@@ -136,3 +136,11 @@ void TFormDeleteMails::setDetailsVisible(bool show)
 }
 
 void TFormDeleteMails::reject() { emit noPressed(); }
+
+void TFormDeleteMails::setQuestion(const QString &text) { label->setText(text); }
+
+void TFormDeleteMails::setRowCount(int count)
+{
+    listView->setItemCount(count);
+    listView->viewport()->update();
+}

@@ -19,8 +19,11 @@ public:
     // Stores the choice as "DeleteShowDetails".
     void setDetailsVisible(bool show);
 
+    // The list the controller's rows fill (through its model).
     OwnerDataListView *getListView() const { return listView; }
-    QLabel *getLabel() const { return label; }
+    void setQuestion(const QString &text);
+    // The rows to list, drawn afresh.
+    void setRowCount(int count);
     QAction *action(const QString &name) const;
 
 signals:

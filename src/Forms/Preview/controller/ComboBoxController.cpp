@@ -109,6 +109,24 @@ void ComboBoxController::attachBox()
     box->installEventFilter(new ClosedBoxPainter(this, box));
 }
 
+int ComboBoxController::count() const
+{
+    QComboBox *box = parts.serverBox ? parts.serverBox() : nullptr;
+    return box ? box->count() : 0;
+}
+
+void ComboBoxController::clear()
+{
+    if (QComboBox *box = parts.serverBox ? parts.serverBox() : nullptr)
+        box->clear();
+}
+
+void ComboBoxController::redraw()
+{
+    if (QComboBox *box = parts.serverBox ? parts.serverBox() : nullptr)
+        box->update();
+}
+
 void ComboBoxController::fill()
 {
     QComboBox *box = parts.serverBox ? parts.serverBox() : nullptr;

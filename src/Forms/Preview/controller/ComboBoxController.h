@@ -22,6 +22,12 @@ public:
 
     // Binds the preview's combo box: its entries are drawn here.
     void attachBox();
+    // The entries listed; 0 without the window.
+    int count() const;
+    // Forgets every entry; the next fill lists them afresh.
+    void clear();
+    // Draws the entries again (a setting of their look changed).
+    void redraw();
 
 private:
     PreviewParts parts;

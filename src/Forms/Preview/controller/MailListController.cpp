@@ -74,6 +74,12 @@ MailListController::~MailListController() = default;
 
 OwnerDataListView *MailListController::listView() const { return parts.mailList ? parts.mailList() : nullptr; }
 
+void MailListController::redraw()
+{
+    if (OwnerDataListView *view = parts.mailList ? parts.mailList() : nullptr)
+        view->viewport()->update();
+}
+
 void MailListController::attachView(OwnerDataListView *view)
 {
     if (!view)

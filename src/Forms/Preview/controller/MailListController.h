@@ -32,6 +32,8 @@ public:
 
     // Binds the preview's list view: cells, selection and header clicks come here.
     void attachView(OwnerDataListView *view);
+    // Draws the rows again (a setting of their look changed).
+    void redraw();
 
     // "dd/mm/yyyy hh:nn:ss" in the translated pattern; "" for no date.
     static QString formatDate(double date);
