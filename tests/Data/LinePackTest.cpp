@@ -39,7 +39,7 @@ QList<QByteArray> splitOneByOne(const QByteArray &text)
 
 TEST(LinePack, SplitCutsAsTheOneByOneCut)
 {
-    for (const QByteArray text : {QByteArray(), QByteArray("\r"), QByteArray("\n"), QByteArray("\r\n"),
+    for (const QByteArray &text : {QByteArray(), QByteArray("\r"), QByteArray("\n"), QByteArray("\r\n"),
                                   QByteArray("a\r\n"), QByteArray("\r\r\n\n"), QByteArray("a\rb\nc\r\nd"),
                                   QByteArray("a\n\r\n"), QByteArray("\n\rx\r")})
         EXPECT_EQ(linesOf(LinePack::split(text)), splitOneByOne(text)) << text.toPercentEncoding().toStdString();

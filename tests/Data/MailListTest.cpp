@@ -118,8 +118,9 @@ TEST_F(ListWithHandler, TheIndexFindsEveryMailAsItGrowsOneByOneAndByTheBatch)
     for (int i = 0; i < single; ++i)
         ASSERT_EQ(list.findByUid(QStringLiteral("id-%1").arg(i)), mails[std::size_t(i)]) << i;
     for (int i = 0; i < batched; ++i) {
-        if (i % 10 != 0)
+        if (i % 10 != 0) {
             ASSERT_EQ(list.findByUid(QStringLiteral("id-%1").arg(single + i)), mails[std::size_t(single + i)]) << i;
+        }
     }
     EXPECT_EQ(list.findByUid(QStringLiteral("id-%1").arg(single + batched)), nullptr);
 }

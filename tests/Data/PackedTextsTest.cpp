@@ -39,8 +39,9 @@ TEST(PackedTexts, EveryTextReadsBackExactlyWhateverItsWidthAndOrder)
             EXPECT_EQ(texts.get(i), expected) << "case " << c << " text " << i;
             EXPECT_TRUE(texts.equals(i, expected)) << "case " << c << " text " << i;
             EXPECT_FALSE(texts.equals(i, expected + QLatin1Char('x'))) << "case " << c << " text " << i;
-            if (!expected.isEmpty())
+            if (!expected.isEmpty()) {
                 EXPECT_FALSE(texts.equals(i, expected.left(expected.size() - 1)));
+            }
         }
     }
 }

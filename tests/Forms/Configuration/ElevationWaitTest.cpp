@@ -125,8 +125,9 @@ TEST_F(ElevationWaitTest, ADeclinedOrFailedAuthenticationIsReportedAndTheStoreGo
         answering.answerAtOnce(c.exitCode);
         // The current user's entry is to change too: removed beside a new
         // all-users entry, added in place of the old one.
-        if (c.create)
+        if (c.create) {
             ASSERT_TRUE(links().create(false));
+        }
         TFormConfiguration *form = openChangingAllUsers(c.create);
         ASSERT_NE(form, nullptr);
         control<QCheckBox>("CheckBoxAutostartCurrentUser")->setChecked(!c.create);

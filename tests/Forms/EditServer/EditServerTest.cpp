@@ -338,7 +338,7 @@ TEST_F(EditServerTest, APasswordThatDiffersOnlyInInvisibleOrComposedCharactersIs
     // would skip the warning.
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    for (const QString typed : {QStringLiteral("gru\u0308n pw"), QStringLiteral("gr\u00fcn\u00ad pw"),
+    for (const QString &typed : {QStringLiteral("gru\u0308n pw"), QStringLiteral("gr\u00fcn\u00ad pw"),
                                 QStringLiteral("gr\u00fcn\u200b pw"), QStringLiteral("GR\u00dcN PW")}) {
         SCOPED_TRACE(typed.toStdString());
         pop3->setLogin("pop.example.org", "bob", "gr\u00fcn pw");
