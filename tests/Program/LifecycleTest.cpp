@@ -120,9 +120,11 @@ protected:
         // From a folder of its own, where its crash report would be written.
         program = programFolder.filePath(QStringLiteral("velmorant"));
         watching = programFolder.filePath(QStringLiteral("lifecycle_program"));
-        for (const auto &[from, to] : {std::pair{VELMORANT_PROGRAM, program}, std::pair{LIFECYCLE_PROGRAM, watching}})
-            if (::link(from, QFile::encodeName(to).constData()) != 0)
+        for (const auto &[from, to] : {std::pair{VELMORANT_PROGRAM, program}, std::pair{LIFECYCLE_PROGRAM, watching}}) {
+            if (::link(from, QFile::encodeName(to).constData()) != 0) {
                 ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(from), to));
+            }
+        }
         moments = qEnvironmentVariableIntValue("LIFECYCLE_MOMENTS");
         if (moments <= 0)
             moments = 2;
@@ -198,8 +200,9 @@ protected:
         for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "ThreadSanitizer"})
             EXPECT_FALSE(errors.contains(QLatin1String(report))) << what << "\n" << errors.toStdString();
         EXPECT_FALSE(QFile::exists(CrashReport::reportPath(programFolder.path()))) << what;
-        if (lastCopy)
+        if (lastCopy) {
             EXPECT_FALSE(instanceHeld()) << what;
+        }
     }
 
     // The lines of one file that the other lacks.
