@@ -8,6 +8,7 @@
 #include "Accounts/Servers.h"
 #include "Platform/AsyncResolver.h"
 #include "Platform/MessagePoster.h"
+#include "Platform/Texts/Gettext.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -69,7 +70,6 @@ struct SpamScanner::Shared
     WindowPoster poster;
     QString dnsServers;
     int lastPercent = -1;
-    std::function<QString(const char *)> translator;
 
     std::vector<SpamScanner *> snapshot()
     {
@@ -87,7 +87,8 @@ struct SpamScanner::Shared
         return *resolver;
     }
 
-    QString text(const char *english) const { return translator ? translator(english) : QString::fromUtf8(english); }
+    // The log and status texts in the user's language, as every other text of the check.
+    QString text(const char *english) const { return Gettext::_(english); }
 
     // The translated pattern with each "%s" replaced by the next argument.
     QString format(const char *pattern, std::initializer_list<QString> arguments) const
@@ -162,11 +163,6 @@ void SpamScanner::setDnsServers(const QString &hostPorts)
     s.dnsServers = hostPorts;
     if (s.resolver != nullptr)
         s.resolver->setServers(hostPorts);
-}
-
-void SpamScanner::setTranslator(std::function<QString(const char *)> translator)
-{
-    shared().translator = std::move(translator);
 }
 
 bool SpamScanner::exists(const SpamScanner *scanner)

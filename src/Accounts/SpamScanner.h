@@ -99,8 +99,6 @@ public:
     // system's. Main thread; applies at once while no look-up is in flight,
     // otherwise from the next resolver (created after the last scanner went).
     static void setDnsServers(const QString &hostPorts);
-    // The translation call for the log and status texts; English without one.
-    static void setTranslator(std::function<QString(const char *)> translator);
 
 private:
     bool namesEntry(int zoneIndex) const;

@@ -1,5 +1,6 @@
 #include "SpamScannerTestSupport.h"
 #include "support/WaitFor.h"
+#include "Platform/Texts/Gettext.h"
 
 #include <QElapsedTimer>
 
@@ -368,21 +369,24 @@ TEST_F(SpamScannerTest, AnAccountIsBusyWhileItsCheckOrItsScannerRuns)
 
 TEST_F(SpamScannerTest, LogAndStatusTextsGoThroughTheTranslation)
 {
-    SpamScanner::setTranslator([](const char *english) {
-        const QString text = QString::fromUtf8(english);
-        if (text == "Spam check")
-            return QStringLiteral("Spamprüfung");
-        if (text == "Starting %s spam checks")
-            return QStringLiteral("%s Spamprüfungen beginnen");
-        return text;
-    });
+    // The program's own translation call, as the language choice installs it.
+    Gettext::install(
+        [](const char *english) {
+            const QString text = QString::fromUtf8(english);
+            if (text == "Spam check")
+                return QStringLiteral("Spamprüfung");
+            if (text == "Starting %s spam checks")
+                return QStringLiteral("%s Spamprüfungen beginnen");
+            return text;
+        },
+        nullptr);
     RecordedAccount &account = addAccount();
     setBlockLists({{"bl.test", "127.0.0.2", "0"}});
     Mail *mail = account.addMail({receivedFrom(unlistedRelay)});
     postCheck(account, {mail});
     EXPECT_EQ(account.getStatusText(), "Spamprüfung ");
     ASSERT_TRUE(waitForQueryFinished(account));
-    SpamScanner::setTranslator(nullptr);
+    Gettext::install(nullptr, nullptr);
     EXPECT_EQ(logOf(mail).value(0), "1 Spamprüfungen beginnen");
     EXPECT_EQ(account.getStatusText(), "Connected");
 }
