@@ -10,8 +10,28 @@
 #include "Forms/Desktop/AudioSinkOutput.h"
 #include "Forms/Desktop/SpeakerMelody.h"
 #include "Forms/Desktop/X11KeyboardLed.h"
+#include "Forms/Toolbar/ToolbarWidgetView.h"
+#include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
+#include "Settings/SettingsDetail.h"
 #include "Settings/SettingsNotify.h"
+
+namespace {
+
+// The stored look of the window's tool bar and the marks of its two toggles.
+void applyToolbar(TFormNotify *form)
+{
+    SettingsNotify *settings = Sections::notify();
+    if (!settings)
+        return;
+    const TFormNotify::ToolbarViews views = form->toolbarViews();
+    ToolbarWidgetView view(views.toolbar);
+    settings->applyToolbar(view);
+    views.largeIcons->setChecked(settings->getToolbarLargeIcons());
+    views.captions->setChecked(settings->getShowToolbarCaptions());
+}
+
+} // namespace
 
 NotifyController::NotifyController()
     : NotifyController(std::make_unique<AudioSinkOutput>(), X11KeyboardLed::forApplication())
@@ -44,8 +64,27 @@ void NotifyController::createForm()
         QObject::connect(form, &TFormNotify::mailProgramRequested, form,
                          [this](BaseServer *account) { links->core.startMailProgram(account, true); });
         QObject::connect(form, &TFormNotify::previewRequested, form, [this] { links->preview.showPreviewDefault(); });
-        QObject::connect(form, &TFormNotify::previewOfAccountRequested, form,
-                         [this](BaseServer *account) { links->preview.showPreviewForServer(account); });
+        QObject::connect(form, &TFormNotify::previewOfAccountRequested, form, [this](BaseServer *account) {
+            if (SettingsDetail *detail = Sections::detail())
+                detail->setAllServers(false);
+            links->preview.showPreviewForServer(account);
+        });
+        QObject::connect(form, &TFormNotify::aboutToShow, form, [form] { applyToolbar(form); });
+        QObject::connect(form, &TFormNotify::toolbarCaptionsToggled, form, [form] {
+            const TFormNotify::ToolbarViews views = form->toolbarViews();
+            ToolbarWidgetView view(views.toolbar);
+            ActionCheck check(views.captions);
+            if (SettingsNotify *stored = Sections::notify())
+                stored->toggleToolbarCaptions(view, &check);
+        });
+        QObject::connect(form, &TFormNotify::toolbarLargeIconsToggled, form, [form] {
+            const TFormNotify::ToolbarViews views = form->toolbarViews();
+            ToolbarWidgetView view(views.toolbar);
+            ActionCheck check(views.largeIcons);
+            if (SettingsNotify *stored = Sections::notify())
+                stored->toggleToolbarLargeIcons(view, &check);
+        });
+        form->setAccounts([] { return GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr; });
         const SettingsCommon *common = Sections::common();
         const bool onTop = common && common->getAlwaysOnTop();
         if (onTop)

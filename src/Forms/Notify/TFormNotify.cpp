@@ -3,14 +3,10 @@
 #include "Accounts/BaseServer.h"
 #include "Accounts/Servers.h"
 #include "Forms/Pictures/Pictures.h"
-#include "Forms/Sections.h"
 #include "Forms/Toolbar/ToolbarCommands.h"
 #include "Forms/Toolbar/ToolbarWidgetView.h"
 #include "Forms/Desktop/BalloonText.h"
 #include "Platform/Texts/Gettext.h"
-#include "Settings/GlobalSettings.h"
-#include "Settings/SettingsDetail.h"
-#include "Settings/SettingsNotify.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,10 +32,9 @@ constexpr int ImageWindow = 11;
 constexpr int AccountRole = Qt::UserRole;
 
 // The account of the event id while it exists and is still in the account list.
-BaseServer *listedAccount(quint64 eventId)
+BaseServer *listedAccount(quint64 eventId, Servers *servers)
 {
     BasePropertyServer *account = BasePropertyServer::fromEventId(eventId);
-    Servers *servers = GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr;
     if (!account || !servers || servers->indexOf(account) == -1)
         return nullptr;
     return dynamic_cast<BaseServer *>(account);
@@ -117,8 +112,8 @@ TFormNotify::TFormNotify(QWidget *owner)
     connect(actionEMailProgram, &QAction::triggered, this, [this] { emailProgramCommand(); });
     connect(actionMailWindowOpen, &QAction::triggered, this, [this] { mailWindowOpenCommand(); });
     connect(actionMailWindowSelected, &QAction::triggered, this, [this] { mailWindowSelectedCommand(); });
-    connect(actionToggleToolbarCaption, &QAction::triggered, this, [this] { toggleToolbarCaptionCommand(); });
-    connect(actionToggleToolbarLargeIcons, &QAction::triggered, this, [this] { toggleToolbarLargeIconsCommand(); });
+    connect(actionToggleToolbarCaption, &QAction::triggered, this, &TFormNotify::toolbarCaptionsToggled);
+    connect(actionToggleToolbarLargeIcons, &QAction::triggered, this, &TFormNotify::toolbarLargeIconsToggled);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -211,19 +206,14 @@ BaseServer *TFormNotify::selectedServer() const
     const QList<QTreeWidgetItem *> selected = listView->selectedItems();
     if (selected.isEmpty())
         return nullptr;
-    return listedAccount(selected.first()->data(LabelColumn, AccountRole).toULongLong());
+    return listedAccount(selected.first()->data(LabelColumn, AccountRole).toULongLong(), accounts ? accounts() : nullptr);
 }
 
 void TFormNotify::updateSelectedAction() { actionMailWindowSelected->setEnabled(selectedServer() != nullptr); }
 
 void TFormNotify::showEvent(QShowEvent *event)
 {
-    if (SettingsNotify *settings = Sections::notify()) {
-        ToolbarWidgetView view(toolBar);
-        settings->applyToolbar(view);
-        actionToggleToolbarLargeIcons->setChecked(settings->getToolbarLargeIcons());
-        actionToggleToolbarCaption->setChecked(settings->getShowToolbarCaptions());
-    }
+    emit aboutToShow();
     updateSelectedAction();
     const int frame = frameGeometry().height() - geometry().height();
     setMinimumHeight(toolBar->sizeHint().height() + label->sizeHint().height() + frame);
@@ -250,29 +240,22 @@ void TFormNotify::mailWindowSelectedCommand()
         return;
     }
     hide();
-    if (SettingsDetail *detail = Sections::detail())
-        detail->setAllServers(false);
     emit previewOfAccountRequested(account);
-}
-
-void TFormNotify::toggleToolbarCaptionCommand()
-{
-    ToolbarWidgetView view(toolBar);
-    ActionCheck check(actionToggleToolbarCaption);
-    if (SettingsNotify *settings = Sections::notify())
-        settings->toggleToolbarCaptions(view, &check);
-}
-
-void TFormNotify::toggleToolbarLargeIconsCommand()
-{
-    ToolbarWidgetView view(toolBar);
-    ActionCheck check(actionToggleToolbarLargeIcons);
-    if (SettingsNotify *settings = Sections::notify())
-        settings->toggleToolbarLargeIcons(view, &check);
 }
 
 void TFormNotify::setStaysOnTop(bool onTop)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     setAttribute(Qt::WA_ShowWithoutActivating, onTop);
+}
+
+void TFormNotify::setAccounts(std::function<Servers *()> list)
+{
+    accounts = std::move(list);
+    updateSelectedAction();
+}
+
+TFormNotify::ToolbarViews TFormNotify::toolbarViews() const
+{
+    return {toolBar, actionToggleToolbarCaption, actionToggleToolbarLargeIcons};
 }

@@ -2,8 +2,11 @@
 
 #include "Forms/Base/TBaseForm.h"
 
+#include <functional>
+
 class BasePropertyServer;
 class BaseServer;
+class Servers;
 class QAction;
 class QLabel;
 class QMenu;
@@ -36,6 +39,18 @@ public:
     BaseServer *selectedServer() const;
     // Above other windows, and shown without taking the focus from them.
     void setStaysOnTop(bool onTop);
+    // The account list a row's account must still be in to be its account,
+    // asked each time (null while there is none).
+    void setAccounts(std::function<Servers *()> accounts);
+
+    // The tool bar and its two look toggles, which the controller keeps as the settings say.
+    struct ToolbarViews
+    {
+        QToolBar *toolbar;
+        QAction *captions;
+        QAction *largeIcons;
+    };
+    ToolbarViews toolbarViews() const;
 
     QTreeWidget *getListView() const { return listView; }
     QToolBar *getToolBar() const { return toolBar; }
@@ -46,6 +61,11 @@ signals:
     // The window has hidden itself for the preview window: all accounts, or the selected one's mails.
     void previewRequested();
     void previewOfAccountRequested(BaseServer *account);
+    // Before the window is laid out for showing: the tool bar takes its stored look.
+    void aboutToShow();
+    // The tool bar's context menu toggled the captions or the icon size.
+    void toolbarCaptionsToggled();
+    void toolbarLargeIconsToggled();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -59,8 +79,6 @@ private:
     void emailProgramCommand();
     void mailWindowOpenCommand();
     void mailWindowSelectedCommand();
-    void toggleToolbarCaptionCommand();
-    void toggleToolbarLargeIconsCommand();
 
     QWidget *panel;
     QLabel *icon;
@@ -74,4 +92,5 @@ private:
     QAction *actionMailWindowSelected = nullptr;
     QAction *actionToggleToolbarCaption = nullptr;
     QAction *actionToggleToolbarLargeIcons = nullptr;
+    std::function<Servers *()> accounts;
 };
