@@ -31,6 +31,21 @@ void applyToolbar(TFormNotify *form)
     views.captions->setChecked(settings->getShowToolbarCaptions());
 }
 
+// The captions or the icon size toggled: the bar changes and the setting with it.
+void toggleToolbar(TFormNotify *form, QAction *TFormNotify::ToolbarViews::*toggle)
+{
+    SettingsNotify *settings = Sections::notify();
+    if (!settings)
+        return;
+    const TFormNotify::ToolbarViews views = form->toolbarViews();
+    ToolbarWidgetView view(views.toolbar);
+    ActionCheck check(views.*toggle);
+    if (toggle == &TFormNotify::ToolbarViews::captions)
+        settings->toggleToolbarCaptions(view, &check);
+    else
+        settings->toggleToolbarLargeIcons(view, &check);
+}
+
 } // namespace
 
 NotifyController::NotifyController()
@@ -70,20 +85,10 @@ void NotifyController::createForm()
             links->preview.showPreviewForServer(account);
         });
         QObject::connect(form, &TFormNotify::aboutToShow, form, [form] { applyToolbar(form); });
-        QObject::connect(form, &TFormNotify::toolbarCaptionsToggled, form, [form] {
-            const TFormNotify::ToolbarViews views = form->toolbarViews();
-            ToolbarWidgetView view(views.toolbar);
-            ActionCheck check(views.captions);
-            if (SettingsNotify *stored = Sections::notify())
-                stored->toggleToolbarCaptions(view, &check);
-        });
-        QObject::connect(form, &TFormNotify::toolbarLargeIconsToggled, form, [form] {
-            const TFormNotify::ToolbarViews views = form->toolbarViews();
-            ToolbarWidgetView view(views.toolbar);
-            ActionCheck check(views.largeIcons);
-            if (SettingsNotify *stored = Sections::notify())
-                stored->toggleToolbarLargeIcons(view, &check);
-        });
+        QObject::connect(form, &TFormNotify::toolbarCaptionsToggled, form,
+                         [form] { toggleToolbar(form, &TFormNotify::ToolbarViews::captions); });
+        QObject::connect(form, &TFormNotify::toolbarLargeIconsToggled, form,
+                         [form] { toggleToolbar(form, &TFormNotify::ToolbarViews::largeIcons); });
         form->setAccounts([] { return GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr; });
         const SettingsCommon *common = Sections::common();
         const bool onTop = common && common->getAlwaysOnTop();
