@@ -186,9 +186,8 @@ void MainWindowController::updateActions()
                                                            : _("Show mail &preview window..."));
         preview->setEnabled(hasMails && !modalOpen);
     }
-    for (const char *name : {"ActionToggleMain", "ActionAbout", "ActionConfiguration", "ActionEMailProgram",
-                             "ActionQueryAll", "ActionQueryAutomatic", "ActionQueryManual", "ActionQuit"})
-        BaseController::setActionEnabled(sharedCommand(name), !modalOpen);
+    for (QAction *command : sharedCommands())
+        BaseController::setActionEnabled(command, !modalOpen);
 }
 
 void MainWindowController::setServerMode(BasePropertyServer *server, QueryMode mode)

@@ -194,8 +194,7 @@ MainWindowViews TFormVelmorant::views() const
 void TFormVelmorant::load(const MainWindowLayout &layout)
 {
     setLogoShown(layout.logo);
-    toolBar->setVisible(layout.showToolbar);
-    action(QStringLiteral("ActionToggleToolbar"))->setChecked(layout.showToolbar);
+    setToolbarShown(layout.showToolbar);
     placeToolbar(layout.toolbarAbove);
 }
 
@@ -267,7 +266,6 @@ void TFormVelmorant::startWizardDelay() { timerNewServerWizard->start(); }
 
 void TFormVelmorant::stopWizardDelay() { timerNewServerWizard->stop(); }
 
-bool TFormVelmorant::isWizardDelayRunning() const { return timerNewServerWizard->isActive(); }
 
 QAction *TFormVelmorant::action(const QString &name) const
 {

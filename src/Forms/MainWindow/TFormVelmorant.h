@@ -47,7 +47,6 @@ public:
     // The new-account wizard is offered a moment after the window first shows.
     void startWizardDelay();
     void stopWizardDelay();
-    bool isWizardDelayRunning() const;
 
 signals:
     void shown();

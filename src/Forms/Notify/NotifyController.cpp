@@ -10,43 +10,11 @@
 #include "Forms/Desktop/AudioSinkOutput.h"
 #include "Forms/Desktop/SpeakerMelody.h"
 #include "Forms/Desktop/X11KeyboardLed.h"
-#include "Forms/Toolbar/ToolbarWidgetView.h"
+#include "Forms/Toolbar/ToolbarCommands.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsCommon.h"
 #include "Settings/SettingsDetail.h"
 #include "Settings/SettingsNotify.h"
-
-namespace {
-
-// The stored look of the window's tool bar and the marks of its two toggles.
-void applyToolbar(TFormNotify *form)
-{
-    SettingsNotify *settings = Sections::notify();
-    if (!settings)
-        return;
-    const TFormNotify::ToolbarViews views = form->toolbarViews();
-    ToolbarWidgetView view(views.toolbar);
-    settings->applyToolbar(view);
-    views.largeIcons->setChecked(settings->getToolbarLargeIcons());
-    views.captions->setChecked(settings->getShowToolbarCaptions());
-}
-
-// The captions or the icon size toggled: the bar changes and the setting with it.
-void toggleToolbar(TFormNotify *form, QAction *TFormNotify::ToolbarViews::*toggle)
-{
-    SettingsNotify *settings = Sections::notify();
-    if (!settings)
-        return;
-    const TFormNotify::ToolbarViews views = form->toolbarViews();
-    ToolbarWidgetView view(views.toolbar);
-    ActionCheck check(views.*toggle);
-    if (toggle == &TFormNotify::ToolbarViews::captions)
-        settings->toggleToolbarCaptions(view, &check);
-    else
-        settings->toggleToolbarLargeIcons(view, &check);
-}
-
-} // namespace
 
 NotifyController::NotifyController()
     : NotifyController(std::make_unique<AudioSinkOutput>(), X11KeyboardLed::forApplication())
@@ -84,11 +52,18 @@ void NotifyController::createForm()
                 detail->setAllServers(false);
             links->preview.showPreviewForServer(account);
         });
-        QObject::connect(form, &TFormNotify::aboutToShow, form, [form] { applyToolbar(form); });
-        QObject::connect(form, &TFormNotify::toolbarCaptionsToggled, form,
-                         [form] { toggleToolbar(form, &TFormNotify::ToolbarViews::captions); });
-        QObject::connect(form, &TFormNotify::toolbarLargeIconsToggled, form,
-                         [form] { toggleToolbar(form, &TFormNotify::ToolbarViews::largeIcons); });
+        QObject::connect(form, &TFormNotify::aboutToShow, form, [form] {
+            const TFormNotify::ToolbarViews views = form->toolbarViews();
+            ToolbarCommands::apply(Sections::notify(), views.toolbar, views.captions, views.largeIcons);
+        });
+        QObject::connect(form, &TFormNotify::toolbarCaptionsToggled, form, [form] {
+            const TFormNotify::ToolbarViews views = form->toolbarViews();
+            ToolbarCommands::toggleCaptions(Sections::notify(), views.toolbar, views.captions);
+        });
+        QObject::connect(form, &TFormNotify::toolbarLargeIconsToggled, form, [form] {
+            const TFormNotify::ToolbarViews views = form->toolbarViews();
+            ToolbarCommands::toggleLargeIcons(Sections::notify(), views.toolbar, views.largeIcons);
+        });
         form->setAccounts([] { return GlobalSettings::instance ? GlobalSettings::instance->getServers() : nullptr; });
         const SettingsCommon *common = Sections::common();
         const bool onTop = common && common->getAlwaysOnTop();

@@ -516,7 +516,6 @@ void TFormPreview::load(const PreviewViewValues &values)
         if (auto *item = findChild<QAction *>(QString::fromLatin1(items[values.addressFormat])))
             item->setChecked(true);
     setDeleteAsks(values.confirmDeletion);
-    loadText(values);
 }
 
 void TFormPreview::setDeleteAsks(bool asks)
@@ -559,7 +558,6 @@ int TFormPreview::messageLines() const
     return browser->document()->isEmpty() ? 0 : browser->document()->blockCount();
 }
 
-void TFormPreview::focusList() { listView->setFocus(); }
 
 void TFormPreview::hideEvent(QHideEvent *event)
 {

@@ -35,6 +35,7 @@ public:
     // Handed once to the parts that drive them (PreviewViews).
     PreviewViews views() const;
 
+    // Everything but the message view's font and links (loadText).
     void load(const PreviewViewValues &values);
     // Font and link settings of the message view; true when any changed.
     bool loadText(const PreviewViewValues &values);
@@ -51,7 +52,6 @@ public:
     // least its minimum).
     int listHeight() const;
     void setListHeight(int top);
-    void focusList();
 
     // The road of reading: the row is shown after a short delay, an unread one
     // marked read after a longer one, while the row stays focused.
