@@ -212,13 +212,12 @@ private:
     {
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t helpers = pieces == 0 ? 0 : std::min(cores, pieces) - 1;
-        std::vector<std::thread> threads;
+        // Joined when the scope ends, also when starting one of them or the job here throws.
+        std::vector<std::jthread> threads;
         threads.reserve(helpers);
         for (std::size_t i = 0; i < helpers; ++i)
             threads.emplace_back(job);
         job();
-        for (std::thread &thread : threads)
-            thread.join();
     }
 
     // An account without files is handed on at once.

@@ -35,7 +35,8 @@ QString BaseMail::text(Text which) const
 void BaseMail::setText(Text which, const QString &value)
 {
     WriteLock guard(*this);
-    m_texts.set(which, value);
+    if (!m_texts.equals(which, value)) // the block is built anew on every change
+        m_texts.set(which, value);
 }
 
 QString BaseMail::getUid() const { return text(Uid); }

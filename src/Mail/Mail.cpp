@@ -186,14 +186,10 @@ void Mail::takeTextFrom(Mail &loaded)
         return;
     }
     MailText &from = *loaded.m_text;
-    QList<QByteArray> raw;
-    from.source.copyTo(raw);
-    m_text->source.assign(raw);
-    from.header.copyTo(raw);
-    m_text->header.assign(raw);
-    QStringList lines;
-    from.body.copyTo(lines);
-    m_text->body.assign(lines);
+    // The packed lines move over as they are; the header keeps sharing the source's bytes.
+    m_text->source.assign(from.source.pack());
+    m_text->header.assign(from.header.pack());
+    m_text->body.assign(from.body.pack());
     m_text->attachments.assign(from.attachments);
 }
 
