@@ -203,9 +203,12 @@ TEST_F(ListWithHandler, TheHandlerRunsWithTheListUnlockedSoOtherThreadsGetIn)
 {
     add(QStringLiteral("gone"));
     bool otherThreadGotIn = false;
+    // Kept beyond the handler: a reader shut out by a still-locked list must
+    // not hold the handler (and the test) forever.
+    std::future<int> reader;
     list.setEventHandler([&](Mail *mail, MailEvent) {
         // Another thread must be able to use the list while the handler runs.
-        auto reader = std::async(std::launch::async, [&] { return list.count(); });
+        reader = std::async(std::launch::async, [&] { return list.count(); });
         otherThreadGotIn = reader.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
         delete mail;
         return true;

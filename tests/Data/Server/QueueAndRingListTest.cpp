@@ -3,6 +3,7 @@
 #include "Accounts/ServerException.h"
 #include "Platform/Crash/StackTrace.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -38,12 +39,16 @@ TEST(Queue, ProducerAndConsumerOnTwoThreadsLoseNothing)
             queue.push(QString::number(i));
     });
     QStringList popped;
-    while (popped.size() < count) {
+    // A lost item ends the wait with a failure, not a test that never ends.
+    QElapsedTimer waited;
+    waited.start();
+    while (popped.size() < count && waited.elapsed() < 60000) {
         const QString id = queue.popFirst();
         if (!id.isEmpty())
             popped.append(id);
     }
     producer.join();
+    ASSERT_EQ(popped.size(), count);
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(popped.at(i), QString::number(i));
 }
@@ -104,7 +109,9 @@ TEST(RingList, WriterAndReaderOnTwoThreads)
     QStringList lines;
     for (int i = 0; i < 200; ++i) {
         log.copyTo(lines);
-        ASSERT_LE(lines.size(), 101);
+        EXPECT_LE(lines.size(), 101);
+        if (lines.size() > 101)
+            break; // the writer is joined before the log goes
     }
     writer.join();
     log.copyTo(lines);

@@ -8,6 +8,7 @@
 
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -81,8 +82,15 @@ TEST_F(TlsContextsTest, ThreadsConnectingAtOnceWaitForOneBuild)
 {
     const int before = TlsContexts::builtCount();
     std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i)
-        threads.emplace_back([this] { SSL_CTX_free(TlsContexts::acquire(m_caFile)); });
+    std::atomic<bool> go{false};
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([this, &go] {
+            while (!go.load())
+                std::this_thread::yield();
+            SSL_CTX_free(TlsContexts::acquire(m_caFile));
+        });
+    }
+    go.store(true);
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(TlsContexts::builtCount() - before, 1);
