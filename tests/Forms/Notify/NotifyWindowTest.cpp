@@ -294,3 +294,29 @@ TEST(NotifyControllerLed, NoLedSwitchesNothing)
 }
 
 } // namespace
+
+// A narrow window (or a longer caption, as in German) leaves the last buttons
+// out of sight: the bar's real » button offers them, and its entry runs the
+// command for the chosen row's account.
+TEST_F(NotifyFixture, AButtonOutOfSightRunsFromTheToolbarsExtensionButton)
+{
+    addAccount(QStringLiteral("Home"), 1, 1);
+    ImapServer *work = addAccount(QStringLiteral("Work"), 1, 1);
+    controller->showNotify(work);
+    form()->resize(260, form()->height());
+    QToolBar *toolbar = form()->findChild<QToolBar *>(QStringLiteral("ToolBar"));
+    ASSERT_NE(toolbar, nullptr);
+    auto *extension = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(extension, nullptr);
+    EXPECT_SOON(extension->isVisible(), 5000);
+    const QStringList leftOut = buttonsLeftOut(toolbar);
+    const QString selected = action("ActionMailWindowSelected")->text();
+    ASSERT_TRUE(leftOut.contains(selected));
+    EXPECT_EQ(pressExtensionButton(toolbar), leftOut) << "every button out of sight is in the menu, once";
+
+    std::vector<BaseServer *> opened;
+    preview.on.showPreviewForServer = [&](BaseServer *account) { opened.push_back(account); };
+    pressExtensionButton(toolbar, selected);
+    EXPECT_EQ(opened, std::vector<BaseServer *>{work});
+    EXPECT_FALSE(controller->isVisible());
+}
