@@ -72,13 +72,10 @@ qint64 ImapFetchStream::weightOf(const Candidate &candidate) const
 
 void ImapFetchStream::sendBatches()
 {
-    // A batch whose mails have all been taken is done with, whether its
-    // completion has been read or not: a server may complete the commands late.
-    const auto open = [this] {
-        return std::count_if(m_batches.cbegin(), m_batches.cend(),
-                             [](const Batch &batch) { return batch.waiting > 0; });
-    };
-    while (m_next && open() < batchesUnderWay) {
+    // A batch whose mails have all been taken is done with (and forgotten),
+    // whether its completion has been read or not: a server may complete the
+    // commands late.
+    while (m_next && m_batches.size() < batchesUnderWay) {
         QList<quint32> uids;
         QList<qint64> weights;
         qint64 kept = 0;

@@ -366,6 +366,34 @@ TEST_F(AccountAgainstFakeServer, BatchesArePipelined)
     EXPECT_EQ(server.failures(), QStringList());
 }
 
+// A server may complete the commands late, after answering those sent after
+// them: the next batch goes out once the mails of one are all taken.
+TEST_F(AccountAgainstFakeServer, BatchesGoOnWhenTheServerCompletesLate)
+{
+    const int batch = ImapFetchStream::batchMails;
+    const int last = 2 * batch + 50;
+    const auto range = [](int first, int end) { return QByteArray::number(first) + ':' + QByteArray::number(end); };
+    FakeServer server;
+    int tag = 1;
+    imapCheckStart(server, tag, true, stateOf(1, last), last)
+        .expectLine("S7 UID FETCH " + range(1, batch) + bodyItems)
+        .expectLine("S8 UID FETCH " + range(batch + 1, 2 * batch) + bodyItems);
+    for (int uid = 1; uid <= 2 * batch; ++uid)
+        sendMail(server, uid);
+    server.expectLine("S9 UID FETCH " + range(2 * batch + 1, last) + bodyItems);
+    for (int uid = 2 * batch + 1; uid <= last; ++uid)
+        sendMail(server, uid);
+    server.sendLine("S7 OK").sendLine("S8 OK").sendLine("S9 OK").expectLine("S10 LOGOUT").sendLine("S10 OK");
+    server.start();
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, server);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    EXPECT_EQ(account.getMailList().count(), last);
+    ASSERT_TRUE(server.waitFinished(5s));
+    EXPECT_EQ(server.failures(), QStringList());
+}
+
 // A connection broken in the middle of a batch keeps the mails that came whole,
 // and the next check fetches the others.
 TEST_F(AccountAgainstFakeServer, BrokenBatchKeepsWhatCameAndLeavesTheRestForTheNextCheck)
