@@ -46,6 +46,7 @@ QString TIMAPSend::imapCommand(const QString &value) { return command(ByteText::
 
 QString TIMAPSend::command(const QByteArray &value, const char *what)
 {
+    dropPipelined();
     // A command refused before sending uses up no tag.
     const int tag = m_tagCommand + 1;
     const bool sent = sendCommand('S' + QByteArray::number(tag) + ' ' + value, what);
@@ -54,6 +55,106 @@ QString TIMAPSend::command(const QByteArray &value, const char *what)
         return {};
     readResult();
     return separateLeft(separateRight(m_resultString, u" ").trimmed(), u" ").trimmed().toUpper();
+}
+
+int TIMAPSend::sendPipelined(const QByteArray &value, ReplyLimits limits)
+{
+    const int tag = m_tagCommand + 1;
+    const bool sent = sendCommand('S' + QByteArray::number(tag) + ' ' + value);
+    m_tagCommand = tag;
+    if (!sent)
+        return 0;
+    m_pipelined.append({tag, limits});
+    return tag;
+}
+
+bool TIMAPSend::readPipelined(PipelinedResponse &response, const LiteralKeep &keepOf)
+{
+    try {
+        return readPipelinedResponse(response, keepOf);
+    } catch (...) {
+        // What is due can no longer be told apart on this connection.
+        m_pipelined.clear();
+        m_pipelinedReplyBegun = false;
+        throw;
+    }
+}
+
+bool TIMAPSend::readPipelinedResponse(PipelinedResponse &response, const LiteralKeep &keepOf)
+{
+    response = PipelinedResponse();
+    if (m_pipelined.isEmpty())
+        return false;
+    if (!m_pipelinedReplyBegun) {
+        // Each command's reply has its own bounds and clock, from when it is read.
+        limitNextReply(m_pipelined.constFirst().limits);
+        beginReply();
+        m_pipelinedReplyBegun = true;
+    }
+    const auto broken = [this] {
+        m_pipelined.clear();
+        m_pipelinedReplyBegun = false;
+        return false;
+    };
+    const QByteArray line = replyLine();
+    if (socketFailed())
+        return broken();
+    if (line.startsWith('S')) {
+        const qsizetype blank = line.indexOf(' ');
+        bool isNumber = false;
+        const int tag = blank > 1 ? line.mid(1, blank - 1).toInt(&isNumber) : 0;
+        const auto due = std::find_if(m_pipelined.cbegin(), m_pipelined.cend(),
+                                      [tag](const Pipelined &command) { return command.tag == tag; });
+        if (isNumber && due != m_pipelined.cend()) {
+            m_pipelined.erase(due);
+            m_pipelinedReplyBegun = false;
+            m_resultString = ByteText::widen(line);
+            response.completedTag = tag;
+            response.word = separateLeft(ByteText::widen(line.mid(blank + 1)).trimmed(), u" ").trimmed().toUpper();
+            return true;
+        }
+    }
+    QString piece = ByteText::widen(line);
+    if (piece.startsWith(u"* "))
+        piece.remove(0, 2);
+    for (;;) {
+        const qint64 size = announcedLiteral(piece);
+        response.parts << piece;
+        if (size < 0)
+            return true;
+        if (size > maxLiteralSize())
+            literalTooLarge(size);
+        const QStringView before = QStringView(piece).first(piece.lastIndexOf(u'{')).trimmed();
+        const qsizetype itemStart = std::max(before.lastIndexOf(u' '), before.lastIndexOf(u'(')) + 1;
+        QByteArray literal = replyBytesKept(size, std::max<qint64>(0, keepOf(before.sliced(itemStart))));
+        if (socketFailed())
+            return broken();
+        response.parts << QString::number(response.literals.size());
+        response.literals << std::move(literal);
+        piece = ByteText::widen(replyLine());
+        if (socketFailed())
+            return broken();
+    }
+}
+
+void TIMAPSend::dropPipelined()
+{
+    PipelinedResponse response;
+    const LiteralKeep nothing = [](QStringView) { return qint64(0); };
+    while (readPipelined(response, nothing)) {
+    }
+}
+
+void TIMAPSend::literalTooLarge(qint64 size)
+{
+    // The rest of this reply cannot be read: the connection is of no further use.
+    m_pipelined.clear();
+    m_pipelinedReplyBegun = false;
+    closeConnection();
+    throw ProtocolError(QStringLiteral("The server announced %1 bytes of data at once, more than the %2 "
+                                       "bytes accepted.")
+                            .arg(size == uncountable ? QStringLiteral("too many") : QString::number(size))
+                            .arg(maxLiteralSize()));
 }
 
 void TIMAPSend::readResult()
@@ -77,14 +178,8 @@ void TIMAPSend::readResult()
         const qint64 size = announcedLiteral(ByteText::widen(line));
         if (size < 0)
             continue;
-        if (size > maxLiteralSize()) {
-            // The rest of this reply cannot be read: the connection is of no further use.
-            closeConnection();
-            throw ProtocolError(QStringLiteral("The server announced %1 bytes of data at once, more than the %2 "
-                                               "bytes accepted.")
-                                    .arg(size == uncountable ? QStringLiteral("too many") : QString::number(size))
-                                    .arg(maxLiteralSize()));
-        }
+        if (size > maxLiteralSize())
+            literalTooLarge(size);
         const QByteArray literal = replyBytesKept(size, keep);
         if (socketFailed())
             break;
@@ -219,6 +314,8 @@ bool TIMAPSend::startTls()
 
 bool TIMAPSend::login()
 {
+    m_pipelined.clear();
+    m_pipelinedReplyBegun = false;
     m_selectedFolder.clear();
     m_selectedCount = m_selectedRecent = 0;
     m_selectedUIDvalidity = 0;
@@ -266,6 +363,8 @@ bool TIMAPSend::authLogin()
 bool TIMAPSend::logout()
 {
     const bool ok = commandOk("LOGOUT");
+    m_pipelined.clear();
+    m_pipelinedReplyBegun = false;
     m_selectedFolder.clear();
     closeConnection();
     return ok;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <limits>
 
 // A blocking IMAP4rev1 client (a subset of RFC 3501, with STARTTLS). Each
@@ -111,6 +112,35 @@ public:
     qsizetype maxLiteralSize() const { return m_maxLiteralSize.load(); }
     void setMaxLiteralSize(qsizetype bytes) { m_maxLiteralSize.store(bytes); }
 
+    // --- pipelined commands (RFC 3501 5.5) ---
+    // Sends a command without waiting for its reply; its responses are read
+    // with readPipelined(), in the order the server sends them. A command sent
+    // the ordinary way first reads and drops what is still due. The reply of
+    // each pipelined command is bounded by `limits` as one reply is. The tag
+    // number the command went with (0 when it could not be sent).
+    int sendPipelined(const QByteArray &value, ReplyLimits limits);
+    // Pipelined commands whose completion has not come yet.
+    qsizetype pipelinedCount() const { return m_pipelined.size(); }
+
+    // One response to a pipelined command: an untagged response with its
+    // literals apart, or a tagged completion.
+    struct PipelinedResponse
+    {
+        // The pieces of an untagged response as ImapTokens::read takes them,
+        // without the leading "* "; in each literal's place its index in literals.
+        QStringList parts;
+        QList<QByteArray> literals;
+        int completedTag = 0; // the tag number of a completion, else 0
+        QString word;         // a completion's word in upper case ("OK", "NO", "BAD")
+    };
+    // How much to keep of a literal, by the item that announced it (the word
+    // before "{n}", "BODY[HEADER]" say); the rest is read and dropped.
+    using LiteralKeep = std::function<qint64(QStringView item)>;
+    // Reads the next response of the pipelined commands; false when none is due.
+    // Lines that are neither untagged nor the completion of a pipelined command
+    // come as untagged responses of their own.
+    bool readPipelined(PipelinedResponse &response, const LiteralKeep &keepOf);
+
 private:
     QString command(const QByteArray &value, const char *what = "A command");
     bool commandOk(const QByteArray &value, const char *what = "A command") { return command(value, what) == u"OK"; }
@@ -126,11 +156,24 @@ private:
     bool select(const char *verb, const QString &folderName);
     bool authLogin();
     static const ImapToken *lastFetchItem(const QList<QList<ImapToken>> &responses, QStringView name);
+    bool readPipelinedResponse(PipelinedResponse &response, const LiteralKeep &keepOf);
+    // Reads what the pipelined commands still owe, keeping no literal.
+    void dropPipelined();
+    // Closes the connection and raises ProtocolError for a literal past maxLiteralSize().
+    [[noreturn]] void literalTooLarge(qint64 size);
+
+    struct Pipelined
+    {
+        int tag;
+        ReplyLimits limits;
+    };
 
     int m_tagCommand = 0;
     qint64 m_nextLiteralKeep = std::numeric_limits<qint64>::max();
     QString m_resultString;
     QList<QByteArray> m_reply; // the untagged lines and literals as they came
+    QList<Pipelined> m_pipelined;
+    bool m_pipelinedReplyBegun = false;
     mutable QStringList m_fullResult;
     mutable bool m_fullResultWidened = true;
     QStringList m_imapCap;

@@ -93,6 +93,7 @@ bool ImapServer::connect()
     m_client->login();
     refreshTlsInfo();
     m_cache.clear();
+    m_newMails.reset();
     return isConnected();
 }
 
@@ -100,6 +101,7 @@ void ImapServer::disconnect()
 {
     closeSession();
     m_cache.clear();
+    m_newMails.reset();
 }
 
 bool ImapServer::isLoggedIn() const { return m_client->authDone(); }
@@ -255,6 +257,23 @@ bool ImapServer::fetchLiteral(const QByteArray &uid, const char *items, QByteArr
     return ok;
 }
 
+void ImapServer::startNewMailFetch(const Mail *mail, qint64 textOctets)
+{
+    const MailList &mails = getMailList();
+    int position = mail->getNumber();
+    m_newMails.start(textOctets, [this, &mails, position](ImapFetchStream::Candidate &candidate) mutable {
+        while (position >= 1 && position <= m_cache.count()) {
+            const QString uid = m_cache.getUid(position);
+            const qint64 size = m_cache.getSize(position++);
+            if (mails.findByUid(uid))
+                continue; // listed already: not fetched
+            candidate = {uid.toUInt(), size};
+            return true;
+        }
+        return false;
+    });
+}
+
 bool ImapServer::fetchMailTop(Mail *mail)
 {
     ByteLines &source = mail->getSource();
@@ -262,21 +281,19 @@ bool ImapServer::fetchMailTop(Mail *mail)
     const QByteArray uid = uidOf(mail);
     if (uid.isEmpty())
         return false;
+    const qint64 octets = qint64(checkOptions().messageKB) * 1024;
+    // The mails after this one are asked for with it, many to a command.
+    if (!m_newMails.holds(uid.toUInt()))
+        startNewMailFetch(mail, octets);
     QByteArray header;
-    // Only what is kept of a header is held, however much the server sends.
-    if (!fetchLiteral(uid, "BODY.PEEK[HEADER]", header, HeaderCap::fetchKeep))
+    QByteArray text;
+    if (!m_newMails.take(uid.toUInt(), header, text))
         return false;
     if (HeaderCap::cut(header))
         getQueryLog().add(
             QStringLiteral("$ header of mail %1 cut at %2 bytes").arg(QLatin1String(uid)).arg(HeaderCap::keptBytes));
-    const qint64 octets = qint64(checkOptions().messageKB) * 1024;
-    const QByteArray items = octets > 0 ? "BODY.PEEK[TEXT]<0." + QByteArray::number(octets) + '>' : "BODY.PEEK[TEXT]";
-    QByteArray text;
-    // A server that answers with more than was asked for: only the part asked for is kept.
-    const bool ok =
-        fetchLiteral(uid, items.constData(), text, octets > 0 ? octets : std::numeric_limits<qint64>::max());
     source.setText(header + text);
-    return ok;
+    return true;
 }
 
 bool ImapServer::retrieveMail(Mail *mail)

@@ -2,6 +2,7 @@
 
 #include "Accounts/ClientAccount.h"
 #include "Accounts/ImapCache.h"
+#include "Accounts/ImapFetchStream.h"
 #include "Accounts/ImapSend.h"
 
 #include <QStringList>
@@ -62,8 +63,13 @@ private:
     bool fetchLiteral(const QByteArray &uid, const char *items, QByteArray &text,
                       qint64 keep = std::numeric_limits<qint64>::max());
 
+    // Starts fetching the new mails from this one on, in the order of the
+    // check: those of the folder after it that the mail list does not hold.
+    void startNewMailFetch(const Mail *mail, qint64 textOctets);
+
     // The worker's own: no lock.
     ImapCache m_cache;
+    ImapFetchStream m_newMails{*m_client};
     // Under the account's lock.
     QString m_folder = QStringLiteral("INBOX");
     QStringList m_folderList;

@@ -145,9 +145,10 @@ void SynaBaseServer::onStatus(BlockSocket &socket, SocketReason reason, const QS
 void SynaBaseServer::onMonitor(bool writing, QByteArrayView data)
 {
     resetWatchdog();
-    // Only a login can hold the password: the bulk of a check's data needs no look-up.
+    // Only a login can hold the password, and only one the log shows: the
+    // bulk of a check's data needs no look-up.
     const ProtocolClient *client = getClient();
-    const bool login = data.contains("LOGIN ") || data.contains("PASS ");
+    const bool login = mayShowLogin(data);
     const QString password = login && client ? escapeString(client->password()) : QString();
     getQueryLog().addTraffic(writing, monitorBytesFor(data, password), data.size() > monitorBytes);
 }

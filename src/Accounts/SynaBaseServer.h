@@ -68,6 +68,8 @@ public:
     static QString formatMonitorLine(bool writing, QByteArrayView data, const QString &password);
     // What the query log keeps of the data for that line.
     static QByteArray monitorBytesFor(QByteArrayView data, const QString &password);
+    // Whether the part of the data the log shows may hold a login's password.
+    static bool mayShowLogin(QByteArrayView data);
     static QString formatCertificateText(const BlockSocket &socket);
     static QString formatTlsInfo(bool tlsInUse, const BlockSocket *socket);
     static QString formatErrorText(const std::exception &exception, const BlockSocket *socket,

@@ -63,13 +63,21 @@ QString SynaBaseServer::formatStatusLine(const BlockSocket &socket, int reason, 
     return line;
 }
 
+bool SynaBaseServer::mayShowLogin(QByteArrayView data)
+{
+    // A password follows its command word: one that begins past what the log
+    // shows cannot show.
+    const QByteArrayView shown = data.first(qMin(data.size(), monitorBytes + 5));
+    return shown.contains("LOGIN ") || shown.contains("PASS ");
+}
+
 QByteArray SynaBaseServer::monitorBytesFor(QByteArrayView data, const QString &password)
 {
     // Masked before the data is cut, so that no part of a password at the cut
-    // shows; data that cannot hold it is not copied beyond what is shown.
+    // shows; only what can show is copied and looked through.
     const QByteArray onWire = ProtocolClient::wireText(password);
-    if (!onWire.isEmpty() && (data.contains("LOGIN ") || data.contains("PASS "))) {
-        QByteArray bytes = data.toByteArray();
+    if (!onWire.isEmpty() && mayShowLogin(data)) {
+        QByteArray bytes = data.first(qMin(data.size(), monitorBytes + onWire.size())).toByteArray();
         bytes.replace(onWire, QByteArray(password.size(), '*'));
         return bytes.left(monitorBytes);
     }

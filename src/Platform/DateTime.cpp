@@ -1,6 +1,7 @@
 #include "Platform/DateTime.h"
 
 #include "Platform/DayNumber.h"
+#include "Platform/LocalZone.h"
 
 #include <cmath>
 
@@ -9,16 +10,24 @@ namespace {
 
 constexpr qint64 msecsPerDay = 86400000;
 
+double fromLocal(QDate date, QTime time)
+{
+    const double days = DayNumber::fromDate(date);
+    const double fraction = double(time.msecsSinceStartOfDay()) / double(msecsPerDay);
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
 } // namespace
 
 double fromQDateTime(const QDateTime &moment)
 {
     if (!moment.isValid())
         return 0.0;
-    const QDateTime local = moment.toLocalTime();
-    const double days = DayNumber::fromDate(local.date());
-    const double fraction = double(local.time().msecsSinceStartOfDay()) / double(msecsPerDay);
-    return days >= 0 ? days + fraction : days - fraction;
+    if (moment.timeSpec() == Qt::LocalTime)
+        return fromLocal(moment.date(), moment.time());
+    // Not through toLocalTime(), which looks the zone file up for every moment.
+    const LocalZone::LocalMoment local = LocalZone::fromMSecsSinceEpoch(moment.toMSecsSinceEpoch());
+    return fromLocal(local.date, local.time);
 }
 
 QDateTime toQDateTime(double value)
@@ -37,6 +46,10 @@ QDateTime toQDateTime(double value)
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msecs)), Qt::LocalTime);
 }
 
-double now() { return fromQDateTime(QDateTime::currentDateTime()); }
+double now()
+{
+    const LocalZone::LocalMoment local = LocalZone::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch());
+    return fromLocal(local.date, local.time);
+}
 
 } // namespace DateTime

@@ -1,7 +1,10 @@
 #include "Platform/DateTime.h"
+#include "Platform/LocalZone.h"
 #include "Platform/RfcDate.h"
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace {
 
@@ -143,4 +146,48 @@ TEST(DateTime, MapsLocalDateTimesToDayNumbers)
     const QDateTime now = DateTime::toQDateTime(DateTime::now());
     EXPECT_GE(now, before);
     EXPECT_LE(now, QDateTime::currentDateTime().addMSecs(1));
+}
+
+// The local date-time numbers of moments in UTC are those QDateTime::toLocalTime
+// gives, in zones with and without summer time, around their changes, before
+// 1970 and after 2038, and after the zone changed.
+TEST(DateTime, ConvertsMomentsAsQtLocalTimeDoes)
+{
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const char *zones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata",
+                           "UTC",           "Pacific/Apia"};
+    const char *moments[] = {
+        "2024-03-31T00:59:59.999", "2024-03-31T01:00:00", "2024-03-31T01:30:00", "2024-10-27T00:59:59",
+        "2024-10-27T01:00:00",     "2024-03-10T06:59:59", "2024-03-10T07:00:00", "2024-11-03T05:59:59",
+        "2024-11-03T06:00:00",     "2024-04-06T14:59:59", "2024-04-06T15:00:00", "2024-10-05T15:30:00",
+        "2011-12-30T09:59:59",     "2011-12-30T10:00:00", "1970-01-01T00:00:00", "1969-12-31T23:59:59.500",
+        "1960-07-01T12:00:00",     "1916-05-01T12:00:00", "1893-04-01T00:00:00", "1899-12-30T00:00:00",
+        "2038-01-19T03:14:07",     "2038-01-19T03:14:08", "2040-07-01T12:00:00", "2099-12-31T23:59:59",
+        "2024-06-03T08:20:30.123", "2000-02-29T23:30:00",
+    };
+    for (const char *zone : zones) {
+        qputenv("TZ", zone);
+        tzset();
+        LocalZone::reload();
+        for (const char *iso : moments) {
+            QDateTime moment = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
+            moment.setTimeSpec(Qt::UTC);
+            const QDateTime local = moment.toLocalTime();
+            const QDateTime asLocal(local.date(), local.time(), Qt::LocalTime);
+            EXPECT_EQ(DateTime::fromQDateTime(moment), DateTime::fromQDateTime(asLocal)) << zone << ' ' << iso;
+            EXPECT_EQ(DateTime::fromQDateTime(moment.toOffsetFromUtc(5400)), DateTime::fromQDateTime(asLocal))
+                << zone << ' ' << iso;
+        }
+        const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+        const QDateTime now = DateTime::toQDateTime(DateTime::now());
+        EXPECT_GE(now, before) << zone;
+        EXPECT_LE(now, QDateTime::currentDateTime().addMSecs(1)) << zone;
+    }
+    if (hadZone)
+        qputenv("TZ", savedZone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    LocalZone::reload();
 }

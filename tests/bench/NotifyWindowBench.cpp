@@ -126,15 +126,15 @@ void BM_QueryFinishedToBalloonAndWindow(benchmark::State &state)
     MainController core({nullptr, &balloons, nullptr, nullptr, {}, true});
     MessageDispatcher dispatcher(hiddenWindow, core);
     core.createTrayIcon();
+    FakePreview preview;
     NotifyController notify(std::make_unique<SilentOutput>(), nullptr);
-    notify.link({core});
+    notify.link({core, preview});
     Clock::time_point windowShownAt;
     // The real window, timed when it shows.
     FakeNotify timedNotify;
     FakeInformation information;
     FakeDialogs dialogs;
     FakeMainWindow mainWindow;
-    FakePreview preview;
     timedNotify.on.showNotify = [&](BaseServer *account) {
         notify.showNotify(account);
         if (notify.isVisible())

@@ -1,6 +1,8 @@
 // A full check of an account holding 10,000 new messages on the Dovecot test
 // peer (fetch, parse and cache every mail), plain and over TLS, and Python's
-// imaplib issuing the same IMAP commands without parsing anything; cpu_ms is
+// imaplib fetching the same without parsing anything: ImaplibCheck with two
+// commands per message, ImaplibBatched with one UID FETCH of header and text
+// for every 100 messages (the same bytes, as our check asks for them); cpu_ms is
 // the CPU time per check of the process (all threads) and of the script. Run it
 // through tests/bench/run-protocols-bench, which starts the peer, delivers the
 // mail and runs each benchmark in a process of its own so that its peak memory
@@ -333,15 +335,14 @@ void BM_ImapRecheck(benchmark::State &state)
 
 // The same IMAP commands through imaplib: LIST, SELECT, STATUS, the state
 // fetch, then header and the first 10 KB of text of every message.
-void imaplibRun(benchmark::State &state, bool stateOnly)
+void imaplibRun(benchmark::State &state, const QString &kind)
 {
     const bool tls = state.range(0) != 0;
     int mails = 0;
     double cpu = 0;
     for (auto _ : state) {
         const std::optional<QList<QByteArray>> printed =
-            runImaplib(state, "imaplib-check.py", tls, "alice", "ALICE_PASS",
-                       {stateOnly ? QStringLiteral("state") : QStringLiteral("full")});
+            runImaplib(state, "imaplib-check.py", tls, "alice", "ALICE_PASS", {kind});
         if (!printed)
             break;
         const QList<QByteArray> &figures = *printed;
@@ -353,10 +354,13 @@ void imaplibRun(benchmark::State &state, bool stateOnly)
     state.counters["cpu_ms"] = cpu * 1000.0 / double(state.iterations());
 }
 
-void BM_ImaplibCheck(benchmark::State &state) { imaplibRun(state, false); }
+void BM_ImaplibCheck(benchmark::State &state) { imaplibRun(state, QStringLiteral("full")); }
+
+// Header and text of 100 messages per command.
+void BM_ImaplibBatched(benchmark::State &state) { imaplibRun(state, QStringLiteral("batched")); }
 
 // Only the commands of a check that finds nothing new.
-void BM_ImaplibState(benchmark::State &state) { imaplibRun(state, true); }
+void BM_ImaplibState(benchmark::State &state) { imaplibRun(state, QStringLiteral("state")); }
 
 } // namespace
 
@@ -373,6 +377,13 @@ BENCHMARK(BM_Pop3Check)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_ImaplibCheck)
+    ->ArgName("tls")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ImaplibBatched)
     ->ArgName("tls")
     ->Arg(0)
     ->Arg(1)

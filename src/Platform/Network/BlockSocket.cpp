@@ -44,7 +44,7 @@ struct AddressList
     ~AddressList() { freeaddrinfo(first); }
 };
 
-constexpr std::size_t ChunkSize = 16384;
+constexpr std::size_t ChunkSize = 65536;
 constexpr qsizetype ProxyLineLimit = 8192;
 
 } // namespace
@@ -236,6 +236,7 @@ bool BlockSocket::connect(const QString &host, quint16 port)
             m_buffer.clear();
             m_readPos = m_scanPos = 0;
             m_pendingLineFeed = false;
+            m_readCameShort = false;
             m_host = host;
             try {
                 const QString peer = tunnel ? connectDirect(settings.proxy.host, settings.proxy.port, deadline)
@@ -338,6 +339,7 @@ bool BlockSocket::startTls()
             m_buffer.clear();
             m_readPos = m_scanPos = 0;
             m_pendingLineFeed = false;
+            m_readCameShort = false;
             const Config settings = config();
             m_tls.reset();
             m_tls = std::make_unique<TlsSession>(m_fd, settings.tls, m_host);
@@ -393,6 +395,7 @@ void BlockSocket::close()
     m_buffer.clear();
     m_readPos = m_scanPos = 0;
     m_pendingLineFeed = false;
+    m_readCameShort = false;
     status(SocketReason::SocketClose, QString());
 }
 
@@ -589,26 +592,39 @@ void BlockSocket::fill(Clock::time_point deadline, bool monitored)
         m_scanPos = std::max<qsizetype>(0, m_scanPos - m_readPos);
         m_readPos = 0;
     }
-    char chunk[ChunkSize];
+    // A read that got less than it asked for has most likely emptied the
+    // socket: the next one waits for data first instead of failing once.
+    // (A TLS read gives one record at a time, so it is never taken as short.)
+    if (m_readCameShort)
+        awaitReady(POLLIN, deadline);
+    const qsizetype kept = m_buffer.size();
+    m_buffer.resize(kept + qsizetype(ChunkSize));
+    char *chunk = m_buffer.data() + kept;
     std::size_t received = 0;
-    while (received == 0) {
-        if (m_aborted.load())
-            throw abortedError();
-        if (m_tls) {
-            awaitTls(m_tls->read(chunk, sizeof chunk, received), deadline);
-            continue;
+    try {
+        while (received == 0) {
+            if (m_aborted.load())
+                throw abortedError();
+            if (m_tls) {
+                awaitTls(m_tls->read(chunk, ChunkSize, received), deadline);
+                continue;
+            }
+            const ssize_t got = ::recv(m_fd, chunk, ChunkSize, 0);
+            if (got > 0)
+                received = static_cast<std::size_t>(got);
+            else if (got == 0)
+                throw closedError();
+            else if (errno == EAGAIN || errno == EWOULDBLOCK)
+                awaitReady(POLLIN, deadline);
+            else if (errno != EINTR)
+                throw systemError(errno);
         }
-        const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
-        if (got > 0)
-            received = static_cast<std::size_t>(got);
-        else if (got == 0)
-            throw closedError();
-        else if (errno == EAGAIN || errno == EWOULDBLOCK)
-            awaitReady(POLLIN, deadline);
-        else if (errno != EINTR)
-            throw systemError(errno);
+    } catch (...) {
+        m_buffer.resize(kept);
+        throw;
     }
-    m_buffer.append(chunk, static_cast<qsizetype>(received));
+    m_readCameShort = !m_tls && received < ChunkSize;
+    m_buffer.resize(kept + static_cast<qsizetype>(received));
     if (monitored)
-        monitor(false, QByteArrayView(chunk, static_cast<qsizetype>(received)));
+        monitor(false, QByteArrayView(m_buffer.constData() + kept, static_cast<qsizetype>(received)));
 }

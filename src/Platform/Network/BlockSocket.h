@@ -171,6 +171,7 @@ private:
     qsizetype m_readPos = 0;
     qsizetype m_scanPos = 0;        // where the search for a line end goes on
     bool m_pendingLineFeed = false; // the last line ended at a CR: an LF next belongs to it
+    bool m_readCameShort = false;   // the last read got less than it asked for
     int m_lastError = 0;
     QString m_lastErrorDesc;
 };

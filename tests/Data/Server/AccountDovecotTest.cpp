@@ -3,6 +3,7 @@
 #include "AccountTestSupport.h"
 #include "PeerMailbox.h"
 
+#include "Accounts/ImapFetchStream.h"
 #include "Accounts/ImapServer.h"
 #include "Accounts/Pop3Server.h"
 #include "Platform/ByteText.h"
@@ -148,6 +149,32 @@ TEST_F(ImapAccountDovecot, ChecksNewMailWithTheServersReadFlags)
     check(account);
     EXPECT_EQ(account.getNewCount(), 0);
     EXPECT_EQ(account.getMailList().count(), 13);
+}
+
+// More new mails than one command asks for, over TLS: the batches go out
+// pipelined and every mail gets its own header and text.
+TEST_F(ImapAccountDovecot, FetchesManyNewMailsInPipelinedBatches)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    constexpr int count = 2 * ImapFetchStream::batchMails + 50;
+    box.deliver(count);
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, box, "IMAPS_PORT", true);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    const QList<Mail *> mails = mailsOf(account);
+    ASSERT_EQ(mails.size(), count);
+    for (int i = 0; i < count; ++i) {
+        Mail *mail = mails.at(i);
+        EXPECT_EQ(mail->getUid(), QString::number(i + 1));
+        EXPECT_TRUE(mail->getSubject().endsWith(QStringLiteral("#") + QString::number(i)))
+            << i << ' ' << mail->getSubject().toStdString();
+        EXPECT_TRUE(mail->isStored() && isCached(mail)) << i;
+    }
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0);
+    EXPECT_EQ(account.getNewCount(), 0);
+    EXPECT_EQ(account.getMailList().count(), count);
 }
 
 TEST_F(ImapAccountDovecot, HidesSeenAndOldMessagesButCountsTheirSize)

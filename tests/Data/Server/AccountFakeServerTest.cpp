@@ -1,6 +1,7 @@
 // POP3 and IMAP accounts against scripted servers: what Dovecot will not do.
 #include "AccountTestSupport.h"
 
+#include "Accounts/ImapFetchStream.h"
 #include "Accounts/ImapServer.h"
 #include "Accounts/Pop3Server.h"
 #include "support/FakeServer.h"
@@ -101,34 +102,31 @@ TEST_F(AccountAgainstFakeServer, OnlyFetchAnswersWithAUidAreMessages)
     FakeServer server;
     int tag = 1;
     imapCheckStart(server, tag, true, state, 3)
-        .expectLine("S7 UID FETCH 4294967295 (BODY.PEEK[HEADER])")
+        .expectLine("S7 UID FETCH 4294967295 (BODY.PEEK[HEADER] BODY.PEEK[TEXT]<0.10240>)")
         .sendLine("* 1 FETCH (UID 4294967295 BODY[HEADER] {25}")
         .send("Subject: the last uid\r\n\r\n")
-        .sendLine(")")
-        .sendLine("S7 OK")
-        .expectLine("S8 UID FETCH 4294967295 (BODY.PEEK[TEXT]<0.10240>)")
-        .sendLine("* 1 FETCH (UID 4294967295 BODY[TEXT]<0> {6}")
+        .sendLine(" BODY[TEXT]<0> {6}")
         .send("Hello\n")
         .sendLine(")")
+        .sendLine("S7 OK")
+        .expectLine("S8 LOGOUT")
         .sendLine("S8 OK")
-        .expectLine("S9 LOGOUT")
-        .sendLine("S9 OK")
         .acceptNext();
-    tag = 10;
+    tag = 9;
     imapCheckStart(server, tag, false, state, 3)
-        .expectLine("S15 UID STORE 4294967295 +FLAGS.SILENT (\\Deleted)")
-        .sendLine("S15 OK")
-        .expectLine("S16 EXPUNGE")
+        .expectLine("S14 UID STORE 4294967295 +FLAGS.SILENT (\\Deleted)")
+        .sendLine("S14 OK")
+        .expectLine("S15 EXPUNGE")
         .sendLine("* 1 EXPUNGE")
-        .sendLine("S16 OK")
-        .expectLine("S17 SELECT \"INBOX\"")
+        .sendLine("S15 OK")
+        .expectLine("S16 SELECT \"INBOX\"")
         .sendLine("* 0 EXISTS")
-        .sendLine("S17 OK")
-        .expectLine("S18 STATUS \"INBOX\" (UNSEEN)")
+        .sendLine("S16 OK")
+        .expectLine("S17 STATUS \"INBOX\" (UNSEEN)")
         .sendLine("* STATUS INBOX (UNSEEN 0)")
-        .sendLine("S18 OK")
-        .expectLine("S19 LOGOUT")
-        .sendLine("S19 OK");
+        .sendLine("S17 OK")
+        .expectLine("S18 LOGOUT")
+        .sendLine("S18 OK");
     server.start();
 
     TestAccount<ImapServer> account(events);
@@ -154,7 +152,7 @@ TEST_F(AccountAgainstFakeServer, HugeLiteralEndsTheConnectionNotTheProgram)
     FakeServer server;
     int tag = 1;
     imapCheckStart(server, tag, true, {"* 1 FETCH (UID 5 FLAGS () RFC822.SIZE 50)"}, 1)
-        .expectLine("S7 UID FETCH 5 (BODY.PEEK[HEADER])")
+        .expectLine("S7 UID FETCH 5 (BODY.PEEK[HEADER] BODY.PEEK[TEXT]<0.10240>)")
         .sendLine("* 1 FETCH (UID 5 BODY[HEADER] {99999999999}")
         .stall();
     server.start();
@@ -179,20 +177,16 @@ TEST_F(AccountAgainstFakeServer, StateFetchTakesEachUidOnceAndNoMalformedOneNorA
     FakeServer server;
     int tag = 1;
     imapCheckStart(server, tag, true, state, 4);
+    const QByteArray fetch = 'S' + QByteArray::number(tag++);
+    server.expectLine(fetch + " UID FETCH 7,9 (BODY.PEEK[HEADER] BODY.PEEK[TEXT]<0.10240>)");
     for (const QByteArray uid : {"7", "9"}) {
-        const QByteArray header = 'S' + QByteArray::number(tag++);
-        const QByteArray text = 'S' + QByteArray::number(tag++);
-        server.expectLine(header + " UID FETCH " + uid + " (BODY.PEEK[HEADER])")
-            .sendLine("* 1 FETCH (UID " + uid + " BODY[HEADER] {14}")
+        server.sendLine("* 1 FETCH (UID " + uid + " BODY[HEADER] {14}")
             .send("Subject: " + uid + "\r\n\r\n")
-            .sendLine(")")
-            .sendLine(header + " OK")
-            .expectLine(text + " UID FETCH " + uid + " (BODY.PEEK[TEXT]<0.10240>)")
-            .sendLine("* 1 FETCH (UID " + uid + " BODY[TEXT]<0> {3}")
+            .sendLine(" BODY[TEXT]<0> {3}")
             .send("hi\n")
-            .sendLine(")")
-            .sendLine(text + " OK");
+            .sendLine(")");
     }
+    server.sendLine(fetch + " OK");
     server.expectLine('S' + QByteArray::number(tag) + " LOGOUT").sendLine('S' + QByteArray::number(tag) + " OK");
     server.start();
 
@@ -233,18 +227,15 @@ TEST_F(AccountAgainstFakeServer, PartialFetchKeepsOnlyTheSizeAskedFor)
     FakeServer server;
     int tag = 1;
     imapCheckStart(server, tag, true, {"* 1 FETCH (UID 5 FLAGS () RFC822.SIZE 54100)"}, 1)
-        .expectLine("S7 UID FETCH 5 (BODY.PEEK[HEADER])")
+        .expectLine("S7 UID FETCH 5 (BODY.PEEK[HEADER] BODY.PEEK[TEXT]<0.10240>)")
         .sendLine("* 1 FETCH (UID 5 BODY[HEADER] {16}")
         .send("Subject: big\r\n\r\n")
-        .sendLine(")")
-        .sendLine("S7 OK")
-        .expectLine("S8 UID FETCH 5 (BODY.PEEK[TEXT]<0.10240>)")
-        .sendLine("* 1 FETCH (UID 5 BODY[TEXT]<0> {" + QByteArray::number(body.size()) + "}")
+        .sendLine(" BODY[TEXT]<0> {" + QByteArray::number(body.size()) + "}")
         .send(body)
         .sendLine(")")
-        .sendLine("S8 OK")
-        .expectLine("S9 LOGOUT")
-        .sendLine("S9 OK");
+        .sendLine("S7 OK")
+        .expectLine("S8 LOGOUT")
+        .sendLine("S8 OK");
     server.start();
     TestAccount<ImapServer> account(events);
     pointAccountAt(account, server);
@@ -262,6 +253,223 @@ TEST_F(AccountAgainstFakeServer, PartialFetchKeepsOnlyTheSizeAskedFor)
     EXPECT_LE(kept, 10240 + 16);
     ASSERT_TRUE(server.waitFinished(5s));
     EXPECT_EQ(server.failures(), QStringList());
+}
+
+namespace {
+
+const QByteArray bodyItems = " (BODY.PEEK[HEADER] BODY.PEEK[TEXT]<0.10240>)";
+
+QList<QByteArray> stateOf(int first, int last, int size = 100)
+{
+    QList<QByteArray> lines;
+    for (int uid = first; uid <= last; ++uid)
+        lines << "* " + QByteArray::number(uid - first + 1) + " FETCH (UID " + QByteArray::number(uid)
+                     + " FLAGS () RFC822.SIZE " + QByteArray::number(size) + ")";
+    return lines;
+}
+
+// One FETCH response with the mail's header (subject "mail <uid>") and text.
+FakeServer &sendMail(FakeServer &server, int uid)
+{
+    const QByteArray id = QByteArray::number(uid);
+    const QByteArray header = "Subject: mail " + id + "\r\n\r\n";
+    const QByteArray text = "text " + id + "\r\n";
+    return server
+        .sendLine("* " + id + " FETCH (UID " + id + " BODY[HEADER] {" + QByteArray::number(header.size()) + '}')
+        .send(header)
+        .sendLine(" BODY[TEXT]<0> {" + QByteArray::number(text.size()) + '}')
+        .send(text)
+        .sendLine(")");
+}
+
+} // namespace
+
+// A server may answer a batch in any order, give a mail's items in separate
+// responses, add news and answers for mails not asked for; each mail gets its
+// own header and text, each text kept to the size asked for.
+TEST_F(AccountAgainstFakeServer, BatchedFetchTakesSplitAndReorderedAnswers)
+{
+    const QByteArray longText = QByteArray("a line of a long text\r\n").repeated(1000); // 23,000 bytes
+    FakeServer server;
+    int tag = 1;
+    imapCheckStart(server, tag, true, stateOf(5, 7), 3)
+        .expectLine("S7 UID FETCH 5:7" + bodyItems)
+        .sendLine("* 3 FETCH (UID 7 BODY[HEADER] {19}")
+        .send("Subject: mail 7\r\n\r\n")
+        .sendLine(")")
+        .sendLine("* 2 FETCH (BODY[TEXT]<0> {" + QByteArray::number(longText.size()) + "}")
+        .send(longText)
+        .sendLine(" UID 6)")
+        .sendLine("* 4 EXISTS")
+        .sendLine("* 9 FETCH (UID 99 BODY[HEADER] {17}")
+        .send("Subject: not me\r\n")
+        .sendLine(" BODY[TEXT]<0> \"no\")")
+        .sendLine("* 2 FETCH (FLAGS (\\Seen) UID 6)")
+        .sendLine("* 3 FETCH (UID 7 BODY[TEXT]<0> \"seven\\\\\")");
+    sendMail(server, 5)
+        .sendLine("* 2 FETCH (UID 6 BODY[HEADER] {19}")
+        .send("Subject: mail 6\r\n\r\n")
+        .sendLine(")")
+        .sendLine("S7 OK")
+        .expectLine("S8 LOGOUT")
+        .sendLine("S8 OK");
+    server.start();
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, server);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    ASSERT_EQ(uidsOf(account), QStringList({"5", "6", "7"}));
+    const QList<Mail *> mails = mailsOf(account);
+    const auto bodyOf = [](Mail *mail) {
+        QStringList body;
+        mail->getBody().copyTo(body);
+        return body.join(u'|');
+    };
+    EXPECT_EQ(mails.at(0)->getSubject(), "mail 5");
+    EXPECT_TRUE(bodyOf(mails.at(0)).startsWith(u"text 5")) << bodyOf(mails.at(0)).toStdString();
+    EXPECT_EQ(mails.at(1)->getSubject(), "mail 6");
+    EXPECT_TRUE(bodyOf(mails.at(1)).startsWith(u"a line of a long text")) << bodyOf(mails.at(1)).left(80).toStdString();
+    EXPECT_LE(mails.at(1)->getBody().count(), 10240 / 23 + 1) << "the text is kept to the size asked for";
+    EXPECT_EQ(mails.at(2)->getSubject(), "mail 7");
+    EXPECT_TRUE(bodyOf(mails.at(2)).startsWith(u"seven\\")) << bodyOf(mails.at(2)).toStdString();
+    ASSERT_TRUE(server.waitFinished(5s));
+    EXPECT_EQ(server.failures(), QStringList());
+}
+
+// More new mails than one command asks for: the second command goes out before
+// the first one's reply has been read, and the batches' answers are each taken.
+TEST_F(AccountAgainstFakeServer, BatchesArePipelined)
+{
+    const int last = ImapFetchStream::batchMails + 20;
+    FakeServer server;
+    int tag = 1;
+    imapCheckStart(server, tag, true, stateOf(1, last), last)
+        .expectLine("S7 UID FETCH 1:" + QByteArray::number(ImapFetchStream::batchMails) + bodyItems)
+        .expectLine("S8 UID FETCH " + QByteArray::number(ImapFetchStream::batchMails + 1) + ':'
+                    + QByteArray::number(last) + bodyItems);
+    for (int uid = 1; uid <= last; ++uid) {
+        sendMail(server, uid);
+        if (uid == ImapFetchStream::batchMails)
+            server.sendLine("S7 OK");
+    }
+    server.sendLine("S8 OK").expectLine("S9 LOGOUT").sendLine("S9 OK");
+    server.start();
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, server);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    const QList<Mail *> mails = mailsOf(account);
+    ASSERT_EQ(mails.size(), last);
+    for (int i = 0; i < last; ++i)
+        EXPECT_EQ(mails.at(i)->getSubject(), "mail " + QString::number(i + 1));
+    ASSERT_TRUE(server.waitFinished(5s));
+    EXPECT_EQ(server.failures(), QStringList());
+}
+
+// A server may complete the commands late, after answering those sent after
+// them: the next batch goes out once the mails of one are all taken.
+TEST_F(AccountAgainstFakeServer, BatchesGoOnWhenTheServerCompletesLate)
+{
+    const int batch = ImapFetchStream::batchMails;
+    const int last = 2 * batch + 50;
+    const auto range = [](int first, int end) { return QByteArray::number(first) + ':' + QByteArray::number(end); };
+    FakeServer server;
+    int tag = 1;
+    imapCheckStart(server, tag, true, stateOf(1, last), last)
+        .expectLine("S7 UID FETCH " + range(1, batch) + bodyItems)
+        .expectLine("S8 UID FETCH " + range(batch + 1, 2 * batch) + bodyItems);
+    for (int uid = 1; uid <= 2 * batch; ++uid)
+        sendMail(server, uid);
+    server.expectLine("S9 UID FETCH " + range(2 * batch + 1, last) + bodyItems);
+    for (int uid = 2 * batch + 1; uid <= last; ++uid)
+        sendMail(server, uid);
+    server.sendLine("S7 OK").sendLine("S8 OK").sendLine("S9 OK").expectLine("S10 LOGOUT").sendLine("S10 OK");
+    server.start();
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, server);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+    EXPECT_EQ(account.getMailList().count(), last);
+    ASSERT_TRUE(server.waitFinished(5s));
+    EXPECT_EQ(server.failures(), QStringList());
+}
+
+// A connection broken in the middle of a batch keeps the mails that came whole,
+// and the next check fetches the others.
+TEST_F(AccountAgainstFakeServer, BrokenBatchKeepsWhatCameAndLeavesTheRestForTheNextCheck)
+{
+    FakeServer server;
+    int tag = 1;
+    imapCheckStart(server, tag, true, stateOf(5, 8), 4).expectLine("S7 UID FETCH 5:8" + bodyItems);
+    sendMail(server, 5);
+    sendMail(server, 6)
+        .sendLine("* 3 FETCH (UID 7 BODY[HEADER] {19}")
+        .send("Subject: mail 7\r\n")
+        .closeConnection()
+        .acceptNext();
+    tag = 9; // S8 went with the logout on the broken connection
+    imapCheckStart(server, tag, false, stateOf(5, 8), 4).expectLine("S14 UID FETCH 7:8" + bodyItems);
+    sendMail(server, 8);
+    sendMail(server, 7).sendLine("S14 OK").expectLine("S15 LOGOUT").sendLine("S15 OK");
+    server.start();
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, server);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), -1);
+    ASSERT_EQ(uidsOf(account), QStringList({"5", "6"}));
+    for (Mail *mail : mailsOf(account))
+        EXPECT_TRUE(isCached(mail)) << mail->getUid().toStdString();
+    check(account);
+    EXPECT_EQ(account.getErrorState(), 0) << server.failures().join(u'\n').toStdString();
+    ASSERT_EQ(uidsOf(account), QStringList({"5", "6", "7", "8"}));
+    EXPECT_EQ(mailsOf(account).at(2)->getSubject(), "mail 7");
+    EXPECT_EQ(mailsOf(account).at(3)->getSubject(), "mail 8");
+    ASSERT_TRUE(server.waitFinished(5s));
+    EXPECT_EQ(server.failures(), QStringList());
+}
+
+// Mails kept waiting for one sent before them hold no more than the sizes the
+// server listed for them (and one mail's fetch): a server sending more ends the check.
+TEST_F(AccountAgainstFakeServer, MailsKeptWaitingHoldNoMoreThanTheirListedSizes)
+{
+    const QByteArray header = "Subject: big\r\nX-Fill: " + QByteArray(600 * 1024, 'x') + "\r\n\r\n";
+    FakeServer server;
+    int tag = 1;
+    imapCheckStart(server, tag, true, stateOf(5, 7), 3).expectLine("S7 UID FETCH 5:7" + bodyItems);
+    for (const QByteArray uid : {"7", "6"}) {
+        server.sendLine("* 1 FETCH (UID " + uid + " BODY[HEADER] {" + QByteArray::number(header.size()) + '}')
+            .send(header)
+            .sendLine(" BODY[TEXT]<0> \"\")");
+    }
+    server.stall();
+    server.start();
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, server);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), -1);
+    EXPECT_TRUE(account.getStatusText().startsWith(u"The server sent ")) << account.getStatusText().toStdString();
+    EXPECT_EQ(account.getMailList().count(), 0);
+    EXPECT_FALSE(account.getClient()->sock().isConnected());
+}
+
+// A batch's reply is bounded by as many single mails' replies, in lines too.
+TEST_F(AccountAgainstFakeServer, BatchReplyFloodEndsTheCheck)
+{
+    FakeServer server;
+    int tag = 1;
+    imapCheckStart(server, tag, true, stateOf(5, 6), 2).expectLine("S7 UID FETCH 5:6" + bodyItems);
+    sendMail(server, 5);
+    for (int i = 0; i < 2 * ImapFetchStream::linesPerMail; ++i)
+        server.sendLine("* 1 FETCH (FLAGS ())");
+    server.stall();
+    server.start();
+    TestAccount<ImapServer> account(events);
+    pointAccountAt(account, server);
+    check(account);
+    EXPECT_EQ(account.getErrorState(), -1);
+    EXPECT_EQ(account.getStatusText(), "The server's reply ran past the 2000 lines this command can produce.");
+    EXPECT_EQ(uidsOf(account), QStringList({"5"}));
+    EXPECT_FALSE(account.getClient()->sock().isConnected());
 }
 
 TEST_F(AccountAgainstFakeServer, Pop3UniqueIdsOutsideTheProtocolsFormGiveNoMail)

@@ -116,26 +116,22 @@ TEST_F(HostileHeader, SixFiftyMegabyteHeaderLinesAreCutAtTheCapWithinAFixedMemor
         server.sendLine("* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid)
                         + " FLAGS () RFC822.SIZE 60)");
     server.sendLine("S6 OK");
-    int tag = 7;
+    // All in one command: each header is cut at the cap however many come in one reply.
+    server.expectLine("S7 UID FETCH 1:" + QByteArray::number(hostileMails)
+                      + " (BODY.PEEK[HEADER] BODY.PEEK[TEXT]<0.10240>)");
     for (int uid = 1; uid <= hostileMails; ++uid) {
         const QByteArray id = QByteArray::number(uid);
         const QByteArray subject = "Subject: hostile " + id + "\r\n";
-        const QByteArray header = 'S' + QByteArray::number(tag++);
-        const QByteArray text = 'S' + QByteArray::number(tag++);
-        server.expectLine(header + " UID FETCH " + id + " (BODY.PEEK[HEADER])")
+        server
             .sendLine("* " + id + " FETCH (UID " + id + " BODY[HEADER] {"
                       + QByteArray::number(subject.size() + longLine.size()) + '}')
             .send(subject)
             .send(longLine)
-            .sendLine(")")
-            .sendLine(header + " OK")
-            .expectLine(text + " UID FETCH " + id + " (BODY.PEEK[TEXT]<0.10240>)")
-            .sendLine("* " + id + " FETCH (UID " + id + " BODY[TEXT]<0> {6}")
+            .sendLine(" BODY[TEXT]<0> {6}")
             .send("body\r\n")
-            .sendLine(")")
-            .sendLine(text + " OK");
+            .sendLine(")");
     }
-    server.expectLine('S' + QByteArray::number(tag) + " LOGOUT").sendLine('S' + QByteArray::number(tag) + " OK");
+    server.sendLine("S7 OK").expectLine("S8 LOGOUT").sendLine("S8 OK");
     server.start();
 
     TestAccount<ImapServer> account(events);
@@ -225,22 +221,19 @@ TEST_F(HostileHeader, AWholeMessageOfMillionsOfShortLinesIsKeptWithinAFixedMemor
     server.expectLine("S6 UID FETCH 1:* (FLAGS INTERNALDATE RFC822.SIZE)")
         .sendLine("* 1 FETCH (UID 1 FLAGS () RFC822.SIZE " + size + ")")
         .sendLine("S6 OK");
-    server.expectLine("S7 UID FETCH 1 (BODY.PEEK[HEADER])")
+    server.expectLine("S7 UID FETCH 1 (BODY.PEEK[HEADER] BODY.PEEK[TEXT]<0.10240>)")
         .sendLine("* 1 FETCH (UID 1 BODY[HEADER] {" + QByteArray::number(header.size()) + '}')
         .send(header)
-        .sendLine(")")
-        .sendLine("S7 OK")
-        .expectLine("S8 UID FETCH 1 (BODY.PEEK[TEXT]<0.10240>)")
-        .sendLine("* 1 FETCH (UID 1 BODY[TEXT]<0> {6}")
+        .sendLine(" BODY[TEXT]<0> {6}")
         .send("a\r\na\r\n")
         .sendLine(")")
-        .sendLine("S8 OK");
-    server.expectLine("S9 UID FETCH 1 (BODY.PEEK[])")
+        .sendLine("S7 OK");
+    server.expectLine("S8 UID FETCH 1 (BODY.PEEK[])")
         .sendLine("* 1 FETCH (UID 1 BODY[] {" + size + '}')
         .send(message)
         .sendLine(")")
-        .sendLine("S9 OK");
-    server.expectLine("S10 LOGOUT").sendLine("S10 OK");
+        .sendLine("S8 OK");
+    server.expectLine("S9 LOGOUT").sendLine("S9 OK");
     server.start();
 
     TestAccount<ImapServer> account(events);
