@@ -99,18 +99,22 @@ std::optional<QString> extendedParameter(QStringView headerValue, QStringView na
 {
     std::map<int, Section> sections; // -1: the value given whole as "name*"
     qsizetype at = 0;
-    while (at < headerValue.size()) {
-        // Each parameter follows a ';'; a quoted value may hold one.
+    // Each parameter follows a ';' (a quoted value may hold one, readValue
+    // steps over it); the '=' is looked for up to the next ';' only, which
+    // keeps a value full of separators linear.
+    for (;;) {
         const qsizetype semicolon = headerValue.indexOf(u';', at);
         if (semicolon < 0)
             break;
         at = semicolon + 1;
-        const qsizetype equals = headerValue.indexOf(u'=', at);
-        const qsizetype nextSemicolon = headerValue.indexOf(u';', at);
-        if (equals < 0 || (nextSemicolon >= 0 && nextSemicolon < equals))
+        qsizetype end = headerValue.indexOf(u';', at);
+        if (end < 0)
+            end = headerValue.size();
+        const qsizetype equals = headerValue.sliced(at, end - at).indexOf(u'=');
+        if (equals < 0)
             continue;
-        const QStringView attribute = trimmed(headerValue.sliced(at, equals - at));
-        at = equals + 1;
+        const QStringView attribute = trimmed(headerValue.sliced(at, equals));
+        at += equals + 1;
         Section section;
         section.value = readValue(headerValue, at);
         int number = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 namespace {
 
 QStringList range(const Lines &lines, int first, int last)
@@ -154,6 +156,21 @@ TEST(Attachments, FileNamesAreDecodedFromTheirRfc2231AndRfc2047Forms)
         EXPECT_EQ(Attachments::parseFileName(QString::fromUtf8(c.disposition), QString::fromUtf8(c.contentType)),
                   QString::fromUtf8(c.fileName));
     }
+}
+
+// A hostile disposition of megabytes: separators without parameters, and
+// sections by the thousand, are read in one pass.
+TEST(Attachments, AFileNameOfMegabytesIsReadInBoundedTime)
+{
+    QString disposition = QStringLiteral("attachment") + QStringLiteral("; x").repeated(1000000);
+    for (int i = 999; i >= 0; --i)
+        disposition += QStringLiteral("; filename*%1*=%2").arg(i).arg(i % 10);
+    disposition += QStringLiteral("; filename*=\"") + QStringLiteral(";").repeated(1000000);
+    QElapsedTimer timer;
+    timer.start();
+    const QString name = Attachments::parseFileName(disposition, QStringLiteral("application/pdf"));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(name, QStringLiteral(";").repeated(1000000)) << "the whole form, unclosed quote and all, wins";
 }
 
 TEST(Attachments, PartLinesRunToTheNextPartAndTheLastToTheEnd)
