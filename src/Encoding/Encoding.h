@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 // Charset conversion: raw message text into readable text. Free functions
 // without state; safe on any thread.
 //
@@ -39,6 +41,14 @@ bool keepsAscii(QStringView charset);
 // encoded words. Blank text between and before encoded words is dropped; text
 // without encoded words is read as UTF-8. Never fails.
 QString decodeHeaderText(const QString &value);
+
+// The value of the RFC 2231 parameter name ("name*", or continued over
+// "name*0", "name*1"... with or without a trailing '*') of a Content-Type or
+// Content-Disposition value in byte text, decoded: %XX escapes in the
+// charset named before the first section (UTF-8 when none is named), plain
+// sections as they stand, RFC 2047 words of an all-plain value decoded.
+// nullopt when the value holds no such parameter or no section 0. Never fails.
+std::optional<QString> extendedParameter(QStringView headerValue, QStringView name);
 
 // --- quoted-printable and UTF-8 ---------------------------------------------
 

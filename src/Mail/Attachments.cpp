@@ -124,14 +124,23 @@ QString Attachments::parseMimeType(const QString &contentType)
 
 QString Attachments::parseFileName(const QString &disposition, const QString &contentType)
 {
-    QString name = StringHelper::getParameter(disposition, QStringLiteral("filename"));
-    if (name.isEmpty())
-        name = StringHelper::getParameter(disposition, QStringLiteral("name"));
-    if (name.isEmpty())
-        name = StringHelper::getParameter(contentType, QStringLiteral("name"));
-    if (name.isEmpty())
-        name = beforeFirstOf(contentType, QLatin1Char(';'), QLatin1Char('\t')).toLower();
-    return Encoding::decodeHeaderText(trimControls(name));
+    // Each place a name may stand is read in its RFC 2231 form first, which
+    // senders add beside a plain form for older readers.
+    const std::pair<const QString &, QString> places[] = {{disposition, QStringLiteral("filename")},
+                                                          {disposition, QStringLiteral("name")},
+                                                          {contentType, QStringLiteral("name")}};
+    for (const auto &[value, parameter] : places) {
+        if (const std::optional<QString> extended = Encoding::extendedParameter(value, parameter)) {
+            const QString name = trimControls(*extended);
+            if (!name.isEmpty())
+                return name;
+        }
+        const QString name = StringHelper::getParameter(value, parameter);
+        if (!name.isEmpty())
+            return Encoding::decodeHeaderText(trimControls(name));
+    }
+    return Encoding::decodeHeaderText(
+        trimControls(beforeFirstOf(contentType, QLatin1Char(';'), QLatin1Char('\t')).toLower()));
 }
 
 ImageType Attachments::detectImageType(const QString &type, const QString &fileName)

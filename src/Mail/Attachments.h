@@ -49,6 +49,9 @@ public:
     ImageType getImageType(int i) const; // None outside the list
 
     static QString parseMimeType(const QString &contentType);
+    // The name to show and save under: filename or name of the disposition, else
+    // name of the type (each in its RFC 2231 form first, RFC 2047 words decoded),
+    // else the type itself.
     static QString parseFileName(const QString &disposition, const QString &contentType);
     static ImageType detectImageType(const QString &type, const QString &fileName);
 

@@ -2,7 +2,6 @@
 
 #include "Platform/LockedField.h"
 #include "Mail/MailCache.h"
-#include "Mail/TrimControls.h"
 #include "Platform/ByteText.h"
 #include "Platform/Codecs.h"
 #include "Platform/LastingBlocks.h"
@@ -203,21 +202,18 @@ bool Mail::writeLinesToFile(const QString &path, const QStringList &lines, bool 
     auto write = [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); };
     bool ok = true;
     if (base64 && nonText) {
-        // Decode in groups of four characters; a line cut elsewhere carries its
-        // rest over to the next one.
-        QString carry;
+        // A group of four that a line leaves open is completed by the next one.
+        Codecs::Base64Decoder decoder;
         for (const QString &line : lines) {
-            if (line.isEmpty())
-                continue;
-            const QString text = carry + trimControls(line);
-            const qsizetype whole = text.size() - text.size() % 4;
-            carry = text.mid(whole);
-            const QByteArray bytes = Codecs::decodeBase64(ByteText::narrow(QStringView(text).left(whole)));
+            const QByteArray bytes = decoder.decode(ByteText::narrow(line));
             if (!bytes.isEmpty() && !write(bytes)) {
                 ok = false;
                 break;
             }
         }
+        const QByteArray tail = decoder.finish();
+        if (ok && !tail.isEmpty() && !write(tail))
+            ok = false;
     } else {
         for (const QString &line : lines) {
             const QByteArray bytes = form == LineBytes::ByteText ? ByteText::narrow(line) : line.toUtf8();

@@ -1,5 +1,7 @@
 #include "Mail/MailAddress.h"
 
+#include "Encoding/Encoding.h"
+
 namespace MailAddress {
 
 namespace {
@@ -217,6 +219,69 @@ QStringList addresses(QStringView field)
             found.append(std::move(address));
     }
     return found;
+}
+
+namespace {
+
+// A display name as a quoted string when it holds a character that would
+// change how the piece reads.
+QString quotedName(const QString &name)
+{
+    static const QString specials = QStringLiteral("\"\\(),:;<>@[]");
+    bool plain = true;
+    for (const QChar c : name)
+        plain = plain && !specials.contains(c);
+    if (plain)
+        return name;
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : name) {
+        if (c == u'"' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    return quoted + u'"';
+}
+
+// One piece of a field: bytes as they came, and the same one unit per byte.
+QString decodePiece(QByteArrayView bytes, QStringView units)
+{
+    if (!bytes.contains("=?"))
+        return Encoding::utf8BytesToUnicode(bytes);
+    // Blanks before the first word stay, as they do when the whole field is decoded.
+    qsizetype lead = 0;
+    while (lead < bytes.size() && uchar(bytes[lead]) <= 0x20)
+        ++lead;
+    const QString decoded =
+        Encoding::utf8BytesToUnicode(bytes.first(lead)) + Encoding::decodeHeaderBytes(bytes.sliced(lead));
+    const Mailbox written = parse(units);
+    const QString address = Encoding::utf8BytesToUnicode(written.address.toLatin1());
+    if (split(decoded).size() <= 1 && parse(decoded).address == address)
+        return decoded;
+    if (address.isEmpty())
+        return quotedName(Encoding::decodeHeaderBytes(bytes).trimmed());
+    const QString name = Encoding::decodeHeaderBytes(written.name.toLatin1()).trimmed();
+    const QString bracketed = u'<' + address + u'>';
+    return name.isEmpty() ? bracketed : quotedName(name) + u' ' + bracketed;
+}
+
+} // namespace
+
+QString decodeField(QByteArrayView raw)
+{
+    if (!raw.contains("=?"))
+        return Encoding::decodeHeaderBytes(raw);
+    // The structure is read from the bytes as they came; Latin-1 keeps one unit per byte.
+    const QString units = QString::fromLatin1(raw);
+    QString text;
+    qsizetype done = 0;
+    for (const QStringView piece : split(units)) {
+        const qsizetype at = piece.data() - units.data();
+        text += Encoding::utf8BytesToUnicode(raw.sliced(done, at - done));
+        text += decodePiece(raw.sliced(at, piece.size()), piece);
+        done = at + piece.size();
+    }
+    text += Encoding::utf8BytesToUnicode(raw.sliced(done));
+    return text;
 }
 
 } // namespace MailAddress

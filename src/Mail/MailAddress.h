@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,5 +35,14 @@ QList<QStringView> split(QStringView field);
 
 // The addresses of the field in order; pieces without one are left out.
 QStringList addresses(QStringView field);
+
+// The text of a field as it came (folded lines joined) with its RFC 2047
+// encoded words decoded, the way the mail keeps it. As RFC 2047 section 5 asks,
+// decoding never changes the field's structure: the pieces and their addresses
+// are those of the undecoded bytes, and a piece whose decoded text would read
+// otherwise (a decoded comma, quote, bracket or address) is written anew as its
+// decoded display name in quotes followed by its address in angle brackets.
+// Other pieces keep the decoded text as it stands.
+QString decodeField(QByteArrayView raw);
 
 } // namespace MailAddress

@@ -2,6 +2,7 @@
 
 #include "Mail/Lines.h"
 #include "Mail/Mail.h"
+#include "Mail/MailAddress.h"
 #include "Mail/TrimControls.h"
 #include "Encoding/Encoding.h"
 #include "Platform/StringHelper.h"
@@ -170,7 +171,7 @@ void MailParser::reset()
     m_softJoined.clear();
     m_boundaries.clear();
     m_inHeader = true;
-    m_base64Rest.clear();
+    m_base64 = Codecs::Base64Decoder();
     m_utf8Rest.clear();
     m_contentType.clear();
     m_contentDisposition.clear();
@@ -292,11 +293,12 @@ void MailParser::finishHeaderField()
 {
     switch (m_fieldKind) {
     case HeaderFieldKind::Subject: m_mail->setSubject(trimControls(Encoding::decodeHeaderBytes(m_fieldValue))); break;
-    case HeaderFieldKind::From: m_mail->setFrom(trimControls(Encoding::decodeHeaderBytes(m_fieldValue))); break;
-    case HeaderFieldKind::To: m_mail->setTo(trimControls(Encoding::decodeHeaderBytes(m_fieldValue))); break;
-    case HeaderFieldKind::ReplyTo: m_mail->setReplyTo(trimControls(Encoding::decodeHeaderBytes(m_fieldValue))); break;
+    // Address fields are split into addresses before their encoded words are decoded.
+    case HeaderFieldKind::From: m_mail->setFrom(trimControls(MailAddress::decodeField(m_fieldValue))); break;
+    case HeaderFieldKind::To: m_mail->setTo(trimControls(MailAddress::decodeField(m_fieldValue))); break;
+    case HeaderFieldKind::ReplyTo: m_mail->setReplyTo(trimControls(MailAddress::decodeField(m_fieldValue))); break;
     case HeaderFieldKind::CC: // not trimmed
-        m_mail->setCC(Encoding::decodeHeaderBytes(m_fieldValue));
+        m_mail->setCC(MailAddress::decodeField(m_fieldValue));
         break;
     case HeaderFieldKind::ContentType: {
         const QString charset = StringHelper::getParameter(m_contentType, QStringLiteral("charset"));
@@ -332,8 +334,7 @@ void MailParser::endHeaderBlock()
     } else {
         // A multipart container (its block declared a boundary) adds no part of
         // its own, nor do the untyped lines after an inner closing boundary.
-        if (!m_skipToBoundary && !m_afterLastBoundary && (hadType || !m_afterInnerClose))
-        {
+        if (!m_skipToBoundary && !m_afterLastBoundary && (hadType || !m_afterInnerClose)) {
             m_body.append(QByteArrayView());
             addPart(int(m_body.count() - 1));
         }
@@ -450,13 +451,9 @@ void MailParser::setCharset(const QString &charset)
 
 QByteArray MailParser::decodeBase64Text()
 {
-    // Characters beyond the last multiple of four wait for the next line, so
-    // the length of the encoded lines does not matter.
-    QByteArray combined = m_base64Rest;
-    combined += trimByteControls(m_line);
-    const qsizetype whole = combined.size() - combined.size() % 4;
-    QByteArray text = Codecs::decodeBase64(QByteArrayView(combined).first(whole));
-    m_base64Rest = combined.sliced(whole);
+    // Blanks and other characters outside the alphabet are skipped wherever
+    // they stand, so a group of four may run over the end of the line.
+    QByteArray text = m_base64.decode(m_line);
 
     // The decoded pieces are converted one at a time; a UTF-8 character cut
     // by the end of a piece waits for the rest of its bytes.
@@ -476,8 +473,7 @@ void MailParser::finishPartText()
     // final Base64 group of two or three characters, the bytes of a cut UTF-8
     // character, or the conversion of a line ended by a soft break.
     QByteArray tail = m_utf8Rest;
-    if (!m_base64Rest.isEmpty())
-        tail += Codecs::decodeBase64(m_base64Rest);
+    tail += m_base64.finish();
     if (m_softBreakPending) {
         m_body.removeLast();
         appendConverted(m_softJoined + tail);
@@ -488,7 +484,6 @@ void MailParser::finishPartText()
         LineCodec::append(m_body, last + Encoding::convertCharsetBytes(tail, m_charset));
     }
 
-    m_base64Rest.clear();
     m_utf8Rest.clear();
     m_softBreakPending = false;
 }

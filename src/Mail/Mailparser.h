@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mail/LinePack.h"
+#include "Platform/Codecs.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -62,7 +63,7 @@ private:
     bool m_skipToBoundary = false;    // in the preamble of a multipart container
     bool m_afterLastBoundary = false; // in the epilogue of the outermost multipart
     bool m_afterInnerClose = false;   // an inner closing boundary left outer ones open
-    QByteArray m_base64Rest;          // Base64 characters (at most 3) carried to the next line
+    Codecs::Base64Decoder m_base64;   // a Base64 group that a text line leaves open waits here
     QByteArray m_utf8Rest;            // a UTF-8 sequence cut by the end of a decoded Base64 line
     QList<QByteArray> m_boundaries;   // "--" + boundary of every open multipart, innermost last
     HeaderFieldKind m_fieldKind = HeaderFieldKind::None;

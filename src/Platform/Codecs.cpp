@@ -24,32 +24,57 @@ constexpr std::array<qint8, 256> base64Value = base64Values();
 
 QByteArray decodeBase64(QByteArrayView text)
 {
+    Base64Decoder decoder;
     QByteArray bytes;
     bytes.reserve(text.size() / 4 * 3 + 2);
-    quint32 group = 0;
-    int count = 0;
+    decoder.append(bytes, text, true);
+    bytes += decoder.finish();
+    return bytes;
+}
+
+QByteArray Base64Decoder::decode(QByteArrayView text)
+{
+    QByteArray bytes;
+    bytes.reserve((m_count + text.size()) / 4 * 3);
+    append(bytes, text, false);
+    return bytes;
+}
+
+QByteArray Base64Decoder::finish()
+{
+    QByteArray bytes;
+    if (m_count == 2) {
+        bytes.append(char(m_group >> 4));
+    } else if (m_count == 3) {
+        bytes.append(char(m_group >> 10));
+        bytes.append(char(m_group >> 2));
+    }
+    m_group = 0;
+    m_count = 0;
+    return bytes;
+}
+
+void Base64Decoder::append(QByteArray &bytes, QByteArrayView text, bool stopAtPadding)
+{
     for (const char c : text) {
-        if (c == '=')
-            break;
+        if (c == '=') {
+            if (stopAtPadding)
+                return;
+            bytes += finish();
+            continue;
+        }
         const int value = base64Value[static_cast<uchar>(c)];
         if (value < 0)
             continue;
-        group = group << 6 | quint32(value);
-        if (++count == 4) {
-            bytes.append(char(group >> 16));
-            bytes.append(char(group >> 8));
-            bytes.append(char(group));
-            group = 0;
-            count = 0;
+        m_group = m_group << 6 | quint32(value);
+        if (++m_count == 4) {
+            bytes.append(char(m_group >> 16));
+            bytes.append(char(m_group >> 8));
+            bytes.append(char(m_group));
+            m_group = 0;
+            m_count = 0;
         }
     }
-    if (count == 2) {
-        bytes.append(char(group >> 4));
-    } else if (count == 3) {
-        bytes.append(char(group >> 10));
-        bytes.append(char(group >> 2));
-    }
-    return bytes;
 }
 
 quint32 updateCrc32(quint32 crc, QByteArrayView bytes)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 namespace {
 
 QStringList range(const Lines &lines, int first, int last)
@@ -120,6 +122,56 @@ INSTANTIATE_TEST_SUITE_P(
         PartCase{"shown_name_is_cut_at_a_tab_only", "Text/Plain\tformat=flowed", "", AttachmentType::None,
                  "text/plain\tformat=flowed", "text/plain", ImageType::None, AttachmentType::None}),
     [](const ::testing::TestParamInfo<PartCase> &info) { return std::string(info.param.name); });
+
+// Names as current mail programs send them: RFC 2231 (charset'language'%XX,
+// continued over numbered sections) and RFC 2047 words in a quoted name.
+TEST(Attachments, FileNamesAreDecodedFromTheirRfc2231AndRfc2047Forms)
+{
+    struct Case
+    {
+        const char *contentType;
+        const char *disposition;
+        const char *fileName;
+    };
+    const Case cases[] = {
+        {"image/png", "attachment; filename*=UTF-8''gr%C3%BC%C3%9Fe.png", "grüße.png"},
+        {"image/png", "attachment; filename*0*=UTF-8''gr%C3%BC; filename*1*=%C3%9Fe.png", "grüße.png"},
+        {"image/png", "attachment;\t filename*1*=%C3%9Fe.png;\t filename*0*=UTF-8''gr%C3%BC", "grüße.png"},
+        {"image/png", "attachment; filename*0=\"long \\\"name\\\" \"; filename*1=\"part;2.png\"",
+         "long \"name\" part;2.png"},
+        {"text/plain", "attachment; filename*0*=utf-8''Gr%C3%BC%C3%9Fe%20; filename*1=aus%20K.txt",
+         "Grüße aus%20K.txt"},
+        {"image/png", "attachment; filename=\"old.png\"; filename*=UTF-8''gr%C3%BC%C3%9Fe.png", "grüße.png"},
+        {"application/pdf", "attachment; FILENAME*=iso-8859-1'de'%FCbersicht.pdf", "übersicht.pdf"},
+        {"application/pdf", "attachment; filename*=''%C3%BC.pdf", "ü.pdf"}, // no charset: UTF-8
+        {"application/pdf; name*=UTF-8''%E2%82%AC.pdf", "attachment", "€.pdf"},
+        {"application/pdf", "attachment; filename*0=a; filename*2=c.pdf", "a"}, // up to the first gap
+        {"application/pdf", "attachment; filename*=UTF-8''100%25%zz.pdf", "100%%zz.pdf"},
+        {"image/png", "attachment; filename=\"=?UTF-8?Q?gr=C3=BC?= =?UTF-8?B?w59lLnBuZw==?=\"", "grüße.png"},
+        {"image/png", "attachment; filename*0=\"=?UTF-8?Q?gr=C3=BC?=\"; filename*1=\"=?UTF-8?Q?=C3=9Fe.png?=\"",
+         "grüße.png"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.disposition);
+        EXPECT_EQ(Attachments::parseFileName(QString::fromUtf8(c.disposition), QString::fromUtf8(c.contentType)),
+                  QString::fromUtf8(c.fileName));
+    }
+}
+
+// A hostile disposition of megabytes: separators without parameters, and
+// sections by the thousand, are read in one pass.
+TEST(Attachments, AFileNameOfMegabytesIsReadInBoundedTime)
+{
+    QString disposition = QStringLiteral("attachment") + QStringLiteral("; x").repeated(1000000);
+    for (int i = 999; i >= 0; --i)
+        disposition += QStringLiteral("; filename*%1*=%2").arg(i).arg(i % 10);
+    disposition += QStringLiteral("; filename*=\"") + QStringLiteral(";").repeated(1000000);
+    QElapsedTimer timer;
+    timer.start();
+    const QString name = Attachments::parseFileName(disposition, QStringLiteral("application/pdf"));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(name, QStringLiteral(";").repeated(1000000)) << "the whole form, unclosed quote and all, wins";
+}
 
 TEST(Attachments, PartLinesRunToTheNextPartAndTheLastToTheEnd)
 {

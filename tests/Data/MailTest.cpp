@@ -341,6 +341,13 @@ TEST(Mail, SaveAttachmentDecodesBase64HoweverTheLinesAreCut)
                                      cutInto(encoded, 13, QStringLiteral(" \t")));
     EXPECT_EQ(parts.saved(byFours), image);
     EXPECT_EQ(parts.saved(oddCut), image) << "the carry joins the pieces, blanks do not count";
+
+    QByteArray spaced;
+    for (const char c : encoded)
+        spaced.append(c).append(' ');
+    const int blankAfterEach =
+        parts.addPart(QStringLiteral("image/png"), QStringLiteral("base64"), cutInto(spaced, 76));
+    EXPECT_EQ(parts.saved(blankAfterEach), image) << "blanks inside the lines do not count either";
 }
 
 TEST(Mail, SaveAttachmentWritesTextPartsAsUtf8Lines)

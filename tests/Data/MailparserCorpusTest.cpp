@@ -116,7 +116,7 @@ const CorpusCase corpus[] = {
       "JVBERi0xLjQKJcOkw7wKMSAwIG9iago8PC9UeXBlL0NhdGFsb2c+PgplbmRvYmoKdHJhaWxlcgo8 ",
       "PC9Sb290IDEgMCBSPj4KJSVFT0YK "}},
 
-    // RFC 2231 parameters are not decoded: the name shows as written.
+    // RFC 2231 names are decoded; a continued section without '*' is taken as written.
     {"file-names.eml",
      "a@example.org",
      "b@example.net",
@@ -126,8 +126,8 @@ const CorpusCase corpus[] = {
      "",
      AttachmentType::Attachment,
      {{0, "text/plain", "text/plain", ""},
-      {2, "application/pdf", "UTF-8''%E2%82%AC%20rates.pdf", "base64"},
-      {4, "text/plain", "utf-8''Gr%C3%BC%C3%9Fe%20", ""},
+      {2, "application/pdf", "€ rates.pdf", "base64"},
+      {4, "text/plain", "Grüße aus%20K%C3%B6ln.txt", ""},
       {6, "application/octet-stream", "Résumé.pdf", "base64"},
       {8, "application/vnd.ms-excel", "Übersicht.xls", "base64"},
       {10, "application/octet-stream", "photo.JPG", "base64"}}, // the name test is case-sensitive

@@ -1,5 +1,7 @@
 #include "MailparserTestSupport.h"
 
+#include "Mail/MailAddress.h"
+
 #include "Mail/MailCache.h"
 #include "Platform/DateTime.h"
 #include "Platform/RfcDate.h"
@@ -93,6 +95,84 @@ TEST(Mailparser, DecodesHeaderFields)
     for (const auto &c : cases) {
         const auto mail = parseHeader(c.header);
         EXPECT_EQ(fieldOf(*mail, c.field), QString::fromUtf8(c.expected)) << c.header;
+    }
+}
+
+// RFC 2047 section 5: an encoded word is text of a display name or comment,
+// never a comma, quote, bracket or address. Every window, the reply and the
+// notifications read the addresses from what the parser keeps, so the field
+// the mail keeps must carry the addresses of the undecoded field and no other.
+TEST(Mailparser, AnEncodedWordNeverAddsOrHidesAnAddress)
+{
+    struct Case
+    {
+        const char *header;
+        Field field;
+        const char *kept;
+        QStringList addresses;
+        const char *firstName;
+    };
+    const QString bob = QStringLiteral("bob@example.test");
+    const Case cases[] = {
+        {"From: =?UTF-8?Q?spy=40evil=2Eexample=2Etest=2C_Bob?= <bob@example.test>",
+         Field::From,
+         "\"spy@evil.example.test, Bob\" <bob@example.test>",
+         {bob},
+         "spy@evil.example.test, Bob"},
+        // Reply-To falls back to From, and the same holds when it has its own
+        {"From: =?UTF-8?Q?spy=40evil=2Eexample=2Etest=2C_Bob?= <bob@example.test>",
+         Field::ReplyTo,
+         "\"spy@evil.example.test, Bob\" <bob@example.test>",
+         {bob},
+         "spy@evil.example.test, Bob"},
+        {"Reply-To: =?UTF-8?Q?spy=40evil=2Eexample=2Etest=2C_Bob?= <bob@example.test>\nFrom: a@example.test",
+         Field::ReplyTo,
+         "\"spy@evil.example.test, Bob\" <bob@example.test>",
+         {bob},
+         "spy@evil.example.test, Bob"},
+        {"To: =?UTF-8?B?c3B5QGV2aWwuZXhhbXBsZS50ZXN0LCBCb2I=?= <bob@example.test>, c@example.test",
+         Field::To,
+         "\"spy@evil.example.test, Bob\" <bob@example.test>, c@example.test",
+         {bob, QStringLiteral("c@example.test")},
+         "spy@evil.example.test, Bob"},
+        {"CC: x@example.test,=?UTF-8?Q?=3Cspy=40evil.test=3E?= <bob@example.test>",
+         Field::CC,
+         "x@example.test,<spy@evil.test> <bob@example.test>",
+         {QStringLiteral("x@example.test"), bob},
+         ""},
+        // a phrase that decodes to an address is still no address
+        {"From: =?UTF-8?Q?spy=40evil.test?=", Field::From, "\"spy@evil.test\"", {}, ""},
+        // a decoded quote or bracket does not hide the address
+        {"From: =?UTF-8?Q?=22?= <bob@example.test>", Field::From, "\"\\\"\" <bob@example.test>", {bob}, "\""},
+        {"From: =?UTF-8?Q?B=28ob?= <bob@example.test>", Field::From, "\"B(ob\" <bob@example.test>", {bob}, "B(ob"},
+        // the address itself is never decoded
+        {"From: Bob <=?UTF-8?Q?spy=40evil.test?=>",
+         Field::From,
+         "Bob <=?UTF-8?Q?spy=40evil.test?=>",
+         {QStringLiteral("=?UTF-8?Q?spy=40evil.test?=")},
+         "Bob"},
+        // what reads the same decoded stays as decoded
+        {"From: =?iso-8859-1?Q?J=F6rg_M=FCller?= <j@example.test>",
+         Field::From,
+         "Jörg Müller <j@example.test>",
+         {QStringLiteral("j@example.test")},
+         "Jörg Müller"},
+        {"From: bob@example.test (=?UTF-8?Q?Bob=2C_spy=40evil.test?=)",
+         Field::From,
+         "bob@example.test (Bob, spy@evil.test)",
+         {bob},
+         "Bob, spy@evil.test"},
+        {"To: =?UTF-8?Q?Undisclosed_recipients?=:;", Field::To, "Undisclosed recipients:;", {}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.header);
+        const auto mail = parseHeader(c.header);
+        const QString kept = fieldOf(*mail, c.field);
+        EXPECT_EQ(kept, QString::fromUtf8(c.kept));
+        EXPECT_EQ(MailAddress::addresses(kept), c.addresses);
+        const QList<QStringView> pieces = MailAddress::split(kept);
+        ASSERT_FALSE(pieces.isEmpty());
+        EXPECT_EQ(MailAddress::parse(pieces.first()).name, QString::fromUtf8(c.firstName));
     }
 }
 
@@ -222,6 +302,29 @@ TEST(Mailparser, Base64TextDecodesTheSameWhateverTheLineLength)
                                        "Content-Transfer-Encoding: base64\r\n\r\n"
                                        + wrapped(width));
         EXPECT_EQ(bodyOf(*mail).join(QString()), QString::fromUtf8(text)) << width;
+    }
+}
+
+// RFC 2045 section 6.8: every character outside the alphabet is skipped, also
+// when it stands between the characters of a group that a line leaves open.
+TEST(Mailparser, Base64TextSkipsBlanksAndStrayCharactersBetweenItsLetters)
+{
+    const QByteArray html = QString::fromUtf8("<p>Erster Absatz mit Grüßen.</p>\r\n"
+                                              "<p>Second paragraph, € and ✓.</p>\r\n<p>Third.</p>\r\n")
+                                .toUtf8();
+    const QByteArray encoded = html.toBase64();
+    for (const QByteArray filler : {QByteArray(" "), QByteArray("\t"), QByteArray(" *")}) {
+        SCOPED_TRACE(filler.toStdString());
+        QByteArray lines;
+        for (qsizetype i = 0; i < encoded.size(); ++i) {
+            lines += encoded[i] + filler;
+            if (i % 76 == 75)
+                lines += "\r\n";
+        }
+        const auto mail = parseMessage("Content-Type: text/html; charset=utf-8\r\n"
+                                       "Content-Transfer-Encoding: base64\r\n\r\n"
+                                       + lines + "\r\n");
+        EXPECT_EQ(bodyOf(*mail).join(QString()), QString::fromUtf8(html));
     }
 }
 

@@ -36,6 +36,49 @@ TEST(Codecs, DecodeBase64)
         EXPECT_EQ(Codecs::decodeBase64(all.left(n).toBase64()), all.left(n)) << n;
 }
 
+// Pieces of Base64 as a message part's lines bring them: whatever stands
+// outside the alphabet, and wherever the pieces are cut, the bytes are those
+// of the letters alone.
+TEST(Codecs, Base64DecoderSkipsWhatIsOutsideTheAlphabetAcrossPieces)
+{
+    const QByteArray html = "<p>First paragraph.</p>\r\n<p>Second one, \xC3\xBC and more.</p>\r\n";
+    const QByteArray encoded = html.toBase64();
+    const auto spaced = [&](QByteArrayView filler) {
+        QByteArray text;
+        for (const char c : encoded)
+            text.append(c).append(filler);
+        return text;
+    };
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {spaced(" "), html},             // a blank after every character
+        {spaced("\t"), html},            // a tab
+        {spaced("\r"), html},            // a carriage return
+        {spaced("*!-_.\x80\xFF"), html}, // characters no alphabet holds
+        {"QQ==QkM=", "ABC"},             // padded blocks one after another
+        {"QQ=\n=QkM", "ABC"},
+        {"Q=QUJD", "ABC"}, // a lone character before '=' gives nothing
+        {"QUI", "AB"},     // the final group needs no padding
+        {"", ""},
+    };
+    for (const auto &[text, bytes] : cases) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        for (const qsizetype width : {qsizetype(1), qsizetype(3), qsizetype(5), qsizetype(76), text.size() + 1}) {
+            Codecs::Base64Decoder decoder;
+            QByteArray decoded;
+            for (qsizetype i = 0; i < text.size(); i += width)
+                decoded += decoder.decode(QByteArrayView(text).sliced(i, qMin(width, text.size() - i)));
+            decoded += decoder.finish();
+            EXPECT_EQ(decoded, bytes) << "pieces of " << width;
+        }
+    }
+
+    // finish() starts afresh.
+    Codecs::Base64Decoder decoder;
+    EXPECT_EQ(decoder.decode("QU"), "");
+    EXPECT_EQ(decoder.finish(), "A");
+    EXPECT_EQ(decoder.decode("QUJD"), "ABC");
+}
+
 TEST(Codecs, Crc32)
 {
     EXPECT_EQ(Codecs::crc32("123456789"), 0xCBF43926u);

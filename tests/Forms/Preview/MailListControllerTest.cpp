@@ -1,6 +1,8 @@
 #include "PreviewListFixture.h"
 
+#include "Forms/Preview/Mailformatter.h"
 #include "Mail/Attachments.h"
+#include "Mail/Mailparser.h"
 #include "Platform/DateTime.h"
 
 #include <QApplication>
@@ -479,6 +481,27 @@ TEST_F(MailListTest, TheReplyGoesToTheParsedAddressesOnly)
         const QString url = MailListController::replyUrl(mail, {});
         EXPECT_TRUE(url.startsWith(QStringLiteral("mailto:") + QString::fromLatin1(c.recipients) + u'?'))
             << c.replyTo << " gave " << url.toStdString();
+    }
+}
+
+// An encoded word in a display name decodes to text of that name: it adds no
+// recipient to the reply, and the list shows the name whole.
+TEST_F(MailListTest, AnEncodedDisplayNameAddsNoRecipientToTheReply)
+{
+    const QByteArray hostile = "=?UTF-8?Q?spy=40evil=2Eexample=2Etest=2C_Bob?= <bob@example.test>";
+    const QByteArray headers[] = {"From: " + hostile + "\r\nSubject: s\r\n",
+                                  "Reply-To: " + hostile + "\r\nFrom: carol@example.test\r\nSubject: s\r\n"};
+    detail->setEmailAddressFormat(0);
+    for (const QByteArray &header : headers) {
+        SCOPED_TRACE(header.toStdString());
+        Mail mail(nullptr);
+        mail.getSource().setText(header + "\r\nbody\r\n");
+        MailParser().parse(&mail);
+        const QString url = MailListController::replyUrl(mail, {QStringLiteral("body")});
+        EXPECT_TRUE(url.startsWith(QStringLiteral("mailto:bob%40example.test?"))) << url.toStdString();
+        EXPECT_EQ(QUrl(url).path(QUrl::FullyDecoded), QStringLiteral("bob@example.test"));
+        EXPECT_EQ(Mailformatter::formatAddressList(mail.getReplyTo(), false),
+                  QStringLiteral("spy@evil.example.test, Bob"));
     }
 }
 

@@ -248,6 +248,21 @@ TEST_F(PreviewFixture, PicturesComeFromTheMailsOwnPartsOrShowTheErrorPanel)
     EXPECT_TRUE(waitIdle(collector, account, log));
 }
 
+// A picture's Base64 with a blank after every character, cut into lines
+// anywhere, gives the picture's bytes.
+TEST_F(PreviewFixture, APicturesBase64DecodesWhateverBlanksStandBetweenItsLetters)
+{
+    const QString encoded = base64Png(QSize(3, 2));
+    QString spaced;
+    for (qsizetype i = 0; i < encoded.size(); ++i)
+        spaced += encoded[i] + (i % 37 == 36 ? QStringLiteral(" \n") : QStringLiteral(" "));
+    Mail *mail = addMail(multipart({QStringLiteral("Content-Type: text/plain\n\nsee picture"),
+                                    QStringLiteral("Content-Type: image/png; name=\"a.png\"\n"
+                                                   "Content-Transfer-Encoding: base64\n\n")
+                                        + spaced}));
+    EXPECT_EQ(PreviewRender::decodeBase64Part(*mail, 1), QByteArray::fromBase64(encoded.toLatin1()));
+}
+
 TEST(PreviewImageTest, APictureOverTheAllocationLimitIsRefusedBeforeDecoding)
 {
     // A PNG whose header claims 60000 x 60000 pixels (14 GB), with no data.

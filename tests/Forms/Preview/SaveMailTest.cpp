@@ -3,6 +3,7 @@
 #include "../ScriptedPresenter.h"
 #include "Forms/Preview/SaveDialog.h"
 #include "Forms/Preview/Savemail.h"
+#include "Forms/Preview/controller/PreviewRender.h"
 #include "Platform/DateTime.h"
 #include "support/WaitFor.h"
 
@@ -85,6 +86,50 @@ TEST_F(SaveFixture, ProposalsTakeTheFileNameOrTheDateAndSubject)
     SaveMail::Proposal plain = SaveMail::propose(*partless, -1, false);
     EXPECT_EQ(plain.fileName, day + QStringLiteral(" No parts.eml"));
     EXPECT_EQ(plain.filter, SaveMail::FilterEml);
+}
+
+// Names as current mail programs send them (RFC 2231) show decoded in the tabs
+// and are proposed decoded; a name that decodes to a folder path or control
+// characters is still proposed as a plain file name.
+TEST_F(SaveFixture, EncodedFileNamesAreShownAndProposedDecodedAndPlain)
+{
+    Mail *mail = addMail({QStringLiteral("From: Ann <ann@example.invalid>"),
+                          QStringLiteral("Subject: names"),
+                          QStringLiteral("Content-Type: multipart/mixed; boundary=\"b1\""),
+                          QString(),
+                          QStringLiteral("--b1"),
+                          QStringLiteral("Content-Type: image/png"),
+                          QStringLiteral("Content-Disposition: attachment; filename*=UTF-8''gr%C3%BC%C3%9Fe.png"),
+                          QStringLiteral("Content-Transfer-Encoding: base64"),
+                          QString(),
+                          QStringLiteral("iVBORw0K"),
+                          QStringLiteral("--b1"),
+                          QStringLiteral("Content-Type: image/png"),
+                          QStringLiteral("Content-Disposition: attachment;"),
+                          QStringLiteral(" filename*0*=UTF-8''gr%C3%BC; filename*1*=%C3%9Fe-4.png"),
+                          QString(),
+                          QStringLiteral("iVBORw0K"),
+                          QStringLiteral("--b1"),
+                          QStringLiteral("Content-Type: application/octet-stream"),
+                          QStringLiteral("Content-Disposition: attachment;"),
+                          QStringLiteral(" filename*0*=UTF-8''..%2F..%5C.bash; filename*1*=rc%0A%07x"),
+                          QString(),
+                          QStringLiteral("AAAA"),
+                          QStringLiteral("--b1"),
+                          QStringLiteral("Content-Type: application/octet-stream"),
+                          QStringLiteral("Content-Disposition: attachment; filename*=UTF-8''%2E%2E"),
+                          QString(),
+                          QStringLiteral("AAAA"),
+                          QStringLiteral("--b1--")});
+    ASSERT_EQ(mail->getAttachments().count(), 4);
+    const QStringList tabs = PreviewRender::tabNames(*mail, false);
+    ASSERT_EQ(tabs.size(), 4);
+    EXPECT_EQ(tabs.mid(0, 2), (QStringList{QString::fromUtf8("grüße.png"), QString::fromUtf8("grüße-4.png")}));
+
+    EXPECT_EQ(SaveMail::propose(*mail, 0, false).fileName, QString::fromUtf8("grüße.png"));
+    EXPECT_EQ(SaveMail::propose(*mail, 1, false).fileName, QString::fromUtf8("grüße-4.png"));
+    EXPECT_EQ(SaveMail::propose(*mail, 2, false).fileName, QStringLiteral(".._.._.bashrc__x"));
+    EXPECT_EQ(SaveMail::propose(*mail, 3, false).fileName, QStringLiteral("_"));
 }
 
 TEST(SaveDialogTest, FiltersAndTheDefaultExtensionFollowTheChosenType)

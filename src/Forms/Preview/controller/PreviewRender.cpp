@@ -7,6 +7,7 @@
 #include "Mail/MailAddress.h"
 #include "PlainDecoder.h"
 #include "Platform/ByteText.h"
+#include "Platform/Codecs.h"
 #include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/ProgramDates.h"
@@ -183,17 +184,11 @@ QByteArray decodeBase64Part(Mail &mail, int part)
 {
     QStringList lines;
     mail.getPartLines(lines, part);
+    Codecs::Base64Decoder decoder;
     QByteArray bytes;
-    QString carry;
-    for (const QString &line : std::as_const(lines)) {
-        if (line.isEmpty())
-            continue;
-        const QString text = carry + line.trimmed();
-        const qsizetype whole = text.size() - text.size() % 4;
-        bytes += QByteArray::fromBase64(text.left(whole).toLatin1());
-        carry = text.mid(whole);
-    }
-    return bytes;
+    for (const QString &line : std::as_const(lines))
+        bytes += decoder.decode(ByteText::narrow(line));
+    return bytes + decoder.finish();
 }
 
 } // namespace PreviewRender

@@ -42,8 +42,7 @@ void appendSpamLog(Mail &mail, Decoder &decoder, const Views &views);
 void appendPart(Mail &mail, Decoder &decoder, int part, const Views &views);
 void appendSource(Mail &mail, Decoder &decoder);
 
-// A Base64 part's bytes, decoded line by line; a carry of 1 to 3 characters
-// after the last line is dropped.
+// A Base64 part's bytes, its lines decoded as one text.
 QByteArray decodeBase64Part(Mail &mail, int part);
 
 // "dd/mm/yyyy hh:nn:ss" in the translated pattern; empty for a time of 0 or less.
