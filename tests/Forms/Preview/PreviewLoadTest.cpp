@@ -20,9 +20,13 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,6 +53,13 @@ protected:
     // interleave with the other accounts' (the list sorts by sender), some equal.
     void loadMails(BasePropertyServer *account, int count, int offset)
     {
+        for (Mail *mail : cachedMails(account, count, offset))
+            account->getMailList().append(mail);
+        window.addMailsToPreview(account);
+    }
+    std::vector<Mail *> cachedMails(BasePropertyServer *account, int count, int offset)
+    {
+        std::vector<Mail *> mails;
         for (int i = 0; i < count; ++i) {
             const int sender = (i * 7 + offset) % 90;
             auto *mail = new TrackedMail(account, log, QStringLiteral("a%1-%2").arg(account->getUniqueId()).arg(i));
@@ -57,9 +68,10 @@ protected:
                           QStringLiteral("To: bob@example.invalid"), QStringLiteral("Subject: mail %1").arg(i),
                           QString(), QStringLiteral("body %1").arg(i)}));
             MailParser().parse(mail);
-            account->getMailList().append(mail);
+            mail->setRead(false);
+            mails.push_back(mail);
         }
-        window.addMailsToPreview(account);
+        return mails;
     }
 
     OwnerDataListView *list() const { return child<OwnerDataListView>(window.getPreviewForm(), "MailListView"); }
@@ -178,4 +190,38 @@ TEST_F(PreviewDuringTheLoad, AnEmptyWindowFillsAsTheAccountsComeAndASingleAccoun
     // The same account's mails handed over twice are listed once.
     window.addMailsToPreview(first);
     EXPECT_EQ(list()->itemCount(), 30);
+}
+
+// The mail read on screen is marked read after its delay, also when rows come
+// in above it meanwhile.
+TEST_F(PreviewDuringTheLoad, TheShownMailIsMarkedReadWhenRowsComeInAboveIt)
+{
+    BasePropertyServer *first = addAccount(1);
+    BasePropertyServer *second = addAccount(2);
+    loadMails(first, 40, 0);
+    std::vector<Mail *> arriving = cachedMails(second, 40, 3);
+    // The account owns them even when the test ends early.
+    const auto handOver = qScopeGuard([&] {
+        for (Mail *mail : std::exchange(arriving, {}))
+            second->getMailList().append(mail);
+    });
+    window.showDefault();
+    TFormPreview *form = window.getPreviewForm();
+    ASSERT_NE(form, nullptr);
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    const int row = 30;
+    Mail *clicked = window.mailList().getMail(row);
+    list()->scrollTo(list()->model()->index(row, 0));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list()->visualRect(list()->model()->index(row, 2)).center());
+    ASSERT_TRUE(waitFor([&] { return window.preview().isCurrentMail(clicked); }));
+    ASSERT_FALSE(clicked->isRead());
+    for (Mail *mail : std::exchange(arriving, {}))
+        second->getMailList().append(mail);
+    window.addMailsToPreview(second);
+    ASSERT_GT(window.mailList().indexOf(clicked), row) << "no row came in above the shown mail";
+    ASSERT_FALSE(clicked->isRead()) << "marked read before the rows came";
+    EXPECT_TRUE(waitFor([&] { return clicked->isRead(); }, 10000)) << "the shown mail was never marked read";
+    EXPECT_EQ(focusedMail(), clicked);
 }
