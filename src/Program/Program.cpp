@@ -144,9 +144,9 @@ void takeCachedMails(MailStore::LoadedAccount &loaded, MainController &core)
     MailStore::fill(loaded);
     const bool checkWaits = settings->cachedMailsLoaded(account);
     MessageDispatcher::postServerEvent(account, ServerEvent::ServerChanged);
-    // An open preview lists the mails as they come, as the main window's rows show them.
+    // An open preview adds the account's rows as they come, as the main window's rows show them.
     if (account->getMailCount() > 0)
-        core.windows().preview.refreshPreviewAfterQuery();
+        core.windows().preview.addMailsToPreview(account);
     if (checkWaits)
         core.query(dynamic_cast<BaseServer *>(account));
 }

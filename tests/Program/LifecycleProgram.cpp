@@ -5,7 +5,11 @@
 // its windows are up, and tells when each check starts ("checked" with the
 // number of mails the account holds at that moment). With LIFECYCLE_PREVIEW set
 // it opens the preview window as its windows come up and tells, with the load's
-// end, how many mails the preview lists ("preview" and the number).
+// end, how many mails the preview lists ("preview" and the number); as the
+// first account's rows come in it picks a mail in the middle of the list and
+// scrolls it to the top, and tells with the load's end whether the picked mail
+// is still the one focused and selected and at the top ("picked" with the rows
+// listed when it was picked, then "kept" or "moved" with the subjects).
 #include "Accounts/MailList.h"
 #include "Accounts/BaseServer.h"
 #include "Accounts/Servers.h"
@@ -20,6 +24,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -67,6 +72,61 @@ bool watchChecks(BasePropertyServer *entry, ServerEvent event)
     return MessageDispatcher::postServerEvent(entry, event);
 }
 
+OwnerDataListView *previewList()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *preview = qobject_cast<TFormPreview *>(window); preview && preview->isVisible())
+            return preview->findChild<OwnerDataListView *>(QStringLiteral("MailListView"));
+    return nullptr;
+}
+
+// A mail's subject names it: "Mail <i> of account <a>".
+QString subjectAt(OwnerDataListView *list, int row)
+{
+    return list->model()->data(list->model()->index(row, 2)).toString();
+}
+
+struct Pick
+{
+    QString focused;
+    QString top;
+};
+
+// Picks a mail as soon as the preview lists any, before the other accounts come.
+void pickWhenListed(Pick &pick)
+{
+    auto *poll = new QTimer(QCoreApplication::instance());
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &pick] {
+        OwnerDataListView *list = previewList();
+        if (!list || list->itemCount() == 0)
+            return;
+        poll->stop();
+        const int row = list->itemCount() / 2;
+        const QModelIndex index = list->model()->index(row, 0);
+        list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list->scrollTo(index, QAbstractItemView::PositionAtTop);
+        pick = {subjectAt(list, row), subjectAt(list, list->topIndex())};
+        std::printf("picked %d\n", list->itemCount());
+        std::fflush(stdout);
+    });
+    poll->start(10);
+}
+
+void tellPick(const Pick &pick)
+{
+    OwnerDataListView *list = previewList();
+    if (!list || pick.focused.isEmpty())
+        return;
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    const QString focused = subjectAt(list, list->selectionModel()->currentIndex().row());
+    const QString top = subjectAt(list, list->topIndex());
+    const bool kept = focused == pick.focused && top == pick.top && selected.size() == 1
+                      && subjectAt(list, selected.first().row()) == pick.focused;
+    std::printf("%s focused '%s' top '%s' selected %d (picked '%s' top '%s')\n", kept ? "kept" : "moved",
+                qPrintable(focused), qPrintable(top), int(selected.size()), qPrintable(pick.focused),
+                qPrintable(pick.top));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -78,8 +138,13 @@ int main(int argc, char **argv)
             MainController::instance()->queryAll();
         });
     }
-    if (qEnvironmentVariableIsSet("LIFECYCLE_PREVIEW"))
-        Program::setStartHandler([](const Program::Windows &windows) { windows.preview.showPreviewDefault(); });
+    static Pick pick;
+    if (qEnvironmentVariableIsSet("LIFECYCLE_PREVIEW")) {
+        Program::setStartHandler([](const Program::Windows &windows) {
+            windows.preview.showPreviewDefault();
+            pickWhenListed(pick);
+        });
+    }
     Program::setLoadedHandler([] {
         Servers *servers = GlobalSettings::instance->getServers();
         int mails = 0;
@@ -90,6 +155,7 @@ int main(int argc, char **argv)
             if (auto *preview = qobject_cast<TFormPreview *>(window); preview && preview->isVisible())
                 std::printf("preview %d\n",
                             preview->findChild<OwnerDataListView *>(QStringLiteral("MailListView"))->itemCount());
+        tellPick(pick);
         std::fflush(stdout);
     });
     return Program::run(argc, argv);

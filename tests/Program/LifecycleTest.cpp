@@ -340,7 +340,8 @@ TEST_F(Lifecycle, TheMainWindowComesBeforeTheLoadEndsAndASecondStartDuringTheLoa
 }
 
 // A preview window opened as the windows come lists every account's mails by
-// the load's end, as the main window's rows show them.
+// the load's end, as the main window's rows show them; the mail picked as the
+// first rows came is still focused, alone selected and at the top of the view.
 TEST_F(Lifecycle, APreviewOpenDuringTheLoadListsTheMailsAsTheyCome)
 {
     QProcess process;
@@ -364,6 +365,12 @@ TEST_F(Lifecycle, APreviewOpenDuringTheLoadListsTheMailsAsTheyCome)
         5000);
     EXPECT_TRUE(output.contains("preview " + QByteArray::number(AccountCount * MailsPerAccount) + '\n'))
         << output.toStdString();
+    const qsizetype pickedAt = output.indexOf("picked ");
+    EXPECT_GE(pickedAt, 0) << output.toStdString();
+    EXPECT_LT(pickedAt < 0 ? -1 : output.mid(pickedAt + 7).split('\n').first().toInt(), AccountCount * MailsPerAccount)
+        << "no account came after the pick:\n"
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("\nkept ")) << output.toStdString();
     ::kill(pid_t(process.processId()), SIGTERM);
     expectCleanEnd(process, "preview during the load");
     // The preview's place goes into the settings; the cache stays.

@@ -209,6 +209,7 @@ struct FakePreview : PreviewLinks
         std::function<void()> hidePreview;
         std::function<bool()> isPreviewVisible;
         std::function<void()> refreshPreviewAfterQuery;
+        std::function<void(BasePropertyServer *account)> addMailsToPreview;
         std::function<void()> refreshPreviewServerList;
         std::function<void()> applyPreviewSettings;
         std::function<void(Mail *mail)> removeMailFromPreview;
@@ -227,6 +228,7 @@ struct FakePreview : PreviewLinks
     void hidePreview() override { FakeLinks::answer(on.hidePreview); }
     bool isPreviewVisible() override { return FakeLinks::answer(on.isPreviewVisible); }
     void refreshPreviewAfterQuery() override { FakeLinks::answer(on.refreshPreviewAfterQuery); }
+    void addMailsToPreview(BasePropertyServer *account) override { FakeLinks::answer(on.addMailsToPreview, account); }
     void refreshPreviewServerList() override { FakeLinks::answer(on.refreshPreviewServerList); }
     void applyPreviewSettings() override { FakeLinks::answer(on.applyPreviewSettings); }
     void removeMailFromPreview(Mail *mail) override { FakeLinks::answer(on.removeMailFromPreview, mail); }

@@ -227,12 +227,28 @@ void MainController::updateTrayMenuDefault()
     case 2: defaultItem = QStringLiteral("TrayStartEMailProgram"); break;
     case 3:
         defaultItem =
-            mailCount > 0 ? QStringLiteral("TrayShowMailPreviewWindow") : QStringLiteral("TrayShowVelmorantWindow");
+            hasMails() ? QStringLiteral("TrayShowMailPreviewWindow") : QStringLiteral("TrayShowVelmorantWindow");
         break;
     case 4: defaultItem = QStringLiteral("TrayQueryAutomaticServers"); break;
     default: break;
     }
     TrayMenu::setDefaultItem(*trayMenu, defaultItem);
+}
+
+bool MainController::hasMails() const
+{
+    GlobalSettings *settings = GlobalSettings::instance;
+    if (!settings)
+        return false;
+    if (settings->isLoadingCachedMails())
+        return true;
+    // An account in error still holds its cached mails.
+    const Servers *accounts = settings->getServers();
+    for (int i = 0; i < accounts->count(); ++i) {
+        if (accounts->get(i)->getMailCount() > 0)
+            return true;
+    }
+    return false;
 }
 
 bool MainController::showBalloon(const QString &title, const QString &text)

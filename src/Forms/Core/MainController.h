@@ -112,7 +112,10 @@ public:
     int queryAll() override { return queryServers(true, true); }
     int queryAutomatic() override { return queryServers(true, false); }
     int queryManual() override { return queryServers(false, true); }
-    bool hasMails() const override { return mailCount > 0; }
+    // Whether the preview has mails to show: any account holds cached mails,
+    // whatever its state, or they are still being loaded. Asked afresh each time.
+    bool hasMails() const override;
+    // The mails of the accounts without an error, as the last tick counted them.
     int getMailCount() const { return mailCount; }
 
     void createTrayIcon();
@@ -189,6 +192,8 @@ private:
     int updateTickCount = 0;
     bool saveErrorShown = false;
     bool inactiveHotKeysNoticed = false;
+    // The start-up load was running at the last tick.
+    bool loadingSeen = false;
     // Scroll Lock blinking.
     int ledBlinkCount = 0;
     bool ledOff = false;

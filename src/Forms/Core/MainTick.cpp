@@ -45,6 +45,12 @@ QString mailText(int total)
     return TextFormat::format(_n("%s mail available", "%s mails available", total), {QString::number(total)});
 }
 
+bool loadingCachedMails()
+{
+    const GlobalSettings *settings = GlobalSettings::instance;
+    return settings && settings->isLoadingCachedMails();
+}
+
 } // namespace
 
 struct MainController::AbortThreads
@@ -136,6 +142,11 @@ void MainController::timer()
     }
     mailCount = totalMails;
     links->mainWindow.updateMainWindowActions();
+    // The rows of accounts whose mails were still on their way tell their count now.
+    const bool loading = loadingCachedMails();
+    if (loadingSeen && !loading)
+        links->mainWindow.refreshServerRow(nullptr);
+    loadingSeen = loading;
 
     int flags = 0;
     if (error)
@@ -163,8 +174,13 @@ void MainController::showTickStatus(int flags, bool anyMails, int totalMails, in
     QString status;
     int picture = Normal;
     bool animate = false;
+    const bool loading = loadingCachedMails();
     if (flags == 0) {
-        status = anyMails ? mailText(totalMails) : _("no mail");
+        if (loading)
+            status = anyMails ? mailText(totalMails) + QLatin1Char(' ') + _("(loading cached mails...)")
+                              : _("Loading cached mails...");
+        else
+            status = anyMails ? mailText(totalMails) : _("no mail");
     } else {
         do {
             trayPhase *= 2;
@@ -181,6 +197,8 @@ void MainController::showTickStatus(int flags, bool anyMails, int totalMails, in
             if (totalNew > 0)
                 status += QLatin1Char(' ')
                           + TextFormat::format(_n("(%s new)", "(%s new)", totalNew), {QString::number(totalNew)});
+            if (loading)
+                status += QLatin1Char(' ') + _("(loading cached mails...)");
             animate = true;
             break;
         default:

@@ -1,5 +1,6 @@
 #pragma once
 
+class BasePropertyServer;
 class BaseServer;
 class Mail;
 class QWidget;
@@ -17,6 +18,10 @@ public:
     virtual void hidePreview() = 0;
     virtual bool isPreviewVisible() = 0;
     virtual void refreshPreviewAfterQuery() = 0;
+    // The account's cached mails are in its list (the start-up load): an open
+    // preview adds their rows and its account entry, and keeps its selection,
+    // the shown mail and its scroll position.
+    virtual void addMailsToPreview(BasePropertyServer *account) = 0;
     virtual void refreshPreviewServerList() = 0;
     virtual void applyPreviewSettings() = 0;
     // The mail left its account (the core owns it now): it leaves the mail list.

@@ -51,6 +51,8 @@ QString OwnerDataListView::columnCaption(int identifier) const { return rows->ca
 
 void OwnerDataListView::setItemCount(int count) { rows->setRowCount(count); }
 
+void OwnerDataListView::insertItems(int row, int count) { rows->addRows(row, count); }
+
 int OwnerDataListView::itemCount() const { return rows->rowCount(); }
 
 void OwnerDataListView::setSmallImages(const QList<QIcon> &list, const QSize &size)

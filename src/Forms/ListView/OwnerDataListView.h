@@ -41,6 +41,8 @@ public:
     // Grows or shrinks the row count at the end; the selection of the rows that
     // stay is kept.
     void setItemCount(int count);
+    // Rows inserted before `row`; the selection and the current row stay with their rows.
+    void insertItems(int row, int count);
     int itemCount() const;
 
     void setSmallImages(const QList<QIcon> &images, const QSize &size);

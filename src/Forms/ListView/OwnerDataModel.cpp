@@ -44,6 +44,15 @@ void OwnerDataModel::setRowCount(int count)
     }
 }
 
+void OwnerDataModel::addRows(int row, int count)
+{
+    if (count <= 0 || row < 0 || row > rows)
+        return;
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    rows += count;
+    endInsertRows();
+}
+
 int OwnerDataModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows; }
 
 int OwnerDataModel::columnCount(const QModelIndex &parent) const

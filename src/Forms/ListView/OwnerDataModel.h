@@ -20,6 +20,9 @@ public:
     QString caption(int column) const { return captions.value(column); }
     Qt::Alignment alignment(int column) const { return alignments.value(column, Qt::AlignLeft); }
     void setRowCount(int count);
+    // Rows that come in before `row`: the rows from there on move down, and
+    // the selection and the current row go with them.
+    void addRows(int row, int count);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

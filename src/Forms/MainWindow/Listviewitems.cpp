@@ -6,7 +6,23 @@
 #include "Platform/Texts/TextFormat.h"
 #include "Settings/GlobalSettings.h"
 
+using Gettext::_;
 using Gettext::_n;
+
+namespace {
+
+// An account not checked yet has no status text of its own: what is known is
+// its cached mails, or that they are still loading.
+QString cachedMailsText(const BasePropertyServer *server)
+{
+    const qint32 count = server->getMailCount();
+    const GlobalSettings *settings = GlobalSettings::instance;
+    if (count == 0 && settings && settings->isLoadingCachedMails())
+        return _("Loading cached mails...");
+    return TextFormat::format(_n("%s mail", "%s mails", count), {qint64(count)});
+}
+
+} // namespace
 
 QString Listviewitems::getText(int row, int column) const { return textOf(serverAt(row), column); }
 
@@ -35,6 +51,8 @@ QString Listviewitems::textOf(BasePropertyServer *server, int column)
         QString text = server->getStatusText();
         if (isBusy(server))
             return text;
+        if (text.isEmpty() && server->getErrorState() == 0)
+            text = cachedMailsText(server);
         const qint32 count = server->getNewCount();
         if (count > 0)
             text += QLatin1Char(' ') + TextFormat::format(_n("(%s new)", "(%s new)", count), {qint64(count)});

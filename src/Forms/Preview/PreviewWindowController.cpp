@@ -176,6 +176,16 @@ void PreviewWindowController::refreshAfterQuery()
     updateToolbar();
 }
 
+void PreviewWindowController::addArrivedMails(BasePropertyServer *account)
+{
+    // Only the new rows: a refill would sort every mail again and lose the row in view.
+    if (isVisible()) {
+        selector->fill();
+        list->addArrivedMails(account);
+    }
+    updateStatus();
+}
+
 void PreviewWindowController::refreshServerList()
 {
     if (!getPreviewForm())

@@ -58,6 +58,8 @@ public:
     void setNewMailServer(BasePropertyServer *account);
     void selectServer(BasePropertyServer *account);
     void refreshAfterQuery();
+    // The account's cached mails came in.
+    void addArrivedMails(BasePropertyServer *account);
     void refreshServerList();
     void applySettings();
     void updateStatus();
@@ -78,6 +80,7 @@ public:
     void hidePreview() override { hide(); }
     bool isPreviewVisible() override { return isVisible(); }
     void refreshPreviewAfterQuery() override { refreshAfterQuery(); }
+    void addMailsToPreview(BasePropertyServer *account) override { addArrivedMails(account); }
     void refreshPreviewServerList() override { refreshServerList(); }
     void applyPreviewSettings() override { applySettings(); }
     void removeMailFromPreview(Mail *mail) override;

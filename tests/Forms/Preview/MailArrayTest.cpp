@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -132,6 +133,50 @@ TEST_F(MailArrayTest, SortsByEachKeyStablyAndDatesByTheirWholeMinute)
             array.add(m);
         array.sort();
         EXPECT_EQ(rows(), c.order) << c.levels;
+    }
+}
+
+// Mails that arrive in batches take the rows a sort of the whole list gives
+// them, ties included, whatever the levels; mails already listed stay once.
+TEST_F(MailArrayTest, InsertedMailsTakeTheRowsASortOfEverythingGives)
+{
+    const double day = 46000.5;
+    std::vector<Mail *> batches[3];
+    for (int i = 0; i < 90; ++i) {
+        const QString from = QStringLiteral("Sender %1 <s@x.org>").arg(i * 7 % 11);
+        const QString subject = i % 4 == 0 ? QStringLiteral("same") : QStringLiteral("subject %1").arg(i * 13 % 17);
+        batches[i % 3].push_back(mail(from, subject, day + (i * 5 % 9) * minute, day + (i % 6) * second, i * 31 % 7));
+    }
+    const auto rank = [&](const Mail *m) {
+        for (int b = 0; b < 3; ++b)
+            if (std::find(batches[b].begin(), batches[b].end(), m) != batches[b].end())
+                return b;
+        return -1;
+    };
+    for (const char *levels : {"A-", "A+", "C+", "C-D+", "D-", "E+F-", "F+A-C+"}) {
+        TMailArray::unloadSortLevels();
+        detail->setMailListSorting(levels);
+        array.clear();
+        for (Mail *m : batches[0])
+            array.add(m);
+        array.sort();
+        std::vector<int> taken[3];
+        for (int b : {2, 1}) {
+            taken[b] = array.insertSorted(batches[b], rank);
+            ASSERT_EQ(taken[b].size(), batches[b].size()) << levels;
+            EXPECT_TRUE(std::is_sorted(taken[b].begin(), taken[b].end())) << levels;
+        }
+        const std::vector<Mail *> inserted = rows();
+        // Batch 1 came last: the rows it reported are still its own.
+        for (int row : taken[1])
+            EXPECT_EQ(rank(inserted[size_t(row)]), 1) << levels << " row " << row;
+        EXPECT_TRUE(array.insertSorted(batches[1], rank).empty()) << levels;
+        array.clear();
+        for (int b = 0; b < 3; ++b)
+            for (Mail *m : batches[b])
+                array.add(m);
+        array.sort();
+        EXPECT_EQ(inserted, rows()) << levels;
     }
 }
 

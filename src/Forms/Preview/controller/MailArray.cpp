@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -158,6 +160,76 @@ void TMailArray::sort()
                      [&levels](const auto &a, const auto &b) { return compareKeys(a.first, b.first, levels) < 0; });
     for (size_t i = 0; i < rows.size(); ++i)
         m_mails[i] = rows[i].second;
+}
+
+std::vector<int> TMailArray::insertSorted(const std::vector<Mail *> &mails,
+                                          const std::function<int(const Mail *)> &rank)
+{
+    loadSortLevels();
+    const std::array<SortLevel, levelCount> levels = sortLevels;
+    WriteLock lock(*this);
+    std::unordered_set<const Mail *> incoming(mails.begin(), mails.end());
+    for (const Mail *listed : m_mails)
+        incoming.erase(listed);
+    struct Placed
+    {
+        SortKeys keys;
+        int rank = 0;
+        Mail *mail = nullptr;
+    };
+    std::vector<Placed> arriving;
+    arriving.reserve(incoming.size());
+    for (Mail *mail : mails) {
+        if (mail && incoming.erase(mail) > 0)
+            arriving.push_back({keysOf(mail, levels), rank(mail), mail});
+    }
+    const auto before = [&levels](const Placed &a, const Placed &b) {
+        const int order = compareKeys(a.keys, b.keys, levels);
+        return order != 0 ? order < 0 : a.rank < b.rank;
+    };
+    std::stable_sort(arriving.begin(), arriving.end(), before);
+
+    // Only the rows a search looks at are keyed: a few per arriving mail.
+    std::unordered_map<std::size_t, Placed> probed;
+    const auto row = [&](std::size_t index) -> const Placed & {
+        auto found = probed.find(index);
+        if (found == probed.end()) {
+            Mail *mail = m_mails[index];
+            found = probed.emplace(index, Placed{keysOf(mail, levels), rank(mail), mail}).first;
+        }
+        return found->second;
+    };
+    const std::size_t count = m_mails.size();
+    std::vector<Mail *> merged;
+    merged.reserve(count + arriving.size());
+    std::vector<int> rows;
+    rows.reserve(arriving.size());
+    std::size_t next = 0;
+    for (const Placed &mail : arriving) {
+        // Every row from `next` on that does not sort after the mail stays before it:
+        // galloping from `next`, then halving.
+        std::size_t low = next;
+        std::size_t bound = next;
+        for (std::size_t step = 1; bound < count && !before(mail, row(bound)); step *= 2) {
+            low = bound + 1;
+            bound += step;
+        }
+        std::size_t high = std::min(bound, count);
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (before(mail, row(middle)))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        merged.insert(merged.end(), m_mails.begin() + std::ptrdiff_t(next), m_mails.begin() + std::ptrdiff_t(low));
+        rows.push_back(int(merged.size()));
+        merged.push_back(mail.mail);
+        next = low;
+    }
+    merged.insert(merged.end(), m_mails.begin() + std::ptrdiff_t(next), m_mails.end());
+    m_mails = std::move(merged);
+    return rows;
 }
 
 QString TMailArray::sortText(const std::array<SortLevel, levelCount> &levels)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class Mail;
@@ -44,6 +45,12 @@ public:
     // Sorts by the sort levels, level 0 first. The order is stable: mails
     // equal on every level keep their order.
     void sort();
+    // Puts the mails into their places among rows sorted by the sort levels,
+    // where sort() would put them: among mails equal on every level the lower
+    // rank (the order the rows were filled in) comes first, and a mail after
+    // the rows of its own rank. Mails already listed stay where they are.
+    // Gives the rows they took, ascending.
+    std::vector<int> insertSorted(const std::vector<Mail *> &mails, const std::function<int(const Mail *)> &rank);
 
     // The program's sort levels, read from "MailListSorting" at first use.
     static void loadSortLevels();

@@ -19,6 +19,7 @@
 #include "Settings/UiHooks.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QItemSelectionModel>
@@ -246,6 +247,49 @@ void MailListController::addServer(BasePropertyServer *account)
         if (Mail *mail = list.get(unsigned(i)))
             array.add(mail);
     }
+}
+
+void MailListController::addArrivedMails(BasePropertyServer *account)
+{
+    OwnerDataListView *view = listView();
+    Servers *all = servers();
+    if (!view || !account || !all)
+        return;
+    BasePropertyServer *chosen = serverSelector ? serverSelector->getSelectedServer() : nullptr;
+    if (chosen && chosen != account && !allServersSetting())
+        return;
+    std::vector<Mail *> arrived;
+    const MailList &mails = account->getMailList();
+    arrived.reserve(size_t(mails.count()));
+    for (int i = 0; i < mails.count(); ++i) {
+        if (Mail *mail = mails.get(unsigned(i)))
+            arrived.push_back(mail);
+    }
+    // Equal mails keep the order a fill gives them: by account, then as listed.
+    QHash<const BasePropertyServer *, int> accountOrder;
+    for (int i = 0; i < all->count(); ++i)
+        accountOrder.insert(all->get(i), i);
+    const int top = view->topIndex();
+    const Mail *topMail = array.get(top);
+    restructuring = true;
+    const std::vector<int> rows = array.insertSorted(
+        arrived, [&accountOrder](const Mail *mail) { return accountOrder.value(mail->getServer(), -1); });
+    // Each run of new rows goes in at once; the view moves its selection and current row along.
+    for (size_t first = 0; first < rows.size();) {
+        size_t end = first + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+            ++end;
+        view->insertItems(rows[first], int(end - first));
+        first = end;
+    }
+    restructuring = false;
+    if (rows.empty())
+        return;
+    if (const int row = array.indexOf(topMail); row >= 0 && row != top)
+        view->scrollTo(view->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+    view->viewport()->update();
+    if (parts.updateToolbar)
+        parts.updateToolbar();
 }
 
 void MailListController::applySort(bool keepPosition)

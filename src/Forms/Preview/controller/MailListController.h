@@ -42,6 +42,10 @@ public:
 
     void fill(bool clearSelection);
     void addServer(BasePropertyServer *account);
+    // The account's mails that are not listed yet come in where they sort, when
+    // the list shows that account: the selection, the focused mail and the
+    // mail at the top of the view stay as they are.
+    void addArrivedMails(BasePropertyServer *account);
     void applySort(bool keepPosition);
     void sortByColumn(int column);
     void setSelection(int first, int last, bool selected);
