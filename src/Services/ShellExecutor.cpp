@@ -211,7 +211,17 @@ QString reasonText(int error)
     case ENOTDIR: return _("Path not found");
     case EACCES:
     case EPERM: return _("Access denied");
-    case ENOEXEC: return _("invalid format");
+    case ENOEXEC:
+    case ELIBBAD: return _("invalid format");
+    case E2BIG: return _("Argument list too long");
+    case ENAMETOOLONG: return _("File name too long");
+    case ELOOP: return _("Too many levels of symbolic links");
+    case ETXTBSY: return _("Program file is busy");
+    case EAGAIN: return _("Too many processes");
+    case EMFILE:
+    case ENFILE: return _("Too many open files");
+    case EIO: return _("Input/output error");
+    // The opener's failures among them: no program for it, or that program failed.
     default: return _("Common error");
     }
 }

@@ -13,6 +13,10 @@ class UiHooks;
 // translated headline; an empty headline keeps it silent.
 namespace ShellExecutor {
 
+// The longest single argument the system hands to a program, in bytes with
+// its terminating zero (a longer one fails the start with E2BIG).
+constexpr qsizetype ArgumentLimit = 128 * 1024;
+
 // Starts the program on a "ShellExecutorThread", which waits for its end (the
 // exit code is not examined).
 void start(UiHooks &ui, const QString &program, const QStringList &arguments, const QString &errorText);

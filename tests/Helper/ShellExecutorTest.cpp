@@ -186,12 +186,43 @@ TEST_F(ShellExecutorTest, AFailingOpenerIsReportedWithItsReason)
               QStringLiteral("Cannot open URL!\n/gone/document.pdf\n\nCause of error: File not found"));
 }
 
+// An argument longer than the system passes on fails the start; the box names
+// that cause instead of a common error.
+TEST_F(ShellExecutorTest, AnArgumentTooLongIsReportedAsSuch)
+{
+    const QString argument(ShellExecutor::ArgumentLimit, u'x');
+    ShellExecutor::start(ui, recorder, {argument}, QStringLiteral("Cannot start system mail program!"));
+    ASSERT_TRUE(waitFor([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages[0].text, QStringLiteral("Cannot start system mail program!\n") + recorder
+                                    + QStringLiteral("\n\nCause of error: Argument list too long"));
+    EXPECT_FALSE(QFile::exists(recorder + QStringLiteral(".out")));
+    // One byte less, with the terminating zero, is what it takes.
+    messages.clear();
+    const QString fitting(ShellExecutor::ArgumentLimit - 1, u'x');
+    ShellExecutor::start(ui, recorder, {fitting}, QStringLiteral("Cannot start system mail program!"));
+    EXPECT_EQ(recorded(recorder), std::optional(QStringList{fitting}));
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(ShellExecutorTest, ReasonsFollowTheStartError)
 {
     const std::pair<int, const char *> cases[] = {
-        {ENOMEM, "not enough memory"}, {ENOENT, "File not found"}, {ENOTDIR, "Path not found"},
-        {EACCES, "Access denied"},     {EPERM, "Access denied"},   {ENOEXEC, "invalid format"},
-        {EINVAL, "Common error"},      {E2BIG, "Common error"},
+        {ENOMEM, "not enough memory"},
+        {ENOENT, "File not found"},
+        {ENOTDIR, "Path not found"},
+        {EACCES, "Access denied"},
+        {EPERM, "Access denied"},
+        {ENOEXEC, "invalid format"},
+        {ELIBBAD, "invalid format"},
+        {E2BIG, "Argument list too long"},
+        {ENAMETOOLONG, "File name too long"},
+        {ELOOP, "Too many levels of symbolic links"},
+        {ETXTBSY, "Program file is busy"},
+        {EAGAIN, "Too many processes"},
+        {EMFILE, "Too many open files"},
+        {ENFILE, "Too many open files"},
+        {EIO, "Input/output error"},
+        {EINVAL, "Common error"},
     };
     for (const auto &[error, reason] : cases)
         EXPECT_EQ(ShellExecutor::reasonText(error), QString::fromLatin1(reason)) << error;

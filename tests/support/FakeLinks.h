@@ -179,6 +179,7 @@ struct FakeMainWindow : MainWindowLinks
         std::function<void(const QString &text)> setMainWindowStatusText;
         std::function<void(BaseServer *account)> askOpenMailProgramConfiguration;
         std::function<void(BaseServer *account)> refreshServerRow;
+        std::function<void(BaseServer *account)> refreshServerCountdown;
         std::function<BaseServer *()> selectedServer;
         std::function<void(bool manual)> startUpdateCheck;
     } on;
@@ -193,6 +194,7 @@ struct FakeMainWindow : MainWindowLinks
         FakeLinks::answer(on.askOpenMailProgramConfiguration, account);
     }
     void refreshServerRow(BaseServer *account) override { FakeLinks::answer(on.refreshServerRow, account); }
+    void refreshServerCountdown(BaseServer *account) override { FakeLinks::answer(on.refreshServerCountdown, account); }
     BaseServer *selectedServer() override { return FakeLinks::answer(on.selectedServer); }
     void startUpdateCheck(bool manual) override { FakeLinks::answer(on.startUpdateCheck, manual); }
 };

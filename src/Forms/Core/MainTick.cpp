@@ -133,7 +133,7 @@ void MainController::timer()
         const QueryMode mode = account->getMode();
         if (mode == QueryMode::Automatic && account->getCountdown() >= 0) {
             account->decrementCountdown();
-            links->mainWindow.refreshServerRow(account);
+            links->mainWindow.refreshServerCountdown(account);
             if (account->getCountdown() < 0 || startsEarly(*account, common))
                 query(account);
         } else if (mode == QueryMode::Manual && startsEarly(*account, common)) {

@@ -18,6 +18,8 @@ public:
     virtual void askOpenMailProgramConfiguration(BaseServer *account) = 0;
     // The account's row shows its state again; null: every row.
     virtual void refreshServerRow(BaseServer *account) = 0;
+    // Only the account's countdown cell shows its next check again.
+    virtual void refreshServerCountdown(BaseServer *account) = 0;
     virtual BaseServer *selectedServer() = 0;
     virtual void startUpdateCheck(bool manual) = 0;
 

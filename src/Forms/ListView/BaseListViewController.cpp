@@ -18,6 +18,20 @@ constexpr int SelectedShift = 64;
 constexpr int HotShift = 16;
 
 bool isDarkPalette(const QPalette &palette) { return palette.color(QPalette::Window).lightness() < 128; }
+
+// As much of the text as a cell that wide can show, with an ellipsis where it
+// was cut: eliding lays out the whole text it is given, a megabyte on every
+// paint. A character that takes room takes a pixel at least, so one more
+// character than the width is more than the cell can show.
+QString fittingText(const QString &text, int width)
+{
+    qsizetype keep = qsizetype(qMax(width, 0)) + 1;
+    if (text.size() <= keep)
+        return text;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep) + QChar(0x2026);
+}
 } // namespace
 
 BaseListViewController::BaseListViewController() = default;
@@ -179,7 +193,7 @@ void BaseListViewController::onDrawItem(OwnerDataListView *view, QPainter *paint
     }
     const QRect textRect(rect.left() + iconWidth, rect.top(), rect.width() - iconWidth, rect.height());
     if (textRect.width() > 0) {
-        const QString text = QLatin1Char(' ') + getText(row, column) + QLatin1Char(' ');
+        const QString text = QLatin1Char(' ') + fittingText(getText(row, column), textRect.width()) + QLatin1Char(' ');
         const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
         Qt::Alignment horizontal = view->columnAlignment(column) & Qt::AlignHorizontal_Mask;
         if (!(horizontal & (Qt::AlignRight | Qt::AlignHCenter)))

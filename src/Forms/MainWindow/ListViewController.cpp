@@ -77,27 +77,46 @@ void ListViewController::forVisibleRows(OwnerDataListView *view, Visit visit)
     }
 }
 
+int ListViewController::visibleRowOf(OwnerDataListView *view, const BasePropertyServer *server)
+{
+    int found = -1;
+    forVisibleRows(view, [&](int row) {
+        if (Listviewitems::serverAt(row) != server)
+            return true;
+        found = row;
+        return false;
+    });
+    return found;
+}
+
 void ListViewController::refreshServer(const BasePropertyServer *server)
 {
     OwnerDataListView *view = listView ? listView() : nullptr;
     if (!view)
         return;
-    forVisibleRows(view, [&](int row) {
-        if (!server) {
+    if (!server) {
+        forVisibleRows(view, [&](int row) {
             invalidateRow(view, row);
             return true;
-        }
-        if (Listviewitems::serverAt(row) != server)
-            return true;
+        });
+    } else if (const int row = visibleRowOf(view, server); row >= 0) {
         invalidateRow(view, row);
-        return false;
-    });
+    }
 }
 
 void ListViewController::refreshCountdown(int row)
 {
     if (OwnerDataListView *view = listView ? listView() : nullptr)
         invalidateCell(view, row, int(ServerListColumn::Pause));
+}
+
+void ListViewController::refreshServerCountdown(const BasePropertyServer *server)
+{
+    OwnerDataListView *view = listView ? listView() : nullptr;
+    if (!view || !server)
+        return;
+    if (const int row = visibleRowOf(view, server); row >= 0)
+        refreshCountdown(row);
 }
 
 void ListViewController::animate()

@@ -33,6 +33,8 @@ public:
     void refreshServer(const BasePropertyServer *server);
     // Repaints the countdown cell of the row.
     void refreshCountdown(int row);
+    // Repaints the countdown cell of the account's visible row.
+    void refreshServerCountdown(const BasePropertyServer *server);
     // One step of the new-mail animation; nothing while no account holds mails.
     void animate();
     QString getInfoTip(int row) const;
@@ -48,6 +50,8 @@ private:
     // The visible rows plus one partly visible row and a spare one.
     template <typename Visit>
     void forVisibleRows(OwnerDataListView *view, Visit visit);
+    // The account's row among the visible ones, -1 when it is not visible.
+    int visibleRowOf(OwnerDataListView *view, const BasePropertyServer *server);
 
     ViewSource listView;
     std::function<bool()> anyMails;

@@ -73,6 +73,8 @@ QWidget *MainWindowController::mainWindowForm() { return getForm(); }
 
 void MainWindowController::refreshServerRow(BaseServer *server) { rows.refreshServer(server); }
 
+void MainWindowController::refreshServerCountdown(BaseServer *server) { rows.refreshServerCountdown(server); }
+
 TFormVelmorant *MainWindowController::getMainForm() const { return qobject_cast<TFormVelmorant *>(getForm()); }
 
 OwnerDataListView *MainWindowController::getListView() const

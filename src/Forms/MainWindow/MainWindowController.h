@@ -74,6 +74,7 @@ public:
     void updateMainWindowActions() override { updateActions(); }
     void setMainWindowStatusText(const QString &text) override { setStatusText(text); }
     void refreshServerRow(BaseServer *server) override;
+    void refreshServerCountdown(BaseServer *server) override;
     BaseServer *selectedServer() override { return selectedAccount(); }
 
     // The commands of the window.

@@ -304,7 +304,7 @@ void PreviewWindowController::setAddressFormat(int format)
     }
 }
 
-void PreviewWindowController::showPart(int index) { display.showMailPart(list->getFocusedMail(), index); }
+void PreviewWindowController::showPart(int tab) { display.showTab(list->getFocusedMail(), tab); }
 
 void PreviewWindowController::renderFocusedMail()
 {

@@ -116,7 +116,7 @@ private:
     void configureToolbar();
     void toggleAutoQuery();
     void setAddressFormat(int format);
-    void showPart(int index);
+    void showPart(int tab);
     // The focused mail rendered afresh (a view toggle or a setting changed).
     void renderFocusedMail();
     void restoreColumns(TFormPreview *form);

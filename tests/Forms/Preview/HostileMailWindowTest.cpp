@@ -14,6 +14,7 @@
 #include "LinkedPreviewWindow.h"
 #include "Forms/Preview/TFormPreview.h"
 #include "Forms/Preview/controller/MailArray.h"
+#include "Forms/Preview/controller/PreviewController.h"
 #include "Forms/Sections.h"
 #include "Platform/MainThreadReceiver.h"
 #include "PreviewTestSupport.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -199,4 +201,63 @@ TEST_F(HostileMailWindow, TheWindowAnswersWhileItShowsRunsWithoutABreak)
         QCoreApplication::processEvents();
         EXPECT_LT(heartbeat.longestGap(), 30000);
     }
+}
+
+// A mail of 10,000 parts: the window answers while it lands (a tab bar lays
+// itself out again for every tab added, which took 47 s for 10,000 tabs in a
+// release build), the tab bar holds one page of parts, and the entries at the
+// page's ends reach every other part.
+TEST_F(HostileMailWindow, AMailOfTenThousandPartsLandsAtOnceAndEveryPartIsReachable)
+{
+    const int parts = 10000;
+    QStringList source{QStringLiteral("From: a@example.test"), QStringLiteral("Subject: parts"),
+                       QStringLiteral("MIME-Version: 1.0"),
+                       QStringLiteral("Content-Type: multipart/mixed; boundary=\"b\""), QString()};
+    for (int i = 0; i < parts; ++i)
+        source << QStringLiteral("--b") << QStringLiteral("Content-Type: text/plain; name=\"p%1.txt\"").arg(i)
+               << QString() << QStringLiteral("part number %1").arg(i);
+    source << QStringLiteral("--b--");
+    Mail *mail = addMail(QStringLiteral("parts"), source);
+    Attachments &attachments = mail->getAttachments();
+    ASSERT_EQ(attachments.count(), parts);
+
+    TFormPreview *form = open();
+    ASSERT_NE(form, nullptr);
+    auto *tabs = child<QTabBar>(form, "TabControl");
+    MessageBrowser *text = child<MessageBrowser>(form, "RichEdit");
+    PreviewController &display = window.preview();
+    Heartbeat heartbeat;
+    clickRow(form, mail);
+    waitFor([&] { return display.isCurrentMail(mail); }, 300000);
+    ASSERT_TRUE(display.isCurrentMail(mail));
+    QCoreApplication::processEvents();
+    // Far below the minutes it took before, generous for a sanitizer build on a busy machine.
+    EXPECT_LT(heartbeat.longestGap(), 5000);
+
+    const int perPage = PreviewController::PartsPerPage;
+    ASSERT_EQ(tabs->count(), perPage + 1);
+    EXPECT_EQ(tabs->tabText(0), attachments.getFileName(0));
+    EXPECT_EQ(tabs->tabText(perPage), QStringLiteral("Parts 101 to 200 »"));
+    EXPECT_EQ(display.currentPart(), 0);
+
+    // Page by page to the end, as the user picks each page's last entry.
+    for (int page = 1; page < parts / perPage; ++page) {
+        tabs->setCurrentIndex(tabs->count() - 1);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(display.currentPart(), page * perPage);
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), attachments.getFileName(page * perPage));
+    }
+    EXPECT_EQ(tabs->count(), perPage + 1);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("« Parts 9801 to 9900"));
+    tabs->setCurrentIndex(tabs->count() - 1);
+    EXPECT_EQ(display.currentPart(), parts - 1);
+    EXPECT_SOON(text->toPlainText().contains(QStringLiteral("part number 9999")), 30000);
+
+    // Back one page: its last part.
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(display.currentPart(), 9899);
+    EXPECT_EQ(tabs->count(), perPage + 2);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), attachments.getFileName(9899));
+    EXPECT_SOON(text->toPlainText().contains(QStringLiteral("part number 9899")), 30000);
+    EXPECT_LT(heartbeat.longestGap(), 5000);
 }

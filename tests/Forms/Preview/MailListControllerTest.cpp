@@ -4,6 +4,8 @@
 #include "Mail/Attachments.h"
 #include "Mail/Mailparser.h"
 #include "Platform/DateTime.h"
+#include "Services/ShellExecutor.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -11,6 +13,8 @@
 #include <QHeaderView>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -502,6 +506,86 @@ TEST_F(MailListTest, AnEncodedDisplayNameAddsNoRecipientToTheReply)
         EXPECT_EQ(QUrl(url).path(QUrl::FullyDecoded), QStringLiteral("bob@example.test"));
         EXPECT_EQ(Mailformatter::formatAddressList(mail.getReplyTo(), false),
                   QStringLiteral("spy@evil.example.test, Bob"));
+    }
+}
+
+// A reply to a mail too long to quote whole still reaches the e-mail program,
+// a real one started with the argument: the quote ends where the rest would not
+// fit into one argument (E2BIG before: the program never started), within a
+// line if need be but never within a character, and says so.
+TEST_F(MailListTest, AReplyToALongMailReachesTheProgramWithTheQuoteCutToFit)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString recorder = folder.filePath(QStringLiteral("mail-program"));
+    {
+        QFile script(recorder);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/usr/bin/python3\nimport os, sys\nout = sys.argv[0] + '.out'\n"
+                     "open(out + '.tmp', 'wb').write(b'\\0'.join(a.encode() for a in sys.argv[1:]))\n"
+                     "os.rename(out + '.tmp', out)\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QStringList boxes;
+    ui.onMessage = [&](const QString &text, unsigned, int) {
+        boxes << text;
+        return MessageCodes::ResultOk;
+    };
+    // The desktop's opener is the recorder here; the arguments are the reply's own.
+    ui.onStart = [&](const QString &, const QStringList &arguments, const QString &errorText) {
+        ShellExecutor::start(ui, recorder, arguments, errorText);
+    };
+    const QString header = QStringLiteral("From\nTo\nSubject\nDate\n");
+    struct Case
+    {
+        const char *name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"many lines",
+         [] {
+             QString lines;
+             for (int i = 0; i < 4000; ++i)
+                 lines += QStringLiteral("Zeile %1: Grüße aus Köln & \"mehr\" ✓\n").arg(i);
+             return lines;
+         }()},
+        {"one line of four-byte characters", QStringLiteral("😀").repeated(40000)},
+    };
+    Pop3Server *account = addAccount(QStringLiteral("one"));
+    addMail(account, QStringLiteral("m"), QStringLiteral("Anna <a@x.invalid>"), QStringLiteral("long"));
+    detail->setEmailAddressFormat(0);
+    showForm();
+    list.fill(true);
+    const QString out = recorder + QStringLiteral(".out");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out);
+        edit->setPlainText(header + c.text);
+        selectRows({0});
+        list.reply();
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(out) || !boxes.isEmpty(); }));
+        ASSERT_EQ(boxes, QStringList{});
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray argument = file.readAll();
+        EXPECT_LT(argument.size(), ShellExecutor::ArgumentLimit);
+        EXPECT_GT(argument.size(), ShellExecutor::ArgumentLimit - 200) << "the quote fills the room";
+
+        const QUrl url(QString::fromUtf8(argument), QUrl::StrictMode);
+        ASSERT_TRUE(url.isValid());
+        const QString body = QUrlQuery(url).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+        const QString intro = QStringLiteral("\r\n\r\nAnna wrote:\r\n");
+        const QString note = QStringLiteral("\r\n[The quote is cut here: the whole mail is too long for a reply.]\r\n");
+        ASSERT_TRUE(body.startsWith(intro));
+        ASSERT_TRUE(body.endsWith(note));
+        QString whole;
+        for (const QString &line : edit->toPlainText().split(u'\n').mid(4))
+            whole += QStringLiteral("> ") + line + QStringLiteral("\r\n");
+        const QString quoted = body.mid(intro.size(), body.size() - intro.size() - note.size());
+        EXPECT_GT(quoted.size(), 1000);
+        EXPECT_TRUE(whole.startsWith(quoted));
+        EXPECT_FALSE(quoted.contains(QChar::ReplacementCharacter));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "Platform/DateTime.h"
 #include "Platform/Texts/Gettext.h"
 #include "Platform/Texts/ProgramDates.h"
+#include "Services/ShellExecutor.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsDetail.h"
 #include "Settings/UiHooks.h"
@@ -64,6 +65,55 @@ QStringList textLines(const QTextEdit *edit)
 // One RFC 6068 field value: every octet outside the unreserved characters is
 // percent-encoded, so no text of the mail can end its field or add another.
 QString encodeField(const QString &text) { return QString::fromLatin1(text.toUtf8().toPercentEncoding()); }
+
+// The longest start of the text whose encoding takes at most room characters, encoded.
+QString encodedStart(const QString &text, qsizetype room)
+{
+    // Encoding never makes a text shorter.
+    qsizetype low = 0;
+    qsizetype high = qMin(text.size(), room);
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (encodeField(text.left(middle)).size() <= room)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    if (low > 0 && text.at(low - 1).isHighSurrogate())
+        --low;
+    return encodeField(text.left(low));
+}
+
+// The lines from the first on, each quoted as "> line", encoded in at most room
+// characters. Where the rest would not fit, the quote ends within that line and
+// a note says so.
+QString encodedQuote(const QStringList &lines, qsizetype first, qsizetype room)
+{
+    qsizetype next = first;
+    const auto wholeLines = [&](qsizetype space) {
+        QString quote;
+        for (next = first; next < lines.size(); ++next) {
+            const QString &line = lines.at(next);
+            if (quote.size() + line.size() > space)
+                break;
+            const QString encoded = encodeField(QStringLiteral("> ") + line + QStringLiteral("\r\n"));
+            if (quote.size() + encoded.size() > space)
+                break;
+            quote += encoded;
+        }
+        return quote;
+    };
+    QString quote = wholeLines(room);
+    if (next == lines.size())
+        return quote;
+    const QString note =
+        encodeField(QStringLiteral("\r\n[") + _("The quote is cut here: the whole mail is too long for a reply.")
+                    + QStringLiteral("]\r\n"));
+    const qsizetype space = qMax(room - note.size(), qsizetype(0));
+    quote = wholeLines(space);
+    quote += encodedStart(QStringLiteral("> ") + lines.at(next), space - quote.size());
+    return quote + note;
+}
 
 } // namespace
 
@@ -497,12 +547,13 @@ QString MailListController::replyUrl(const Mail &mail, const QStringList &shownL
     QString url = QStringLiteral("mailto:") + recipients.join(u',') + QStringLiteral("?subject=");
     url += encodeField(subject.contains(QStringLiteral("Re:")) ? subject : QStringLiteral("Re: ") + subject);
 
-    QString body = QStringLiteral("\r\n\r\n") + Mailformatter::formatAddressList(mail.getFrom(), false)
-                   + QLatin1Char(' ') + _("wrote") + QStringLiteral(":\r\n");
+    const QString intro = QStringLiteral("\r\n\r\n") + Mailformatter::formatAddressList(mail.getFrom(), false)
+                          + QLatin1Char(' ') + _("wrote") + QStringLiteral(":\r\n");
+    url += QStringLiteral("&body=") + encodeField(intro);
+    // The URL is the one argument the opener gets: it has to stay within the
+    // system's limit (without the terminating zero) for the reply to arrive.
     const int start = shownLines.size() > QuoteFirstLine ? QuoteFirstLine : 0;
-    for (int i = start; i < shownLines.size(); ++i)
-        body += QStringLiteral("> ") + shownLines.at(i) + QStringLiteral("\r\n");
-    url += QStringLiteral("&body=") + encodeField(body);
+    url += encodedQuote(shownLines, start, qMax(ShellExecutor::ArgumentLimit - 1 - url.size(), qsizetype(0)));
     return url;
 }
 

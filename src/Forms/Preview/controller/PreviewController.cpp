@@ -10,6 +10,7 @@
 #include "Platform/Threadhelper.h"
 #include "Forms/RichText/LinkTargets.h"
 #include "Platform/Texts/Gettext.h"
+#include "Platform/Texts/TextFormat.h"
 #include "PreviewImage.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsDetail.h"
@@ -20,6 +21,8 @@
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QTabBar>
+
+#include <algorithm>
 
 using Gettext::_;
 
@@ -66,6 +69,12 @@ bool defaultListed(Mail *mail)
 }
 
 bool checked(const QPointer<QAction> &action) { return action && action->isChecked(); }
+
+// The entry of the parts from first to before end, counted from 1 for the user.
+QString pageLabel(qsizetype first, qsizetype end)
+{
+    return TextFormat::format(_("Parts %s to %s"), {qint64(first + 1), qint64(end)});
+}
 
 } // namespace
 
@@ -159,7 +168,7 @@ void PreviewController::showMail(Mail *mail)
         return;
     const PreviewRender::Views views = snapshotViews();
     const bool keepIndex = mail == shown;
-    const int currentIndex = widgets.tabs->currentIndex();
+    const int currentIndex = currentPart();
     start(
         QStringLiteral("showMail"),
         [mail, views, keepIndex, currentIndex](Result &result) {
@@ -175,9 +184,11 @@ void PreviewController::showMailPart(Mail *mail, int part)
 {
     if (!mail || GlobalSettings::isTerminating() || !hasWidgets())
         return;
-    {
+    if (part >= 0 && part < partNames.size() && (part < pageFirst || part >= pageFirst + PartsPerPage)) {
+        fillTabs(part);
+    } else {
         const QSignalBlocker quiet(widgets.tabs.data());
-        widgets.tabs->setCurrentIndex(part);
+        widgets.tabs->setCurrentIndex(tabOfPart(part));
     }
     const PreviewRender::Views views = snapshotViews();
     start(
@@ -189,17 +200,25 @@ void PreviewController::showMailPart(Mail *mail, int part)
         mail);
 }
 
+void PreviewController::showTab(Mail *mail, int tab)
+{
+    if (!widgets.tabs)
+        return;
+    if (hasPreviousPage() && tab == 0)
+        showMailPart(mail, pageFirst - 1);
+    else if (hasNextPage() && tab == widgets.tabs->count() - 1)
+        showMailPart(mail, pageFirst + PartsPerPage);
+    else
+        showMailPart(mail, partOfTab(tab));
+}
+
 void PreviewController::land(const Result &result)
 {
     if (result.generation != generation || GlobalSettings::isTerminating() || !hasWidgets())
         return;
     if (result.withTabs) {
-        const QSignalBlocker quiet(widgets.tabs.data());
-        while (widgets.tabs->count() > 0)
-            widgets.tabs->removeTab(widgets.tabs->count() - 1);
-        for (const QString &name : result.tabs)
-            widgets.tabs->addTab(name);
-        widgets.tabs->setCurrentIndex(result.tab);
+        partNames = result.tabs;
+        fillTabs(result.tab);
     }
     if (result.textPart) {
         shown = result.mail;
@@ -253,11 +272,9 @@ void PreviewController::clear()
         return;
     shown = nullptr;
     loaded = 0;
-    if (widgets.tabs) {
-        const QSignalBlocker quiet(widgets.tabs.data());
-        while (widgets.tabs->count() > 0)
-            widgets.tabs->removeTab(widgets.tabs->count() - 1);
-    }
+    clearTabs();
+    partNames.clear();
+    pageFirst = 0;
     shownRtf.clear();
     if (widgets.text)
         widgets.text->clear();
@@ -278,7 +295,42 @@ void PreviewController::refreshMail(Mail *mail)
         showMail(mail);
 }
 
-int PreviewController::currentPart() const { return widgets.tabs ? widgets.tabs->currentIndex() : -1; }
+void PreviewController::fillTabs(int part)
+{
+    clearTabs();
+    const QSignalBlocker quiet(widgets.tabs.data());
+    pageFirst = part > 0 ? part / PartsPerPage * PartsPerPage : 0;
+    const qsizetype end = std::min(qsizetype(pageFirst) + PartsPerPage, partNames.size());
+    if (hasPreviousPage())
+        widgets.tabs->addTab(QStringLiteral("\u00AB ") + pageLabel(pageFirst - PartsPerPage, pageFirst));
+    for (qsizetype i = pageFirst; i < end; ++i)
+        widgets.tabs->addTab(partNames.at(i));
+    if (hasNextPage())
+        widgets.tabs->addTab(pageLabel(end, std::min(end + PartsPerPage, partNames.size()))
+                             + QStringLiteral(" \u00BB"));
+    widgets.tabs->setCurrentIndex(tabOfPart(part));
+}
+
+void PreviewController::clearTabs()
+{
+    if (!widgets.tabs)
+        return;
+    const QSignalBlocker quiet(widgets.tabs.data());
+    while (widgets.tabs->count() > 0)
+        widgets.tabs->removeTab(widgets.tabs->count() - 1);
+}
+
+int PreviewController::tabOfPart(int part) const { return part - pageFirst + (hasPreviousPage() ? 1 : 0); }
+
+int PreviewController::partOfTab(int tab) const
+{
+    const int onPage = tab - (hasPreviousPage() ? 1 : 0);
+    if (tab < 0 || onPage < 0 || (hasNextPage() && onPage >= PartsPerPage))
+        return -1;
+    return pageFirst + onPage;
+}
+
+int PreviewController::currentPart() const { return widgets.tabs ? partOfTab(widgets.tabs->currentIndex()) : -1; }
 
 void PreviewController::linkClicked(const QUrl &url)
 {

@@ -21,7 +21,10 @@ class QTabBar;
 class QWidget;
 
 // Shows one mail in the lower half of the preview window: a tab per part, the
-// rendered text, a picture, or the picture error. Reading and rendering run on
+// rendered text, a picture, or the picture error. The tab bar holds one page
+// of parts at a time (a tab bar lays itself out again for every tab added, so
+// thousands of tabs would stall the window); an entry at either end of the
+// page turns to the neighbouring page. Reading and rendering run on
 // short-lived threads that get a snapshot of the views and hand back a result;
 // each request carries a generation number and only the newest one reaches the
 // window. Each thread pins the mails it reads in the garbage collector until its
@@ -62,8 +65,13 @@ public:
     using SaveChooser = std::function<bool(QString &fileName, int &filter, const QString &folder)>;
     void setSaveChooser(SaveChooser chooser) { chooseFile = std::move(chooser); }
 
+    // The most parts the tab bar shows at once.
+    static constexpr int PartsPerPage = 100;
+
     void showMail(Mail *mail);
     void showMailPart(Mail *mail, int part);
+    // The user chose a tab: its part, or the neighbouring page's nearest part.
+    void showTab(Mail *mail, int tab);
     void clear();
     void resetMail(Mail *mail);
     bool isCurrentMail(const Mail *mail) const { return mail == shown; }
@@ -71,6 +79,8 @@ public:
     bool isHtmlShown() const { return htmlShown; }
     // The part on the current tab, -1 without tabs.
     int currentPart() const;
+    // The part a tab shows; -1 for a page entry or no tab.
+    int partOfTab(int tab) const;
     // Saves the part on the current tab, or the whole message; a mail without
     // parts is saved whole.
     void saveMail(Mail *mail, bool wholeSource);
@@ -99,6 +109,13 @@ private:
     std::shared_ptr<Pin> pin();
     void start(const QString &threadName, std::function<void(Result &)> work, Mail *mail);
     void land(const Result &result);
+    // Fills the tab bar with the page holding the part and makes its tab current.
+    void fillTabs(int part);
+    void clearTabs();
+    // The part's tab on the page shown.
+    int tabOfPart(int part) const;
+    bool hasPreviousPage() const { return pageFirst > 0; }
+    bool hasNextPage() const { return pageFirst + PartsPerPage < partNames.size(); }
     void showRtf(const QString &rtf);
     void showImage(const QImage &picture);
     void showImageError();
@@ -115,7 +132,9 @@ private:
     Mail *shown = nullptr;
     int loaded = 0;
     bool htmlShown = false;
-    QString shownRtf; // the document on screen, for saving it as RTF
+    QString shownRtf;      // the document on screen, for saving it as RTF
+    QStringList partNames; // the labels of every part of the mail in the tabs
+    int pageFirst = 0;     // the first part on the tab bar
     quint64 generation = 0;
     // Queued results check it: a result for a controller that is gone only releases its pin.
     std::shared_ptr<PreviewController *> self;

@@ -24,7 +24,7 @@ void PreviewController::saveMail(Mail *mail, bool wholeSource)
 {
     if (!mail || !widgets.tabs || !chooseFile)
         return;
-    int part = widgets.tabs->currentIndex();
+    int part = currentPart();
     const int parts = mail->getAttachments().count();
     if (parts == 0 && part == 0) {
         // The single "Text" tab of a mail without parts: its source is the mail.
