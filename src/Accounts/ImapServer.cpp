@@ -3,6 +3,7 @@
 #include "Mail/Mail.h"
 #include "Accounts/HeaderCap.h"
 #include "Accounts/ImapFetchLine.h"
+#include "Accounts/MessageCap.h"
 #include "Platform/Synchelper.h"
 #include "Platform/DateTime.h"
 #include "Platform/RfcDate.h"
@@ -285,7 +286,11 @@ bool ImapServer::retrieveMail(Mail *mail)
     if (uid.isEmpty())
         return false;
     QByteArray message;
-    const bool ok = fetchLiteral(uid, "BODY.PEEK[]", message);
+    // Only what is kept of a message is held, however much the server sends.
+    const bool ok = fetchLiteral(uid, "BODY.PEEK[]", message, MessageCap::fetchKeep);
+    if (MessageCap::cut(message))
+        getQueryLog().add(
+            QStringLiteral("$ mail %1 cut at %2 bytes").arg(QLatin1String(uid)).arg(MessageCap::keptBytes));
     mail->getSource().setText(message);
     return ok;
 }
