@@ -3,6 +3,8 @@
 #include "Mail/Mail.h"
 #include "Accounts/HeaderCap.h"
 #include "Accounts/ImapFetchLine.h"
+#include "Accounts/MailStore.h"
+#include "Accounts/MessageCap.h"
 #include "Platform/Synchelper.h"
 #include "Platform/DateTime.h"
 #include "Platform/RfcDate.h"
@@ -143,7 +145,36 @@ bool ImapServer::openInbox()
     }
     if (!m_client->selectFolder(folder))
         return false;
+    keepToSelectedMailbox(folder);
     return m_client->statusFolder(folder, QStringLiteral("UNSEEN")) != -1;
+}
+
+void ImapServer::keepToSelectedMailbox(const QString &folder)
+{
+    const MailboxValidity selected{folder, m_client->selectedUIDvalidity()};
+    if (selected.uidValidity == 0)
+        return; // a server that names none: nothing tells its mailboxes apart
+    const QString dataFolder = MailStore::Cache::installedFolder();
+    const QString accountFolder = MailStore::getServerFolder(dataFolder, this);
+    if (!m_mailbox)
+        m_mailbox = MailboxValidity::read(accountFolder);
+    if (m_mailbox && m_mailbox->sameMailbox(selected))
+        return;
+    bool dropped = true;
+    if (m_mailbox) {
+        getQueryLog().add(QStringLiteral("$ mailbox %1 UIDVALIDITY %2 is not the cached mails' %3 %4: they are dropped")
+                              .arg(folder)
+                              .arg(selected.uidValidity)
+                              .arg(m_mailbox->folder)
+                              .arg(m_mailbox->uidValidity));
+        dropped = dropCachedMails(dataFolder);
+    }
+    // Without a value kept (a cache of an earlier version) the cached mails
+    // are taken as this mailbox's. A drop that left files behind keeps the old
+    // value, so that the next start drops them again.
+    m_mailbox = selected;
+    if (dropped && !accountFolder.isEmpty() && !selected.write(accountFolder))
+        getQueryLog().add(QStringLiteral("$ cannot keep the mailbox's UIDVALIDITY in %1").arg(accountFolder));
 }
 
 int ImapServer::getServerMailCount() { return m_client->selectedCount(); }
@@ -201,6 +232,25 @@ bool ImapServer::fetchMailState(Mail *mail)
     mail->setRead(m_cache.isSeen(uid));
     mail->setReceivedDate(m_cache.getReceivedDate(uid));
     return true;
+}
+
+bool ImapServer::dropCachedMails(const QString &dataFolder)
+{
+    MailList &mails = getMailList();
+    std::vector<Mail *> listed;
+    listed.reserve(std::size_t(mails.count()));
+    for (int i = 0; i < mails.count(); ++i) {
+        if (Mail *mail = mails.get(unsigned(i)))
+            listed.push_back(mail);
+    }
+    // The files go before the mails leave the list: what a start finds is
+    // never the old mailbox's under the new one's value.
+    const bool dropped = MailStore::dropMails(dataFolder, this, listed);
+    mails.clear();
+    // Asked for about mails of the old mailbox: their ids name other messages now.
+    getDeleteQueue().clear();
+    getRetrieveQueue().clear();
+    return dropped;
 }
 
 bool ImapServer::getUidList(QStringList &list)
@@ -302,7 +352,11 @@ bool ImapServer::retrieveMail(Mail *mail)
     if (uid.isEmpty())
         return false;
     QByteArray message;
-    const bool ok = fetchLiteral(uid, "BODY.PEEK[]", message);
+    // Only what is kept of a message is held, however much the server sends.
+    const bool ok = fetchLiteral(uid, "BODY.PEEK[]", message, MessageCap::fetchKeep);
+    if (MessageCap::cut(message))
+        getQueryLog().add(
+            QStringLiteral("$ mail %1 cut at %2 bytes").arg(QLatin1String(uid)).arg(MessageCap::keptBytes));
     mail->getSource().setText(message);
     return ok;
 }

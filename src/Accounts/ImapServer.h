@@ -4,10 +4,12 @@
 #include "Accounts/ImapCache.h"
 #include "Accounts/ImapFetchStream.h"
 #include "Accounts/ImapSend.h"
+#include "Accounts/MailboxValidity.h"
 
 #include <QStringList>
 
 #include <limits>
+#include <optional>
 
 // An IMAP mailbox: the account protocol interface answered with IMAP commands
 // through one TIMAPSend in UID mode. It watches one folder, learns the state of
@@ -55,6 +57,12 @@ public:
 
 private:
     bool fillCache();
+    // After a SELECT: the cached mails stay only while the folder and its
+    // UIDVALIDITY are those they were listed under; otherwise they are
+    // dropped and the mailbox is read as new.
+    void keepToSelectedMailbox(const QString &folder);
+    // False when a file of them could not be deleted.
+    bool dropCachedMails(const QString &dataFolder);
     // Lines a reply to a single message's FETCH may hold.
     static constexpr qint64 fetchReplyLines = 1000;
 
@@ -70,6 +78,9 @@ private:
     // The worker's own: no lock.
     ImapCache m_cache;
     ImapFetchStream m_newMails{*m_client};
+    // The mailbox the listed mails belong to; read from the cache folder at
+    // the first SELECT.
+    std::optional<MailboxValidity> m_mailbox;
     // Under the account's lock.
     QString m_folder = QStringLiteral("INBOX");
     QStringList m_folderList;

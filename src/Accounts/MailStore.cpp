@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -41,6 +42,23 @@ std::optional<QString> dataFolder;
 // update must not land in a file that a save is replacing, nor a damaged file's
 // deletion hit the sound file a save has just put in its place.
 std::mutex writeMutex;
+
+// The mails whose files were dropped with their mailbox, by event id (never
+// given twice): their unique ids may name another message's file now, which
+// is none of theirs. Kept for the process's life: a view or a flag writer may
+// still hold such a mail after it has left its list, and mailboxes are seldom
+// recreated.
+std::mutex droppedMutex;
+std::atomic<bool> anyDropped{false};
+QSet<quint64> droppedMails;
+
+bool isDropped(const Mail &mail)
+{
+    if (!anyDropped.load())
+        return false;
+    std::lock_guard guard(droppedMutex);
+    return droppedMails.contains(mail.getEventId());
+}
 
 QString withSeparator(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
@@ -339,7 +357,7 @@ QString getServerFolder(const QString &dataFolder, const BasePropertyServer *acc
 
 QString getFilePath(const QString &dataFolder, const Mail *mail)
 {
-    if (!mail)
+    if (!mail || isDropped(*mail))
         return QString();
     return filePathFor(dataFolder, mail->getServer(), mail->getUid());
 }
@@ -359,7 +377,7 @@ std::optional<SaveCopy> copyForSave(const QString &dataFolder, Mail &mail)
 {
     SaveCopy copy;
     copy.content.uid = mail.getUid();
-    copy.path = filePathFor(dataFolder, mail.getServer(), copy.content.uid);
+    copy.path = isDropped(mail) ? QString() : filePathFor(dataFolder, mail.getServer(), copy.content.uid);
     if (copy.path.isEmpty())
         return std::nullopt;
     copy.folder = getServerFolder(dataFolder, mail.getServer());
@@ -443,10 +461,11 @@ bool updateFlags(const QString &dataFolder, Mail *mail)
 
 bool deleteFile(const QString &dataFolder, Mail *mail)
 {
+    // The path is taken under the lock: a drop of the mailbox may come between.
+    std::lock_guard guard(writeMutex);
     const QString path = getFilePath(dataFolder, mail);
     if (path.isEmpty())
         return true;
-    std::lock_guard guard(writeMutex);
     return QFile::remove(path);
 }
 
@@ -479,6 +498,27 @@ void fill(LoadedAccount &loaded)
     loaded.account->setMailboxSize(loaded.mailboxSize);
 }
 
+bool dropMails(const QString &dataFolder, const BasePropertyServer *account, const std::vector<Mail *> &mails)
+{
+    {
+        std::lock_guard guard(droppedMutex);
+        for (const Mail *mail : mails)
+            droppedMails.insert(mail->getEventId());
+        anyDropped.store(true);
+    }
+    const QString folder = getServerFolder(dataFolder, account);
+    if (folder.isEmpty())
+        return true;
+    // Every mail file of the folder, also those of mails not listed (a damaged
+    // one, one whose load was cut short); the dot files are no mails.
+    std::lock_guard guard(writeMutex);
+    const QDir dir(folder);
+    bool ok = true;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
+        ok = QFile::remove(dir.filePath(name)) && ok;
+    return ok;
+}
+
 bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *account)
 {
     const QString folder = getServerFolder(dataFolder, account);
@@ -490,6 +530,12 @@ bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *acc
         if (!QFile::remove(dir.filePath(name)))
             return false;
     return QDir().rmdir(folder);
+}
+
+QString Cache::installedFolder()
+{
+    const auto *cache = dynamic_cast<const Cache *>(MailCache::installed());
+    return cache ? cache->dataFolder : QString();
 }
 
 bool Cache::save(Mail &mail)

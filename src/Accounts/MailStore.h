@@ -108,6 +108,11 @@ bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<boo
 // Appends the mails to the account's list and sets its last query time and
 // mailbox size, as loadAll does.
 void fill(LoadedAccount &loaded);
+// The account's mailbox is another now: deletes every mail file of its folder
+// (not the folder's dot files), and from now on these mails have no file
+// (getFilePath gives ""): their unique ids may name a newer message's file.
+// False when a file could not be deleted.
+bool dropMails(const QString &dataFolder, const BasePropertyServer *account, const std::vector<Mail *> &mails);
 // Deletes the account's files and its folder.
 bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *account);
 
@@ -118,6 +123,9 @@ class Cache : public MailCache
 {
 public:
     explicit Cache(const QString &dataFolder) : dataFolder(dataFolder) {}
+
+    // The data folder of the installed cache; "" when none is installed.
+    static QString installedFolder();
 
     bool save(Mail &mail) override;
     bool updateFlags(Mail &mail) override;

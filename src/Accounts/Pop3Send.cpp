@@ -1,6 +1,7 @@
 #include "Accounts/Pop3Send.h"
 
 #include "Accounts/HeaderCap.h"
+#include "Accounts/MessageCap.h"
 #include "Accounts/ProtocolError.h"
 #include "Accounts/ProtocolText.h"
 #include "Platform/ByteText.h"
@@ -31,6 +32,7 @@ bool TPOP3Send::readResult(bool full, bool message)
     const bool positive = status.startsWith("+OK");
     m_resultString = ByteText::widen(status);
     m_headerCut = false;
+    m_messageCut = false;
     if (full && positive && message) {
         readMessageLines();
     } else if (full && positive) {
@@ -62,42 +64,50 @@ const QStringList &TPOP3Send::fullResult() const
 void TPOP3Send::readMessageLines()
 {
     qint64 headerRoom = HeaderCap::keptBytes;
-    bool inHeader = true;
+    qint64 messageRoom = MessageCap::keptBytes;
+    qsizetype headerEnd = -1; // the empty line after the header, once read
     for (;;) {
-        if (!inHeader) {
-            const QByteArray line = replyLine();
-            if (socketFailed() || line == ".")
-                return;
-            m_replyLines << (line.startsWith('.') ? line.sliced(1) : line);
-            continue;
-        }
         // One byte more than still fits tells a line that does not; once cut,
         // a byte is enough to tell the reply's end.
+        const bool inHeader = headerEnd < 0;
+        const qint64 room = inHeader ? (m_headerCut ? 1 : std::max<qint64>(headerRoom - 1, 1))
+                                     : (m_messageCut ? 1 : std::max<qint64>(messageRoom - 1, 1));
         qint64 length = 0;
-        const QByteArray line = replyLineKept(qsizetype(m_headerCut ? 1 : std::max<qint64>(headerRoom - 1, 1)), length);
+        const QByteArray line = replyLineKept(qsizetype(room), length);
         const bool end = length == 1 && line == ".";
-        if (socketFailed() || (end && !m_headerCut))
+        if (socketFailed())
             return;
+        if (end && !inHeader)
+            break;
+        if (end && !m_headerCut)
+            return; // a header without an empty line, kept whole
         const bool stuffed = line.startsWith('.');
         const qint64 size = length - (stuffed ? 1 : 0);
-        if (end || size == 0) {
-            inHeader = false;
+        if (inHeader && (end || size == 0)) {
             if (m_headerCut)
                 m_replyLines << HeaderCap::markLine();
-            if (end) {
-                m_replyLines << QByteArray();
-                return;
-            }
+            headerEnd = m_replyLines.size();
             m_replyLines << QByteArray();
+            messageRoom -= 2;
+            if (end)
+                return;
             continue;
         }
-        if (!m_headerCut && size + 2 <= headerRoom) {
-            headerRoom -= size + 2;
+        bool &cut = inHeader ? m_headerCut : m_messageCut;
+        const bool fits = inHeader ? size + 2 <= std::min(headerRoom, messageRoom)
+                                   : size + 2 <= messageRoom && m_replyLines.size() < MessageCap::keptLines;
+        if (!cut && fits) {
+            if (inHeader)
+                headerRoom -= size + 2;
+            messageRoom -= size + 2;
             m_replyLines << (stuffed ? line.sliced(1) : line);
         } else {
-            m_headerCut = true;
+            cut = true;
         }
     }
+    // Whole lines up to the cap: the rest was dropped as it came.
+    if (m_messageCut)
+        m_replyLines.insert(headerEnd, MessageCap::markLine());
 }
 
 bool TPOP3Send::customCommand(const QByteArray &command, bool multiLine)

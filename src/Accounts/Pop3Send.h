@@ -50,6 +50,10 @@ public:
     // Whether the header of the message the last RETR or TOP read ran past the
     // cap (HeaderCap): its kept lines end with the mark field.
     bool headerCut() const { return m_headerCut; }
+    // Whether the message the last RETR or TOP read ran past the cap of a
+    // whole message (MessageCap): its kept lines end before the cut, and its
+    // header holds the mark field.
+    bool messageCut() const { return m_messageCut; }
     int resultCode() const { return m_resultCode; }
     QString resultString() const { return m_resultString; }
     // The lines of the last reply as they came (dot-stuffing undone).
@@ -73,7 +77,8 @@ public:
 private:
     // message: the reply of RETR or TOP (see readMessageLines).
     bool readResult(bool full, bool message = false);
-    // The lines of a message: its header kept up to the cap, the rest dropped as it comes.
+    // The lines of a message: its header kept up to its cap and the whole up to
+    // the message's cap, the rest dropped as it comes.
     void readMessageLines();
     bool connect();
     // CAPA, and STLS with a second CAPA when the connection is to be protected.
@@ -84,6 +89,7 @@ private:
 
     int m_resultCode = 0;
     bool m_headerCut = false;
+    bool m_messageCut = false;
     QString m_resultString;
     QList<QByteArray> m_replyLines;
     mutable QStringList m_fullResult;

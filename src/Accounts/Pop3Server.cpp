@@ -2,6 +2,7 @@
 
 #include "Mail/Mail.h"
 #include "Accounts/HeaderCap.h"
+#include "Accounts/MessageCap.h"
 #include "Platform/Synchelper.h"
 #include "Platform/DateTime.h"
 
@@ -97,8 +98,12 @@ bool Pop3Server::fetchText(Mail *mail, bool whole)
     source.clear();
     // A message's text, dot-stuffed and with line ends that the listed size may
     // not count, stays within twice that size.
-    if (const qint64 size = mail->getSize(); size > 0)
-        m_client->limitNextReply({TSynaClient::defaultReplyLimits.lines, 2 * size + 64 * 1024});
+    // Every line takes at least its line end, so the bytes bound the lines
+    // too; what is kept of them is bounded by the caps (HeaderCap, MessageCap).
+    if (const qint64 size = mail->getSize(); size > 0) {
+        const qint64 bytes = 2 * size + 64 * 1024;
+        m_client->limitNextReply({std::max(TSynaClient::defaultReplyLimits.lines, bytes / 2), bytes});
+    }
     const bool ok =
         whole ? m_client->retr(mail->getNumber()) : m_client->top(mail->getNumber(), checkOptions().messageLines);
     if (ok)
@@ -106,6 +111,9 @@ bool Pop3Server::fetchText(Mail *mail, bool whole)
     if (m_client->headerCut())
         getQueryLog().add(
             QStringLiteral("$ header of mail %1 cut at %2 bytes").arg(mail->getNumber()).arg(HeaderCap::keptBytes));
+    if (m_client->messageCut())
+        getQueryLog().add(
+            QStringLiteral("$ mail %1 cut at %2 bytes").arg(mail->getNumber()).arg(MessageCap::keptBytes));
     return ok;
 }
 

@@ -85,6 +85,59 @@ TEST(MailStoreConcurrency, SavesFlagUpdatesAndLoadsNeverMeetHalfAFile)
     EXPECT_EQ(everythingBelow(MailStore::getServerFolder(dataFolder, &account)), QStringList{uid});
 }
 
+// The account's mailbox was recreated: the worker drops the cached mails and
+// saves the new message that took one's unique id, while a preview thread
+// still stores the old mail's read mark and the main thread deletes its file.
+// Neither reaches the new message's file.
+TEST(MailStoreConcurrency, ADroppedMailNeverTouchesTheFileOfTheMessageThatTookItsId)
+{
+    QTemporaryDir root;
+    const QString dataFolder = root.filePath(QStringLiteral("data"));
+    BasePropertyServer account{-1};
+    const QString uid = QStringLiteral("1");
+    for (int round = 0; round < 50; ++round) {
+        auto old = makeMail(account, uid);
+        ASSERT_TRUE(MailStore::save(dataFolder, old.get()));
+        auto newer = makeMail(account, uid, otherMessage);
+
+        std::atomic<int> waiting{3};
+        std::atomic<bool> saved{false};
+        const auto gate = [&waiting] {
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+        };
+        // Bounded: each goes on a little past the new file's save.
+        std::thread flagger([&] {
+            gate();
+            for (int i = 0; i < 2000 && !(saved && i > 200); ++i) {
+                old->setRead(i % 2 == 0);
+                MailStore::updateFlags(dataFolder, old.get());
+            }
+        });
+        std::thread deleter([&] {
+            gate();
+            for (int i = 0; i < 2000 && !(saved && i > 200); ++i)
+                MailStore::deleteFile(dataFolder, old.get());
+        });
+        gate();
+        EXPECT_TRUE(MailStore::dropMails(dataFolder, &account, {old.get()}));
+        EXPECT_TRUE(MailStore::save(dataFolder, newer.get()));
+        saved = true;
+        flagger.join();
+        deleter.join();
+
+        std::unique_ptr<Mail> back(account.getMailList().createMail());
+        back->setUid(uid);
+        ASSERT_TRUE(MailStore::loadMail(dataFolder, back.get())) << "round " << round;
+        EXPECT_EQ(linesOf(back->getSource()), linesOf(newer->getSource())) << "round " << round;
+        EXPECT_FALSE(back->isRead()) << "round " << round << ": the old mail's read mark landed in the new file";
+        EXPECT_EQ(MailStore::getFilePath(dataFolder, old.get()), QString());
+        if (HasFailure())
+            break;
+    }
+}
+
 // Windows read a swapped-out mail on several threads while the main thread
 // swaps it out again and stores its read mark.
 TEST(MailStoreConcurrency, ASwappedOutMailIsReadBackOnManyThreads)

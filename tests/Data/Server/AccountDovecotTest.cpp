@@ -4,12 +4,15 @@
 #include "PeerMailbox.h"
 
 #include "Accounts/ImapFetchStream.h"
+#include "Accounts/ImapSend.h"
 #include "Accounts/ImapServer.h"
+#include "Accounts/MailboxValidity.h"
 #include "Accounts/Pop3Server.h"
 #include "Platform/ByteText.h"
 #include "Platform/DateTime.h"
 
 #include <QDateTime>
+#include <QDir>
 
 namespace {
 
@@ -24,6 +27,65 @@ void pointAccountAt(Account &account, const PeerMailbox &box, const char *portVa
 }
 
 Mail *mailWithUid(BasePropertyServer &account, const QString &uid) { return account.getMailList().findByUid(uid); }
+
+// The mailbox "Box" of a peer user, which a test deletes and creates again
+// (it gets a new UIDVALIDITY each time) and fills as a maildir of its own.
+class RecreatableFolder
+{
+public:
+    explicit RecreatableFolder(const PeerMailbox &box) : m_folder(box)
+    {
+        pointAtDovecot(m_client, "IMAP_PORT", box.user, box.password);
+        m_folder.maildir = box.maildir + QStringLiteral("/.Box");
+    }
+
+    // Creates the folder anew (deleting it first when it exists) with `count`
+    // messages from the template index `start` on; gives its UIDVALIDITY.
+    quint32 recreate(int count, int start)
+    {
+        if (!m_client.authDone() && !m_client.login())
+            return 0;
+        m_client.closeFolder(); // a selected mailbox is not deleted
+        m_client.deleteFolder(QStringLiteral("Box"));
+        if (!m_client.createFolder(QStringLiteral("Box")))
+            return 0;
+        m_folder.deliver(count, {QStringLiteral("--start"), QString::number(start)});
+        return m_client.selectROFolder(QStringLiteral("Box")) ? m_client.selectedUIDvalidity() : 0;
+    }
+
+    // The numbers of the folder's messages that carry \Seen.
+    QStringList seenMessages()
+    {
+        QStringList seen;
+        for (int number = 1; m_client.selectROFolder(QStringLiteral("Box")) && number <= m_client.selectedCount();
+             ++number) {
+            QString flags;
+            if (m_client.getFlagsMess(quint32(number), flags) && flags.contains(u"\\SEEN"))
+                seen << QString::number(number);
+        }
+        return seen;
+    }
+    int messageCount() { return m_client.selectROFolder(QStringLiteral("Box")) ? m_client.selectedCount() : -1; }
+
+private:
+    PeerMailbox m_folder;
+    TIMAPSend m_client;
+};
+
+// The cached mails of an account read back as at a start: the account's list
+// filled from its folder of the cache.
+void loadCachedMails(BasePropertyServer &account, const QString &dataFolder)
+{
+    const QString folder = MailStore::getServerFolder(dataFolder, &account);
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        Mail *mail = account.getMailList().createMail();
+        ASSERT_TRUE(MailStore::load(dataFolder, MailStore::joinPath(folder, name), mail)) << name.toStdString();
+        account.getMailList().append(mail);
+    }
+}
+
+// An account id of its own for the tests that start the program again.
+constexpr qint32 restartedAccountId = 4711;
 
 } // namespace
 
@@ -284,4 +346,111 @@ TEST_F(ImapAccountDovecot, WrongPasswordEndsTheCheckWithTheServersReason)
     EXPECT_TRUE(account.getStatusText().contains(u"Server response: [AUTHENTICATIONFAILED]"))
         << account.getStatusText().toStdString();
     EXPECT_TRUE(account.hasPassword()) << "a stored password stays";
+}
+
+// The server's mailbox was deleted and created again between checks: the same
+// unique ids name other messages now. The cached mails go, the new messages
+// are read as new, and what was asked of the old mails (a deletion, a read
+// mark to store, a full retrieval) never reaches the new ones. The value is
+// kept with the cache and holds after a start.
+TEST_F(ImapAccountDovecot, ARecreatedMailboxDropsTheCachedMailsAndLeavesItsNewMessagesAlone)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    RecreatableFolder folder(box);
+    const quint32 first = folder.recreate(3, 0);
+    ASSERT_NE(first, 0u);
+    {
+        TestAccount<ImapServer> account(events, restartedAccountId);
+        pointAccountAt(account, box, "IMAP_PORT");
+        account.setFolder(QStringLiteral("Box"));
+        account.setSyncReadStatus(true);
+        check(account);
+        ASSERT_EQ(uidsOf(account), QStringList({"1", "2", "3"})) << queryLog(account).join(u'\n').toStdString();
+        const MailboxValidity kept =
+            MailboxValidity::read(MailStore::getServerFolder(dataFolder(), &account)).value_or(MailboxValidity());
+        EXPECT_EQ(kept.uidValidity, first);
+        EXPECT_EQ(kept.folder, "Box");
+
+        // Asked of the old mails: delete 2, store the read mark of 1, retrieve 3.
+        Mail *doomed = mailWithUid(account, QStringLiteral("2"));
+        doomed->setState(MailState::MarkedForDeletion);
+        account.getDeleteQueue().push(QStringLiteral("2"));
+        Mail *read = mailWithUid(account, QStringLiteral("1"));
+        read->setRead(true);
+        read->saveFlags();
+        account.getRetrieveQueue().push(QStringLiteral("3"));
+        const quint32 second = folder.recreate(2, 13);
+        ASSERT_NE(second, first);
+        events.clear();
+        check(account);
+
+        EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+        ASSERT_EQ(uidsOf(account), QStringList({"1", "2"}));
+        EXPECT_TRUE(mailWithUid(account, QStringLiteral("1"))->getSubject().endsWith(u"#13"))
+            << mailWithUid(account, QStringLiteral("1"))->getSubject().toStdString();
+        EXPECT_TRUE(mailWithUid(account, QStringLiteral("2"))->getSubject().endsWith(u"#14"));
+        EXPECT_EQ(account.getNewCount(), 2) << "the mailbox is read as new";
+        for (const char *gone : {"removed 1", "removed 2", "removed 3"})
+            EXPECT_TRUE(events.log().contains(QLatin1String(gone))) << gone;
+        for (const Mail *mail : mailsOf(account)) {
+            EXPECT_FALSE(mail->isRead()) << mail->getUid().toStdString();
+            EXPECT_EQ(mail->getState(), MailState::Normal);
+            EXPECT_TRUE(isCached(mail)) << mail->getUid().toStdString();
+        }
+        EXPECT_FALSE(account.getDeleteQueue().notEmpty());
+        EXPECT_FALSE(account.getRetrieveQueue().notEmpty());
+        EXPECT_EQ(folder.messageCount(), 2) << "no new message was deleted";
+        EXPECT_EQ(folder.seenMessages(), QStringList()) << "no read mark was stored";
+        const QString accountFolder = MailStore::getServerFolder(dataFolder(), &account);
+        EXPECT_EQ(MailboxValidity::read(accountFolder).value_or(MailboxValidity()).uidValidity, second);
+        EXPECT_EQ(QDir(accountFolder).entryList(QDir::Files).size(), 2) << "the old mails' files are gone";
+    }
+
+    // A start: the cached mails and the kept value are read back; the mailbox
+    // is recreated once more before the first check.
+    TestAccount<ImapServer> restarted(events, restartedAccountId);
+    pointAccountAt(restarted, box, "IMAP_PORT");
+    restarted.setFolder(QStringLiteral("Box"));
+    loadCachedMails(restarted, dataFolder());
+    ASSERT_EQ(uidsOf(restarted), QStringList({"1", "2"}));
+    ASSERT_NE(folder.recreate(1, 26), 0u);
+    check(restarted);
+    EXPECT_EQ(restarted.getErrorState(), 0) << queryLog(restarted).join(u'\n').toStdString();
+    ASSERT_EQ(uidsOf(restarted), QStringList({"1"}));
+    EXPECT_TRUE(mailWithUid(restarted, QStringLiteral("1"))->getSubject().endsWith(u"#26"))
+        << mailWithUid(restarted, QStringLiteral("1"))->getSubject().toStdString();
+    EXPECT_EQ(restarted.getNewCount(), 1);
+}
+
+// A cache of an earlier version keeps no UIDVALIDITY: the first check takes the
+// cached mails as the selected mailbox's and keeps the value from then on.
+TEST_F(ImapAccountDovecot, TheFirstCheckOfACacheWithoutAValueKeepsTheMailsAndRecordsIt)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    RecreatableFolder folder(box);
+    const quint32 validity = folder.recreate(2, 0);
+    ASSERT_NE(validity, 0u);
+    QString accountFolder;
+    {
+        TestAccount<ImapServer> account(events, restartedAccountId);
+        pointAccountAt(account, box, "IMAP_PORT");
+        account.setFolder(QStringLiteral("Box"));
+        check(account);
+        ASSERT_EQ(uidsOf(account), QStringList({"1", "2"}));
+        accountFolder = MailStore::getServerFolder(dataFolder(), &account);
+    }
+    ASSERT_TRUE(QFile::remove(accountFolder + QStringLiteral("/.uidvalidity")));
+
+    TestAccount<ImapServer> upgraded(events, restartedAccountId);
+    pointAccountAt(upgraded, box, "IMAP_PORT");
+    upgraded.setFolder(QStringLiteral("Box"));
+    loadCachedMails(upgraded, dataFolder());
+    ASSERT_EQ(uidsOf(upgraded), QStringList({"1", "2"}));
+    events.clear();
+    check(upgraded);
+    EXPECT_EQ(upgraded.getErrorState(), 0) << queryLog(upgraded).join(u'\n').toStdString();
+    EXPECT_EQ(uidsOf(upgraded), QStringList({"1", "2"}));
+    EXPECT_EQ(upgraded.getNewCount(), 0);
+    EXPECT_FALSE(events.log().join(u'|').contains(u"removed")) << events.log().join(u'|').toStdString();
+    EXPECT_EQ(MailboxValidity::read(accountFolder).value_or(MailboxValidity()).uidValidity, validity);
 }

@@ -104,7 +104,10 @@ template <typename Account>
 class TestAccount : public Account
 {
 public:
-    explicit TestAccount(AccountEvents &events) : Account(-1, events.serverHandler(), events.mailHandler()) {}
+    // uniqueId: the account's folder in the cache; a free one when -1.
+    explicit TestAccount(AccountEvents &events, qint32 uniqueId = -1)
+        : Account(uniqueId, events.serverHandler(), events.mailHandler())
+    {}
     using BaseServer::isInCheck;
 };
 

@@ -5,6 +5,7 @@
 
 #include "Accounts/HeaderCap.h"
 #include "Accounts/ImapServer.h"
+#include "Accounts/MessageCap.h"
 #include "Accounts/Pop3Server.h"
 #include "support/FakeServer.h"
 
@@ -54,6 +55,61 @@ constexpr double shortLinesLimitMegabytes = 400; // the quarantine again
 constexpr double shortLinesLimitMegabytes = 200;
 #endif
 
+// A whole message past the cap: one line longer than the socket's line limit
+// (16 MiB), and as much again.
+constexpr qsizetype overCapLineBytes = qsizetype(20) << 20;
+constexpr qsizetype overCapMessageBytes = MessageCap::keptBytes + (qsizetype(8) << 20);
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double overCapLimitMegabytes = 1200; // the quarantine, and its shadow
+#else
+constexpr double overCapLimitMegabytes = 600;
+#endif
+
+// A message of `bytes` bytes or a little more: a header, one line of
+// overCapLineBytes, then lines of a thousand bytes.
+QByteArray overCapMessage(qsizetype bytes)
+{
+    QByteArray message = "Subject: over the cap\r\n\r\nfirst\r\n" + QByteArray(overCapLineBytes, 'x') + "\r\n";
+    message.reserve(bytes + 80);
+    const QByteArray line = QByteArray(998, 'y') + "\r\n";
+    while (message.size() < bytes)
+        message += line;
+    return message;
+}
+
+// The mail kept what the cap allows, whole lines, with the mark in its header.
+void expectCutAtTheCap(Mail *mail)
+{
+    EXPECT_EQ(mail->getSubject(), QStringLiteral("over the cap"));
+    QList<QByteArray> header;
+    mail->getHeader().copyTo(header);
+    EXPECT_TRUE(header.contains(MessageCap::markLine())) << header.join('|').left(300).toStdString();
+    const ByteLines &source = mail->getSource();
+    qint64 kept = 0;
+    for (int i = 0; i < source.count(); ++i)
+        kept += source.get(i).size() + 2;
+    EXPECT_LE(kept, MessageCap::keptBytes + 64);
+    EXPECT_GT(kept, MessageCap::keptBytes - 1000) << "cut back by less than a line";
+    EXPECT_EQ(source.get(source.count() - 1), QByteArray(998, 'y')) << "whole lines only";
+    QStringList body;
+    mail->getBody().copyTo(body);
+    EXPECT_TRUE(body.value(0).startsWith(u"first")) << body.value(0).left(100).toStdString();
+}
+
+// The IMAP dialogue up to a check's state fetch, for a mailbox of one message
+// of `size` bytes with unique id 1; the next command is S7.
+void scriptImapCheckOfOneMessage(FakeServer &server, const QByteArray &size)
+{
+    server.sendLine("* OK ready").expectLine("S1 CAPABILITY").sendLine("* CAPABILITY IMAP4rev1").sendLine("S1 OK");
+    server.expectLine("S2 LOGIN \"user\" \"secret\"").sendLine("S2 OK");
+    server.expectLine("S3 LIST \"\" *").sendLine("* LIST () \"/\" INBOX").sendLine("S3 OK");
+    server.expectLine("S4 SELECT \"INBOX\"").sendLine("* 1 EXISTS").sendLine("S4 OK");
+    server.expectLine("S5 STATUS \"INBOX\" (UNSEEN)").sendLine("* STATUS INBOX (UNSEEN 1)").sendLine("S5 OK");
+    server.expectLine("S6 UID FETCH 1:* (FLAGS INTERNALDATE RFC822.SIZE)")
+        .sendLine("* 1 FETCH (UID 1 FLAGS () RFC822.SIZE " + size + ")")
+        .sendLine("S6 OK");
+}
+
 } // namespace
 
 class HostileHeader : public AccountFixture
@@ -66,6 +122,27 @@ protected:
         account.setPort(server.port());
         account.setSecurity(false, false, false, false, true);
         account.setIntervals(5, 3);
+    }
+
+    // Checks the account, whose one mail is asked for whole, then what it kept
+    // of the message past the cap and the memory it took.
+    template <typename Account>
+    void checkAndExpectTheMessageCut(Account &account, const char *protocol, qsizetype messageBytes)
+    {
+        const double before = statusMegabytes("VmRSS:");
+        ASSERT_GT(before, 0);
+        ASSERT_TRUE(resetPeakMemory());
+        check(account);
+        const double growth = statusMegabytes("VmHWM:") - before;
+        RecordProperty("peak_growth_MB", int(growth));
+        std::cout << "a whole message of " << messageBytes / (1024 * 1024) << " MB over " << protocol
+                  << ": peak growth " << growth << " MB\n";
+
+        EXPECT_EQ(account.getErrorState(), 0) << queryLog(account).join(u'\n').toStdString();
+        EXPECT_TRUE(queryLog(account).contains(QStringLiteral("$ mail 1 cut at %1 bytes").arg(MessageCap::keptBytes)));
+        ASSERT_EQ(mailsOf(account).size(), 1);
+        expectCutAtTheCap(mailsOf(account).first());
+        EXPECT_LT(growth, overCapLimitMegabytes) << "a message past the cap took " << growth << " MB";
     }
 
     // Checks the account, then what it kept of the six mails and the memory it took.
@@ -213,14 +290,7 @@ TEST_F(HostileHeader, AWholeMessageOfMillionsOfShortLinesIsKeptWithinAFixedMemor
     const QByteArray size = QByteArray::number(message.size());
 
     FakeServer server;
-    server.sendLine("* OK ready").expectLine("S1 CAPABILITY").sendLine("* CAPABILITY IMAP4rev1").sendLine("S1 OK");
-    server.expectLine("S2 LOGIN \"user\" \"secret\"").sendLine("S2 OK");
-    server.expectLine("S3 LIST \"\" *").sendLine("* LIST () \"/\" INBOX").sendLine("S3 OK");
-    server.expectLine("S4 SELECT \"INBOX\"").sendLine("* 1 EXISTS").sendLine("S4 OK");
-    server.expectLine("S5 STATUS \"INBOX\" (UNSEEN)").sendLine("* STATUS INBOX (UNSEEN 1)").sendLine("S5 OK");
-    server.expectLine("S6 UID FETCH 1:* (FLAGS INTERNALDATE RFC822.SIZE)")
-        .sendLine("* 1 FETCH (UID 1 FLAGS () RFC822.SIZE " + size + ")")
-        .sendLine("S6 OK");
+    scriptImapCheckOfOneMessage(server, size);
     server.expectLine("S7 UID FETCH 1 (BODY.PEEK[HEADER] BODY.PEEK[TEXT]<0.10240>)")
         .sendLine("* 1 FETCH (UID 1 BODY[HEADER] {" + QByteArray::number(header.size()) + '}')
         .send(header)
@@ -258,6 +328,108 @@ TEST_F(HostileHeader, AWholeMessageOfMillionsOfShortLinesIsKeptWithinAFixedMemor
     EXPECT_EQ(mail->getBody().get(int(lines - 1)), QStringLiteral("a "));
     EXPECT_TRUE(isCached(mail));
     EXPECT_LT(growth, shortLinesLimitMegabytes) << "16 MB of short lines took " << growth << " MB";
+    ASSERT_TRUE(server.waitFinished(60s));
+    EXPECT_EQ(server.failures(), QStringList());
+}
+
+// What a whole-message fetch keeps: the cut and its mark.
+TEST(MessageCap, CutsBackToTheLastLineEndWithinTheCapAndMarksTheHeader)
+{
+    const QByteArray mark = MessageCap::markLine() + "\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray header; // what comes before the body lines
+        QByteArray expectedHeader;
+    } cases[] = {
+        {"CR LF", "Subject: s\r\n\r\n", "Subject: s\r\n" + mark + "\r\n"},
+        {"LF", "Subject: s\n\n", "Subject: s\n" + mark + "\n"},
+        {"no header", "\r\n", mark + "\r\n"},
+    };
+    for (const Case &entry : cases) {
+        QByteArray message = entry.header + QByteArray("0123456789\r\n").repeated(MessageCap::keptBytes / 12 + 1);
+        ASSERT_TRUE(MessageCap::cut(message)) << entry.name;
+        EXPECT_TRUE(message.startsWith(entry.expectedHeader + "0123456789\r\n")) << entry.name;
+        EXPECT_TRUE(message.endsWith("\n0123456789\r\n")) << entry.name;
+        EXPECT_LE(message.size(), MessageCap::keptBytes + mark.size()) << entry.name;
+    }
+
+    QByteArray allHeader = "Subject: s\r\n" + QByteArray(MessageCap::keptBytes, 'h');
+    ASSERT_TRUE(MessageCap::cut(allHeader));
+    EXPECT_EQ(allHeader, "Subject: s\r\n" + mark + "\r\n") << "the mark ends a header that is all there is";
+
+    QByteArray within = "Subject: s\r\n\r\n" + QByteArray(MessageCap::keptBytes - 16, 'b') + "\r\n";
+    ASSERT_EQ(within.size(), MessageCap::keptBytes);
+    const QByteArray unchanged = within;
+    EXPECT_FALSE(MessageCap::cut(within)) << "a message of exactly the cap is kept whole";
+    EXPECT_EQ(within, unchanged);
+}
+
+// "Retrieve full mail(s)" of a message past the cap: the rest is read and
+// dropped as it comes, the mail is marked, and the check goes on.
+TEST_F(HostileHeader, AWholeMessagePastTheCapIsCutAndTheCheckGoesOn)
+{
+    const QByteArray message = overCapMessage(overCapMessageBytes);
+    const QByteArray size = QByteArray::number(message.size());
+
+    FakeServer server;
+    scriptImapCheckOfOneMessage(server, size);
+    server.expectLine("S7 UID FETCH 1 (BODY.PEEK[])")
+        .sendLine("* 1 FETCH (UID 1 BODY[] {" + size + '}')
+        .send(message)
+        .sendLine(")")
+        .sendLine("S7 OK");
+    server.expectLine("S8 LOGOUT").sendLine("S8 OK");
+    server.start();
+
+    // A cached mail, asked for whole.
+    TestAccount<ImapServer> account(events);
+    pointAt(account, server);
+    Mail *cached = account.getMailList().createMail();
+    cached->setUid(QStringLiteral("1"));
+    account.getMailList().append(cached);
+    account.getRetrieveQueue().push(QStringLiteral("1"));
+    checkAndExpectTheMessageCut(account, "IMAP", message.size());
+    ASSERT_TRUE(server.waitFinished(60s));
+    EXPECT_EQ(server.failures(), QStringList());
+}
+
+// POP3 reads a message as lines: a body line longer than the socket's line
+// limit and a header of more lines than a reply may hold, in the new mail's
+// TOP and in its RETR, no longer fail the check; RETR keeps a whole message
+// only up to the cap.
+TEST_F(HostileHeader, Pop3LongBodyLinesManyHeaderLinesAndAMessagePastTheCapAreReadOn)
+{
+    const QByteArray message = overCapMessage(overCapMessageBytes);
+    const QByteArray size = QByteArray::number(message.size());
+    QByteArray manyShortFields;
+    for (int i = 0; i < 250000; ++i)
+        manyShortFields += "X: y\r\n";
+    // The empty line, "first" and the long line.
+    const qsizetype bodyFrom = message.indexOf("\r\n\r\n") + 2;
+    const QByteArray topText = message.mid(bodyFrom, message.indexOf("\r\nyyy") + 2 - bodyFrom);
+
+    FakeServer server;
+    server.sendLine("+OK ready").expectLine("CAPA").sendLine("-ERR no");
+    server.expectLine("USER user").sendLine("+OK").expectLine("PASS secret").sendLine("+OK");
+    server.expectLine("STAT").sendLine("+OK 1 " + size).expectLine("STAT").sendLine("+OK 1 " + size);
+    server.expectLine("UIDL").sendLine("+OK").sendLine("1 a1").sendLine(".");
+    server.expectLine("LIST 1")
+        .sendLine("+OK 1 " + size)
+        .readLine() // TOP with the configured line count
+        .sendLine("+OK")
+        .send("Subject: over the cap\r\n")
+        .send(manyShortFields)
+        .send(topText)
+        .sendLine(".");
+    server.expectLine("RETR 1").sendLine("+OK").send(message).sendLine(".");
+    server.expectLine("QUIT").sendLine("+OK bye");
+    server.start();
+
+    TestAccount<Pop3Server> account(events);
+    pointAt(account, server);
+    account.getRetrieveQueue().push(QStringLiteral("a1"));
+    checkAndExpectTheMessageCut(account, "POP3", message.size());
     ASSERT_TRUE(server.waitFinished(60s));
     EXPECT_EQ(server.failures(), QStringList());
 }

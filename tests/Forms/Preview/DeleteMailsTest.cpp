@@ -44,6 +44,14 @@ protected:
         return ids;
     }
 
+    // The mail leaves the preview and its account, as when the server lost it.
+    void removeFromAccount(Mail *mail)
+    {
+        list.removeMail(mail);
+        mail->setState(MailState::Deleted);
+        mail->getServer()->getMailList().removeDeleted(); // without a handler the list frees it
+    }
+
     void showDialog()
     {
         deleter.show(&form);
@@ -114,12 +122,26 @@ TEST_F(DeleteMailsTest, AMailThatLeftBeforeTheConfirmationIsSkipped)
     mails[0]->setSelected(true);
     mails[2]->setSelected(true);
     ASSERT_EQ(deleter.collectSelectedMails(), 2);
-    Mail *gone = mails[0];
-    list.removeMail(gone);
-    gone->setState(MailState::Deleted);
-    one->getMailList().removeDeleted(); // without a handler the list frees it
+    removeFromAccount(mails[0]);
     deleter.deleteMails();
     EXPECT_EQ(drain(one->getDeleteQueue()), QStringList{"m2"});
+}
+
+// The account's mailbox was recreated while the question was open: its mails
+// left, and a new message came under one of their unique ids. The answer
+// deletes only the mails it asked about, never a message listed since.
+TEST_F(DeleteMailsTest, AMessageListedSinceUnderTheSameIdIsNeverMarked)
+{
+    addMails();
+    mails[0]->setSelected(true);
+    mails[2]->setSelected(true);
+    ASSERT_EQ(deleter.collectSelectedMails(), 2);
+    removeFromAccount(mails[0]);
+    Mail *newcomer = addMail(one, QStringLiteral("m0"), QStringLiteral("Other"), QStringLiteral("Another message"));
+    deleter.deleteMails();
+    EXPECT_EQ(drain(one->getDeleteQueue()), QStringList{"m2"});
+    EXPECT_EQ(newcomer->getState(), MailState::Normal);
+    EXPECT_EQ(mails[2]->getState(), MailState::MarkedForDeletion);
 }
 
 TEST_F(DeleteMailsTest, DeactivatedAccountsWarnOnceAndCancelChangesNothing)

@@ -32,7 +32,8 @@ bool showDetailsSetting()
 
 Mail *findMail(const DeleteMailsController::Pending &pair)
 {
-    return pair.account ? pair.account->getMailList().findByUid(pair.uid) : nullptr;
+    Mail *mail = pair.account ? pair.account->getMailList().findByUid(pair.uid) : nullptr;
+    return mail && mail->getEventId() == pair.mailEventId ? mail : nullptr;
 }
 } // namespace
 
@@ -58,7 +59,7 @@ int DeleteMailsController::collectSelectedMails()
         Mail *mail = mailList->getMail(row);
         if (!mail || !mail->isSelected() || mail->getState() != MailState::Normal)
             continue;
-        pending.push_back({mail->getServer(), mail->getUid()});
+        pending.push_back({mail->getServer(), mail->getUid(), mail->getEventId()});
         mailList->refreshRow(row);
     }
     return getCount();

@@ -21,6 +21,9 @@ public:
     {
         BasePropertyServer *account = nullptr; // not owned
         QString uid;
+        // The very mail asked about: after its mailbox was recreated, another
+        // message may be listed under the same unique id.
+        quint64 mailEventId = 0;
     };
 
     explicit DeleteMailsController(MailListController *mailList);
