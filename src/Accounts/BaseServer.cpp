@@ -332,6 +332,8 @@ void BaseServer::runCheck()
         }
     }
 
+    // Before the connection closes: closing may finish the check.
+    reportCacheFailures(cacheWrites);
     try {
         if (isConnected()) {
             {
@@ -345,7 +347,6 @@ void BaseServer::runCheck()
         handleError(std::current_exception());
     }
 
-    reportCacheFailures(cacheWrites);
     finishQuery();
 
     CycleLock guard(*this);

@@ -104,7 +104,10 @@ template <typename Account>
 class TestAccount : public Account
 {
 public:
-    explicit TestAccount(AccountEvents &events) : Account(-1, events.serverHandler(), events.mailHandler()) {}
+    // A unique id that no living account holds names the same cache folder again.
+    explicit TestAccount(AccountEvents &events, qint32 uniqueId = -1)
+        : Account(uniqueId, events.serverHandler(), events.mailHandler())
+    {}
     using BaseServer::isInCheck;
 };
 
