@@ -32,7 +32,7 @@ void CacheWriter::submit(quint64 key, Job job, Done done)
     submit(key, std::move(jobs));
 }
 
-void CacheWriter::submit(quint64 key, std::vector<std::pair<Job, Done>> jobs)
+void CacheWriter::submit(quint64 key, std::vector<std::pair<Job, Done>> &&jobs)
 {
     if (jobs.empty())
         return;

@@ -32,7 +32,8 @@ public:
 
     void submit(quint64 key, Job job, Done done);
     // The jobs in their order, queued at once: one wake-up of their thread.
-    void submit(quint64 key, std::vector<std::pair<Job, Done>> jobs);
+    // When the thread cannot be started it throws and leaves the jobs in `jobs`.
+    void submit(quint64 key, std::vector<std::pair<Job, Done>> &&jobs);
 
     static int defaultThreads();
 

@@ -63,7 +63,15 @@ void SaveBatch::handOver()
         run.push_back(std::move(waiting.job));
         const bool last = i + 1 == m_waiting.size();
         if (last || m_waiting[i + 1].writer != waiting.writer || m_waiting[i + 1].key != waiting.key) {
-            waiting.writer->submit(waiting.key, std::move(run));
+            try {
+                waiting.writer->submit(waiting.key, std::move(run));
+            } catch (...) {
+                // No writer thread could be started: these files are not written
+                // now (the mails keep their text, the next check saves them).
+                for (auto &[job, done] : run)
+                    if (done) // those handed over before the failure run on the writer
+                        done(false);
+            }
             run.clear();
         }
     }
