@@ -489,6 +489,11 @@ void BaseServer::reportCacheFailures(const CacheWriteReport &report)
     const int mails = report.failedMails();
     if (mails == 0)
         return;
+    // Only these are saved again: another mail that is not stored (one whose
+    // whole fetch failed) must not replace its file.
+    for (const Mail *mail : report.mails())
+        if (!mail->isStored())
+            m_unsaved.insert(mail->getUid());
     const QString text =
         _n("%s mail could not be saved in the mail cache", "%s mails could not be saved in the mail cache", mails)
             .replace(QStringLiteral("%s"), QString::number(mails));

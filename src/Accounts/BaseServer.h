@@ -3,6 +3,7 @@
 #include "Accounts/QueryThread.h"
 #include "Accounts/SpamCheckServer.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -204,6 +205,7 @@ private:
     bool m_stopping = false;
     bool m_errorRecorded = false;    // worker: the running check's failure is recorded
     QString m_cacheFailure;          // the cache writes the current check could not make, or empty
+    QSet<QString> m_unsaved;         // worker: ids of listed mails whose save failed, saved again next check
     CheckOptions m_requestedOptions; // those of the latest startQuery()
     CheckOptions m_checkOptions;     // worker: those of the running check
 };

@@ -112,9 +112,9 @@ Mail *BaseServer::processUidLine(int number, const QString &uid)
         mail->setNew(false);
     // The file is written only when it lacks what the mail holds: a save that
     // failed is made again, marks it does not hold yet are written.
-    if (!mail->isStored())
+    if (m_unsaved.remove(uid) && !mail->isStored())
         mail->save();
-    else if (mail->marksInFile() != mail->marks())
+    else if (mail->isStored() && mail->marksInFile() != mail->marks())
         mail->saveFlags();
     return nullptr;
 }

@@ -24,6 +24,8 @@ public:
 
     // How many mails failed, each counted once.
     int failedMails() const { return int(m_mails.size()); }
+    // Which; valid while the mails are.
+    const std::unordered_set<const Mail *> &mails() const { return m_mails; }
     // Why the first of them failed.
     const QString &firstReason() const { return m_firstReason; }
 
