@@ -1,6 +1,7 @@
 #include "Accounts/BaseServer.h"
 
 #include "Accounts/GarbageCollector.h"
+#include "Mail/CacheWriteReport.h"
 #include "Mail/Mail.h"
 #include "Accounts/ConnectingServerCounter.h"
 #include "Accounts/ServerException.h"
@@ -227,7 +228,7 @@ void BaseServer::finishCheckLocked(Generation check)
         fireQueryFinished();
     if (current) {
         if (getErrorState() == 0) {
-            showMailCount();
+            showMailCountLocked();
             const qint32 interval = getInterval();
             setCountdown(interval == 0 ? 10 : interval * 60);
         } else {
@@ -309,9 +310,13 @@ void BaseServer::runCheck()
     getQueryLog().clear();
     {
         CycleLock guard(*this);
-        if (workerCheckIsCurrentLocked())
+        if (workerCheckIsCurrentLocked()) {
             setErrorState(0);
+            m_cacheFailure.clear();
+        }
     }
+    // The cache writes of this check that fail are told once, at its end.
+    CacheWriteReport cacheWrites;
 
     if (!isCheckAborted()) {
         try {
@@ -327,6 +332,8 @@ void BaseServer::runCheck()
         }
     }
 
+    // Before the connection closes: closing may finish the check.
+    reportCacheFailures(cacheWrites);
     try {
         if (isConnected()) {
             {
@@ -477,9 +484,42 @@ void BaseServer::handleError(std::exception_ptr failure)
     setCheckStatus(withoutControlCharacters(text));
 }
 
+void BaseServer::reportCacheFailures(const CacheWriteReport &report)
+{
+    const int mails = report.failedMails();
+    if (mails == 0)
+        return;
+    // Only these are saved again: another mail that is not stored (one whose
+    // whole fetch failed) must not replace its file.
+    for (const Mail *mail : report.mails())
+        if (!mail->isStored())
+            m_unsaved.insert(mail->getUid());
+    const QString text =
+        _n("%s mail could not be saved in the mail cache", "%s mails could not be saved in the mail cache", mails)
+            .replace(QStringLiteral("%s"), QString::number(mails));
+    CycleLock guard(*this);
+    if (!workerCheckIsCurrentLocked())
+        return;
+    // Shown with the mail count when the check ends (showMailCount).
+    m_cacheFailure = text;
+    getQueryLog().add(QStringLiteral("! ") + text + QStringLiteral(": ") + report.firstReason());
+}
+
 // --- texts ---
 
-void BaseServer::showMailCount() { setStatusText(mailCountText()); }
+void BaseServer::showMailCount()
+{
+    CycleLock guard(*this);
+    showMailCountLocked();
+}
+
+void BaseServer::showMailCountLocked()
+{
+    QString text = mailCountText();
+    if (!m_cacheFailure.isEmpty())
+        text += QStringLiteral(" \u2013 ") + m_cacheFailure;
+    setStatusText(text);
+}
 
 QString BaseServer::mailCountText() const
 {

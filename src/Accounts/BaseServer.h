@@ -3,6 +3,7 @@
 #include "Accounts/QueryThread.h"
 #include "Accounts/SpamCheckServer.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,7 @@
 #include <exception>
 #include <mutex>
 
+class CacheWriteReport;
 class ConnectingServerCounter;
 class Mail;
 
@@ -108,7 +110,8 @@ public:
     void finishQuery();
     // The socket layer: the connection is established.
     void onConnected();
-    // Status "%s mail" / "%s mails" for the mails in the list.
+    // Status "%s mail" / "%s mails" for the mails in the list, followed by
+    // the last check's failed cache writes, if any.
     void showMailCount();
     // The text of the account list's pause column.
     QString getModeText() const;
@@ -174,6 +177,10 @@ private:
     // Under m_cycleMutex: the worker's check is the one the account shows.
     bool workerCheckIsCurrentLocked() const;
     void setResumeCountdown();
+    // Worker, as its check ends: tells the cache writes that failed, once, in
+    // the query log and (showMailCount) the status.
+    void reportCacheFailures(const CacheWriteReport &report);
+    void showMailCountLocked();
     QString mailCountText() const;
     bool spamCheckSetting() const;
 
@@ -197,6 +204,8 @@ private:
     Generation m_completeUidList = 0; // the check that has read a complete UID list
     bool m_stopping = false;
     bool m_errorRecorded = false;    // worker: the running check's failure is recorded
+    QString m_cacheFailure;          // the cache writes the current check could not make, or empty
+    QSet<QString> m_unsaved;         // worker: ids of listed mails whose save failed, saved again next check
     CheckOptions m_requestedOptions; // those of the latest startQuery()
     CheckOptions m_checkOptions;     // worker: those of the running check
 };

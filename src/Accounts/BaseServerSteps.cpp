@@ -38,6 +38,10 @@ void BaseServer::fetchNewMails()
     // Mails created here and not yet in the list; freed unless appended.
     std::vector<std::unique_ptr<Mail>> fresh;
     fresh.reserve(uids.size());
+    // The files are written beside the fetch (and those of known mails whose
+    // save failed before); declared after `fresh`, the batch settles its mails
+    // before any unlisted one is freed.
+    SaveBatch saves;
     // A unique id listed twice is taken once: two mails would share one cache file.
     QSet<QString> listed;
     listed.reserve(uids.size());
@@ -58,10 +62,8 @@ void BaseServer::fetchNewMails()
         CycleLock guard(*this);
         m_completeUidList = m_running;
     }
+    saves.handOver(); // the saves made again
 
-    // The files are written beside the fetch; declared after `fresh`, the batch
-    // settles its mails before any unlisted one is freed.
-    SaveBatch saves;
     for (std::unique_ptr<Mail> &entry : fresh) {
         saves.settle(false);
         Mail *mail = entry.get();
@@ -106,10 +108,14 @@ Mail *BaseServer::processUidLine(int number, const QString &uid)
         return created;
     }
     mail->setNumber(number);
-    if (mail->isNew()) {
+    if (mail->isNew())
         mail->setNew(false);
+    // The file is written only when it lacks what the mail holds: a save that
+    // failed is made again, marks it does not hold yet are written.
+    if (m_unsaved.remove(uid) && !mail->isStored())
+        mail->save();
+    else if (mail->isStored() && mail->marksInFile() != mail->marks())
         mail->saveFlags();
-    }
     return nullptr;
 }
 
@@ -198,6 +204,7 @@ void BaseServer::syncReadStatus()
             const bool seen = *line;
             if (seen && !read) {
                 mail->setRead(true);
+                mail->saveFlags();
                 mails.notifyChanged(mail);
             } else if (!seen && read) {
                 setCheckStatus(withNumber(_("setting mail flag %s"), mail->getNumber()));

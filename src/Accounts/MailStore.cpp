@@ -1,6 +1,7 @@
 #include "Accounts/MailStore.h"
 
 #include "Mail/CacheFiles.h"
+#include "Mail/CacheWriteReport.h"
 #include "Mail/Mail.h"
 #include "Mail/MailFile.h"
 #include "Mail/MailFileHeader.h"
@@ -91,6 +92,7 @@ bool takeFields(const QString &dataFolder, const QString &path, Read &content, M
     mail.setSpam(content->spam);
     mail.setReceivedDate(content->receivedDate);
     mail.setUid(content->uid);
+    mail.setMarksInFile({content->isNew, content->read, content->spam});
     return true;
 }
 
@@ -388,18 +390,26 @@ std::optional<SaveCopy> copyForSave(const QString &dataFolder, Mail &mail)
     return copy;
 }
 
-// Encodes and writes the file with these flag words (or, without them, with
-// the marks the callback gives under the write lock).
-bool writeCopy(const SaveCopy &copy, const std::function<QByteArray()> &flags)
+QByteArray flagWords(const MailMarks &marks) { return MailFile::flagWords(marks.isNew, marks.read, marks.spam); }
+
+// Encodes and writes the file with the flag words the callback gives under
+// the write lock. False when the file is not in place: `failure` then says
+// why, or stays empty when the mail cannot have a file (a line too long).
+bool writeCopy(const SaveCopy &copy, const std::function<QByteArray()> &flags, QString &failure)
 {
-    if (!CacheFiles::makeFolders(copy.folder))
+    if (!CacheFiles::makeFolders(copy.folder)) {
+        failure = copy.folder + QStringLiteral(": ") + qt_error_string();
         return false;
+    }
     auto bytes = MailFile::encode(copy.content, copy.source);
     if (!bytes)
         return false;
     std::lock_guard guard(writeMutex);
     bytes->replace(MailFile::flagsOffset, MailFile::flagsSize, flags());
-    return CacheFiles::writeAtomically(copy.path, *bytes);
+    if (CacheFiles::writeAtomically(copy.path, *bytes))
+        return true;
+    failure = copy.path + QStringLiteral(": ") + qt_error_string();
+    return false;
 }
 
 } // namespace
@@ -409,12 +419,24 @@ bool save(const QString &dataFolder, Mail *mail)
     if (!mail)
         return false;
     const auto copy = copyForSave(dataFolder, *mail);
-    // The marks as they are under the write lock: a flag update waiting for
-    // this save finds the mail not yet stored and leaves them to it.
-    if (!copy
-        || !writeCopy(*copy, [mail] { return MailFile::flagWords(mail->isNew(), mail->isRead(), mail->isSpam()); }))
+    if (!copy)
         return false;
-    mail->setStored(true);
+    // The marks as they are under the write lock.
+    MailMarks written;
+    QString failure;
+    const auto flags = [mail, &written] {
+        written = mail->marks();
+        return flagWords(written);
+    };
+    if (!writeCopy(*copy, flags, failure)) {
+        if (!failure.isEmpty())
+            CacheWriteReport::failed(mail, failure);
+        return false;
+    }
+    mail->setStoredWith(written);
+    // A flag update meanwhile found the mail not yet stored and left its marks to the save.
+    if (mail->marks() != written)
+        updateFlags(dataFolder, mail);
     return true;
 }
 
@@ -426,12 +448,13 @@ bool queueSave(const QString &dataFolder, Mail *mail, CacheWriter &writer)
     auto copy = copyForSave(dataFolder, *mail);
     if (!copy)
         return false;
-    const QByteArray flags = MailFile::flagWords(mail->isNew(), mail->isRead(), mail->isSpam());
+    const MailMarks marks = mail->marks();
     // One account's files on one writer thread: its saves land in order.
     const auto key = quint64(quint32(mail->getServer() ? mail->getServer()->getUniqueId() : 0));
-    writer.submit(
-        key, [copy = std::move(*copy), flags] { return writeCopy(copy, [&flags] { return flags; }); },
-        batch->queued(mail, flags));
+    batch->queue(writer, key, mail, marks, [copy = std::move(*copy), flags = flagWords(marks)](QString &failure) {
+        return writeCopy(
+            copy, [&flags] { return flags; }, failure);
+    });
     return true;
 }
 
@@ -452,11 +475,19 @@ bool updateFlags(const QString &dataFolder, Mail *mail)
     std::lock_guard guard(writeMutex);
     if (!mail->isStored())
         return true;
+    const MailMarks marks = mail->marks();
+    if (mail->marksInFile() == marks)
+        return true; // the file holds them already
     const QString path = getFilePath(dataFolder, mail);
     if (path.isEmpty())
         return true;
-    const QByteArray flags = MailFile::flagWords(mail->isNew(), mail->isRead(), mail->isSpam());
-    return CacheFiles::writeInPlace(path, MailFile::flagsOffset, flags) != CacheFiles::InPlace::Failed;
+    switch (CacheFiles::writeInPlace(path, MailFile::flagsOffset, flagWords(marks))) {
+    case CacheFiles::InPlace::Written: mail->setMarksInFile(marks); return true;
+    case CacheFiles::InPlace::NotOpened: return true;
+    case CacheFiles::InPlace::Failed: break;
+    }
+    CacheWriteReport::failed(mail, path + QStringLiteral(": ") + qt_error_string());
+    return false;
 }
 
 bool deleteFile(const QString &dataFolder, Mail *mail)

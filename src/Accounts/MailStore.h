@@ -50,7 +50,8 @@ QString getFilePath(const QString &dataFolder, const Mail *mail);
 
 // Writes the mail's file and marks the mail stored. False, and the mail stays
 // unstored and keeps its text, when the file cannot be written (no file name,
-// a line longer than the file may hold, a failing folder or disk).
+// a line longer than the file may hold, a failing folder or disk); a failing
+// folder or disk is told to the CacheWriteReport open on this thread.
 bool save(const QString &dataFolder, Mail *mail);
 // save on the writer's thread for the SaveBatch open on this thread, which
 // marks the mail stored once the file is in place. False when the mail has no
@@ -63,9 +64,11 @@ bool queueSave(const QString &dataFolder, Mail *mail, CacheWriter &writer);
 bool load(const QString &dataFolder, const QString &path, Mail *mail);
 // load of the mail's own file; false for no mail.
 bool loadMail(const QString &dataFolder, Mail *mail);
-// Rewrites the new, read and spam words of the mail's file in place. True for a
-// mail that is not stored (the next save writes them) or whose file cannot be
-// opened.
+// Rewrites the new, read and spam words of the mail's file in place when the
+// file holds other marks (Mail::marksInFile); a file that holds them already
+// is not touched. True for a mail that is not stored (the next save writes
+// them) or whose file cannot be opened; a failed write is told to the
+// CacheWriteReport open on this thread.
 bool updateFlags(const QString &dataFolder, Mail *mail);
 // True for a mail without a file name; otherwise whether the file was deleted.
 bool deleteFile(const QString &dataFolder, Mail *mail);

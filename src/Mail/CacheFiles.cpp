@@ -90,8 +90,11 @@ bool writeAtomically(const QString &path, QByteArrayView bytes)
     bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes, std::nullopt);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
-    if (!ok)
+    if (!ok) {
+        const int failure = errno; // what the caller reports
         ::unlink(temporary.constData());
+        errno = failure;
+    }
     return ok;
 }
 

@@ -28,7 +28,8 @@ std::optional<Contents> read(const QString &path);
 
 // Writes a temporary file beside the path (mode 0600), then renames it over
 // the path. No flush to disk: what the cache holds can be fetched again, and a
-// crash leaves either the old file or the new one, never half of one.
+// crash leaves either the old file or the new one, never half of one. On
+// failure errno tells why.
 bool writeAtomically(const QString &path, QByteArrayView bytes);
 
 enum class InPlace { NotOpened, Written, Failed };

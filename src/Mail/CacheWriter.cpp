@@ -27,6 +27,15 @@ int CacheWriter::defaultThreads()
 
 void CacheWriter::submit(quint64 key, Job job, Done done)
 {
+    std::vector<std::pair<Job, Done>> jobs;
+    jobs.emplace_back(std::move(job), std::move(done));
+    submit(key, std::move(jobs));
+}
+
+void CacheWriter::submit(quint64 key, std::vector<std::pair<Job, Done>> &&jobs)
+{
+    if (jobs.empty())
+        return;
     Queue &queue = m_queues[std::size_t(key % m_queues.size())];
     {
         std::lock_guard start(m_startMutex);
@@ -35,30 +44,33 @@ void CacheWriter::submit(quint64 key, Job job, Done done)
     }
     {
         std::lock_guard guard(queue.mutex);
-        queue.jobs.emplace_back(std::move(job), std::move(done));
+        for (auto &job : jobs)
+            queue.jobs.push_back(std::move(job));
     }
     queue.changed.notify_one();
 }
 
 void CacheWriter::run(Queue &queue)
 {
+    std::deque<std::pair<Job, Done>> taken;
     for (;;) {
-        std::pair<Job, Done> next;
         {
             std::unique_lock guard(queue.mutex);
             queue.changed.wait(guard, [&queue] { return queue.stopping || !queue.jobs.empty(); });
             if (queue.jobs.empty())
-                return; // stopping, and every job has run
-            next = std::move(queue.jobs.front());
-            queue.jobs.pop_front();
+                return;             // stopping, and every job has run
+            taken.swap(queue.jobs); // all that is queued: run without waking again
         }
-        bool written = false;
-        try {
-            written = next.first();
-        } catch (...) {
-            // An allocation failing in the encoding: the file is simply not written.
+        for (; !taken.empty(); taken.pop_front()) {
+            auto &[job, done] = taken.front();
+            bool written = false;
+            try {
+                written = job();
+            } catch (...) {
+                // An allocation failing in the encoding: the file is simply not written.
+            }
+            if (done)
+                done(written);
         }
-        if (next.second)
-            next.second(written);
     }
 }

@@ -15,7 +15,9 @@
 // while its file is written) and reports whether the file is in place. Jobs of
 // one key run one after the other in the order they came, on one thread: two
 // writes of one file never overtake each other. The threads start with the
-// first job; the destructor runs every queued job, then joins them.
+// first job; the destructor runs every queued job, then joins them. A writer
+// thread is woken once per submit and then runs every job queued by then:
+// jobs handed over together cost one wake-up.
 class CacheWriter
 {
 public:
@@ -29,6 +31,9 @@ public:
     CacheWriter &operator=(const CacheWriter &) = delete;
 
     void submit(quint64 key, Job job, Done done);
+    // The jobs in their order, queued at once: one wake-up of their thread.
+    // When the thread cannot be started it throws and leaves the jobs in `jobs`.
+    void submit(quint64 key, std::vector<std::pair<Job, Done>> &&jobs);
 
     static int defaultThreads();
 

@@ -41,6 +41,40 @@ void Mail::setSelected(bool value) { setFlag(SelectedFlag, value); }
 AttachmentType Mail::getAttachmentType() const { return AttachmentType(readLocked(*this, m_attachmentType)); }
 void Mail::setAttachmentType(AttachmentType type) { writeLocked(*this, m_attachmentType, qint8(type)); }
 
+MailMarks Mail::marks() const
+{
+    ReadLock guard(*this);
+    return {(m_flags & NewFlag) != 0, (m_flags & ReadFlag) != 0, isSpam()};
+}
+
+std::optional<MailMarks> Mail::marksInFile() const
+{
+    ReadLock guard(*this);
+    if (!m_stored || (m_flags & FileMarksKnown) == 0)
+        return std::nullopt;
+    return MailMarks{(m_flags & FileNewFlag) != 0, (m_flags & FileReadFlag) != 0, (m_flags & FileSpamFlag) != 0};
+}
+
+void Mail::setFileBitsLocked(const MailMarks &inFile)
+{
+    m_flags = quint8(m_flags & ~(FileNewFlag | FileReadFlag | FileSpamFlag));
+    m_flags = quint8(m_flags | FileMarksKnown | (inFile.isNew ? FileNewFlag : 0) | (inFile.read ? FileReadFlag : 0)
+                     | (inFile.spam ? FileSpamFlag : 0));
+}
+
+void Mail::setStoredWith(const MailMarks &inFile)
+{
+    WriteLock guard(*this);
+    m_stored = true;
+    setFileBitsLocked(inFile);
+}
+
+void Mail::setMarksInFile(const MailMarks &inFile)
+{
+    WriteLock guard(*this);
+    setFileBitsLocked(inFile);
+}
+
 Attachments &Mail::getAttachments()
 {
     ensureLoaded();
@@ -104,6 +138,7 @@ void Mail::resetContent()
     getBody().clear();
     WriteLock guard(*this);
     m_stored = false;
+    m_flags = quint8(m_flags & ~FileMarksKnown);
     m_reloading = false;
     m_swappedOut = false;
     ++m_loadGeneration; // a reload still running must not bring the old text back

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Mail/Attachments.h"
+#include "Mail/MailMarks.h"
 #include "Mail/SpamCheckMail.h"
 
 #include <QStringList>
 
 #include <cstddef>
+#include <optional>
 
 // Deletion state of a mail.
 enum class MailState : qint32 { Normal = 0, MarkedForDeletion = 1, Deleted = 2 };
@@ -35,6 +37,16 @@ public:
     void setSelected(bool value);
     AttachmentType getAttachmentType() const;
     void setAttachmentType(AttachmentType type);
+
+    // The new, read and spam marks, taken together.
+    MailMarks marks() const;
+    // The marks the mail's cache file holds, as the cache last wrote or read
+    // them; nullopt when the mail is not stored or they are not known.
+    std::optional<MailMarks> marksInFile() const;
+    // Marks the mail stored, its file holding these marks.
+    void setStoredWith(const MailMarks &inFile);
+    // A flag update has written these marks into the file.
+    void setMarksInFile(const MailMarks &inFile);
 
     // The parts (the object itself, it locks itself), text read back first.
     Attachments &getAttachments();
@@ -80,7 +92,18 @@ private:
 
     // One bit each, guarded by the mail's lock like every field: with the bytes
     // below the object fills 88 bytes, one heap chunk size less per cached mail.
-    enum Flag : quint8 { NewFlag = 1, ReadFlag = 2, RetrieveQueuedFlag = 4, SelectedFlag = 8 };
+    // The File bits are the marks in the cache file, valid with FileMarksKnown.
+    enum Flag : quint8 {
+        NewFlag = 1,
+        ReadFlag = 2,
+        RetrieveQueuedFlag = 4,
+        SelectedFlag = 8,
+        FileMarksKnown = 16,
+        FileNewFlag = 32,
+        FileReadFlag = 64,
+        FileSpamFlag = 128,
+    };
+    void setFileBitsLocked(const MailMarks &inFile);
     bool flag(Flag which) const;
     void setFlag(Flag which, bool value);
     quint8 m_flags = NewFlag;

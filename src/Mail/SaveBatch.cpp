@@ -1,7 +1,9 @@
 #include "Mail/SaveBatch.h"
 
+#include "Mail/CacheWriteReport.h"
 #include "Mail/Mail.h"
-#include "Mail/MailFile.h"
+
+#include <exception>
 
 namespace {
 thread_local SaveBatch *openBatch = nullptr;
@@ -17,23 +19,63 @@ SaveBatch::~SaveBatch()
 
 SaveBatch *SaveBatch::current() { return openBatch; }
 
-std::function<void(bool)> SaveBatch::queued(Mail *mail, const QByteArray &flags)
+void SaveBatch::queue(CacheWriter &writer, quint64 key, Mail *mail, const MailMarks &marks, Job job)
 {
-    m_entries.push_back(Entry{mail, flags});
+    m_entries.push_back(Entry{mail, marks});
     std::size_t index = 0;
     {
         std::lock_guard guard(m_results->mutex);
         index = m_results->outcomes.size();
         m_results->outcomes.push_back(Pending);
+        ++m_results->pending;
     }
-    // The writer's thread sees only the shared results, never the mail.
-    return [results = m_results, index](bool written) {
-        {
-            std::lock_guard guard(results->mutex);
-            results->outcomes[index] = written ? Written : Failed;
+    // The writer's thread sees only the copies and the shared results, never the mail.
+    auto failure = std::make_shared<QString>();
+    CacheWriter::Job write = [job = std::move(job), failure] {
+        try {
+            return job(*failure);
+        } catch (const std::exception &error) {
+            *failure = QString::fromLocal8Bit(error.what());
+            return false;
         }
-        results->changed.notify_all();
     };
+    CacheWriter::Done done = [results = m_results, index, failure](bool written) {
+        std::lock_guard guard(results->mutex);
+        Outcome &outcome = results->outcomes[index];
+        outcome = written ? Written : failure->isEmpty() ? NoFile : Failed;
+        if (outcome == Failed && results->firstFailure.isEmpty())
+            results->firstFailure = *failure;
+        // Only the last one wakes a waiting settle.
+        if (--results->pending == 0)
+            results->allDone.notify_all();
+    };
+    m_waiting.push_back(Waiting{&writer, key, {std::move(write), std::move(done)}});
+    if (m_waiting.size() >= handOverSize)
+        handOver();
+}
+
+void SaveBatch::handOver()
+{
+    // Runs of one writer and key go in one submit each; normally the whole batch is one.
+    std::vector<std::pair<CacheWriter::Job, CacheWriter::Done>> run;
+    for (std::size_t i = 0; i < m_waiting.size(); ++i) {
+        Waiting &waiting = m_waiting[i];
+        run.push_back(std::move(waiting.job));
+        const bool last = i + 1 == m_waiting.size();
+        if (last || m_waiting[i + 1].writer != waiting.writer || m_waiting[i + 1].key != waiting.key) {
+            try {
+                waiting.writer->submit(waiting.key, std::move(run));
+            } catch (...) {
+                // No writer thread could be started: these files are not written
+                // now (the mails keep their text, the next check saves them).
+                for (auto &[job, done] : run)
+                    if (done) // those handed over before the failure run on the writer
+                        done(false);
+            }
+            run.clear();
+        }
+    }
+    m_waiting.clear();
 }
 
 void SaveBatch::swapOutWhenStored(Mail *mail)
@@ -49,27 +91,35 @@ void SaveBatch::swapOutWhenStored(Mail *mail)
 
 void SaveBatch::settle(bool wait)
 {
+    if (wait) {
+        handOver();
+        std::unique_lock guard(m_results->mutex);
+        m_results->allDone.wait(guard, [this] { return m_results->pending == 0; });
+    }
     while (!m_entries.empty()) {
         Outcome outcome = Pending;
+        QString failure;
         {
-            std::unique_lock guard(m_results->mutex);
-            if (wait)
-                m_results->changed.wait(guard, [this] { return m_results->outcomes[m_settled] != Pending; });
+            std::lock_guard guard(m_results->mutex);
             outcome = m_results->outcomes[m_settled];
+            if (outcome == Failed)
+                failure = m_results->firstFailure;
         }
         if (outcome == Pending)
-            return; // saves of one batch finish in order: the later ones are pending too
+            return; // saves of one key finish in order: the later ones are pending too
         const Entry entry = m_entries.front();
         m_entries.pop_front();
         ++m_settled;
-        if (outcome != Written)
-            continue; // not stored: the mail keeps its text, the next save writes it
         Mail *mail = entry.mail;
-        mail->setStored(true);
+        if (outcome == Failed)
+            CacheWriteReport::failed(mail, failure);
+        if (outcome != Written)
+            continue; // not stored: the mail keeps its text, a later save writes it
+        mail->setStoredWith(entry.marks);
         // A mark changed after the job took its copy was not written by the
         // update (the mail was not stored yet): written now. Changes from here
         // on find the mail stored and write themselves.
-        if (MailFile::flagWords(mail->isNew(), mail->isRead(), mail->isSpam()) != entry.flags)
+        if (mail->marks() != entry.marks)
             mail->saveFlags();
         if (entry.swapOut)
             mail->swapOut();

@@ -1,3 +1,4 @@
+#include "Mail/CacheWriteReport.h"
 #include "Mail/MailFile.h"
 #include "Mail/MailFileName.h"
 #include "Accounts/MailStore.h"
@@ -260,37 +261,46 @@ TEST_F(MailStoreTest, AFileThatCannotBeWrittenLeavesTheMailUnstored)
         QString uid;
         std::function<void()> prepare;
         QString dataFolder;
+        QString toldPath; // the path a failed write names to the report; empty: nothing to tell
     };
     const QString folder = dataFolder;
     const QString blocked = root.filePath(QStringLiteral("blocked")) + u'/';
     const Case cases[] = {
         {"a directory where the file goes", QStringLiteral("dir"),
-         [&] { QDir().mkpath(pathOf(QStringLiteral("dir"))); }, folder},
+         [&] { QDir().mkpath(pathOf(QStringLiteral("dir"))); }, folder, pathOf(QStringLiteral("dir"))},
         {"a file where the account folder goes", QStringLiteral("m"),
          [&] {
              QDir().mkpath(blocked);
              QFile file(MailStore::getServerFolder(blocked, &account));
              (void)file.open(QIODevice::WriteOnly);
          },
-         blocked},
-        {"no unique id", QString(), [] {}, folder},
-        {"no data folder", QStringLiteral("m"), [] {}, QString()},
+         blocked, MailStore::getServerFolder(blocked, &account)},
+        {"no unique id", QString(), [] {}, folder, QString()},
+        {"no data folder", QStringLiteral("m"), [] {}, QString(), QString()},
     };
     for (const Case &c : cases) {
         c.prepare();
         auto mail = makeMail(account, c.uid);
+        CacheWriteReport report;
         EXPECT_FALSE(MailStore::save(c.dataFolder, mail.get())) << c.what;
         EXPECT_FALSE(mail->isStored()) << c.what;
         mail->swapOut();
         EXPECT_FALSE(mail->isSwappedOut()) << c.what << ": the text stays in memory";
         EXPECT_EQ(mail->getSource().count(), 7) << c.what;
+        EXPECT_EQ(report.failedMails(), c.toldPath.isEmpty() ? 0 : 1) << c.what;
+        EXPECT_TRUE(report.firstReason().startsWith(c.toldPath + QStringLiteral(": ")) || c.toldPath.isEmpty())
+            << c.what << ": " << report.firstReason().toStdString();
     }
     EXPECT_FALSE(MailStore::save(dataFolder, nullptr));
 
-    // A line the reader would refuse is not written either.
+    // A line the reader would refuse is not written either; no disk failed.
     QByteArray longLine = "Subject: x\r\n\r\n" + QByteArray(MailFile::maxStringUnits + 1, 'a') + "\r\n";
     auto mail = makeMail(account, QStringLiteral("long"), longLine);
-    EXPECT_FALSE(MailStore::save(dataFolder, mail.get()));
+    {
+        CacheWriteReport report;
+        EXPECT_FALSE(MailStore::save(dataFolder, mail.get()));
+        EXPECT_EQ(report.failedMails(), 0);
+    }
     EXPECT_FALSE(mail->isStored());
     EXPECT_FALSE(QFile::exists(pathOf(QStringLiteral("long"))));
     longLine.remove(20, 1);
@@ -329,6 +339,45 @@ TEST_F(MailStoreTest, FlagUpdatesRewriteTheWordsInPlace)
     ASSERT_TRUE(QFile::remove(pathOf(QStringLiteral("f"))));
     EXPECT_TRUE(MailStore::updateFlags(dataFolder, mail.get())) << "a file that cannot be opened";
     EXPECT_FALSE(QFile::exists(pathOf(QStringLiteral("f")))) << "is not created";
+}
+
+TEST_F(MailStoreTest, FlagUpdatesWriteOnlyMarksTheFileDoesNotHold)
+{
+    const QString path = pathOf(QStringLiteral("m"));
+    // Set far back, so that any write shows in the file's time.
+    const QDateTime longAgo(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    const auto age = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite) && file.setFileTime(longAgo, QFileDevice::FileModificationTime);
+    };
+    const auto written = [&] { return QFileInfo(path).lastModified() != longAgo; };
+
+    auto mail = savedMail(QStringLiteral("m")); // new, as a fetched mail is saved
+    ASSERT_TRUE(age());
+    EXPECT_TRUE(MailStore::updateFlags(dataFolder, mail.get()));
+    EXPECT_FALSE(written()) << "the marks the save wrote";
+    mail->setNew(false);
+    EXPECT_TRUE(MailStore::updateFlags(dataFolder, mail.get()));
+    EXPECT_TRUE(written()) << "the new mark cleared";
+
+    // A start: the mail comes from its file and is marked new until the first
+    // check clears the mark again.
+    ASSERT_TRUE(age());
+    bool ok = false;
+    auto started = loaded(QStringLiteral("m"), &ok);
+    ASSERT_TRUE(ok);
+    started->setNew(true);
+    started->setNew(false);
+    EXPECT_TRUE(MailStore::updateFlags(dataFolder, started.get()));
+    EXPECT_FALSE(written()) << "the file holds these marks already";
+    started->setRead(true);
+    EXPECT_TRUE(MailStore::updateFlags(dataFolder, started.get()));
+    EXPECT_TRUE(written());
+    EXPECT_TRUE(loaded(QStringLiteral("m"))->isRead());
+
+    // A whole fetch resets the mail: its next save writes every mark.
+    started->resetContent();
+    EXPECT_FALSE(started->marksInFile().has_value());
 }
 
 TEST_F(MailStoreTest, DeleteFile)

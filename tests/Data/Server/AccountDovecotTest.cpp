@@ -8,6 +8,7 @@
 #include "Accounts/ImapServer.h"
 #include "Accounts/MailboxValidity.h"
 #include "Accounts/Pop3Server.h"
+#include "Accounts/Servers.h"
 #include "Platform/ByteText.h"
 #include "Platform/DateTime.h"
 
@@ -86,6 +87,27 @@ void loadCachedMails(BasePropertyServer &account, const QString &dataFolder)
 
 // An account id of its own for the tests that start the program again.
 constexpr qint32 restartedAccountId = 4711;
+
+// The files of the folder, with their times set far back, so that a write shows.
+const QDateTime longAgo(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+
+void ageFiles(const QString &folder)
+{
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+}
+
+// The files of the folder written since ageFiles.
+QStringList writtenFiles(const QString &folder)
+{
+    QStringList written;
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+        if (file.lastModified() != longAgo)
+            written << file.fileName();
+    return written;
+}
 
 } // namespace
 
@@ -177,7 +199,19 @@ TEST_F(Pop3AccountDovecot, WrongPasswordEndsTheCheckWithTheServersReason)
 }
 
 class ImapAccountDovecot : public AccountFixture
-{};
+{
+protected:
+    // A program start: the account made again (the old object is gone), its
+    // mail list filled from the cache.
+    std::unique_ptr<TestAccount<ImapServer>> startedAgain(qint32 uniqueId)
+    {
+        auto account = std::make_unique<TestAccount<ImapServer>>(events, uniqueId);
+        Servers accounts;
+        accounts.append(account.get());
+        EXPECT_TRUE(MailStore::loadAll(dataFolder(), accounts));
+        return account;
+    }
+};
 
 TEST_F(ImapAccountDovecot, ChecksNewMailWithTheServersReadFlags)
 {
@@ -333,6 +367,88 @@ TEST_F(ImapAccountDovecot, ReadFlagsAreJoinedBothWays)
     ASSERT_TRUE(other.getFlagsMess(2, flags));
     EXPECT_FALSE(flags.contains(u"\\SEEN")) << "fetching text never marks a message seen";
     other.logout();
+}
+
+TEST_F(ImapAccountDovecot, AStartsFirstCheckWritesOnlyTheFilesThatChange)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    box.deliver(12);
+    auto account = std::make_unique<TestAccount<ImapServer>>(events);
+    pointAccountAt(*account, box, "IMAP_PORT");
+    check(*account); // fetched and stored, new in their files
+    check(*account); // no longer new
+    ASSERT_EQ(account->getMailList().count(), 12);
+    const qint32 id = account->getUniqueId();
+    const QString folder = MailStore::getServerFolder(dataFolder(), account.get());
+    account.reset();
+    ageFiles(folder);
+
+    account = startedAgain(id);
+    ASSERT_EQ(account->getMailList().count(), 12);
+    pointAccountAt(*account, box, "IMAP_PORT");
+    account->setSyncReadStatus(true);
+    // Read elsewhere meanwhile.
+    TIMAPSend other;
+    pointAt(other, QStringLiteral("127.0.0.1"), TestPeers::port("IMAP_PORT"), box.user, box.password);
+    other.setUid(true);
+    ASSERT_TRUE(other.login() && other.selectFolder(QStringLiteral("INBOX")));
+    ASSERT_TRUE(other.addFlagsMess(5, QStringLiteral("\\Seen")));
+    other.logout();
+    check(*account);
+
+    EXPECT_EQ(account->getErrorState(), 0) << queryLog(*account).join(u'\n').toStdString();
+    EXPECT_EQ(account->getNewCount(), 0);
+    EXPECT_TRUE(mailWithUid(*account, QStringLiteral("5"))->isRead());
+    EXPECT_EQ(writtenFiles(folder), QStringList{QStringLiteral("5")})
+        << "only the file whose read mark changed is written";
+
+    // The next start shows the read mark before its first check.
+    account.reset();
+    account = startedAgain(id);
+    ASSERT_EQ(account->getMailList().count(), 12);
+    for (const Mail *mail : mailsOf(*account))
+        EXPECT_EQ(mail->isRead(), mail->getUid() == QStringLiteral("5")) << mail->getUid().toStdString();
+}
+
+TEST_F(ImapAccountDovecot, FailedCacheWritesAreToldOncePerCheckAndMadeAgainAtTheNext)
+{
+    const PeerMailbox box = PeerMailbox::create();
+    box.deliver(3);
+    auto account = std::make_unique<TestAccount<ImapServer>>(events);
+    pointAccountAt(*account, box, "IMAP_PORT");
+    // The account's folder cannot be made, by root either: a plain file has its name.
+    const QString folder = MailStore::getServerFolder(dataFolder(), account.get());
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QString failure = QStringLiteral("3 mails could not be saved in the mail cache");
+    for (int blocked = 1; blocked <= 2; ++blocked) {
+        check(*account);
+        EXPECT_EQ(account->getErrorState(), 0) << "the mails are fetched: the check did not fail";
+        EXPECT_EQ(account->getStatusText(), QStringLiteral("3 mails \u2013 ") + failure) << "check " << blocked;
+        const QStringList told = queryLog(*account).filter(failure);
+        ASSERT_EQ(told.size(), 1) << "once per check, not per mail: " << queryLog(*account).join(u'\n').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("! ") + failure + QStringLiteral(": ") + folder + u':'))
+            << told[0].toStdString();
+        ASSERT_EQ(account->getMailList().count(), 3);
+        for (Mail *mail : mailsOf(*account)) {
+            EXPECT_FALSE(mail->isStored());
+            EXPECT_FALSE(mail->isSwappedOut()) << "an unstored mail keeps its text";
+        }
+    }
+    EXPECT_EQ(account->getNewCount(), 0) << "known since the first check";
+
+    ASSERT_TRUE(QFile::remove(folder));
+    check(*account);
+    EXPECT_EQ(account->getStatusText(), QStringLiteral("3 mails"));
+    EXPECT_TRUE(queryLog(*account).filter(QStringLiteral("mail cache")).isEmpty());
+    for (const Mail *mail : mailsOf(*account))
+        EXPECT_TRUE(mail->isStored() && isCached(mail)) << "saved again: " << mail->getUid().toStdString();
+
+    const qint32 id = account->getUniqueId();
+    account.reset();
+    EXPECT_EQ(uidsOf(*startedAgain(id)), QStringList({"1", "2", "3"}));
 }
 
 TEST_F(ImapAccountDovecot, WrongPasswordEndsTheCheckWithTheServersReason)
