@@ -625,9 +625,10 @@ void setLoadFaultForTesting(std::function<void(const QString &)> fault) { loadFa
 void fill(LoadedAccount &loaded)
 {
     if (!loaded.failure.isEmpty()) {
+        const QString text = TextFormat::format(_("The cached mails could not be loaded: %s"), {loaded.failure});
         loaded.account->setErrorState(-1);
-        loaded.account->setStatusText(
-            TextFormat::format(_("The cached mails could not be loaded: %s"), {loaded.failure}));
+        loaded.account->getQueryLog().add(text); // stays when the next check sets the status
+        loaded.account->setStatusText(text);
         return;
     }
     if (!loaded.hadFiles)

@@ -115,7 +115,7 @@ bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<boo
              const std::function<void(LoadedAccount)> &handOver);
 // Appends the mails to the account's list and sets its last query time and
 // mailbox size, as loadAll does; for a failed load, sets the account's error
-// state and status text instead.
+// state and status text and adds the failure to its query log instead.
 void fill(LoadedAccount &loaded);
 // Called with each file's path before the start-up load reads it; what it
 // throws fails that account's load. For tests; set it while no load runs.

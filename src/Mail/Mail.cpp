@@ -228,6 +228,7 @@ bool Mail::readBack(const std::function<void(MailText &)> &take)
     for (;;) {
         const quint64 seen = readBacks().finished();
         quint32 generation = 0;
+        bool mine = false;
         {
             WriteLock guard(*this);
             if (!m_swappedOut) {
@@ -237,10 +238,11 @@ bool Mail::readBack(const std::function<void(MailText &)> &take)
             }
             if (!m_reloading) {
                 m_reloading = true;
+                mine = true;
                 generation = ++m_loadGeneration;
             }
         }
-        if (generation == 0) {
+        if (!mine) {
             // Another thread reads the text back: wait for it, then look again.
             readBacks().waitPast(seen);
             continue;

@@ -324,6 +324,9 @@ TEST(MailStoreConcurrency, AFailureOnALoadThreadFailsOnlyItsAccount)
     EXPECT_EQ(failing->getErrorState(), -1);
     EXPECT_TRUE(failing->getStatusText().contains(QStringLiteral("could not be loaded")))
         << failing->getStatusText().toStdString();
+    QStringList log;
+    failing->getQueryLog().copyTo(log);
+    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("could not be loaded")));
     EXPECT_EQ(failing->getMailList().count(), 0);
     EXPECT_EQ(owned[0]->getMailList().count(), perAccount);
     EXPECT_EQ(owned[2]->getErrorState(), 0);
