@@ -10,19 +10,24 @@
 #include "Mail/Mailparser.h"
 #include "Mail/SaveBatch.h"
 #include "Accounts/BasePropertyServer.h"
+#include "Accounts/ServerTexts.h"
 #include "Accounts/Servers.h"
 #include "Platform/AppPaths.h"
 #include "Platform/DateTime.h"
+#include "Platform/Texts/TextFormat.h"
 #include "Platform/XdgFolders.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -31,6 +36,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+using ServerTexts::_;
 
 namespace MailStore {
 namespace {
@@ -161,7 +168,40 @@ struct AccountLoad
     std::vector<std::unique_ptr<Mail>> mails;
     std::vector<qint64> modifiedMs;
     std::atomic<qsizetype> slicesLeft{0};
+    // Set by the thread whose slice failed (an allocation, say); read by the
+    // one that hands the account on, after the count orders it.
+    std::mutex failureMutex;
+    QString failure;
+    std::atomic<bool> hasFailed{false};
+
+    void fail(const QString &what)
+    {
+        std::lock_guard guard(failureMutex);
+        if (failure.isEmpty())
+            failure = what.isEmpty() ? QStringLiteral("unknown error") : what;
+        hasFailed.store(true);
+    }
+    bool failed() const { return hasFailed.load(); }
 };
+
+// What an exception says, for the account's status.
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QString();
+    }
+}
+
+// Called with each file's path before the start-up load reads it (tests only).
+std::function<void(const QString &)> &loadFault()
+{
+    static std::function<void(const QString &)> fault;
+    return fault;
+}
 
 // The account's mails in file order, its newest file's time and the sum of
 // the sizes.
@@ -171,6 +211,12 @@ LoadedAccount collect(AccountLoad &load)
     loaded.account = load.account;
     loaded.accountEventId = load.accountEventId;
     loaded.hadFiles = true;
+    {
+        std::lock_guard guard(load.failureMutex);
+        loaded.failure = load.failure;
+    }
+    if (!loaded.failure.isEmpty())
+        return loaded; // its mails go with the load; its files stay as they are
     qint64 newestMs = AccountLoad::notRead;
     loaded.mails.reserve(load.mails.size());
     for (std::size_t i = 0; i < load.mails.size(); ++i) {
@@ -227,17 +273,34 @@ private:
     bool stopped() const { return m_stop && m_stop->load(); }
 
     // Runs the job on this thread and on one more per core, at most one per
-    // piece of work, and joins them.
+    // piece of work, and joins them. What escapes a helper's job is caught
+    // there and thrown here once all are joined: the job itself fails only the
+    // account whose piece failed, so this is the last resort.
     static void onThreads(std::size_t pieces, const std::function<void()> &job)
     {
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t helpers = pieces == 0 ? 0 : std::min(cores, pieces) - 1;
-        // Joined when the scope ends, also when starting one of them or the job here throws.
-        std::vector<std::jthread> threads;
-        threads.reserve(helpers);
-        for (std::size_t i = 0; i < helpers; ++i)
-            threads.emplace_back(job);
-        job();
+        std::mutex escapedMutex;
+        std::exception_ptr escaped;
+        auto guarded = [&] {
+            try {
+                job();
+            } catch (...) {
+                std::lock_guard guard(escapedMutex);
+                if (!escaped)
+                    escaped = std::current_exception();
+            }
+        };
+        {
+            // Joined when the scope ends, also when starting one of them or the job here throws.
+            std::vector<std::jthread> threads;
+            threads.reserve(helpers);
+            for (std::size_t i = 0; i < helpers; ++i)
+                threads.emplace_back(guarded);
+            job();
+        }
+        if (escaped)
+            std::rethrow_exception(escaped);
     }
 
     // An account without files is handed on at once.
@@ -247,8 +310,17 @@ private:
             if (stopped())
                 return;
             AccountLoad &load = *m_loads[next];
-            load.list();
-            if (load.names.isEmpty()) {
+            try {
+                load.list();
+            } catch (...) {
+                // Listed as having no files, the account is handed on with its failure.
+                load.fail(describe(std::current_exception()));
+                load.names.clear();
+                load.mails.clear();
+            }
+            if (load.failed()) {
+                m_handOver(collect(load));
+            } else if (load.names.isEmpty()) {
                 LoadedAccount empty;
                 empty.account = load.account;
                 empty.accountEventId = load.accountEventId;
@@ -261,8 +333,13 @@ private:
     {
         for (std::size_t next = m_next++; next < m_slices.size(); next = m_next++) {
             const Slice &slice = m_slices[next];
-            if (!loadSlice(slice))
-                return;
+            try {
+                if (!loadSlice(slice))
+                    return;
+            } catch (...) {
+                // That account's load fails; the other accounts go on.
+                slice.load->fail(describe(std::current_exception()));
+            }
             if (slice.load->slicesLeft.fetch_sub(1) == 1)
                 m_handOver(collect(*slice.load));
         }
@@ -275,6 +352,10 @@ private:
         for (qsizetype i = slice.first; i < slice.end; ++i) {
             if (stopped())
                 return false;
+            if (load.failed())
+                return true; // another slice of the account failed: its mails are not used
+            if (const auto &fault = loadFault())
+                fault(joinPath(load.folder, load.names[i]));
             auto mail = std::unique_ptr<Mail>(load.account->getMailList().createMail());
             qint64 modified = 0;
             // Only the header: the mail is swapped out at once, its body read
@@ -366,6 +447,64 @@ QString getFilePath(const QString &dataFolder, const Mail *mail)
 
 namespace {
 
+// The saves queued with a writer and not yet done, by path, and how many of
+// them a deletion of the path has cancelled: a save queued before the file was
+// deleted must not bring it back. Its mutex comes after writeMutex.
+class QueuedSaves
+{
+public:
+    // Returns the ticket of a save of the path just queued.
+    quint64 add(const QString &path)
+    {
+        std::lock_guard guard(m_mutex);
+        Entry &entry = m_entries[path];
+        ++entry.pending;
+        return ++entry.issued;
+    }
+    // Whether a deletion came after the save was queued. Under writeMutex.
+    bool cancelled(const QString &path, quint64 ticket)
+    {
+        std::lock_guard guard(m_mutex);
+        const auto entry = m_entries.constFind(path);
+        return entry != m_entries.constEnd() && ticket <= entry->cancelledUpTo;
+    }
+    // The save is done, however it ended.
+    void remove(const QString &path)
+    {
+        std::lock_guard guard(m_mutex);
+        const auto entry = m_entries.find(path);
+        if (entry != m_entries.end() && --entry->pending == 0)
+            m_entries.erase(entry);
+    }
+    // Cancels every save of the path queued so far; false when there is none.
+    // Under writeMutex, with the deletion.
+    bool cancelAll(const QString &path)
+    {
+        std::lock_guard guard(m_mutex);
+        const auto entry = m_entries.find(path);
+        if (entry == m_entries.end())
+            return false;
+        entry->cancelledUpTo = entry->issued;
+        return true;
+    }
+
+private:
+    struct Entry
+    {
+        quint64 issued = 0;
+        quint64 cancelledUpTo = 0;
+        int pending = 0;
+    };
+    std::mutex m_mutex;
+    QHash<QString, Entry> m_entries;
+};
+
+QueuedSaves &queuedSaves()
+{
+    static QueuedSaves saves;
+    return saves;
+}
+
 // What a save writes, taken from the mail: a writer thread gets this, never the mail.
 struct SaveCopy
 {
@@ -394,17 +533,22 @@ QByteArray flagWords(const MailMarks &marks) { return MailFile::flagWords(marks.
 
 // Encodes and writes the file with the flag words the callback gives under
 // the write lock. False when the file is not in place: `failure` then says
-// why, or stays empty when the mail cannot have a file (a line too long).
-bool writeCopy(const SaveCopy &copy, const std::function<QByteArray()> &flags, QString &failure)
+// why, or stays empty when the mail cannot have a file (a line too long). A
+// save whose file was deleted after it was queued (`ticket`) writes nothing,
+// not even the folder, and counts as done.
+bool writeCopy(const SaveCopy &copy, const std::function<QByteArray()> &flags, QString &failure,
+               std::optional<quint64> ticket = {})
 {
-    if (!CacheFiles::makeFolders(copy.folder)) {
-        failure = copy.folder + QStringLiteral(": ") + qt_error_string();
-        return false;
-    }
     auto bytes = MailFile::encode(copy.content, copy.source);
     if (!bytes)
         return false;
     std::lock_guard guard(writeMutex);
+    if (ticket && queuedSaves().cancelled(copy.path, *ticket))
+        return true;
+    if (!CacheFiles::makeFolders(copy.folder)) {
+        failure = copy.folder + QStringLiteral(": ") + qt_error_string();
+        return false;
+    }
     bytes->replace(MailFile::flagsOffset, MailFile::flagsSize, flags());
     if (CacheFiles::writeAtomically(copy.path, *bytes))
         return true;
@@ -451,10 +595,13 @@ bool queueSave(const QString &dataFolder, Mail *mail, CacheWriter &writer)
     const MailMarks marks = mail->marks();
     // One account's files on one writer thread: its saves land in order.
     const auto key = quint64(quint32(mail->getServer() ? mail->getServer()->getUniqueId() : 0));
-    batch->queue(writer, key, mail, marks, [copy = std::move(*copy), flags = flagWords(marks)](QString &failure) {
-        return writeCopy(
-            copy, [&flags] { return flags; }, failure);
-    });
+    const quint64 ticket = queuedSaves().add(copy->path);
+    batch->queue(writer, key, mail, marks,
+                 [copy = std::move(*copy), flags = flagWords(marks), ticket](QString &failure) {
+                     const auto done = qScopeGuard([&copy] { queuedSaves().remove(copy.path); });
+                     return writeCopy(
+                         copy, [&flags] { return flags; }, failure, ticket);
+                 });
     return true;
 }
 
@@ -497,7 +644,9 @@ bool deleteFile(const QString &dataFolder, Mail *mail)
     const QString path = getFilePath(dataFolder, mail);
     if (path.isEmpty())
         return true;
-    return QFile::remove(path);
+    // A save of the mail still waiting on a writer thread would bring the file back.
+    const bool cancelled = queuedSaves().cancelAll(path);
+    return QFile::remove(path) || (cancelled && !QFile::exists(path));
 }
 
 bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<bool> *stop)
@@ -520,8 +669,17 @@ LoadedAccount::~LoadedAccount() = default;
 LoadedAccount::LoadedAccount(LoadedAccount &&) noexcept = default;
 LoadedAccount &LoadedAccount::operator=(LoadedAccount &&) noexcept = default;
 
+void setLoadFaultForTesting(std::function<void(const QString &)> fault) { loadFault() = std::move(fault); }
+
 void fill(LoadedAccount &loaded)
 {
+    if (!loaded.failure.isEmpty()) {
+        const QString text = TextFormat::format(_("The cached mails could not be loaded: %s"), {loaded.failure});
+        loaded.account->setErrorState(-1);
+        loaded.account->getQueryLog().add(text); // stays when the next check sets the status
+        loaded.account->setStatusText(text);
+        return;
+    }
     if (!loaded.hadFiles)
         return;
     loaded.account->getMailList().append(loaded.mails);
@@ -580,6 +738,10 @@ bool Cache::updateFlags(Mail &mail) { return MailStore::updateFlags(dataFolder, 
 
 bool Cache::deleteFile(Mail &mail) { return MailStore::deleteFile(dataFolder, &mail); }
 
-bool Cache::loadMail(Mail &mail) { return MailStore::loadMail(dataFolder, &mail); }
+bool Cache::loadMail(Mail &mail)
+{
+    // A file that cannot be opened gives no text: a failed read-back, not an empty mail.
+    return loadFile(dataFolder, getFilePath(dataFolder, &mail), mail, nullptr) == LoadResult::Loaded;
+}
 
 } // namespace MailStore

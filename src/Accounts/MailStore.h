@@ -55,7 +55,8 @@ QString getFilePath(const QString &dataFolder, const Mail *mail);
 bool save(const QString &dataFolder, Mail *mail);
 // save on the writer's thread for the SaveBatch open on this thread, which
 // marks the mail stored once the file is in place. False when the mail has no
-// file name: nothing is queued.
+// file name: nothing is queued. A deletion of the file before the save runs
+// cancels it; it then counts as done (the file stays deleted).
 bool queueSave(const QString &dataFolder, Mail *mail, CacheWriter &writer);
 // Marks the mail stored, reads the file into its fields and source lines and
 // parses it. A file that cannot be opened gives true and no text; a damaged
@@ -70,7 +71,9 @@ bool loadMail(const QString &dataFolder, Mail *mail);
 // them) or whose file cannot be opened; a failed write is told to the
 // CacheWriteReport open on this thread.
 bool updateFlags(const QString &dataFolder, Mail *mail);
-// True for a mail without a file name; otherwise whether the file was deleted.
+// True for a mail without a file name; otherwise whether the file was deleted
+// (or, never written yet, will not be). Saves of the mail still queued with a
+// writer are cancelled: none of them brings the file back.
 bool deleteFile(const QString &dataFolder, Mail *mail);
 // At start-up: fills every account's mail list from its folder (each file
 // checked whole as load checks it, but only the lines that give the mail's
@@ -82,6 +85,8 @@ bool deleteFile(const QString &dataFolder, Mail *mail);
 // threads loaded the last of them, and every account is done on return. With
 // a stop flag, a load that finds it set ends before the next mail and gives
 // false: the accounts not yet filled stay empty and the files stay as they are.
+// An exception while an account loads (an allocation failing) fails that
+// account alone (LoadedAccount::failure); the others load on.
 bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<bool> *stop = nullptr);
 
 // One account's cached mails, loaded and not yet in its list.
@@ -101,6 +106,9 @@ struct LoadedAccount
     std::vector<std::unique_ptr<Mail>> mails; // file order, damaged files left out
     double lastQuery = 0.0;                   // the newest file's time; 0 when none was read
     qint64 mailboxSize = 0;
+    // Why the account's load failed (an allocation, say); then it has no
+    // mails, its files stay as they are and fill reports it on the account.
+    QString failure;
 };
 // The same load, each account handed to `handOver` when its last file is
 // loaded (on whichever load thread that was; accounts without files first) in
@@ -109,13 +117,18 @@ struct LoadedAccount
 bool loadAll(const QString &dataFolder, Servers &accounts, const std::atomic<bool> *stop,
              const std::function<void(LoadedAccount)> &handOver);
 // Appends the mails to the account's list and sets its last query time and
-// mailbox size, as loadAll does.
+// mailbox size, as loadAll does; for a failed load, sets the account's error
+// state and status text and adds the failure to its query log instead.
 void fill(LoadedAccount &loaded);
 // The account's mailbox is another now: deletes every mail file of its folder
 // (not the folder's dot files), and from now on these mails have no file
 // (getFilePath gives ""): their unique ids may name a newer message's file.
 // False when a file could not be deleted.
 bool dropMails(const QString &dataFolder, const BasePropertyServer *account, const std::vector<Mail *> &mails);
+
+// Called with each file's path before the start-up load reads it; what it
+// throws fails that account's load. For tests; set it while no load runs.
+void setLoadFaultForTesting(std::function<void(const QString &path)> fault);
 // Deletes the account's files and its folder.
 bool deleteServerFolder(const QString &dataFolder, const BasePropertyServer *account);
 

@@ -17,7 +17,7 @@ public:
     {
         const quint64 id = m_next.fetch_add(1);
         std::lock_guard guard(m_lock);
-        m_objects.insert(id, object);
+        m_objects.insert(id, disguise(object));
         return id;
     }
     void remove(quint64 id)
@@ -30,13 +30,19 @@ public:
     T *find(quint64 id) const
     {
         std::lock_guard guard(m_lock);
-        return m_objects.value(id, nullptr);
+        const auto found = m_objects.constFind(id);
+        return found == m_objects.constEnd() ? nullptr : reinterpret_cast<T *>(~*found);
     }
 
 private:
+    // The table names objects, it does not own them: kept disguised, its
+    // entries do not make an object that was never freed look reachable to
+    // the leak checker.
+    static quintptr disguise(T *object) { return ~reinterpret_cast<quintptr>(object); }
+
     std::atomic<quint64> m_next{1};
     mutable std::mutex m_lock;
     // One per cached mail: QHash keeps an entry in about half the memory of a
     // node-based map.
-    QHash<quint64, T *> m_objects;
+    QHash<quint64, quintptr> m_objects;
 };

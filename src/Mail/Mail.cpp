@@ -7,6 +7,54 @@
 #include "Platform/LastingBlocks.h"
 
 #include <QSaveFile>
+#include <QScopeGuard>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Where readers wait for another thread's read-back. One place for all mails:
+// read-backs are few and take milliseconds, and a cached mail has no room for
+// a place of its own. Its mutex is never held together with a mail's lock.
+class ReadBacks
+{
+public:
+    quint64 finished()
+    {
+        std::lock_guard guard(m_mutex);
+        return m_finished;
+    }
+    void announceFinished()
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            ++m_finished;
+        }
+        m_changed.notify_all();
+    }
+    // Returns when a read-back has finished since `seen` was taken, or after a
+    // while: the caller looks at its mail again either way.
+    void waitPast(quint64 seen)
+    {
+        std::unique_lock guard(m_mutex);
+        m_changed.wait_for(guard, std::chrono::milliseconds(100), [&] { return m_finished != seen; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    quint64 m_finished = 0;
+};
+
+ReadBacks &readBacks()
+{
+    static ReadBacks all;
+    return all;
+}
+
+} // namespace
 
 Mail::Mail(BasePropertyServer *server) : SpamCheckMail(server) {}
 
@@ -81,30 +129,33 @@ Attachments &Mail::getAttachments()
     return text().attachments;
 }
 
-void Mail::getPartLines(QStringList &target, int part)
+bool Mail::getPartLines(QStringList &target, int part)
 {
-    // A swap-out on another thread between the read-back and the copy empties
-    // the lines: read back and copy again then (a check swaps a mail out once).
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        ensureLoaded();
-        MailText &parts = text();
-        int first = -1;
-        int last = -1;
+    Lines lines;
+    int first = -1;
+    int last = -1;
+    const bool read = readBack([&](MailText &text) {
+        lines.assign(text.body.pack());
         if (part >= 0) {
-            first = parts.attachments.getFirstLine(part);
-            last = parts.attachments.getLastLine(part);
+            first = text.attachments.getFirstLine(part);
+            last = text.attachments.getLastLine(part);
         }
-        parts.body.copyRange(target, first, last);
-        ReadLock guard(*this);
-        if (!m_swappedOut)
-            return;
+    });
+    if (!read) {
+        target.clear();
+        return false;
     }
+    lines.copyRange(target, first, last);
+    return true;
 }
 
 bool Mail::saveSource(const QString &path)
 {
+    ByteLines source;
+    if (!readBack([&source](MailText &text) { source.assign(text.source.pack()); }))
+        return false;
     QList<QByteArray> lines;
-    getSource().copyTo(lines);
+    source.copyTo(lines);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -120,28 +171,50 @@ bool Mail::saveSource(const QString &path)
 
 bool Mail::saveAttachment(const QString &path, int part)
 {
-    ensureLoaded();
-    MailText &parts = text();
+    Lines body;
+    int first = 0;
+    int last = -1;
+    QString encoding;
+    QString type;
+    const bool read = readBack([&](MailText &text) {
+        body.assign(text.body.pack());
+        first = text.attachments.getFirstLine(part);
+        last = text.attachments.getLastLine(part);
+        encoding = text.attachments.getEncoding(part);
+        type = text.attachments.getType(part);
+    });
+    if (!read)
+        return false;
     QStringList lines;
-    parts.body.copyRange(lines, parts.attachments.getFirstLine(part), parts.attachments.getLastLine(part));
-    const bool base64 = parts.attachments.getEncoding(part).compare(QLatin1String("base64"), Qt::CaseInsensitive) == 0;
-    const bool nonText = !parts.attachments.getType(part).contains(QLatin1String("text"));
+    body.copyRange(lines, first, last);
+    const bool base64 = encoding.compare(QLatin1String("base64"), Qt::CaseInsensitive) == 0;
+    const bool nonText = !type.contains(QLatin1String("text"));
     // Text parts hold decoded characters; other parts hold their bytes.
     return writeLinesToFile(path, lines, base64, nonText, nonText ? LineBytes::ByteText : LineBytes::Utf8);
 }
 
 void Mail::resetContent()
 {
-    getSpamCheckLog().clear();
-    getSource().clear();
-    getHeader().clear();
-    getBody().clear();
-    WriteLock guard(*this);
-    m_stored = false;
-    m_flags = quint8(m_flags & ~FileMarksKnown);
-    m_reloading = false;
-    m_swappedOut = false;
-    ++m_loadGeneration; // a reload still running must not bring the old text back
+    bool wasReloading = false;
+    {
+        // No read-back first: the text goes, and one still running must not
+        // bring it back (the generation below).
+        WriteLock guard(*this);
+        if (m_text) {
+            m_text->spamCheckLog.clear();
+            m_text->source.clear();
+            m_text->header.clear();
+            m_text->body.clear();
+        }
+        m_stored = false;
+        m_flags = quint8(m_flags & ~FileMarksKnown);
+        wasReloading = m_reloading;
+        m_reloading = false;
+        m_swappedOut = false;
+        ++m_loadGeneration; // a reload still running must not bring the old text back
+    }
+    if (wasReloading)
+        readBacks().announceFinished(); // its waiters find the text in place now
 }
 
 void Mail::swapOut() { swapOut(false); }
@@ -182,32 +255,64 @@ bool Mail::deleteFile()
     return cache && cache->deleteFile(*this);
 }
 
-void Mail::ensureLoaded()
+bool Mail::ensureLoaded() { return readBack({}); }
+
+bool Mail::readBack(const std::function<void(MailText &)> &take)
 {
-    quint32 generation = 0;
-    {
+    for (;;) {
+        const quint64 seen = readBacks().finished();
+        quint32 generation = 0;
+        bool mine = false;
+        {
+            WriteLock guard(*this);
+            if (!m_swappedOut) {
+                if (take)
+                    take(text());
+                return true;
+            }
+            if (!m_reloading) {
+                m_reloading = true;
+                mine = true;
+                generation = ++m_loadGeneration;
+            }
+        }
+        if (!mine) {
+            // Another thread reads the text back: wait for it, then look again.
+            readBacks().waitPast(seen);
+            continue;
+        }
+
+        // However this read-back ends (a failure, an exception), its waiters are
+        // woken and the mail is left swapped out unless the text came back.
+        const auto finish = qScopeGuard([this, generation] {
+            {
+                WriteLock guard(*this);
+                if (m_reloading && generation == m_loadGeneration)
+                    m_reloading = false;
+            }
+            readBacks().announceFinished();
+        });
+        // The file also holds the message number and the marks as they were when it
+        // was written. They are stale by now (a stale number would let a queued
+        // deletion hit another message), so the file is read into a scratch mail and
+        // only the text is taken over.
+        Mail loaded(getServer());
+        loaded.setUid(getUid());
+        MailCache *cache = MailCache::installed();
+        const bool read = cache && cache->loadMail(loaded);
+
         WriteLock guard(*this);
-        if (m_reloading || !m_swappedOut)
-            return;
-        m_reloading = true;
-        generation = ++m_loadGeneration;
+        if (!m_reloading || generation != m_loadGeneration)
+            continue; // the content was reset meanwhile: what it holds now counts
+        if (!read)
+            return false;
+        takeTextFrom(loaded);
+        m_reloading = false;
+        m_swappedOut = false;
+        if (take)
+            take(text());
+        return true;
     }
-
-    // The file also holds the message number and the marks as they were when it
-    // was written. They are stale by now (a stale number would let a queued
-    // deletion hit another message), so the file is read into a scratch mail and
-    // only the text is taken over.
-    Mail loaded(getServer());
-    loaded.setUid(getUid());
-    if (MailCache *cache = MailCache::installed())
-        cache->loadMail(loaded);
-
-    WriteLock guard(*this);
-    if (!m_reloading || generation != m_loadGeneration)
-        return; // the content was reset meanwhile
-    takeTextFrom(loaded);
-    m_reloading = false;
-    m_swappedOut = false;
 }
 
 void Mail::takeTextFrom(Mail &loaded)

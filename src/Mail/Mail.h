@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <functional>
 
 // Deletion state of a mail.
 enum class MailState : qint32 { Normal = 0, MarkedForDeletion = 1, Deleted = 2 };
@@ -50,12 +51,15 @@ public:
 
     // The parts (the object itself, it locks itself), text read back first.
     Attachments &getAttachments();
-    // The body lines of one part, or of the whole body for a negative part.
-    void getPartLines(QStringList &target, int part);
+    // The body lines of one part, or of the whole body for a negative part, as
+    // they were at one moment. False, with the target empty, when the text
+    // could not be read back.
+    bool getPartLines(QStringList &target, int part);
     // Writes the raw source to a file, byte for byte, each line ended by CR LF.
+    // False when the text could not be read back or the file not written.
     bool saveSource(const QString &path);
     // Writes one part to a file: Base64 attachments decoded, text parts as UTF-8,
-    // other parts byte for byte.
+    // other parts byte for byte. False as for saveSource.
     bool saveAttachment(const QString &path, int part);
 
     // Forgets the text before a whole-message fetch.
@@ -72,7 +76,7 @@ public:
     bool saveFlags();
     bool deleteFile();
 
-    void ensureLoaded() override;
+    bool ensureLoaded() override;
 
     // How the lines of writeLinesToFile become bytes.
     enum class LineBytes {
@@ -86,6 +90,10 @@ public:
                                  LineBytes form);
 
 private:
+    // ensureLoaded, then `take` under the mail's lock while the text is in
+    // place: a swap-out on another thread cannot empty it between the
+    // read-back and what `take` copies.
+    bool readBack(const std::function<void(MailText &)> &take);
     // Moves the text of a freshly loaded scratch mail into this one.
     void takeTextFrom(Mail &loaded);
     void swapOut(bool freeParts);

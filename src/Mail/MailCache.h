@@ -17,8 +17,8 @@ public:
     virtual bool updateFlags(Mail &mail) = 0;
     virtual bool deleteFile(Mail &mail) = 0;
     // Reads the file named by the mail's account and unique id into the mail and
-    // parses it. The model passes a scratch mail here and takes only the text
-    // from it (see Mail::ensureLoaded).
+    // parses it; false when no sound file could be read. The model passes a
+    // scratch mail here and takes only the text from it (see Mail::ensureLoaded).
     virtual bool loadMail(Mail &mail) = 0;
 
     // The cache every mail uses; none at first. Install it before any mail is

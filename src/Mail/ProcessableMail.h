@@ -7,7 +7,9 @@
 
 // The message text of a mail (raw source and header lines as bytes, decoded
 // body lines as text) and its cache state. A stored mail's text may be dropped from memory (swapped out);
-// every text accessor reads it back first through ensureLoaded().
+// every text accessor reads it back first through ensureLoaded(). When that
+// fails the parts stay empty: a caller that must tell an empty mail from an
+// unreadable one asks ensureLoaded() itself.
 //
 // The text parts live in a block created on first use. Other threads may hold
 // references to the parts, so the block stays until the mail is freed and a
@@ -30,8 +32,11 @@ public:
     // The text has been dropped and is read back on the next text access.
     bool isSwappedOut() const;
 
-    // Reads a swapped-out mail back from the cache.
-    virtual void ensureLoaded() = 0;
+    // Reads a swapped-out mail back from the cache; while another thread does,
+    // waits for it (holding no lock). False when the text could not be read
+    // back: the mail stays swapped out and the next access tries again.
+    // Never called with the mail's lock held.
+    virtual bool ensureLoaded() = 0;
 
     // Called by the list the mail joins; from then on the text block is kept.
     void setListed();

@@ -6,14 +6,19 @@
 #include <mutex>
 #include <new>
 
+// Under AddressSanitizer the small blocks come from the ordinary heap: a mail
+// that is never freed is reported as a leak, with what it owns, and a freed
+// block waits in the sanitizer's quarantine instead of serving the next block
+// at once, so a use after free is caught. The size classes are still counted.
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#include <sanitizer/lsan_interface.h>
-#define LASTING_POISON(at, size) ASAN_POISON_MEMORY_REGION(at, size)
-#define LASTING_UNPOISON(at, size) ASAN_UNPOISON_MEMORY_REGION(at, size)
-#else
-#define LASTING_POISON(at, size) ((void)(at), (void)(size))
-#define LASTING_UNPOISON(at, size) ((void)(at), (void)(size))
+#define LASTING_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LASTING_FROM_HEAP 1
+#endif
+#endif
+#ifndef LASTING_FROM_HEAP
+#define LASTING_FROM_HEAP 0
 #endif
 
 namespace LastingBlocks {
@@ -39,10 +44,17 @@ public:
     {
         const std::size_t index = classOf(bytes);
         const std::size_t size = classBytes(index);
+        if constexpr (LASTING_FROM_HEAP) {
+            void *block = ::operator new(size);
+            std::lock_guard guard(m_lock);
+            m_usage.inUse += size;
+            m_usage.carved += size;
+            m_usage.mapped += size;
+            return block;
+        }
         std::lock_guard guard(m_lock);
         void *block = m_free[index];
         if (block) {
-            LASTING_UNPOISON(block, size);
             m_free[index] = static_cast<FreeBlock *>(block)->next;
         } else {
             if (m_left < size && !mapRegion())
@@ -51,7 +63,6 @@ public:
             m_next += size;
             m_left -= size;
             m_usage.carved += size;
-            LASTING_UNPOISON(block, size);
         }
         m_usage.inUse += size;
         return block;
@@ -61,10 +72,15 @@ public:
     {
         const std::size_t index = classOf(bytes);
         const std::size_t size = classBytes(index);
+        if constexpr (LASTING_FROM_HEAP) {
+            ::operator delete(block);
+            std::lock_guard guard(m_lock);
+            m_usage.inUse -= size;
+            return;
+        }
         std::lock_guard guard(m_lock);
         static_cast<FreeBlock *>(block)->next = static_cast<FreeBlock *>(m_free[index]);
         m_free[index] = block;
-        LASTING_POISON(block, size);
         m_usage.inUse -= size;
     }
 
@@ -78,15 +94,10 @@ private:
     // The rest of the current region (less than one block) is left unused.
     bool mapRegion()
     {
-        void *region = mmap(nullptr, regionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                            -1, 0);
+        void *region =
+            mmap(nullptr, regionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (region == MAP_FAILED)
             return false;
-#if defined(__SANITIZE_ADDRESS__)
-        // The mails here hold the only pointers to their heap blocks.
-        __lsan_register_root_region(region, regionBytes);
-        ASAN_POISON_MEMORY_REGION(region, regionBytes);
-#endif
         m_next = static_cast<char *>(region);
         m_left = regionBytes;
         m_usage.mapped += regionBytes;

@@ -10,8 +10,9 @@
 //
 // Blocks of up to maxBytes are carved from large mapped regions in 8-byte size
 // classes; a freed block is kept for the next block of its class (the regions
-// are never handed back). Larger blocks come from the ordinary heap. Blocks are
-// aligned to 8 bytes. Any thread; one lock for all.
+// are never handed back). Larger blocks come from the ordinary heap, and so do
+// all blocks under AddressSanitizer, so that it sees leaked and reused mails.
+// Blocks are aligned to 8 bytes. Any thread; one lock for all.
 namespace LastingBlocks {
 
 constexpr std::size_t maxBytes = 1024;

@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -141,6 +147,7 @@ TEST(MailModelConcurrency, PreviewReadersReloadWhileTheMainThreadSwapsOut)
     BasePropertyServer account(-1);
     MailList &list = account.getMailList();
     constexpr int mails = 12;
+    constexpr int readerCount = 3, readsEach = 300;
     const QStringList body{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
     for (int i = 0; i < mails; ++i) {
         Mail *mail = list.createMail();
@@ -155,20 +162,28 @@ TEST(MailModelConcurrency, PreviewReadersReloadWhileTheMainThreadSwapsOut)
         list.append(mail);
     }
     list.swapOut();
+    // A file takes a while to read: readers of one mail meet in its read-back.
+    cache.onLoad = [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); };
 
-    std::atomic<int> readersDone{0};
-    std::atomic<int> partialReads{0}, staleNumbers{0}, fullReads{0};
+    std::atomic<int> started{0}, readersDone{0};
+    std::atomic<int> failedReads{0}, emptyReads{0}, partialReads{0}, staleNumbers{0}, fullReads{0};
     std::vector<std::thread> readers;
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < readerCount; ++r) {
         readers.emplace_back([&, r] {
-            for (int n = 0; n < 300; ++n) {
+            ++started;
+            while (started < readerCount) // a start gate: the readers begin together
+                std::this_thread::yield();
+            for (int n = 0; n < readsEach; ++n) {
                 collector.lock(GarbageCollector::previewUser);
                 Mail *mail = list.get(static_cast<unsigned>((n * 7 + r) % mails));
                 QStringList lines;
-                mail->getPartLines(lines, -1);
-                if (lines == body)
+                if (!mail->getPartLines(lines, -1))
+                    ++failedReads;
+                else if (lines == body)
                     ++fullReads;
-                else if (!lines.isEmpty())
+                else if (lines.isEmpty())
+                    ++emptyReads;
+                else
                     ++partialReads;
                 (void)mail->getAttachments().getImageType(0);
                 if (mail->getNumber() == FakeMailCache::numberInFile)
@@ -178,19 +193,142 @@ TEST(MailModelConcurrency, PreviewReadersReloadWhileTheMainThreadSwapsOut)
             ++readersDone;
         });
     }
-    while (readersDone < 3) {
+    while (readersDone < readerCount) {
         list.swapOut();
         QCoreApplication::processEvents();
     }
     for (auto &reader : readers)
         reader.join();
 
-    EXPECT_EQ(partialReads, 0) << "a reader sees the whole text or none";
-    EXPECT_GT(fullReads, 0);
+    EXPECT_EQ(emptyReads, 0) << "a reader waits for a read-back in progress";
+    EXPECT_EQ(partialReads, 0);
+    EXPECT_EQ(failedReads, 0);
+    EXPECT_EQ(fullReads, readerCount * readsEach) << "every reader sees the whole text";
     EXPECT_EQ(staleNumbers, 0);
     EXPECT_GT(cache.loads, 0);
     for (int i = 0; i < mails; ++i)
         EXPECT_EQ(list.get(i)->getNumber(), i + 1);
+}
+
+namespace {
+
+// Waits up to the limit for the condition; false when it still does not hold.
+bool holdUntil(const std::function<bool()> &condition, int limitMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+// One reader's read-back is held inside the load while a second reader asks for
+// the same swapped-out mail. The second waits for it and gets the whole text; a
+// read-back that fails or throws wakes it, and a failure is reported as one.
+TEST(MailModelConcurrency, ASecondReaderWaitsForTheReadBackInProgress)
+{
+    enum class Load { Reads, Fails, Throws };
+    enum class Second { PartLines, SaveSource };
+    struct Case
+    {
+        const char *what;
+        Load load;
+        Second second;
+    };
+    const Case cases[] = {
+        {"part lines beside a read-back", Load::Reads, Second::PartLines},
+        {"save beside a read-back", Load::Reads, Second::SaveSource},
+        {"part lines beside a failing read-back", Load::Fails, Second::PartLines},
+        {"save beside a failing read-back", Load::Fails, Second::SaveSource},
+        {"part lines beside a throwing read-back", Load::Throws, Second::PartLines},
+    };
+    const QList<QByteArray> source{"Subject: hi", QByteArray(), "line one", "line two"};
+    const QStringList body{QStringLiteral("line one"), QStringLiteral("line two")};
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        QTemporaryDir dir;
+        FakeMailCache cache;
+        BasePropertyServer account(-1);
+        Mail *mail = account.getMailList().createMail();
+        mail->setUid(QStringLiteral("uid"));
+        mail->setStored(true);
+        account.getMailList().append(mail);
+        mail->swapOut();
+        FakeMailCache::File file;
+        file.source = source;
+        file.body = body;
+        if (test.load != Load::Fails)
+            cache.putFile(mail->getUid(), file);
+
+        std::atomic<bool> firstInLoad{false}, secondStarted{false}, secondDone{false};
+        cache.onLoad = [&] {
+            if (firstInLoad.exchange(true))
+                return; // a later read-back goes through
+            holdUntil([&] { return secondStarted.load(); }, 10000);
+            // Long enough for the second reader to meet this read-back; it
+            // must not come back before the read-back ends.
+            holdUntil([&] { return secondDone.load(); }, 300);
+            if (test.load == Load::Throws)
+                throw std::bad_alloc();
+        };
+
+        bool firstRead = false, firstThrew = false;
+        std::thread first([&] {
+            QStringList lines;
+            try {
+                firstRead = mail->getPartLines(lines, -1) && lines == body;
+            } catch (const std::bad_alloc &) {
+                firstThrew = true;
+            }
+        });
+        ASSERT_TRUE(holdUntil([&] { return firstInLoad.load(); }, 10000));
+        bool secondRead = false;
+        QStringList secondLines;
+        const QString savePath = dir.filePath(QStringLiteral("saved.eml"));
+        std::thread second([&] {
+            secondStarted = true;
+            if (test.second == Second::PartLines)
+                secondRead = mail->getPartLines(secondLines, -1);
+            else
+                secondRead = mail->saveSource(savePath);
+            secondDone = true;
+        });
+        first.join();
+        second.join();
+
+        switch (test.load) {
+        case Load::Reads:
+            EXPECT_TRUE(firstRead);
+            EXPECT_TRUE(secondRead);
+            if (test.second == Second::PartLines)
+                EXPECT_EQ(secondLines, body);
+            else
+                EXPECT_EQ(fileBytes(savePath), QByteArray("Subject: hi\r\n\r\nline one\r\nline two\r\n"));
+            EXPECT_FALSE(mail->isSwappedOut());
+            break;
+        case Load::Fails:
+            EXPECT_FALSE(firstRead);
+            EXPECT_FALSE(secondRead) << "a failed read-back is no empty mail";
+            EXPECT_FALSE(QFile::exists(savePath));
+            EXPECT_TRUE(mail->isSwappedOut()) << "the next access tries again";
+            break;
+        case Load::Throws:
+            EXPECT_TRUE(firstThrew);
+            EXPECT_TRUE(secondRead) << "woken, the second reader reads the text back itself";
+            EXPECT_EQ(secondLines, body);
+            break;
+        }
+    }
 }
 
 TEST(MailModelConcurrency, AnUnlockOnAWorkerFreesLaterOnTheMainThreadMailsFirst)

@@ -128,7 +128,7 @@ public:
             const auto found = m_files.constFind(mail.getUid());
             mail.setStored(true);
             if (found == m_files.constEnd())
-                return true; // like a file that cannot be opened: no text
+                return false; // like a file that cannot be opened: no text
             file = *found;
         }
         // Loading sets every field the file holds, then parses.

@@ -1,12 +1,18 @@
 #include "Accounts/MailStore.h"
 #include "Mail/Mailparser.h"
+#include "Mail/CacheWriter.h"
 #include "Mail/SaveBatch.h"
 #include "Accounts/Servers.h"
 #include "MailStoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -286,4 +292,98 @@ TEST(MailStoreConcurrency, BatchedSavesMarkMailsStoredOnlyWithTheirFileInPlace)
         EXPECT_EQ(linesOf(back.getSource()), linesOf(mail->getSource()));
     }
     MailCache::install(nullptr);
+}
+
+// A mail deleted while a save of it still waits on the account's writer thread:
+// the save writes nothing, so the deleted mail does not come back at the next
+// start. A save queued after the deletion writes again.
+TEST(MailStoreConcurrency, ADeletionCancelsAQueuedSaveOfTheSameFile)
+{
+    QTemporaryDir folder;
+    const QString dataFolder = folder.path() + u'/';
+    BasePropertyServer account{7};
+    auto kept = makeMail(account, QStringLiteral("kept"));
+    auto deleted = makeMail(account, QStringLiteral("deleted"));
+    const QString keptPath = MailStore::getFilePath(dataFolder, kept.get());
+    const QString deletedPath = MailStore::getFilePath(dataFolder, deleted.get());
+    CacheWriter writer(1);
+    std::atomic<bool> release{false};
+    {
+        SaveBatch batch;
+        // The writer's thread is still busy with an earlier job.
+        writer.submit(0,
+                      [&release] {
+                          for (int i = 0; i < 10000 && !release; ++i)
+                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                          return true;
+                      },
+                      {});
+        ASSERT_TRUE(MailStore::queueSave(dataFolder, kept.get(), writer));
+        ASSERT_TRUE(MailStore::queueSave(dataFolder, deleted.get(), writer));
+        EXPECT_TRUE(MailStore::deleteFile(dataFolder, deleted.get()));
+        release = true;
+    } // the batch waits for both saves
+    EXPECT_TRUE(QFile::exists(keptPath));
+    EXPECT_FALSE(QFile::exists(deletedPath)) << "the queued save brought the deleted file back";
+
+    {
+        SaveBatch batch;
+        ASSERT_TRUE(MailStore::queueSave(dataFolder, deleted.get(), writer));
+    }
+    EXPECT_TRUE(QFile::exists(deletedPath));
+    EXPECT_TRUE(MailStore::deleteFile(dataFolder, deleted.get()));
+    EXPECT_FALSE(QFile::exists(deletedPath));
+}
+
+// An allocation failing on a load thread fails that account's load alone: the
+// process goes on, the other accounts load whole, the failure shows on the
+// account, and no file is deleted.
+TEST(MailStoreConcurrency, AFailureOnALoadThreadFailsOnlyItsAccount)
+{
+    QTemporaryDir root;
+    const QString dataFolder = root.filePath(QStringLiteral("data"));
+    constexpr int perAccount = 600;
+    std::vector<std::unique_ptr<BasePropertyServer>> owned;
+    Servers accounts;
+    for (int a = 0; a < 3; ++a) {
+        owned.push_back(std::make_unique<BasePropertyServer>(-1));
+        accounts.append(owned.back().get());
+        for (int i = 0; i < perAccount; ++i)
+            ASSERT_TRUE(MailStore::save(
+                dataFolder, makeMail(*owned.back(), QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0'))).get()));
+    }
+    BasePropertyServer *const failing = owned[1].get();
+    const QString failingFile = MailStore::getServerFolder(dataFolder, failing) + QStringLiteral("/m0300");
+    MailStore::setLoadFaultForTesting([failingFile](const QString &path) {
+        if (path == failingFile)
+            throw std::bad_alloc();
+    });
+    const auto noFault = qScopeGuard([] { MailStore::setLoadFaultForTesting({}); });
+
+    std::vector<MailStore::LoadedAccount> handed;
+    EXPECT_TRUE(loadHandedOver(dataFolder, accounts, handed));
+
+    ASSERT_EQ(handed.size(), 3u);
+    for (MailStore::LoadedAccount &loaded : handed) {
+        if (loaded.account == failing) {
+            EXPECT_FALSE(loaded.failure.isEmpty());
+            EXPECT_TRUE(loaded.mails.empty());
+        } else {
+            EXPECT_TRUE(loaded.failure.isEmpty());
+            EXPECT_EQ(loaded.mails.size(), std::size_t(perAccount));
+        }
+        MailStore::fill(loaded);
+    }
+    EXPECT_EQ(failing->getErrorState(), -1);
+    EXPECT_TRUE(failing->getStatusText().contains(QStringLiteral("could not be loaded")))
+        << failing->getStatusText().toStdString();
+    QStringList log;
+    failing->getQueryLog().copyTo(log);
+    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("could not be loaded")));
+    EXPECT_EQ(failing->getMailList().count(), 0);
+    EXPECT_EQ(owned[0]->getMailList().count(), perAccount);
+    EXPECT_EQ(owned[2]->getErrorState(), 0);
+    for (const auto &account : owned)
+        EXPECT_EQ(QDir(MailStore::getServerFolder(dataFolder, account.get())).entryList(QDir::Files).size(),
+                  perAccount);
 }

@@ -415,7 +415,8 @@ TEST_F(MailStoreTest, SwapOutAndReloadThroughTheModel)
     mail->swapOut();
     ASSERT_TRUE(mail->deleteFile());
     EXPECT_EQ(mail->getBody().count(), 0) << "the file is gone: no text";
-    EXPECT_FALSE(mail->isSwappedOut());
+    EXPECT_FALSE(mail->ensureLoaded()) << "a read-back without a file fails";
+    EXPECT_TRUE(mail->isSwappedOut()) << "and is tried again at the next access";
     MailCache::install(nullptr);
 }
 
@@ -547,12 +548,8 @@ TEST_F(MailStoreTest, LoadAllHandsEachAccountOnOnceAndLeavesItsListToTheFill)
             MailStore::save(dataFolder, makeMail(account, QStringLiteral("a%1").arg(i, 4, 10, QChar(u'0'))).get()));
     ASSERT_TRUE(MailStore::save(dataFolder, makeMail(second, QStringLiteral("b1")).get()));
 
-    std::mutex lock;
     std::vector<MailStore::LoadedAccount> handed;
-    ASSERT_TRUE(MailStore::loadAll(dataFolder, accounts, nullptr, [&](MailStore::LoadedAccount loaded) {
-        std::lock_guard guard(lock);
-        handed.push_back(std::move(loaded));
-    }));
+    ASSERT_TRUE(loadHandedOver(dataFolder, accounts, handed));
     ASSERT_EQ(handed.size(), 3u);
     EXPECT_EQ(account.getMailList().count(), 0) << "nothing enters a list before the fill";
     std::map<const BasePropertyServer *, MailStore::LoadedAccount *> byAccount;

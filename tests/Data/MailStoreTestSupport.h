@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mail/Mail.h"
+#include "Accounts/MailStore.h"
 #include "Accounts/MailList.h"
 #include "Accounts/BasePropertyServer.h"
 #include "Platform/ByteText.h"
@@ -12,7 +13,9 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <mutex>
 #include <ostream>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -66,4 +69,14 @@ inline QStringList everythingBelow(const QString &folder)
         found.append(QDir(folder).relativeFilePath(it.next()));
     found.sort();
     return found;
+}
+
+// The start-up load, gathering what it hands over in place of filling the lists.
+inline bool loadHandedOver(const QString &dataFolder, Servers &accounts, std::vector<MailStore::LoadedAccount> &handed)
+{
+    std::mutex lock;
+    return MailStore::loadAll(dataFolder, accounts, nullptr, [&](MailStore::LoadedAccount loaded) {
+        std::lock_guard guard(lock);
+        handed.push_back(std::move(loaded));
+    });
 }

@@ -11,8 +11,13 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -84,6 +89,28 @@ TEST(Mail, TheObjectAndItsHeaderTextsAreLastingBlocks)
     EXPECT_GT(LastingBlocks::usage().inUse - before, object);
     mail.reset();
     EXPECT_EQ(LastingBlocks::usage().inUse, before);
+}
+
+// Under AddressSanitizer a mail that is never freed is reported, with what it
+// owns: neither its lasting block nor the event-id table keeps it reachable.
+TEST(Mail, ALeakedMailIsReportedByTheLeakChecker)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs the leak checker";
+#else
+    ASSERT_EQ(__lsan_do_recoverable_leak_check(), 0) << "nothing leaked before";
+    quintptr hidden = 0;
+    // Made on a thread that ends, so that no stack still holds its address.
+    std::thread([&hidden] {
+        auto *mail = new Mail(nullptr);
+        mail->setSubject(QStringLiteral("never freed"));
+        mail->getBody().add(QStringLiteral("a body line"));
+        hidden = ~reinterpret_cast<quintptr>(mail);
+    }).join();
+    const int leaked = __lsan_do_recoverable_leak_check();
+    delete reinterpret_cast<Mail *>(~hidden);
+    EXPECT_NE(leaked, 0) << "the leaked mail is reported";
+#endif
 }
 
 TEST(Mail, CacheCallsFailWithoutAnInstalledCache)
@@ -174,16 +201,30 @@ TEST_F(MailWithCache, AReloadBringsBackOnlyTheTextNeverTheStoredNumberOrMarks)
     EXPECT_EQ(mail.getUid(), QStringLiteral("uid-1"));
 }
 
-TEST_F(MailWithCache, AMissingFileLeavesTheTextEmptyAndTheMailLoaded)
+// A read-back that fails is a failure, never an empty mail: the accessors that
+// copy or save say so, the mail stays swapped out and the next access tries again.
+TEST_F(MailWithCache, AMissingFileFailsTheReadBackAndLeavesTheMailSwappedOut)
 {
+    QTemporaryDir dir;
     mail.setStored(true);
     mail.swapOut();
     cache.removeFile(mail.getUid());
+    EXPECT_FALSE(mail.ensureLoaded());
+    QStringList lines{QStringLiteral("old")};
+    EXPECT_FALSE(mail.getPartLines(lines, -1));
+    EXPECT_TRUE(lines.isEmpty());
+    const QString path = dir.filePath(QStringLiteral("mail.eml"));
+    EXPECT_FALSE(mail.saveSource(path));
+    EXPECT_FALSE(mail.saveAttachment(path, 0));
+    EXPECT_FALSE(QFile::exists(path)) << "nothing is written for an unreadable mail";
     EXPECT_EQ(mail.getBody().count(), 0);
-    EXPECT_EQ(mail.getAttachments().count(), 0);
+    EXPECT_TRUE(mail.isSwappedOut());
+    EXPECT_EQ(cache.loads, 5) << "every access tries again";
+
+    cache.putFile(mail.getUid(), file);
+    EXPECT_TRUE(mail.getPartLines(lines, -1));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("text part"), QString(), QStringLiteral("png line")}));
     EXPECT_FALSE(mail.isSwappedOut());
-    EXPECT_EQ(mail.getSource().count(), 0);
-    EXPECT_EQ(cache.loads, 1) << "a failed reload is not repeated";
 }
 
 TEST_F(MailWithCache, ResetContentForgetsTheTextButKeepsThePartsUntilTheNextParse)
@@ -222,7 +263,7 @@ TEST_F(MailWithCache, AResetDuringAReloadWinsOverTheReloadedText)
 TEST_F(MailWithCache, PartLinesOfOnePartOrTheWholeBody)
 {
     QStringList target;
-    mail.getPartLines(target, -1);
+    EXPECT_TRUE(mail.getPartLines(target, -1));
     EXPECT_EQ(target, (QStringList{QStringLiteral("text part"), QString(), QStringLiteral("png line")}));
     mail.getPartLines(target, 0);
     EXPECT_EQ(target, QStringList{QStringLiteral("png line")});

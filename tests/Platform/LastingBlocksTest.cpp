@@ -10,19 +10,27 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 bool aligned(const void *block) { return reinterpret_cast<std::uintptr_t>(block) % LastingBlocks::alignment == 0; }
 
 } // namespace
 
 // Blocks of every small size and one past the limit: each is aligned, holds
 // its bytes without touching another's, is counted while given out, and a
-// freed small block serves the next block of its size class.
+// freed small block serves the next block of its size class (under
+// AddressSanitizer it is held back, so that a use after free is caught).
 TEST(LastingBlocks, BlocksKeepTheirBytesAndAFreedOneServesItsSizeClassAgain)
 {
     const std::size_t before = LastingBlocks::usage().inUse;
     std::vector<std::pair<unsigned char *, std::size_t>> blocks;
-    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(8), std::size_t(9),
-                             std::size_t(88), std::size_t(1023), LastingBlocks::maxBytes, LastingBlocks::maxBytes + 1}) {
+    for (std::size_t size :
+         {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(8), std::size_t(9), std::size_t(88),
+          std::size_t(1023), LastingBlocks::maxBytes, LastingBlocks::maxBytes + 1}) {
         auto *block = static_cast<unsigned char *>(LastingBlocks::allocate(size));
         ASSERT_NE(block, nullptr);
         EXPECT_TRUE(aligned(block)) << size;
@@ -37,8 +45,12 @@ TEST(LastingBlocks, BlocksKeepTheirBytesAndAFreedOneServesItsSizeClassAgain)
 
     void *const freed = blocks[5].first; // 88 bytes
     LastingBlocks::release(freed, 88);
-    EXPECT_EQ(LastingBlocks::allocate(81), freed); // the same class: 81..88 bytes
+    blocks[5].first = static_cast<unsigned char *>(LastingBlocks::allocate(81)); // the same class: 81..88 bytes
     blocks[5].second = 81;
+    if (underAddressSanitizer)
+        EXPECT_NE(blocks[5].first, freed) << "a freed block waits in the sanitizer's quarantine";
+    else
+        EXPECT_EQ(blocks[5].first, freed);
     for (const auto &[block, size] : blocks)
         LastingBlocks::release(block, size);
     LastingBlocks::release(nullptr, 8);

@@ -37,14 +37,22 @@ constexpr qsizetype maxKeptExtension = 16;
 
 } // namespace
 
+QString SaveMail::unreadableText() { return _("The message could not be read from its cache file."); }
+
 bool SaveMail::save(const QString &fileName, Mail *mail, int part, bool wholeSource)
 {
     errno = 0;
     bool written = false;
+    if (mail && !mail->ensureLoaded()) {
+        error = unreadableText();
+        return false;
+    }
     if (mail)
         written = wholeSource || part < 0 ? mail->saveSource(fileName) : mail->saveAttachment(fileName, part);
     const int code = errno;
-    if (!written && code != 0)
+    if (!written && mail && !mail->ensureLoaded())
+        error = unreadableText(); // the text went again meanwhile and its file with it
+    else if (!written && code != 0)
         error = QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral(" (Code=") + QString::number(code)
                 + QStringLiteral(")");
     else

@@ -15,9 +15,12 @@ public:
 
     // With whole source (or a negative part) the raw message, else the part.
     bool save(const QString &fileName, Mail *mail, int part, bool wholeSource);
-    // The system's message and code of the last failure; empty after a success
-    // or when the system gave no code.
+    // The system's message and code of the last failure, or unreadableText()
+    // when the mail's text could not be read back; empty after a success or
+    // when the system gave no code.
     QString getError() const { return error; }
+    // Why a swapped-out mail cannot be saved or shown: its file cannot be read.
+    static QString unreadableText();
 
     // Control characters and "*/:<>?\| become "_", bidirectional controls are
     // dropped, "." and ".." become "_", and the name is cut to 255 UTF-8 bytes

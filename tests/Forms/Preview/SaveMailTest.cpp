@@ -229,6 +229,41 @@ TEST_F(SaveFixture, APartIsDecodedAndAFailedWriteIsReported)
     EXPECT_TRUE(waitIdle(collector, account, log));
 }
 
+// A swapped-out mail whose cache file cannot be read: the display shows an
+// error instead of an empty mail, and saving reports the failure instead of
+// writing an empty file.
+TEST_F(SaveFixture, AnUnreadableMailShowsAnErrorAndIsNotSaved)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Mail *mail = addMail(plainMail(QStringLiteral("Gone"), QStringLiteral("the body")), QStringLiteral("gone"));
+    ASSERT_TRUE(mail->isStored());
+    cache.removeFile(mail->getUid());
+    mail->swapOut();
+
+    preview.showMail(mail);
+    waitFor([&] { return !error.isHidden(); });
+    EXPECT_EQ(error.text(), QStringLiteral("The message could not be read from its cache file."));
+    EXPECT_TRUE(text.isHidden());
+
+    const QString target = folder.filePath(QStringLiteral("gone.eml"));
+    preview.setSaveChooser([&](QString &fileName, int &, const QString &) {
+        fileName = target;
+        return true;
+    });
+    QString reported;
+    ScriptedPresenter presenter([&](TFormMessageDialog &dialog) {
+        reported = dialog.getText();
+        dialog.done(1);
+    });
+    preview.saveMail(mail, true);
+    waitFor([&] { return presenter.calls > 0; });
+    EXPECT_EQ(reported,
+              QStringLiteral("Error while saving message!\n\nThe message could not be read from its cache file."));
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(waitIdle(collector, account, log));
+}
+
 TEST_F(SaveFixture, TheRtfTypeWritesTheShownDocumentAndCancelWritesNothing)
 {
     QTemporaryDir folder;

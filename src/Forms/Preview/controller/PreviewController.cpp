@@ -6,6 +6,7 @@
 #include "Accounts/BasePropertyServer.h"
 #include "Forms/MessageBox/MessageController.h"
 #include "Forms/Preview/MessageBrowser.h"
+#include "Forms/Preview/Savemail.h"
 #include "Forms/Sections.h"
 #include "Platform/Threadhelper.h"
 #include "Forms/RichText/LinkTargets.h"
@@ -58,6 +59,7 @@ struct PreviewController::Result
     bool textPart = false; // a text part was rendered: the mail becomes the shown one
     int loaded = 0;
     bool html = false;
+    bool unreadable = false; // the swapped-out text could not be read back
 };
 
 namespace {
@@ -153,7 +155,12 @@ void PreviewController::start(const QString &threadName, std::function<void(Resu
         auto result = std::make_shared<Result>();
         result->generation = requested;
         result->mail = mail;
-        work(*result);
+        // Read back once before the render: a mail whose file cannot be read
+        // shows an error, never an empty text.
+        if (mail->ensureLoaded())
+            work(*result);
+        else
+            result->unreadable = true;
         MainThreadCall::run([owner, result, held]() {
             if (const auto controller = owner.lock())
                 (*controller)->land(*result);
@@ -216,6 +223,10 @@ void PreviewController::land(const Result &result)
 {
     if (result.generation != generation || GlobalSettings::isTerminating() || !hasWidgets())
         return;
+    if (result.unreadable) {
+        showError(SaveMail::unreadableText());
+        return;
+    }
     if (result.withTabs) {
         partNames = result.tabs;
         fillTabs(result.tab);
@@ -257,10 +268,14 @@ void PreviewController::showImage(const QImage &picture)
 
 void PreviewController::showImageError()
 {
+    showError(_("The image could not be shown, most probably because you need to download the whole e-mail first."));
+}
+
+void PreviewController::showError(const QString &text)
+{
     widgets.text->hide();
     widgets.image->hide();
-    widgets.error->setText(
-        _("The image could not be shown, most probably because you need to download the whole e-mail first."));
+    widgets.error->setText(text);
     widgets.error->show();
 }
 

@@ -119,6 +119,7 @@ private:
     void showRtf(const QString &rtf);
     void showImage(const QImage &picture);
     void showImageError();
+    void showError(const QString &text);
     void notifyChanged();
     void saveRtf(const QString &fileName);
     static void reportSaveError(const QString &error);
