@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <memory>
 #include <vector>
@@ -402,10 +403,17 @@ TEST_F(DesktopSecondStart, ASecondStartDuringTheLoadShowsTheMainWindowAtOnce)
             return desktop->isNormal(mainWindow) || lineOf(output, "loaded ");
         },
         300000);
+    // The program tells of the load's end before it serves what it held, so
+    // the line is in the pipe by the time the window manager shows the window.
+    first.waitForReadyRead(50);
+    output += first.readAllStandardOutput();
     const bool loadedFirst = bool(lineOf(output, "loaded "));
-    EXPECT_TRUE(restored && !loadedFirst) << "the main window came back only with the load's end, "
-                                          << sinceStart.elapsed() << " ms after the second start";
+    const qint64 restoredAt = sinceStart.elapsed();
+    EXPECT_TRUE(restored && !loadedFirst)
+        << "the main window came back only with the load's end, " << restoredAt << " ms after the second start";
     EXPECT_TRUE(waitForLine(first, output, "loaded ", 300000));
+    std::printf("shown %lld ms after the second start, %lld ms before the load's end\n",
+                static_cast<long long>(restoredAt), static_cast<long long>(sinceStart.elapsed() - restoredAt));
     EXPECT_EQ(lineOf(output, "loaded "), "loaded " + QByteArray::number(mailCount));
     EXPECT_TRUE(waitFor([&] { return desktop->isNormal(mainWindow); }, 10000));
     ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
