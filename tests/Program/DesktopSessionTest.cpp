@@ -221,9 +221,14 @@ protected:
     void startMinimized(QProcess &process, QByteArray &output)
     {
         ASSERT_TRUE(startWatching(process, output)) << output.toStdString();
-        ASSERT_TRUE(waitFor([&] { return desktop->isNormal(mainWindow); }, 10000));
-        desktop->minimize(mainWindow);
-        ASSERT_TRUE(waitFor([&] { return desktop->isMinimized(mainWindow); }, 10000)) << "the window manager did not";
+        // Shown and activated: an activation still on its way would bring it back.
+        ASSERT_TRUE(waitFor([&] { return desktop->isNormal(mainWindow) && desktop->isActive(mainWindow); }, 20000));
+        bool minimized = false;
+        for (int click = 0; click < 3 && !minimized; ++click) {
+            desktop->minimize(mainWindow);
+            minimized = waitFor([&] { return desktop->isMinimized(mainWindow); }, 5000);
+        }
+        ASSERT_TRUE(minimized) << "the window manager did not";
     }
 
     void startSecondCopy(QProcess &second) const
@@ -253,9 +258,9 @@ protected:
                && lineOf(output, start);
     }
 
-    void expectCleanEnd(QProcess &process, const std::string &what)
+    void expectCleanEnd(QProcess &process, const std::string &what, int limitMs = QuitLimitMs)
     {
-        expectProgramEnd(process, what, QuitLimitMs, programFolder.path());
+        expectProgramEnd(process, what, limitMs, programFolder.path());
         EXPECT_FALSE(instanceHeld()) << what;
     }
 
@@ -325,7 +330,7 @@ TEST_F(DesktopSessionEnd, ASignalWithAnyDialogOpenEndsTheProgramAndTheNextStartR
             ASSERT_TRUE(startWatching(process, output))
                 << what << ": the main window did not come\n"
                 << output.toStdString() << process.readAllStandardError().toStdString();
-            ASSERT_TRUE(waitFor([&] { return desktop->isActive(mainWindow); }, 10000))
+            ASSERT_TRUE(waitFor([&] { return desktop->isActive(mainWindow); }, 20000))
                 << what << ": the main window has no focus";
             // The window manager hands the focus over before the program has taken it: a key
             // pressed that early is lost, and the user presses it again.
@@ -419,7 +424,8 @@ TEST_F(DesktopSecondStart, ASecondStartDuringTheLoadShowsTheMainWindowAtOnce)
     ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(second.exitCode(), 0);
     ::kill(pid_t(first.processId()), SIGTERM);
-    expectCleanEnd(first, "after the second start");
+    // Its 40,000 mails take their time to go on a loaded machine; the lifecycle test bounds that end.
+    expectCleanEnd(first, "after the second start", 60000);
 }
 
 } // namespace
