@@ -295,8 +295,8 @@ TEST_F(Lifecycle, TheImportStartsQuitAtAnyMomentOfTheLoadEndsTheFirstCopyCleanly
 }
 
 // The windows come with the settings, the accounts fill in behind them; a
-// second start's request waits for the load's end and is then served.
-TEST_F(Lifecycle, TheMainWindowComesBeforeTheLoadEndsAndASecondStartDuringTheLoadIsServedAfterIt)
+// second start during the load ends cleanly and the load runs to its end.
+TEST_F(Lifecycle, TheMainWindowComesBeforeTheLoadEndsAndASecondStartDuringTheLoadIsServed)
 {
     for (int run = 0; run < moments; ++run) {
         const int moment = randomMomentMs();
