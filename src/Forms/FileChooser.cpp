@@ -1,5 +1,7 @@
 #include "FileChooser.h"
 
+#include "Forms/ModalDialog.h"
+
 #include <QFileDialog>
 
 namespace FileChooser {
@@ -23,7 +25,7 @@ QString showDialog(QWidget *owner, const Request &request)
     if (!request.proposedName.isEmpty())
         dialog.selectFile(request.proposedName);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ModalDialog::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
 }

@@ -6,11 +6,17 @@
 #include "Services/InstanceController.h"
 #include "Forms/Desktop/HotKeyService.h"
 #include "Platform/MainThreadReceiver.h"
+#include "Platform/NestedLoops.h"
 #include "Settings/GlobalSettings.h"
+
+#include <QObject>
+#include <QTimer>
 
 #include <utility>
 
 namespace {
+
+constexpr int endSessionRetryMs = 10;
 
 // A removed mail whose event is not delivered still needs its owner.
 void collect(Mail *mail)
@@ -25,7 +31,7 @@ void collect(Mail *mail)
 } // namespace
 
 MessageDispatcher::MessageDispatcher(MainThreadReceiver &receiver, ApplicationCore &core)
-    : m_receiver(receiver), m_core(core), m_spam(receiver)
+    : m_receiver(receiver), m_core(core), m_spam(receiver), m_retries(std::make_unique<QObject>())
 {
     receiver.setHandler(WindowMessage::InstanceCommand, [this](quintptr w, qintptr l) { onInstanceCommand(w, l); });
     receiver.setHandler(WindowMessage::ServerEvent, [this](quintptr w, qintptr l) { onServerEvent(w, l); });
@@ -72,6 +78,22 @@ void MessageDispatcher::holdCommands(std::function<void()> onQuit)
     m_onHeldQuit = std::move(onQuit);
 }
 
+void MessageDispatcher::windowsReady()
+{
+    m_windowsReady = true;
+    std::vector<HeldCommand> rest;
+    bool show = false;
+    for (const HeldCommand &command : m_held) {
+        if (command.message == WindowMessage::InstanceCommand && command.lParam != InstanceController::Quit)
+            show = true;
+        else
+            rest.push_back(command);
+    }
+    m_held = std::move(rest);
+    if (show && !m_quitHeld)
+        m_core.showMainWindow();
+}
+
 void MessageDispatcher::releaseCommands()
 {
     m_holding = false;
@@ -100,6 +122,13 @@ bool MessageDispatcher::hold(unsigned message, quintptr wParam, qintptr lParam, 
 
 void MessageDispatcher::onInstanceCommand(quintptr wParam, qintptr lParam)
 {
+    // The windows need no loaded mails to be shown.
+    const bool servedNow = m_holding && m_windowsReady && lParam != InstanceController::Quit;
+    if (servedNow) {
+        if (!m_quitHeld && !GlobalSettings::isTerminating())
+            m_core.showMainWindow();
+        return;
+    }
     if (hold(WindowMessage::InstanceCommand, wParam, lParam, lParam == InstanceController::Quit))
         return;
     if (GlobalSettings::isTerminating())
@@ -151,7 +180,25 @@ void MessageDispatcher::onEndSession(quintptr wParam, qintptr lParam)
     if (hold(WindowMessage::EndSession, wParam, lParam, wParam != 0))
         return;
     if (wParam != 0)
-        m_core.endSession();
+        endSessionOnceLoopsReturned(wParam, lParam);
     else
         m_core.saveSettings();
+}
+
+// The code below a nested loop still uses the accounts and windows the
+// shut-down frees, so the shut-down waits for it to return. A loop that does
+// not end in time is ended with every other by the shut-down's own exit.
+void MessageDispatcher::endSessionOnceLoopsReturned(quintptr wParam, qintptr lParam)
+{
+    if (NestedLoops::depth() > 0) {
+        if (!m_endingSince.isValid())
+            m_endingSince.start();
+        if (!m_endingSince.hasExpired(endSessionWaitMs)) {
+            NestedLoops::endAll();
+            QTimer::singleShot(endSessionRetryMs, m_retries.get(),
+                               [this, wParam, lParam] { endSessionOnceLoopsReturned(wParam, lParam); });
+            return;
+        }
+    }
+    m_core.endSession();
 }

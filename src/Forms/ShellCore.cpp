@@ -65,7 +65,7 @@ void ShellCore::shutDown(bool terminate)
     if (terminateHandler)
         terminateHandler();
     else
-        QCoreApplication::quit();
+        QCoreApplication::exit(0); // every loop, whatever window would refuse to close
 }
 
 void ShellCore::showMainWindow()

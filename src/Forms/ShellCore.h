@@ -29,7 +29,7 @@ public:
     std::function<void(int action)> hotKeyHandler;
     std::function<void(BasePropertyServer *, ServerEvent)> serverEventHandler;
     std::function<void(Mail *, MailEvent)> mailChangedHandler;
-    // Ends the event loop; QCoreApplication::quit by default.
+    // Ends the event loop; QCoreApplication::exit by default.
     std::function<void()> terminateHandler;
     // Runs on the way out before any window closes or anything is saved: the
     // tick and the checks stop, and every worker thread is ended and joined.

@@ -335,6 +335,8 @@ int run(int argc, char **argv)
         core.startTimers();
         if (startHandler())
             startHandler()(Windows{core, notifyController, aboutWindow, accountDialogs, mainWindow, previewWindow});
+        // A second start's "show" needs no mails: it is served from now on.
+        dispatcher.windowsReady();
         // The held commands run inside the loop once the mails are in, so that
         // a held quit can end it.
         loadCachedMails(hiddenWindow, core, dispatcher);

@@ -1,6 +1,7 @@
 #include "Services/ShellExecutor.h"
 
 #include "Platform/MainThreadCall.h"
+#include "Platform/NestedLoops.h"
 #include "Accounts/ServerTexts.h"
 #include "Platform/Threadhelper.h"
 #include "Platform/Texts/TextFormat.h"
@@ -137,6 +138,7 @@ std::optional<int> waitKeepingEvents(pid_t pid)
     bool done = ended();
     if (!done) {
         // Returns at the child's end, or at once when the application is ending.
+        const NestedLoops::Scope scope([&loop] { loop.quit(); });
         loop.exec();
         done = ended();
     }

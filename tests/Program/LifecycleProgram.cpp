@@ -1,6 +1,8 @@
 // The program itself, telling on its standard output when the start-up load
 // has ended ("loaded" with the number of mails the accounts hold) and when one
-// of its windows is shown ("shown" with the window's class), in their order.
+// of its windows is shown ("shown" with the window's class and its native
+// window), in their order. With LIFECYCLE_UNSAVED set it changes a setting
+// as its windows come up ("ShowBalloonTips" off) without saving it.
 // With LIFECYCLE_CHECK_ALL set it asks for a check of every account as soon as
 // its windows are up, and tells when each check starts ("checked" with the
 // number of mails the account holds at that moment). With LIFECYCLE_PREVIEW set
@@ -20,6 +22,7 @@
 #include "Forms/Preview/TFormPreview.h"
 #include "Program/Program.h"
 #include "Settings/GlobalSettings.h"
+#include "Settings/SettingsCommon.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -44,7 +47,8 @@ protected:
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(watched);
             if (widget->isWindow() && !(widget->windowType() == Qt::ToolTip || widget->windowType() == Qt::Popup)) {
-                std::printf("shown %s\n", widget->metaObject()->className());
+                std::printf("shown %s %llu\n", widget->metaObject()->className(),
+                            static_cast<unsigned long long>(widget->winId()));
                 std::fflush(stdout);
             }
         }
@@ -137,6 +141,10 @@ int main(int argc, char **argv)
             GlobalSettings::instance->getServers()->setCallbacks(&watchChecks, &MessageDispatcher::postMailEvent);
             MainController::instance()->queryAll();
         });
+    }
+    if (qEnvironmentVariableIsSet("LIFECYCLE_UNSAVED")) {
+        Program::setStartHandler(
+            [](const Program::Windows &) { GlobalSettings::instance->getCommon()->setShowBalloonTips(false); });
     }
     static Pick pick;
     if (qEnvironmentVariableIsSet("LIFECYCLE_PREVIEW")) {

@@ -14,6 +14,7 @@
 #include "Platform/Crash/CrashReport.h"
 #include "Settings/GlobalSettings.h"
 #include "Settings/SettingsBase.h"
+#include "ProgramEnd.h"
 #include "support/CacheTree.h"
 #include "support/WaitFor.h"
 #include "support/XdgFixture.h"
@@ -188,18 +189,7 @@ protected:
     // Last copy: the instance must have gone with it.
     void expectCleanEnd(QProcess &process, const std::string &what, int limitMs = QuitLimitMs, bool lastCopy = true)
     {
-        const bool ended = waitFor([&] { return process.state() == QProcess::NotRunning; }, limitMs);
-        if (!ended) {
-            ADD_FAILURE() << what << ": still running " << limitMs << " ms after the quit";
-            process.kill();
-            process.waitForFinished();
-        }
-        const QString errors = QString::fromUtf8(process.readAllStandardError());
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what << "\n" << errors.toStdString();
-        EXPECT_EQ(process.exitCode(), 0) << what << "\n" << errors.toStdString();
-        for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "ThreadSanitizer"})
-            EXPECT_FALSE(errors.contains(QLatin1String(report))) << what << "\n" << errors.toStdString();
-        EXPECT_FALSE(QFile::exists(CrashReport::reportPath(programFolder.path()))) << what;
+        expectProgramEnd(process, what, limitMs, programFolder.path());
         if (lastCopy) {
             EXPECT_FALSE(instanceHeld()) << what;
         }
@@ -305,8 +295,8 @@ TEST_F(Lifecycle, TheImportStartsQuitAtAnyMomentOfTheLoadEndsTheFirstCopyCleanly
 }
 
 // The windows come with the settings, the accounts fill in behind them; a
-// second start's request waits for the load's end and is then served.
-TEST_F(Lifecycle, TheMainWindowComesBeforeTheLoadEndsAndASecondStartDuringTheLoadIsServedAfterIt)
+// second start during the load ends cleanly and the load runs to its end.
+TEST_F(Lifecycle, TheMainWindowComesBeforeTheLoadEndsAndASecondStartDuringTheLoadIsServed)
 {
     for (int run = 0; run < moments; ++run) {
         const int moment = randomMomentMs();

@@ -3,8 +3,12 @@
 #include "Forms/MessageDispatcher.h"
 #include "Services/InstanceController.h"
 #include "Platform/MainThreadReceiver.h"
+#include "Platform/NestedLoops.h"
 #include "RecordingCore.h"
 #include "support/WaitFor.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,49 @@ TEST_F(MessageDispatcherTest, CommandsDuringTheLoadWaitForItsEndAndTheFirstQuitS
     deliver(WindowMessage::InstanceCommand, 0, InstanceController::ShowMainWindow);
     EXPECT_EQ(core.calls.size(), 5);
     EXPECT_EQ(stops, 1);
+}
+
+// The windows come before the mails: from then on a "show" needs no wait.
+TEST_F(MessageDispatcherTest, OnceTheWindowsAreUpAShowDuringTheLoadIsServedAtOnceAndAQuitStillStopsIt)
+{
+    int stops = 0;
+    dispatcher.holdCommands([&] { ++stops; });
+    deliver(WindowMessage::InstanceCommand, 0, InstanceController::ShowMainWindow);
+    EXPECT_TRUE(core.calls.isEmpty());
+    dispatcher.windowsReady();
+    EXPECT_EQ(core.calls, QStringList{"showMainWindow"});
+    deliver(WindowMessage::InstanceCommand, 0, InstanceController::ShowMainWindow);
+    deliver(WindowMessage::EndSession, 0, 0);
+    EXPECT_EQ(core.calls, (QStringList{"showMainWindow", "showMainWindow"}));
+    deliver(WindowMessage::InstanceCommand, 0, InstanceController::Quit);
+    EXPECT_EQ(stops, 1);
+    // Nothing shows on the way out.
+    deliver(WindowMessage::InstanceCommand, 0, InstanceController::ShowMainWindow);
+    EXPECT_EQ(core.calls.size(), 2);
+
+    dispatcher.releaseCommands();
+    EXPECT_EQ(core.calls, (QStringList{"showMainWindow", "showMainWindow", "saveSettings", "quit(terminate)"}));
+}
+
+// A modal dialog's loop below the session's end is ended first; the program
+// ends only once it has returned.
+TEST_F(MessageDispatcherTest, TheSessionsEndEndsANestedLoopAndWaitsForItToReturn)
+{
+    QEventLoop loop;
+    bool endedByTheSession = false;
+    {
+        const NestedLoops::Scope scope([&] {
+            endedByTheSession = true;
+            loop.quit();
+        });
+        receiver.postMessage(WindowMessage::EndSession, 1, 0);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit); // a failing test still ends
+        loop.exec();
+        EXPECT_TRUE(endedByTheSession);
+        EXPECT_TRUE(core.calls.isEmpty()) << "the program ended inside the dialog's loop";
+    }
+    EXPECT_TRUE(waitFor([&] { return !core.calls.isEmpty(); }, 5000));
+    EXPECT_EQ(core.calls, QStringList{"endSession"});
 }
 
 TEST_F(MessageDispatcherTest, EventsPostedFromAWorkerArriveWithTheirObjects)

@@ -62,6 +62,9 @@ void BaseController::show(QWidget *value)
         form->show();
         busy = false;
     }
+    // Shown means in sight: a minimised window comes back as it was.
+    if (form->isMinimized())
+        form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
     if (!bringModalToFront() && takeFocus && QApplication::activeWindow() != form) {
         bringToFront(form);
         return;

@@ -1,6 +1,7 @@
 #include "Forms/Base/TBaseForm.h"
 
 #include "Forms/Base/FormTranslation.h"
+#include "Forms/ModalDialog.h"
 #include "Forms/Pictures/Pictures.h"
 #include "Platform/Texts/Gettext.h"
 #include "Settings/GlobalSettings.h"
@@ -118,7 +119,7 @@ int askWithButtons(const QString &question)
                     QMessageBox::Abort | QMessageBox::Ignore | QMessageBox::YesToAll);
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(QMessageBox::Abort);
-    switch (box.exec()) {
+    switch (ModalDialog::exec(box)) {
     case QMessageBox::Ignore: return 1;
     case QMessageBox::YesToAll: return 2;
     default: return 0;

@@ -7,6 +7,7 @@
 #include "Forms/Configuration/TFormConfiguration.h"
 #include "Forms/Configuration/TFormConfigurationSpamEdit.h"
 #include "Forms/MessageBox/MessageController.h"
+#include "Forms/ModalDialog.h"
 #include "Forms/Sections.h"
 #include "Forms/Links/CoreLinks.h"
 #include "Forms/Links/MainWindowLinks.h"
@@ -451,7 +452,7 @@ TFormConfigurationSpamEdit *ConfigurationWindowController::createSpamEditForm(co
 bool ConfigurationWindowController::runSpamEditForm(TFormConfigurationSpamEdit *dialog)
 {
     setChildDialog(dialog);
-    const bool confirmed = dialog->exec() == QDialog::Accepted;
+    const bool confirmed = ModalDialog::exec(*dialog) == QDialog::Accepted;
     setChildDialog(nullptr);
     return confirmed;
 }

@@ -2,6 +2,7 @@
 
 #include "Services/ShellExecutor.h"
 #include "Forms/Desktop/SoundEffectPlayer.h"
+#include "Forms/ModalDialog.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -12,7 +13,11 @@ SystemDialogs::~SystemDialogs() = default;
 
 QString SystemDialogs::chooseFile(QWidget *owner, const QString &title, const QString &filter, const QString &start)
 {
-    return QFileDialog::getOpenFileName(owner, title, start, filter);
+    QFileDialog dialog(owner, title, start, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (ModalDialog::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 bool SystemDialogs::playSound(const QString &path)

@@ -153,7 +153,7 @@ public:
     void onServerEvent(BasePropertyServer *account, ServerEvent event) override;
     void onMailEvent(Mail *mail, MailEvent event) override;
 
-    // Ends the event loop; QCoreApplication::quit by default.
+    // Ends the event loop; QCoreApplication::exit by default.
     std::function<void()> &terminateHandler() { return shell.terminateHandler; }
 
 private:

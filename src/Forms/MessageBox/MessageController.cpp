@@ -3,6 +3,7 @@
 #include "Forms/Base/BaseController.h"
 #include "Forms/Base/TBaseForm.h"
 #include "Forms/MessageBox/TFormMessageDialog.h"
+#include "Forms/ModalDialog.h"
 #include "Settings/UiHooks.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@ namespace {
 class ExecPresenter : public MessagePresenter
 {
 public:
-    int present(TFormMessageDialog &dialog) override { return dialog.exec(); }
+    int present(TFormMessageDialog &dialog) override { return ModalDialog::exec(dialog); }
 };
 
 MessagePresenter *installedPresenter = nullptr;

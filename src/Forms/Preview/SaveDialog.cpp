@@ -2,6 +2,7 @@
 
 #include "Platform/Texts/Gettext.h"
 #include "Savemail.h"
+#include "Forms/ModalDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -38,7 +39,7 @@ bool choose(QWidget *parent, QString &fileName, int &filter, const QString &fold
 {
     QFileDialog dialog(parent);
     setup(dialog, fileName, filter, folder);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ModalDialog::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     fileName = dialog.selectedFiles().constFirst();
     filter = selectedFilter(dialog);
