@@ -26,8 +26,10 @@ void PreviewController::saveMail(Mail *mail, bool wholeSource)
         return;
     int part = currentPart();
     const int parts = mail->getAttachments().count();
-    if (parts == 0 && part == 0) {
+    if (parts == 0 && (part == 0 || wholeSource)) {
         // The single "Text" tab of a mail without parts: its source is the mail.
+        // So is the source asked for while no tab is shown (a mail that could
+        // not be read back: the save then reports why).
         wholeSource = true;
         part = -1;
     } else if (part < 0 || part >= parts) {
