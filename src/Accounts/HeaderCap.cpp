@@ -3,28 +3,27 @@
 #include <algorithm>
 
 namespace HeaderCap {
-namespace {
-
-template <typename Text>
-bool cutText(Text &header, const Text &mark)
-{
-    if (header.size() <= keptBytes)
-        return false;
-    header.truncate(qsizetype(keptBytes));
-    // Whole lines only: a line cut in the middle would run on into the mark.
-    const qsizetype lineEnd = std::max(header.lastIndexOf('\n'), header.lastIndexOf('\r'));
-    header.truncate(lineEnd + 1);
-    if (!header.isEmpty() && !header.endsWith('\n'))
-        header += '\n';
-    header += mark;
-    header.squeeze();
-    return true;
-}
-
-} // namespace
 
 QByteArray markLine() { return QByteArray(markField) + ": kept " + QByteArray::number(keptBytes) + " bytes"; }
 
-bool cut(QByteArray &header) { return cutText(header, markLine() + "\r\n\r\n"); }
+bool cutToWholeLines(QByteArray &text, qint64 cap)
+{
+    if (text.size() <= cap)
+        return false;
+    text.truncate(qsizetype(cap));
+    text.truncate(std::max(text.lastIndexOf('\n'), text.lastIndexOf('\r')) + 1);
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        text += '\n';
+    return true;
+}
+
+bool cut(QByteArray &header)
+{
+    if (!cutToWholeLines(header, keptBytes))
+        return false;
+    header += markLine() + "\r\n\r\n";
+    header.squeeze();
+    return true;
+}
 
 } // namespace HeaderCap

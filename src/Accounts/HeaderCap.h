@@ -17,6 +17,11 @@ inline constexpr char markField[] = "X-Velmorant-Header-Cut";
 // The mark field's line, without its line end.
 QByteArray markLine();
 
+// When the text is longer than `cap`, cuts it back to the last line end within
+// the cap and ends it with a line end: a line cut in the middle would run on
+// into what follows. True when it cut.
+bool cutToWholeLines(QByteArray &text, qint64 cap);
+
 // For a header read with fetchKeep: when it ran past the cap, cuts it back to
 // the last line end within the cap, adds the mark field and ends the block
 // with an empty line (the body still follows it). True when it cut.

@@ -1,5 +1,7 @@
 #include "Accounts/MessageCap.h"
 
+#include "Accounts/HeaderCap.h"
+
 #include <algorithm>
 
 namespace MessageCap {
@@ -25,13 +27,8 @@ QByteArray markLine() { return QByteArray(markField) + ": kept " + QByteArray::n
 
 bool cut(QByteArray &message)
 {
-    if (message.size() <= keptBytes)
+    if (!HeaderCap::cutToWholeLines(message, keptBytes))
         return false;
-    message.truncate(qsizetype(keptBytes));
-    // Whole lines only.
-    message.truncate(std::max(message.lastIndexOf('\n'), message.lastIndexOf('\r')) + 1);
-    if (!message.isEmpty() && !message.endsWith('\n'))
-        message += '\n';
     const qsizetype end = headerEnd(message);
     if (end < 0)
         message += markLine() + "\r\n\r\n"; // all header: the mark ends it
