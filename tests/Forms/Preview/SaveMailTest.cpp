@@ -264,6 +264,28 @@ TEST_F(SaveFixture, AnUnreadableMailShowsAnErrorAndIsNotSaved)
     EXPECT_TRUE(waitIdle(collector, account, log));
 }
 
+// An unreadable mail shown after another leaves nothing of the other behind:
+// not its tabs, not its standing as the shown mail (so going back to it shows
+// it again).
+TEST_F(SaveFixture, AnUnreadableMailLeavesNothingOfTheMailShownBefore)
+{
+    Mail *before = addMail(plainMail(QStringLiteral("Before"), QStringLiteral("the body before")));
+    preview.showMail(before);
+    waitShown(before);
+    ASSERT_GT(tabs.count(), 0);
+
+    Mail *gone = addMail(plainMail(QStringLiteral("Gone"), QStringLiteral("the body")), QStringLiteral("gone"));
+    ASSERT_TRUE(gone->isStored());
+    cache.removeFile(gone->getUid());
+    gone->swapOut();
+    preview.showMail(gone);
+    waitFor([&] { return !error.isHidden(); });
+    EXPECT_FALSE(error.isHidden());
+    EXPECT_EQ(tabs.count(), 0);
+    EXPECT_FALSE(preview.isCurrentMail(before));
+    EXPECT_TRUE(waitIdle(collector, account, log));
+}
+
 TEST_F(SaveFixture, TheRtfTypeWritesTheShownDocumentAndCancelWritesNothing)
 {
     QTemporaryDir folder;

@@ -224,6 +224,8 @@ void PreviewController::land(const Result &result)
     if (result.generation != generation || GlobalSettings::isTerminating() || !hasWidgets())
         return;
     if (result.unreadable) {
+        // Nothing of the mail shown before stays: its tabs, its text or what a save would write.
+        clear();
         showError(SaveMail::unreadableText());
         return;
     }
