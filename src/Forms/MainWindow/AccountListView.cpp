@@ -1,6 +1,7 @@
 #include "Forms/MainWindow/AccountListView.h"
 
 #include "Forms/MainWindow/ListViewController.h"
+#include "Platform/NestedLoops.h"
 
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -31,6 +32,8 @@ void AccountListView::startDrag(Qt::DropActions /*supportedActions*/)
     const QRect bounds = rowBounds(rows->getDragIndex());
     if (!bounds.isEmpty())
         drag->setPixmap(viewport()->grab(bounds));
+    // A drag runs a loop of its own: the end of the session must be able to end it too.
+    const NestedLoops::Scope listed([] { QDrag::cancel(); });
     drag->exec(Qt::MoveAction);
 }
 
