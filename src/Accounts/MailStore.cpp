@@ -26,7 +26,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -46,10 +48,41 @@ std::atomic<bool> portable{false};
 std::mutex dataFolderMutex;
 std::optional<QString> dataFolder;
 
-// Saves, flag updates and deletions of cache files, one at a time: a flag
+// Saves, flag updates and deletions of one cache file, one at a time: a flag
 // update must not land in a file that a save is replacing, nor a damaged file's
-// deletion hit the sound file a save has just put in its place.
-std::mutex writeMutex;
+// deletion hit the sound file a save has just put in its place. A file is
+// guarded by the lock of its path's stripe, so the writer threads write
+// different files at once; a mailbox's drop takes every stripe.
+class FileLocks
+{
+public:
+    std::mutex &of(const QString &path) { return m_stripes[qHash(path) % m_stripes.size()]; }
+
+    // Every stripe, always taken in index order (no other code holds two).
+    class All
+    {
+    public:
+        explicit All(FileLocks &locks) : m_locks(locks)
+        {
+            for (std::mutex &stripe : m_locks.m_stripes)
+                stripe.lock();
+        }
+        ~All()
+        {
+            for (std::mutex &stripe : m_locks.m_stripes)
+                stripe.unlock();
+        }
+        All(const All &) = delete;
+        All &operator=(const All &) = delete;
+
+    private:
+        FileLocks &m_locks;
+    };
+
+private:
+    std::array<std::mutex, 64> m_stripes;
+};
+FileLocks fileLocks;
 
 // The mails whose files were dropped with their mailbox, by event id (never
 // given twice): their unique ids may name another message's file now, which
@@ -129,7 +162,7 @@ LoadResult loadFile(const QString &dataFolder, const QString &path, Mail &mail, 
         mail.getSource().assign(sound ? content->lines : QList<QByteArray>());
     }
     if (!sound) {
-        std::lock_guard guard(writeMutex);
+        std::lock_guard guard(fileLocks.of(path));
         CacheFiles::removeIfSame(path, file->identity);
         return LoadResult::Damaged;
     }
@@ -449,7 +482,7 @@ namespace {
 
 // The saves queued with a writer and not yet done, by path, and how many of
 // them a deletion of the path has cancelled: a save queued before the file was
-// deleted must not bring it back. Its mutex comes after writeMutex.
+// deleted must not bring it back. Its mutex comes after the file locks.
 class QueuedSaves
 {
 public:
@@ -461,7 +494,7 @@ public:
         ++entry.pending;
         return ++entry.issued;
     }
-    // Whether a deletion came after the save was queued. Under writeMutex.
+    // Whether a deletion came after the save was queued. Under the path's file lock.
     bool cancelled(const QString &path, quint64 ticket)
     {
         std::lock_guard guard(m_mutex);
@@ -477,7 +510,7 @@ public:
             m_entries.erase(entry);
     }
     // Cancels every save of the path queued so far; false when there is none.
-    // Under writeMutex, with the deletion.
+    // Under the path's file lock, with the deletion.
     bool cancelAll(const QString &path)
     {
         std::lock_guard guard(m_mutex);
@@ -542,16 +575,21 @@ bool writeCopy(const SaveCopy &copy, const std::function<QByteArray()> &flags, Q
     auto bytes = MailFile::encode(copy.content, copy.source);
     if (!bytes)
         return false;
-    std::lock_guard guard(writeMutex);
+    std::lock_guard guard(fileLocks.of(copy.path));
     if (ticket && queuedSaves().cancelled(copy.path, *ticket))
         return true;
-    if (!CacheFiles::makeFolders(copy.folder)) {
-        failure = copy.folder + QStringLiteral(": ") + qt_error_string();
-        return false;
-    }
     bytes->replace(MailFile::flagsOffset, MailFile::flagsSize, flags());
     if (CacheFiles::writeAtomically(copy.path, *bytes))
         return true;
+    // The account's folder is made at its first file, not looked up for each.
+    if (errno == ENOENT || errno == ENOTDIR) {
+        if (!CacheFiles::makeFolders(copy.folder)) {
+            failure = copy.folder + QStringLiteral(": ") + qt_error_string();
+            return false;
+        }
+        if (CacheFiles::writeAtomically(copy.path, *bytes))
+            return true;
+    }
     failure = copy.path + QStringLiteral(": ") + qt_error_string();
     return false;
 }
@@ -593,8 +631,9 @@ bool queueSave(const QString &dataFolder, Mail *mail, CacheWriter &writer)
     if (!copy)
         return false;
     const MailMarks marks = mail->marks();
-    // One account's files on one writer thread: its saves land in order.
-    const auto key = quint64(quint32(mail->getServer() ? mail->getServer()->getUniqueId() : 0));
+    // Saves of one file on one writer thread, in order; other files spread over
+    // the writers, so one account's new mails are enciphered and written at once.
+    const auto key = quint64(qHash(copy->path));
     const quint64 ticket = queuedSaves().add(copy->path);
     batch->queue(writer, key, mail, marks,
                  [copy = std::move(*copy), flags = flagWords(marks), ticket](QString &failure) {
@@ -615,19 +654,40 @@ bool loadMail(const QString &dataFolder, Mail *mail)
     return mail && load(dataFolder, getFilePath(dataFolder, mail), mail);
 }
 
+namespace {
+
+// The mail's file with its lock held, or no path (and no lock) when the mail
+// has no file: a drop of its mailbox, which takes every lock, comes wholly
+// before or after.
+struct LockedFile
+{
+    QString path;
+    std::unique_lock<std::mutex> lock;
+};
+LockedFile lockFileOf(const QString &dataFolder, const Mail *mail)
+{
+    const QString path = getFilePath(dataFolder, mail);
+    if (path.isEmpty())
+        return {};
+    std::unique_lock lock(fileLocks.of(path));
+    if (isDropped(*mail))
+        return {}; // dropped while this waited
+    return {path, std::move(lock)};
+}
+
+} // namespace
+
 bool updateFlags(const QString &dataFolder, Mail *mail)
 {
     if (!mail)
         return false;
-    std::lock_guard guard(writeMutex);
-    if (!mail->isStored())
+    const LockedFile file = lockFileOf(dataFolder, mail);
+    const QString &path = file.path;
+    if (path.isEmpty() || !mail->isStored())
         return true;
     const MailMarks marks = mail->marks();
     if (mail->marksInFile() == marks)
         return true; // the file holds them already
-    const QString path = getFilePath(dataFolder, mail);
-    if (path.isEmpty())
-        return true;
     switch (CacheFiles::writeInPlace(path, MailFile::flagsOffset, flagWords(marks))) {
     case CacheFiles::InPlace::Written: mail->setMarksInFile(marks); return true;
     case CacheFiles::InPlace::NotOpened: return true;
@@ -639,9 +699,9 @@ bool updateFlags(const QString &dataFolder, Mail *mail)
 
 bool deleteFile(const QString &dataFolder, Mail *mail)
 {
-    // The path is taken under the lock: a drop of the mailbox may come between.
-    std::lock_guard guard(writeMutex);
-    const QString path = getFilePath(dataFolder, mail);
+    // The path is checked under the lock: a drop of the mailbox may come between.
+    const LockedFile file = lockFileOf(dataFolder, mail);
+    const QString &path = file.path;
     if (path.isEmpty())
         return true;
     // A save of the mail still waiting on a writer thread would bring the file back.
@@ -700,7 +760,7 @@ bool dropMails(const QString &dataFolder, const BasePropertyServer *account, con
         return true;
     // Every mail file of the folder, also those of mails not listed (a damaged
     // one, one whose load was cut short); the dot files are no mails.
-    std::lock_guard guard(writeMutex);
+    const FileLocks::All guard(fileLocks);
     const QDir dir(folder);
     bool ok = true;
     for (const QString &name : dir.entryList(QDir::Files, QDir::Name))

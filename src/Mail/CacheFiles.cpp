@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,6 +51,61 @@ int openRegularFile(const QString &path, int flags, struct stat &info)
     return fd;
 }
 
+// Deletes the file, leaving errno as the failure before set it.
+void removeKeepingErrno(const QByteArray &name)
+{
+    const int failure = errno;
+    ::unlink(name.constData());
+    errno = failure;
+}
+
+// Whether files can be written unnamed and linked in (a file system or a
+// system without it is found at the first try).
+std::atomic<bool> unnamedFiles{true};
+
+enum class Unnamed { Written, Failed, Unsupported };
+
+// Writes the bytes into a file of the folder that has no name yet and links it
+// under the target's name once whole: a new mail's file costs the folder one
+// change instead of a create and a rename, so writers of one folder seldom
+// wait for each other. An existing file is replaced as the temporary file would
+// replace it: linked under the temporary name, then renamed over.
+Unnamed writeUnnamed(const QByteArray &folder, const QByteArray &target, const QByteArray &temporary,
+                     QByteArrayView bytes)
+{
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? Unnamed::Unsupported : Unnamed::Failed;
+    // The mode asked for went through the umask.
+    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, bytes, std::nullopt)) {
+        const int failure = errno;
+        ::close(fd);
+        errno = failure;
+        return Unnamed::Failed;
+    }
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    Unnamed result = Unnamed::Written;
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno != EEXIST) {
+            result = Unnamed::Unsupported; // no /proc: written the classic way
+        } else {
+            ::unlink(temporary.constData()); // a left-over of a crash
+            if (::linkat(AT_FDCWD, self, AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) != 0) {
+                result = errno == EEXIST ? Unnamed::Failed : Unnamed::Unsupported;
+            } else if (::rename(temporary.constData(), target.constData()) != 0) {
+                removeKeepingErrno(temporary);
+                result = Unnamed::Failed;
+            }
+        }
+    }
+    const int failure = errno;
+    if (::close(fd) != 0 && result == Unnamed::Written)
+        return Unnamed::Failed; // errno tells why; a file left torn fails its check when read
+    errno = failure;
+    return result;
+}
+
 } // namespace
 
 std::optional<Contents> read(const QString &path)
@@ -83,6 +140,15 @@ bool writeAtomically(const QString &path, QByteArrayView bytes)
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temporary = QFile::encodeName(temporaryPath(path));
+    if (unnamedFiles.load(std::memory_order_relaxed)) {
+        const qsizetype slash = target.lastIndexOf('/');
+        const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+        switch (writeUnnamed(folder, target, temporary, bytes)) {
+        case Unnamed::Written: return true;
+        case Unnamed::Failed: return false;
+        case Unnamed::Unsupported: unnamedFiles.store(false, std::memory_order_relaxed); break;
+        }
+    }
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
@@ -90,13 +156,12 @@ bool writeAtomically(const QString &path, QByteArrayView bytes)
     bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes, std::nullopt);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
-    if (!ok) {
-        const int failure = errno; // what the caller reports
-        ::unlink(temporary.constData());
-        errno = failure;
-    }
+    if (!ok)
+        removeKeepingErrno(temporary);
     return ok;
 }
+
+void setUnnamedFilesForTesting(bool tried) { unnamedFiles.store(tried); }
 
 InPlace writeInPlace(const QString &path, qint64 offset, QByteArrayView bytes)
 {

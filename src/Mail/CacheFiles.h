@@ -26,11 +26,14 @@ struct Contents
 // The whole of a regular file; nullopt when it cannot be opened or read.
 std::optional<Contents> read(const QString &path);
 
-// Writes a temporary file beside the path (mode 0600), then renames it over
-// the path. No flush to disk: what the cache holds can be fetched again, and a
-// crash leaves either the old file or the new one, never half of one. On
-// failure errno tells why.
+// Writes the file (mode 0600) unnamed and links it in, or writes a temporary
+// file beside the path and renames it over the path. No flush to disk: what the
+// cache holds can be fetched again, and a crash leaves either the old file or
+// the new one, never half of one. On failure errno tells why (ENOENT or ENOTDIR
+// when the folder is missing).
 bool writeAtomically(const QString &path, QByteArrayView bytes);
+// Tests write the classic way too (false) or try unnamed files again (true).
+void setUnnamedFilesForTesting(bool tried);
 
 enum class InPlace { NotOpened, Written, Failed };
 // Overwrites bytes of an existing regular file at the offset.

@@ -27,27 +27,38 @@ int CacheWriter::defaultThreads()
 
 void CacheWriter::submit(quint64 key, Job job, Done done)
 {
-    std::vector<std::pair<Job, Done>> jobs;
-    jobs.emplace_back(std::move(job), std::move(done));
-    submit(key, std::move(jobs));
+    std::vector<Keyed> jobs;
+    jobs.push_back(Keyed{key, std::move(job), std::move(done)});
+    submit(std::move(jobs));
 }
 
-void CacheWriter::submit(quint64 key, std::vector<std::pair<Job, Done>> &&jobs)
+void CacheWriter::submit(std::vector<Keyed> &&jobs)
 {
     if (jobs.empty())
         return;
-    Queue &queue = m_queues[std::size_t(key % m_queues.size())];
+    std::vector<bool> touched(m_queues.size(), false);
+    for (const Keyed &job : jobs)
+        touched[std::size_t(job.key % m_queues.size())] = true;
     {
+        // Every thread first: a failed start leaves all jobs with the caller.
         std::lock_guard start(m_startMutex);
-        if (!queue.thread.joinable())
-            queue.thread = std::thread([this, &queue] { run(queue); });
+        for (std::size_t i = 0; i < m_queues.size(); ++i)
+            if (touched[i] && !m_queues[i].thread.joinable())
+                m_queues[i].thread = std::thread([this, &queue = m_queues[i]] { run(queue); });
     }
-    {
-        std::lock_guard guard(queue.mutex);
-        for (auto &job : jobs)
-            queue.jobs.push_back(std::move(job));
+    for (std::size_t i = 0; i < m_queues.size(); ++i) {
+        if (!touched[i])
+            continue;
+        Queue &queue = m_queues[i];
+        {
+            std::lock_guard guard(queue.mutex);
+            for (Keyed &job : jobs)
+                if (job.key % m_queues.size() == i)
+                    queue.jobs.emplace_back(std::move(job.job), std::move(job.done));
+        }
+        queue.changed.notify_one();
     }
-    queue.changed.notify_one();
+    jobs.clear();
 }
 
 void CacheWriter::run(Queue &queue)

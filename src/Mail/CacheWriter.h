@@ -16,8 +16,8 @@
 // one key run one after the other in the order they came, on one thread: two
 // writes of one file never overtake each other. The threads start with the
 // first job; the destructor runs every queued job, then joins them. A writer
-// thread is woken once per submit and then runs every job queued by then:
-// jobs handed over together cost one wake-up.
+// thread is woken once per submit that gives it jobs and then runs every job
+// queued by then: jobs handed over together cost each thread one wake-up.
 class CacheWriter
 {
 public:
@@ -30,10 +30,18 @@ public:
     CacheWriter(const CacheWriter &) = delete;
     CacheWriter &operator=(const CacheWriter &) = delete;
 
+    struct Keyed
+    {
+        quint64 key;
+        Job job;
+        Done done;
+    };
+
     void submit(quint64 key, Job job, Done done);
-    // The jobs in their order, queued at once: one wake-up of their thread.
-    // When the thread cannot be started it throws and leaves the jobs in `jobs`.
-    void submit(quint64 key, std::vector<std::pair<Job, Done>> &&jobs);
+    // The jobs queued at once, those of one key in their order: one wake-up of
+    // each thread they go to. When a thread cannot be started it throws and
+    // leaves every job in `jobs`.
+    void submit(std::vector<Keyed> &&jobs);
 
     static int defaultThreads();
 

@@ -49,31 +49,29 @@ void SaveBatch::queue(CacheWriter &writer, quint64 key, Mail *mail, const MailMa
         if (--results->pending == 0)
             results->allDone.notify_all();
     };
-    m_waiting.push_back(Waiting{&writer, key, {std::move(write), std::move(done)}});
+    m_waiting.push_back(Waiting{&writer, {key, std::move(write), std::move(done)}});
     if (m_waiting.size() >= handOverSize)
         handOver();
 }
 
 void SaveBatch::handOver()
 {
-    // Runs of one writer and key go in one submit each; normally the whole batch is one.
-    std::vector<std::pair<CacheWriter::Job, CacheWriter::Done>> run;
+    // The saves of one writer go in one submit; normally the whole batch is one.
+    std::vector<CacheWriter::Keyed> run;
     for (std::size_t i = 0; i < m_waiting.size(); ++i) {
         Waiting &waiting = m_waiting[i];
         run.push_back(std::move(waiting.job));
-        const bool last = i + 1 == m_waiting.size();
-        if (last || m_waiting[i + 1].writer != waiting.writer || m_waiting[i + 1].key != waiting.key) {
-            try {
-                waiting.writer->submit(waiting.key, std::move(run));
-            } catch (...) {
-                // No writer thread could be started: these files are not written
-                // now (the mails keep their text, the next check saves them).
-                for (auto &[job, done] : run)
-                    if (done) // those handed over before the failure run on the writer
-                        done(false);
-            }
-            run.clear();
+        if (i + 1 < m_waiting.size() && m_waiting[i + 1].writer == waiting.writer)
+            continue;
+        try {
+            waiting.writer->submit(std::move(run));
+        } catch (...) {
+            // No writer thread could be started: these files are not written
+            // now (the mails keep their text, the next check saves them).
+            for (CacheWriter::Keyed &job : run)
+                job.done(false);
         }
+        run.clear();
     }
     m_waiting.clear();
 }
@@ -106,7 +104,7 @@ void SaveBatch::settle(bool wait)
                 failure = m_results->firstFailure;
         }
         if (outcome == Pending)
-            return; // saves of one key finish in order: the later ones are pending too
+            return; // settled in the order of queueing: the later ones wait for this one
         const Entry entry = m_entries.front();
         m_entries.pop_front();
         ++m_settled;

@@ -74,8 +74,7 @@ private:
     struct Waiting
     {
         CacheWriter *writer;
-        quint64 key;
-        std::pair<CacheWriter::Job, CacheWriter::Done> job;
+        CacheWriter::Keyed job;
     };
 
     std::shared_ptr<Results> m_results;

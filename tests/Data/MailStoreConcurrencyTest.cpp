@@ -294,7 +294,53 @@ TEST(MailStoreConcurrency, BatchedSavesMarkMailsStoredOnlyWithTheirFileInPlace)
     MailCache::install(nullptr);
 }
 
-// A mail deleted while a save of it still waits on the account's writer thread:
+// One account's saves spread over four writer threads while another thread
+// deletes every third mail as soon as it is queued: a deleted mail's file never
+// comes back, whichever writer holds its save, and every other file is whole.
+TEST(MailStoreConcurrency, SavesOnManyWritersNeverBringBackADeletedFile)
+{
+    QTemporaryDir folder;
+    const QString dataFolder = folder.path() + u'/';
+    BasePropertyServer account{7};
+    std::vector<std::unique_ptr<Mail>> mails;
+    for (int i = 0; i < 300; ++i)
+        mails.push_back(makeMail(account, QString::number(i), i % 2 ? lunchMessage() : otherMessage));
+    CacheWriter writer(4);
+    std::atomic<int> queued{0};
+    std::atomic<int> failedDeletions{0};
+    std::thread deleter([&] {
+        for (int i = 0; i < int(mails.size()); i += 3) {
+            for (int spin = 0; queued.load() <= i && spin < 10000000; ++spin)
+                std::this_thread::yield();
+            if (!MailStore::deleteFile(dataFolder, mails[std::size_t(i)].get()))
+                ++failedDeletions;
+        }
+    });
+    {
+        SaveBatch batch;
+        for (const auto &mail : mails) {
+            ASSERT_TRUE(MailStore::queueSave(dataFolder, mail.get(), writer));
+            ++queued;
+        }
+        deleter.join();
+    } // the batch waits for every save
+    EXPECT_EQ(failedDeletions, 0);
+    for (int i = 0; i < int(mails.size()); ++i) {
+        Mail *mail = mails[std::size_t(i)].get();
+        const bool kept = i % 3 != 0;
+        ASSERT_EQ(QFile::exists(MailStore::getFilePath(dataFolder, mail)), kept)
+            << i << (kept ? ": not written" : ": the deleted file came back");
+        if (!kept)
+            continue;
+        Mail back(&account);
+        back.setUid(mail->getUid());
+        ASSERT_TRUE(MailStore::loadMail(dataFolder, &back)) << i;
+        EXPECT_EQ(linesOf(back.getSource()), linesOf(mail->getSource())) << i;
+    }
+    EXPECT_EQ(everythingBelow(MailStore::getServerFolder(dataFolder, &account)).size(), 200);
+}
+
+// A mail deleted while a save of it still waits on a writer thread:
 // the save writes nothing, so the deleted mail does not come back at the next
 // start. A save queued after the deletion writes again.
 TEST(MailStoreConcurrency, ADeletionCancelsAQueuedSaveOfTheSameFile)

@@ -1,3 +1,4 @@
+#include "Mail/CacheFiles.h"
 #include "Mail/CacheWriteReport.h"
 #include "Mail/MailFile.h"
 #include "Mail/MailFileName.h"
@@ -12,6 +13,10 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <map>
 #include <mutex>
@@ -568,4 +573,44 @@ TEST_F(MailStoreTest, LoadAllHandsEachAccountOnOnceAndLeavesItsListToTheFill)
     EXPECT_EQ(account.getMailList().count(), 600);
     EXPECT_EQ(second.getMailList().count(), 1);
     EXPECT_EQ(empty.getMailboxSize(), 77) << "an account without files stays as it was";
+}
+
+// Both ways of writing a cache file, the unnamed file linked in and the
+// temporary file renamed over: a new file and a replaced one are whole and
+// private (a left-over temporary file of a crash keeps no mode of its own), no
+// temporary file stays, and a missing folder is told apart from other failures.
+TEST(CacheFilesTest, WritesWholePrivateFilesEitherWay)
+{
+    const auto restore = qScopeGuard([] { CacheFiles::setUnnamedFilesForTesting(true); });
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "renamed");
+        CacheFiles::setUnnamedFilesForTesting(unnamed);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("account"));
+        ASSERT_TRUE(CacheFiles::makeFolders(folder));
+        const QString path = folder + QStringLiteral("/7");
+
+        ASSERT_TRUE(CacheFiles::writeAtomically(path, "first"));
+        EXPECT_EQ(modeOf(path), 0600u);
+        QFile leftOver(folder + QStringLiteral("/.7.part"));
+        ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+        leftOver.write("a crash's half");
+        leftOver.close();
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        ASSERT_TRUE(
+            QFile::setPermissions(leftOver.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+
+        ASSERT_TRUE(CacheFiles::writeAtomically(path, "second, longer"));
+        EXPECT_EQ(CacheFiles::read(path)->bytes, QByteArray("second, longer"));
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_EQ(everythingBelow(folder), QStringList{QStringLiteral("7")}) << "no temporary file left";
+
+        EXPECT_FALSE(CacheFiles::writeAtomically(root.filePath(QStringLiteral("missing/7")), "x"));
+        EXPECT_EQ(errno, ENOENT);
+        QFile plain(root.filePath(QStringLiteral("plain")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        EXPECT_FALSE(CacheFiles::writeAtomically(plain.fileName() + QStringLiteral("/7"), "x"));
+        EXPECT_EQ(errno, ENOTDIR);
+    }
 }
