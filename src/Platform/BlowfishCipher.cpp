@@ -13,6 +13,26 @@ struct BlowfishCipher::Schedule
     BF_KEY key;
 };
 
+namespace {
+
+using Word = BF_LONG;
+
+// The block function works on two big-endian words.
+Word wordAt(const unsigned char *bytes)
+{
+    return Word(bytes[0]) << 24 | Word(bytes[1]) << 16 | Word(bytes[2]) << 8 | Word(bytes[3]);
+}
+
+void putWord(char *bytes, Word word)
+{
+    bytes[0] = char(word >> 24);
+    bytes[1] = char(word >> 16);
+    bytes[2] = char(word >> 8);
+    bytes[3] = char(word);
+}
+
+} // namespace
+
 BlowfishCipher::BlowfishCipher(QByteArrayView key) : schedule(std::make_unique<Schedule>())
 {
     if (key.isEmpty() || key.size() > 72)
@@ -68,13 +88,19 @@ QByteArray BlowfishCipher::encryptCBC(QByteArrayView plain)
 void BlowfishCipher::encryptCBC(QByteArrayView plain, char *out)
 {
     // Each block is read whole before its place is written: out may be plain.
+    // The chain stays in the block function's big-endian words meanwhile.
+    const auto *in = reinterpret_cast<const unsigned char *>(plain.data());
     const qsizetype full = plain.size() / 8 * 8;
-    for (qsizetype pos = 0; pos < full; pos += 8) {
-        Block block;
-        for (int i = 0; i < 8; ++i)
-            block[i] = static_cast<unsigned char>(plain[pos + i]) ^ chain[i];
-        chain = encryptBlock(block);
-        std::memcpy(out + pos, chain.data(), 8);
+    if (full > 0) {
+        BF_LONG words[2] = {wordAt(chain.data()), wordAt(chain.data() + 4)};
+        for (qsizetype pos = 0; pos < full; pos += 8) {
+            words[0] ^= wordAt(in + pos);
+            words[1] ^= wordAt(in + pos + 4);
+            BF_encrypt(words, &schedule->key);
+            putWord(out + pos, words[0]);
+            putWord(out + pos + 4, words[1]);
+        }
+        std::memcpy(chain.data(), out + full - 8, 8);
     }
     if (full < plain.size())
         finishPartial(plain.data() + full, out + full, plain.size() - full);
@@ -91,14 +117,20 @@ void BlowfishCipher::decryptCBC(QByteArrayView cipher, char *out)
 {
     const auto *in = reinterpret_cast<const unsigned char *>(cipher.data());
     const qsizetype full = cipher.size() / 8 * 8;
-    for (qsizetype pos = 0; pos < full; pos += 8) {
-        Block block;
-        std::memcpy(block.data(), in + pos, 8);
-        Block plain;
-        BF_ecb_encrypt(block.data(), plain.data(), &schedule->key, BF_DECRYPT);
-        for (int i = 0; i < 8; ++i)
-            out[pos + i] = static_cast<char>(plain[i] ^ chain[i]);
-        chain = block;
+    if (full > 0) {
+        BF_LONG previous[2] = {wordAt(chain.data()), wordAt(chain.data() + 4)};
+        for (qsizetype pos = 0; pos < full; pos += 8) {
+            // Read before out, which may be cipher's own bytes, is written.
+            const BF_LONG block[2] = {wordAt(in + pos), wordAt(in + pos + 4)};
+            BF_LONG words[2] = {block[0], block[1]};
+            BF_decrypt(words, &schedule->key);
+            putWord(out + pos, words[0] ^ previous[0]);
+            putWord(out + pos + 4, words[1] ^ previous[1]);
+            previous[0] = block[0];
+            previous[1] = block[1];
+        }
+        putWord(reinterpret_cast<char *>(chain.data()), previous[0]);
+        putWord(reinterpret_cast<char *>(chain.data()) + 4, previous[1]);
     }
     if (full < cipher.size())
         finishPartial(cipher.data() + full, out + full, cipher.size() - full);

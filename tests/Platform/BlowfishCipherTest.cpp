@@ -58,18 +58,20 @@ TEST(BlowfishCipher, RefusesEmptyAndOverlongKeys)
 TEST(BlowfishCipher, ChainsFromTheEncryptedZeroBlockAndXorsAPartialBlock)
 {
     BlowfishCipher cipher("chaining test key");
-    const QByteArray plain = "123456789";
+    const QByteArray plain = "three whole blocks, and 9";
     const QByteArray encrypted = cipher.encryptCBC(plain);
-    ASSERT_EQ(encrypted.size(), 9);
+    ASSERT_EQ(encrypted.size(), 25);
 
-    const BlowfishCipher::Block vector = cipher.encryptBlock({});
-    BlowfishCipher::Block first{};
-    for (int i = 0; i < 8; ++i)
-        first[i] = static_cast<unsigned char>(plain[i]) ^ vector[i];
-    const BlowfishCipher::Block c1 = cipher.encryptBlock(first);
-    EXPECT_EQ(encrypted.first(8), bytesOf(c1));
-    const BlowfishCipher::Block keystream = cipher.encryptBlock(c1);
-    EXPECT_EQ(static_cast<unsigned char>(encrypted[8]), static_cast<unsigned char>('9') ^ keystream[0]);
+    BlowfishCipher::Block chain = cipher.encryptBlock({});
+    for (int block = 0; block < 3; ++block) {
+        BlowfishCipher::Block mixed{};
+        for (int i = 0; i < 8; ++i)
+            mixed[i] = static_cast<unsigned char>(plain[block * 8 + i]) ^ chain[i];
+        chain = cipher.encryptBlock(mixed);
+        EXPECT_EQ(encrypted.sliced(block * 8, 8), bytesOf(chain)) << block;
+    }
+    const BlowfishCipher::Block keystream = cipher.encryptBlock(chain);
+    EXPECT_EQ(static_cast<unsigned char>(encrypted[24]), static_cast<unsigned char>('9') ^ keystream[0]);
 
     // The chain ran on to the encrypted chaining value: a 3-byte value next is
     // XORed with the encryption of that.
