@@ -44,8 +44,9 @@ struct AddressList
     ~AddressList() { freeaddrinfo(first); }
 };
 
-// What a connection's buffer holds, and the least one read asks for.
-constexpr std::size_t ChunkSize = 65536;
+// What a connection's buffer holds (many connections read at once: 200
+// accounts hold 6 MiB), and the least one read asks for (a TLS record).
+constexpr std::size_t ChunkSize = 32768;
 constexpr std::size_t MinRead = 16384;
 constexpr qsizetype ProxyLineLimit = 8192;
 
