@@ -44,7 +44,10 @@ struct AddressList
     ~AddressList() { freeaddrinfo(first); }
 };
 
-constexpr std::size_t ChunkSize = 65536;
+// What a connection's buffer holds (many connections read at once: 200
+// accounts hold 6 MiB), and the least one read asks for (a TLS record).
+constexpr std::size_t ChunkSize = 32768;
+constexpr std::size_t MinRead = 16384;
 constexpr qsizetype ProxyLineLimit = 8192;
 
 } // namespace
@@ -585,20 +588,43 @@ QByteArray BlockSocket::readBytes(qsizetype count, Clock::time_point deadline, i
     }
 }
 
-void BlockSocket::fill(Clock::time_point deadline, bool monitored)
+void BlockSocket::makeRoom()
 {
-    if (m_readPos > 0 && (m_readPos >= m_buffer.size() || m_readPos > 65536)) {
-        m_buffer.remove(0, m_readPos);
+    // What was read goes first: the unread rest is at most a line or a piece
+    // being gathered, so moving it is cheap.
+    const qsizetype unread = m_buffer.size() - m_readPos;
+    if (m_readPos > 0) {
+        if (unread > 0)
+            std::memmove(m_buffer.data(), m_buffer.constData() + m_readPos, std::size_t(unread));
+        m_buffer.truncate(unread);
         m_scanPos = std::max<qsizetype>(0, m_scanPos - m_readPos);
         m_readPos = 0;
     }
+    // One block of ChunkSize per connection, as many connections read at
+    // once; only a line longer than that grows it, doubling, and once the
+    // line is read the buffer shrinks back.
+    const qsizetype capacity = m_buffer.capacity();
+    if (capacity - unread < qsizetype(MinRead)) {
+        m_buffer.reserve(std::max(qsizetype(ChunkSize), 2 * capacity));
+    } else if (capacity > qsizetype(ChunkSize) && unread <= qsizetype(ChunkSize - MinRead)) {
+        QByteArray smaller;
+        smaller.reserve(qsizetype(ChunkSize));
+        smaller.append(m_buffer);
+        m_buffer.swap(smaller);
+    }
+}
+
+void BlockSocket::fill(Clock::time_point deadline, bool monitored)
+{
+    makeRoom();
     // A read that got less than it asked for has most likely emptied the
     // socket: the next one waits for data first instead of failing once.
     // (A TLS read gives one record at a time, so it is never taken as short.)
     if (m_readCameShort)
         awaitReady(POLLIN, deadline);
     const qsizetype kept = m_buffer.size();
-    m_buffer.resize(kept + qsizetype(ChunkSize));
+    const auto room = static_cast<std::size_t>(m_buffer.capacity() - kept);
+    m_buffer.resize(m_buffer.capacity());
     char *chunk = m_buffer.data() + kept;
     std::size_t received = 0;
     try {
@@ -606,10 +632,10 @@ void BlockSocket::fill(Clock::time_point deadline, bool monitored)
             if (m_aborted.load())
                 throw abortedError();
             if (m_tls) {
-                awaitTls(m_tls->read(chunk, ChunkSize, received), deadline);
+                awaitTls(m_tls->read(chunk, room, received), deadline);
                 continue;
             }
-            const ssize_t got = ::recv(m_fd, chunk, ChunkSize, 0);
+            const ssize_t got = ::recv(m_fd, chunk, room, 0);
             if (got > 0)
                 received = static_cast<std::size_t>(got);
             else if (got == 0)
@@ -623,7 +649,7 @@ void BlockSocket::fill(Clock::time_point deadline, bool monitored)
         m_buffer.resize(kept);
         throw;
     }
-    m_readCameShort = !m_tls && received < ChunkSize;
+    m_readCameShort = !m_tls && received < room;
     m_buffer.resize(kept + static_cast<qsizetype>(received));
     if (monitored)
         monitor(false, QByteArrayView(m_buffer.constData() + kept, static_cast<qsizetype>(received)));

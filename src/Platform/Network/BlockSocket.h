@@ -146,6 +146,8 @@ private:
     void fill(Clock::time_point deadline, bool monitored);
     void skipPendingLineFeed();
     Wait waitFor(short events, Clock::time_point deadline);
+    // Drops what was read and sees that the buffer has room for a read.
+    void makeRoom();
     // Waits as waitFor, raising for an abort or the deadline.
     void awaitReady(short events, Clock::time_point deadline);
     // Waits for what a TLS step asked for; raises when the session closed or failed.

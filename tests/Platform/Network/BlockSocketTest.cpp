@@ -119,6 +119,28 @@ TEST(BlockSocket, LargeDataArrivesWhole)
     EXPECT_EQ(socket.recvLine(5000), "line 19999");
 }
 
+// A line longer than the connection's buffer grows it; the lines and bytes
+// after it come whole once the buffer is back to its usual size.
+TEST(BlockSocket, ReadsAroundALineLongerThanTheBuffer)
+{
+    const QByteArray longLine(300 * 1024 + 7, 'x');
+    QByteArray tail;
+    for (int i = 0; i < 5000; ++i)
+        tail += "line " + QByteArray::number(i) + "\r\n";
+    FakeServer server;
+    server.send("{3}\r\nabc" + longLine + "\r\nshort\r\n").pause(30ms).send(tail + "0123456789");
+    server.start();
+    BlockSocket socket;
+    socket.connect(QStringLiteral("127.0.0.1"), server.port());
+    EXPECT_EQ(socket.recvLine(5000), "{3}");
+    EXPECT_EQ(socket.recvBytes(3, 5000), "abc");
+    EXPECT_EQ(socket.recvLine(5000), longLine);
+    EXPECT_EQ(socket.recvLine(5000), "short");
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(socket.recvLine(5000), "line " + QByteArray::number(i));
+    EXPECT_EQ(socket.recvBytes(10, 5000), "0123456789");
+}
+
 TEST(BlockSocket, HooksReportConnectionTrafficAndEveryClose)
 {
     FakeServer server;
