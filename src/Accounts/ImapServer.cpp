@@ -194,23 +194,20 @@ bool ImapServer::fillCache()
     const double now = DateTime::now();
     qint64 total = 0;
     QSet<QString> listed;
-    ImapFetchLine message;
-    for (const QList<ImapToken> &response : ImapTokens::untagged(m_client->fullResult())) {
-        if (!ImapFetchLine::read(response, message))
-            continue;
+    ImapFetchLine::readReply(m_client->replyLines(), [&](const ImapFetchLine &message) {
         // A second answer for a unique id would give two mails one cache file.
         if (listed.contains(message.uid))
-            continue;
+            return;
         listed.insert(message.uid);
         total = total > std::numeric_limits<qint64>::max() - message.size ? std::numeric_limits<qint64>::max()
                                                                           : total + message.size;
         if (message.seen && hideSeen)
-            continue;
+            return;
         const double received = message.internalDate.isEmpty() ? 0 : RfcDate::decodeRfcDateTime(message.internalDate);
         if (received != 0 && hideAgeDays >= 1 && now > received + hideAgeDays)
-            continue;
+            return;
         m_cache.add(message.uid, received, message.size, message.seen);
-    }
+    });
     m_cache.setFilled(total);
     return true;
 }
