@@ -193,12 +193,16 @@ bool ImapServer::fillCache()
     const qint32 hideAgeDays = getHideAgeDays();
     const double now = DateTime::now();
     qint64 total = 0;
-    QSet<QString> listed;
+    const qsizetype answers = m_client->replyLines().size();
+    m_cache.reserve(answers);
+    QSet<quint32> listed;
+    listed.reserve(answers);
     ImapFetchLine::readReply(m_client->replyLines(), [&](const ImapFetchLine &message) {
         // A second answer for a unique id would give two mails one cache file.
-        if (listed.contains(message.uid))
+        const quint32 uid = message.uid.toUInt();
+        if (listed.contains(uid))
             return;
-        listed.insert(message.uid);
+        listed.insert(uid);
         total = total > std::numeric_limits<qint64>::max() - message.size ? std::numeric_limits<qint64>::max()
                                                                           : total + message.size;
         if (message.seen && hideSeen)
