@@ -7,6 +7,12 @@ void ImapCache::add(const QString &uid, double received, qint64 size, bool seen)
     m_entries.append(ImapCacheEntry{uid, received, size, seen});
 }
 
+void ImapCache::reserve(qsizetype entries)
+{
+    m_entries.reserve(entries);
+    m_firstByUid.reserve(entries);
+}
+
 void ImapCache::clear()
 {
     m_entries.clear();

@@ -20,6 +20,8 @@ class ImapCache
 {
 public:
     void add(const QString &uid, double received, qint64 size, bool seen);
+    // Room for that many entries.
+    void reserve(qsizetype entries);
     // Empties the entries; unfilled, total size 0.
     void clear();
     int count() const { return int(m_entries.size()); }

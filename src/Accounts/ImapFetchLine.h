@@ -2,7 +2,11 @@
 
 #include "Accounts/ImapTokens.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 // What one untagged answer of "UID FETCH 1:* (FLAGS INTERNALDATE RFC822.SIZE)"
 // says about a message.
@@ -22,4 +26,9 @@ struct ImapFetchLine
     static bool read(const QList<ImapToken> &response, ImapFetchLine &result);
     // One whole line beginning with "* ".
     static bool read(const QString &line, ImapFetchLine &result);
+    // Every message the untagged responses of a reply describe, in their
+    // order, from its lines and literals as TIMAPSend keeps them: what read()
+    // gives for each response of ImapTokens::untagged. Lines of ASCII without
+    // literals, all of a common state fetch, are read without copies.
+    static void readReply(const QList<QByteArray> &reply, const std::function<void(const ImapFetchLine &)> &each);
 };

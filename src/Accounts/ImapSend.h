@@ -90,6 +90,8 @@ public:
     QString resultString() const { return m_resultString; }
     // Widened when first asked for.
     const QStringList &fullResult() const;
+    // The same as they came.
+    const QList<QByteArray> &replyLines() const { return m_reply; }
     const QStringList &imapCap() const { return m_imapCap; }
     bool authDone() const { return m_authDone; }
     QString selectedFolder() const { return m_selectedFolder; }

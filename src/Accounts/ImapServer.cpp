@@ -193,24 +193,25 @@ bool ImapServer::fillCache()
     const qint32 hideAgeDays = getHideAgeDays();
     const double now = DateTime::now();
     qint64 total = 0;
-    QSet<QString> listed;
-    ImapFetchLine message;
-    for (const QList<ImapToken> &response : ImapTokens::untagged(m_client->fullResult())) {
-        if (!ImapFetchLine::read(response, message))
-            continue;
+    const qsizetype answers = m_client->replyLines().size();
+    m_cache.reserve(answers);
+    QSet<quint32> listed;
+    listed.reserve(answers);
+    ImapFetchLine::readReply(m_client->replyLines(), [&](const ImapFetchLine &message) {
         // A second answer for a unique id would give two mails one cache file.
-        if (listed.contains(message.uid))
-            continue;
-        listed.insert(message.uid);
+        const quint32 uid = message.uid.toUInt();
+        if (listed.contains(uid))
+            return;
+        listed.insert(uid);
         total = total > std::numeric_limits<qint64>::max() - message.size ? std::numeric_limits<qint64>::max()
                                                                           : total + message.size;
         if (message.seen && hideSeen)
-            continue;
+            return;
         const double received = message.internalDate.isEmpty() ? 0 : RfcDate::decodeRfcDateTime(message.internalDate);
         if (received != 0 && hideAgeDays >= 1 && now > received + hideAgeDays)
-            continue;
+            return;
         m_cache.add(message.uid, received, message.size, message.seen);
-    }
+    });
     m_cache.setFilled(total);
     return true;
 }

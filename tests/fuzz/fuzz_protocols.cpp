@@ -1,5 +1,5 @@
 // Hostile server replies to the POP3 and IMAP clients, and the IMAP account's
-// reading of the state fetch. The first byte picks
+// reading of the state fetch, in place and whole alike. The first byte picks
 // the client and its options; the rest is everything the server sends. The
 // clients talk to memory instead of a socket: commands are dropped, replies
 // come from the input, and running out of input is a time-out.
@@ -133,6 +133,21 @@ void runImap(std::uint8_t options, QByteArrayView replies)
         if (ImapFetchLine::read(line, message) && (message.uid.isEmpty() || message.size < 0))
             __builtin_trap(); // a message always has its unique id, never a negative size
     }
+    // The reply read in place says what its responses read whole say.
+    QList<ImapFetchLine> whole;
+    for (const QList<ImapToken> &response : ImapTokens::untagged(client.fullResult())) {
+        if (ImapFetchLine::read(response, message))
+            whole << message;
+    }
+    qsizetype next = 0;
+    ImapFetchLine::readReply(client.replyLines(), [&whole, &next](const ImapFetchLine &read) {
+        const ImapFetchLine *same = next < whole.size() ? &whole.at(next++) : nullptr;
+        if (!same || same->uid != read.uid || same->internalDate != read.internalDate || same->size != read.size
+            || same->seen != read.seen)
+            __builtin_trap();
+    });
+    if (next != whole.size())
+        __builtin_trap();
     client.imapCommand(QStringLiteral("UID FETCH 5 (BODY.PEEK[HEADER])"));
     (void)client.firstLiteralLines();
     client.fetchHeader(1, lines);

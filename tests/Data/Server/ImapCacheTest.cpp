@@ -30,6 +30,18 @@ TEST_P(ImapFetchLines, AreReadByTheirItems)
     EXPECT_EQ(result.internalDate, test.internalDate);
     EXPECT_EQ(result.size, test.size);
     EXPECT_EQ(result.seen, test.seen);
+
+    // Read as a reply's line, as the state fetch reads it, it says the same.
+    QList<ImapFetchLine> messages;
+    ImapFetchLine::readReply({QByteArray(test.line)},
+                             [&messages](const ImapFetchLine &message) { messages << message; });
+    ASSERT_EQ(messages.size(), test.message ? 1 : 0);
+    if (test.message) {
+        EXPECT_EQ(messages.at(0).uid, test.uid);
+        EXPECT_EQ(messages.at(0).internalDate, test.internalDate);
+        EXPECT_EQ(messages.at(0).size, test.size);
+        EXPECT_EQ(messages.at(0).seen, test.seen);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,8 +73,35 @@ INSTANTIATE_TEST_SUITE_P(
         FetchLineCase{"ItemNamesInsideAQuotedDate", R"(* 1 FETCH (INTERNALDATE "UID 9 RFC822.SIZE 7" UID 2))", true,
                       "2", "UID 9 RFC822.SIZE 7", 0, false},
         FetchLineCase{"BrokenItems", R"(* 5 FETCH (UID 6 FLAGS (\Seen INTERNALDATE "unclosed RFC822.SIZE x)", true, "6",
-                      "", 0, true}),
+                      "", 0, true},
+        FetchLineCase{"EscapesInADate", R"(* 3 FETCH (UID 4 INTERNALDATE "\tA\"b\\c " ))", true, "4", R"(tA"b\c)", 0,
+                      false},
+        FetchLineCase{"UnclosedDateEndingInABackslash", R"(* 3 FETCH (UID 4 INTERNALDATE "x\)", true, "4", R"(x\)", 0,
+                      false},
+        FetchLineCase{"TabsAroundADate", "* 3 FETCH (UID 4 INTERNALDATE \"\t1-Jan-2020 00:00:00 +0000\t\")", true, "4",
+                      "1-Jan-2020 00:00:00 +0000", 0, false},
+        FetchLineCase{"FlagsInACodeAndStrayClosers", R"(* 3 FETCH (UID 4 ] FLAGS [\Seen] ] RFC822.SIZE 5))", true, "4",
+                      "", 5, false},
+        FetchLineCase{"BracketsInAnItemName", R"(* 3 FETCH (BODY[HEADER.FIELDS (UID)] x UID 7 FLAGS ((\Seen))))", true,
+                      "7", "", 0, false},
+        FetchLineCase{"ByteBeyondAscii", "* 3 FETCH (UID 4 FLAGS (\\Fl\xe4g \\sEEN))", true, "4", "", 0, true},
+        FetchLineCase{"UntaggedWithoutBlank", "*3 FETCH (UID 4)", false, "", "", 0, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ImapFetchLine, RepliesWithLiteralsJoinTheirLines)
+{
+    const QList<QByteArray> reply{"* 1 FETCH (UID 5 INTERNALDATE {26}", "17-Dec-2026 01:31:10 +0000",
+                                  " RFC822.SIZE 9 FLAGS (\\Seen))", "* 2 EXISTS", "* 2 FETCH (UID 6 RFC822.SIZE 4)"};
+    QList<ImapFetchLine> messages;
+    ImapFetchLine::readReply(reply, [&messages](const ImapFetchLine &message) { messages << message; });
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.at(0).uid, "5");
+    EXPECT_EQ(messages.at(0).internalDate, "17-Dec-2026 01:31:10 +0000");
+    EXPECT_EQ(messages.at(0).size, 9);
+    EXPECT_TRUE(messages.at(0).seen);
+    EXPECT_EQ(messages.at(1).uid, "6");
+    EXPECT_EQ(messages.at(1).size, 4);
+}
 
 TEST(ImapCache, AnswersByPositionAndByFirstUid)
 {
