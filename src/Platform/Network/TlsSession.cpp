@@ -144,6 +144,11 @@ TlsSession::TlsSession(int fd, const TlsSettings &settings, const QString &host)
         failSetup(context, ssl, QStringLiteral("cannot create the socket channel"));
     BIO_set_data(bio, reinterpret_cast<void *>(static_cast<std::intptr_t>(fd)));
     SSL_set_bio(ssl, bio, bio);
+    // A read takes what the socket holds, up to the session's buffer, instead
+    // of a record's header and then its body: a server that sends many small
+    // records costs a system call per buffer, not two per record. What is
+    // read ahead is handed out by the next reads before the socket is asked.
+    SSL_set_read_ahead(ssl, 1);
     SSL_set_connect_state(ssl);
     m_context = context;
     m_ssl = ssl;
