@@ -1,6 +1,9 @@
 #include "Mail/CacheWriter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <system_error>
 
 CacheWriter::CacheWriter(int threads) : m_queues(std::size_t(std::max(1, threads))) {}
 
@@ -18,6 +21,12 @@ CacheWriter::~CacheWriter()
             queue.thread.join();
     }
 }
+
+namespace {
+std::atomic<bool> threadStartsFail{false};
+} // namespace
+
+void CacheWriter::failThreadStartsForTesting(bool fail) { threadStartsFail.store(fail); }
 
 int CacheWriter::defaultThreads()
 {
@@ -42,9 +51,13 @@ void CacheWriter::submit(std::vector<Keyed> &&jobs)
     {
         // Every thread first: a failed start leaves all jobs with the caller.
         std::lock_guard start(m_startMutex);
-        for (std::size_t i = 0; i < m_queues.size(); ++i)
-            if (touched[i] && !m_queues[i].thread.joinable())
-                m_queues[i].thread = std::thread([this, &queue = m_queues[i]] { run(queue); });
+        for (std::size_t i = 0; i < m_queues.size(); ++i) {
+            if (!touched[i] || m_queues[i].thread.joinable())
+                continue;
+            if (threadStartsFail.load())
+                throw std::system_error(EAGAIN, std::generic_category(), "no writer thread");
+            m_queues[i].thread = std::thread([this, &queue = m_queues[i]] { run(queue); });
+        }
     }
     for (std::size_t i = 0; i < m_queues.size(); ++i) {
         if (!touched[i])

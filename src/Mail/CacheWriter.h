@@ -44,6 +44,8 @@ public:
     void submit(std::vector<Keyed> &&jobs);
 
     static int defaultThreads();
+    // Makes every start of a writer thread fail, as a limit on threads would.
+    static void failThreadStartsForTesting(bool fail);
 
 private:
     struct Queue

@@ -66,10 +66,11 @@ void SaveBatch::handOver()
         try {
             waiting.writer->submit(std::move(run));
         } catch (...) {
-            // No writer thread could be started: these files are not written
-            // now (the mails keep their text, the next check saves them).
+            // No writer thread could be started (a limit on the process's
+            // threads): the files are written here, in their order, rather
+            // than not at all.
             for (CacheWriter::Keyed &job : run)
-                job.done(false);
+                job.done(job.job());
         }
         run.clear();
     }

@@ -340,6 +340,36 @@ TEST(MailStoreConcurrency, SavesOnManyWritersNeverBringBackADeletedFile)
     EXPECT_EQ(everythingBelow(MailStore::getServerFolder(dataFolder, &account)).size(), 200);
 }
 
+// No writer thread can be started (a limit on the process's threads): the
+// batch's saves are written on the fetching thread instead of being dropped.
+TEST(MailStoreConcurrency, SavesAreWrittenWhereTheyAreMadeWhenNoWriterCanStart)
+{
+    QTemporaryDir folder;
+    const QString dataFolder = folder.path() + u'/';
+    BasePropertyServer account{7};
+    std::vector<std::unique_ptr<Mail>> mails;
+    for (int i = 0; i < 40; ++i)
+        mails.push_back(makeMail(account, QString::number(i), i % 2 ? lunchMessage() : otherMessage));
+    CacheWriter::failThreadStartsForTesting(true);
+    const auto restore = qScopeGuard([] { CacheWriter::failThreadStartsForTesting(false); });
+    CacheWriter writer(2);
+    {
+        SaveBatch batch;
+        for (const auto &mail : mails)
+            ASSERT_TRUE(MailStore::queueSave(dataFolder, mail.get(), writer));
+    }
+    for (const auto &mail : mails) {
+        EXPECT_TRUE(mail->isStored()) << mail->getUid().toStdString();
+        Mail back(&account);
+        back.setUid(mail->getUid());
+        ASSERT_TRUE(MailStore::loadMail(dataFolder, &back)) << mail->getUid().toStdString() << ": never written";
+        EXPECT_EQ(linesOf(back.getSource()), linesOf(mail->getSource()));
+    }
+    // Their entries in the table of queued saves are gone: a deletion finds nothing to cancel.
+    EXPECT_TRUE(MailStore::deleteFile(dataFolder, mails.front().get()));
+    EXPECT_FALSE(QFile::exists(MailStore::getFilePath(dataFolder, mails.front().get())));
+}
+
 // A mail deleted while a save of it still waits on a writer thread:
 // the save writes nothing, so the deleted mail does not come back at the next
 // start. A save queued after the deletion writes again.
