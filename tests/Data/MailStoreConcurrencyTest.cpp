@@ -23,6 +23,15 @@ const QByteArray otherMessage = "From: Carl <carl@example.org>\r\n"
                                 "\r\n"
                                 "Attached are the minutes of Monday.\r\n";
 
+// Mails "0", "1", ... of the account, of two messages in turn.
+std::vector<std::unique_ptr<Mail>> numberedMails(BasePropertyServer &account, int count)
+{
+    std::vector<std::unique_ptr<Mail>> mails;
+    for (int i = 0; i < count; ++i)
+        mails.push_back(makeMail(account, QString::number(i), i % 2 ? lunchMessage() : otherMessage));
+    return mails;
+}
+
 } // namespace
 
 // The worker saves a mail again and again (a whole retrieval each time), the
@@ -302,9 +311,7 @@ TEST(MailStoreConcurrency, SavesOnManyWritersNeverBringBackADeletedFile)
     QTemporaryDir folder;
     const QString dataFolder = folder.path() + u'/';
     BasePropertyServer account{7};
-    std::vector<std::unique_ptr<Mail>> mails;
-    for (int i = 0; i < 300; ++i)
-        mails.push_back(makeMail(account, QString::number(i), i % 2 ? lunchMessage() : otherMessage));
+    const std::vector<std::unique_ptr<Mail>> mails = numberedMails(account, 300);
     CacheWriter writer(4);
     std::atomic<int> queued{0};
     std::atomic<int> failedDeletions{0};
@@ -347,9 +354,7 @@ TEST(MailStoreConcurrency, SavesAreWrittenWhereTheyAreMadeWhenNoWriterCanStart)
     QTemporaryDir folder;
     const QString dataFolder = folder.path() + u'/';
     BasePropertyServer account{7};
-    std::vector<std::unique_ptr<Mail>> mails;
-    for (int i = 0; i < 40; ++i)
-        mails.push_back(makeMail(account, QString::number(i), i % 2 ? lunchMessage() : otherMessage));
+    const std::vector<std::unique_ptr<Mail>> mails = numberedMails(account, 40);
     CacheWriter::failThreadStartsForTesting(true);
     const auto restore = qScopeGuard([] { CacheWriter::failThreadStartsForTesting(false); });
     CacheWriter writer(2);
