@@ -85,16 +85,19 @@ void CacheWriter::run(Queue &queue)
                 return;             // stopping, and every job has run
             taken.swap(queue.jobs); // all that is queued: run without waking again
         }
-        for (; !taken.empty(); taken.pop_front()) {
-            auto &[job, done] = taken.front();
-            bool written = false;
-            try {
-                written = job();
-            } catch (...) {
-                // An allocation failing in the encoding: the file is simply not written.
-            }
-            if (done)
-                done(written);
-        }
+        for (; !taken.empty(); taken.pop_front())
+            runJob(taken.front().first, taken.front().second);
     }
+}
+
+void CacheWriter::runJob(const Job &job, const Done &done)
+{
+    bool written = false;
+    try {
+        written = job();
+    } catch (...) {
+        // An allocation failing in the encoding: the file is simply not written.
+    }
+    if (done)
+        done(written);
 }

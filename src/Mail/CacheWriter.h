@@ -44,6 +44,9 @@ public:
     void submit(std::vector<Keyed> &&jobs);
 
     static int defaultThreads();
+    // Runs one job and tells its end as a writer thread does: on the caller's
+    // thread when no writer thread can be had.
+    static void runJob(const Job &job, const Done &done);
     // Makes every start of a writer thread fail, as a limit on threads would.
     static void failThreadStartsForTesting(bool fail);
 

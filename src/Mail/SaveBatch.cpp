@@ -69,8 +69,8 @@ void SaveBatch::handOver()
             // No writer thread could be started (a limit on the process's
             // threads): the files are written here, in their order, rather
             // than not at all.
-            for (CacheWriter::Keyed &job : run)
-                job.done(job.job());
+            for (const CacheWriter::Keyed &job : run)
+                CacheWriter::runJob(job.job, job.done);
         }
         run.clear();
     }
