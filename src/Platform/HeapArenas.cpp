@@ -2,15 +2,20 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace HeapArenas {
 
 namespace {
-// The main thread's heap and one shared by the workers: their allocations are
-// short and the locks of a shared arena are cheap beside a network round trip.
-constexpr int arenaCount = 2;
+// About one arena per core, at most eight: the start-up load's helpers (one
+// per core), the cache writers and the fetching worker each allocate without
+// waiting for another's lock, while two hundred account workers still share a
+// few arenas instead of keeping what each freed in one of its own.
+int arenaCount() { return int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)); }
 } // namespace
 
-void limit() { mallopt(M_ARENA_MAX, arenaCount); }
+void limit() { mallopt(M_ARENA_MAX, arenaCount()); }
 
 void releaseFree() { malloc_trim(0); }
 

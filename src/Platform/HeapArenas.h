@@ -5,7 +5,7 @@
 // freed there. Few arenas keep the resident memory near what is in use.
 namespace HeapArenas {
 
-// Limits the heap arenas of the process. Call first thing in main, before any
+// Limits the heap arenas of the process. Program::run calls it before any
 // thread starts; later calls change nothing for arenas already made.
 void limit();
 

@@ -238,6 +238,8 @@ QString applicationTitle(bool portable)
 
 int run(int argc, char **argv)
 {
+    // Before any thread: whatever main runs the program, it runs on the same heap.
+    HeapArenas::limit();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -1,11 +1,9 @@
-#include "Platform/HeapArenas.h"
 #include "Platform/ShellLinks.h"
 #include "Program/Program.h"
 #include "Program/StartupSwitches.h"
 
 int main(int argc, char **argv)
 {
-    HeapArenas::limit();
     StartupSwitches::setLinkOperation([](bool create) {
         return ShellLinks::changeAllUsersEntry(create) ? StartupSwitches::LinkResult::Done
                                                        : StartupSwitches::LinkResult::Failed;
