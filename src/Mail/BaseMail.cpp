@@ -11,11 +11,32 @@ EventIds<BaseMail> &eventIds()
     return ids;
 }
 
+// Set in the stored id once the id is published; ids never come near it.
+constexpr quint64 publishedBit = quint64(1) << 63;
+
 } // namespace
 
-BaseMail::BaseMail(BasePropertyServer *server) : m_server(server), m_eventId(eventIds().add(this)) {}
+BaseMail::BaseMail(BasePropertyServer *server) : m_server(server), m_eventId(eventIds().reserve()) {}
 
-BaseMail::~BaseMail() { eventIds().remove(m_eventId); }
+BaseMail::~BaseMail()
+{
+    const quint64 stored = m_eventId.load(std::memory_order_acquire);
+    if (stored & publishedBit)
+        eventIds().remove(stored & ~publishedBit);
+}
+
+quint64 BaseMail::getEventId() const
+{
+    // Published at the first ask: the cached mails that no event names (nearly
+    // all) keep no entry in the table.
+    const quint64 stored = m_eventId.load(std::memory_order_acquire);
+    const quint64 id = stored & ~publishedBit;
+    if (!(stored & publishedBit)) {
+        eventIds().publish(id, const_cast<BaseMail *>(this));
+        m_eventId.store(id | publishedBit, std::memory_order_release);
+    }
+    return id;
+}
 
 BaseMail *BaseMail::fromEventId(quint64 id) { return eventIds().find(id); }
 

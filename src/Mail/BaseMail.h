@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
+
 class BasePropertyServer;
 
 // The header facts of one message: they stay in memory for the mail's whole life,
@@ -21,7 +23,8 @@ public:
     BaseMail &operator=(const BaseMail &) = delete;
 
     // The id that queued mail events carry instead of the address; never reused.
-    quint64 getEventId() const { return m_eventId; }
+    // From the first ask on, fromEventId finds the mail by it.
+    quint64 getEventId() const;
     // The mail of an event id, or null when it was freed. Main thread.
     static BaseMail *fromEventId(quint64 id);
 
@@ -56,8 +59,8 @@ private:
     QString text(Text which) const;
     void setText(Text which, const QString &value);
 
-    BasePropertyServer *const m_server; // not owned
-    const quint64 m_eventId;
+    BasePropertyServer *const m_server;     // not owned
+    mutable std::atomic<quint64> m_eventId; // the top bit: published
     double m_date = 0.0;
     double m_receivedDate = 0.0;
     qint64 m_size = 0;

@@ -15,10 +15,18 @@ class EventIds
 public:
     quint64 add(T *object)
     {
-        const quint64 id = m_next.fetch_add(1);
+        const quint64 id = reserve();
+        publish(id, object);
+        return id;
+    }
+    // An id for an object that is published only when an event may name it:
+    // most objects never need an entry.
+    quint64 reserve() { return m_next.fetch_add(1); }
+    // Lets find() answer the object for its reserved id; publishing twice is harmless.
+    void publish(quint64 id, T *object)
+    {
         std::lock_guard guard(m_lock);
         m_objects.insert(id, disguise(object));
-        return id;
     }
     void remove(quint64 id)
     {
@@ -42,7 +50,7 @@ private:
 
     std::atomic<quint64> m_next{1};
     mutable std::mutex m_lock;
-    // One per cached mail: QHash keeps an entry in about half the memory of a
-    // node-based map.
+    // One per published object: QHash keeps an entry in about half the memory
+    // of a node-based map.
     QHash<quint64, quintptr> m_objects;
 };

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <functional>
 #include <new>
@@ -379,4 +380,38 @@ TEST(MailModelConcurrency, ChangesFromAnotherThreadReachTheViewOnTheMainThreadOn
     QCoreApplication::processEvents();
     EXPECT_TRUE(view.calls.isEmpty());
     EXPECT_EQ(servers.count(), 3);
+}
+
+// A mail's event id is entered in the table when first asked for. Threads that
+// ask at once all get the one id, which names the mail until the mail is freed
+// and nothing after; ids of mails made at once are never shared.
+TEST(MailModelConcurrency, EventIdsAskedOnManyThreadsAtOnceNameTheirMailUntilItIsFreed)
+{
+    constexpr int threads = 8;
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::unique_ptr<Mail>> mails(threads);
+        std::vector<quint64> ids(threads * 2);
+        std::barrier start(threads);
+        std::vector<std::thread> askers;
+        for (int t = 0; t < threads; ++t)
+            askers.emplace_back([&, t] {
+                mails[std::size_t(t)] = std::make_unique<Mail>(nullptr);
+                start.arrive_and_wait();
+                // Every thread asks for its own mail's id and for its neighbour's.
+                ids[std::size_t(2 * t)] = mails[std::size_t(t)]->getEventId();
+                ids[std::size_t(2 * t + 1)] = mails[std::size_t((t + 1) % threads)]->getEventId();
+            });
+        for (std::thread &asker : askers)
+            asker.join();
+        for (int t = 0; t < threads; ++t) {
+            const quint64 id = ids[std::size_t(2 * t)];
+            ASSERT_EQ(ids[std::size_t((2 * t + 2 * threads - 1) % (2 * threads))], id) << "one mail, two ids";
+            ASSERT_EQ(BaseMail::fromEventId(id), mails[std::size_t(t)].get());
+            for (int other = 0; other < t; ++other)
+                ASSERT_NE(ids[std::size_t(2 * other)], id) << "two mails, one id";
+        }
+        const quint64 freed = ids[0];
+        mails[0].reset();
+        ASSERT_EQ(BaseMail::fromEventId(freed), nullptr) << "the id outlived its mail";
+    }
 }

@@ -105,6 +105,7 @@ TEST(Mail, ALeakedMailIsReportedByTheLeakChecker)
         auto *mail = new Mail(nullptr);
         mail->setSubject(QStringLiteral("never freed"));
         mail->getBody().add(QStringLiteral("a body line"));
+        mail->getEventId(); // in the table from now on
         hidden = ~reinterpret_cast<quintptr>(mail);
     }).join();
     const int leaked = __lsan_do_recoverable_leak_check();
