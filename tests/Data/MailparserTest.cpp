@@ -313,7 +313,7 @@ TEST(Mailparser, Base64TextSkipsBlanksAndStrayCharactersBetweenItsLetters)
                                               "<p>Second paragraph, € and ✓.</p>\r\n<p>Third.</p>\r\n")
                                 .toUtf8();
     const QByteArray encoded = html.toBase64();
-    for (const QByteArray filler : {QByteArray(" "), QByteArray("\t"), QByteArray(" *")}) {
+    for (const QByteArray &filler : {QByteArray(" "), QByteArray("\t"), QByteArray(" *")}) {
         SCOPED_TRACE(filler.toStdString());
         QByteArray lines;
         for (qsizetype i = 0; i < encoded.size(); ++i) {
