@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <system_error>
 
 CacheWriter::CacheWriter(int threads) : m_queues(std::size_t(std::max(1, threads))) {}
@@ -43,35 +42,49 @@ void CacheWriter::submit(quint64 key, Job job, Done done)
 
 void CacheWriter::submit(std::vector<Keyed> &&jobs)
 {
-    if (jobs.empty())
-        return;
+    const auto queueOf = [this](const Keyed &job) { return std::size_t(job.key % m_queues.size()); };
     std::vector<bool> touched(m_queues.size(), false);
     for (const Keyed &job : jobs)
-        touched[std::size_t(job.key % m_queues.size())] = true;
+        touched[queueOf(job)] = true;
+    std::vector<bool> running(m_queues.size(), false);
     {
-        // Every thread first: a failed start leaves all jobs with the caller.
         std::lock_guard start(m_startMutex);
         for (std::size_t i = 0; i < m_queues.size(); ++i) {
-            if (!touched[i] || m_queues[i].thread.joinable())
-                continue;
-            if (threadStartsFail.load())
-                throw std::system_error(EAGAIN, std::generic_category(), "no writer thread");
-            m_queues[i].thread = std::thread([this, &queue = m_queues[i]] { run(queue); });
+            if (touched[i] && !m_queues[i].thread.joinable())
+                startThread(m_queues[i]);
+            running[i] = m_queues[i].thread.joinable();
         }
     }
     for (std::size_t i = 0; i < m_queues.size(); ++i) {
-        if (!touched[i])
+        if (!touched[i] || !running[i])
             continue;
         Queue &queue = m_queues[i];
         {
             std::lock_guard guard(queue.mutex);
             for (Keyed &job : jobs)
-                if (job.key % m_queues.size() == i)
+                if (queueOf(job) == i)
                     queue.jobs.emplace_back(std::move(job.job), std::move(job.done));
         }
         queue.changed.notify_one();
     }
+    // A queue whose thread could not be started (a limit on the process's
+    // threads) has never had a job: its jobs run here, in their order, rather
+    // than not at all, and cannot overtake a job of their key.
+    for (const Keyed &job : jobs)
+        if (!running[queueOf(job)])
+            runJob(job.job, job.done);
     jobs.clear();
+}
+
+void CacheWriter::startThread(Queue &queue)
+{
+    if (threadStartsFail.load())
+        return;
+    try {
+        queue.thread = std::thread([this, &queue] { run(queue); });
+    } catch (const std::system_error &) {
+        // Tried again at the next submit that gives this queue jobs.
+    }
 }
 
 void CacheWriter::run(Queue &queue)

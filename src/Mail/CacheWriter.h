@@ -39,14 +39,11 @@ public:
 
     void submit(quint64 key, Job job, Done done);
     // The jobs queued at once, those of one key in their order: one wake-up of
-    // each thread they go to. When a thread cannot be started it throws and
-    // leaves every job in `jobs`.
+    // each thread they go to. The jobs of a thread that cannot be started run
+    // on the caller before this returns.
     void submit(std::vector<Keyed> &&jobs);
 
     static int defaultThreads();
-    // Runs one job and tells its end as a writer thread does: on the caller's
-    // thread when no writer thread can be had.
-    static void runJob(const Job &job, const Done &done);
     // Makes every start of a writer thread fail, as a limit on threads would.
     static void failThreadStartsForTesting(bool fail);
 
@@ -60,6 +57,10 @@ private:
         std::thread thread;
     };
     void run(Queue &queue);
+    // Under m_startMutex; leaves the queue without a thread when none can be had.
+    void startThread(Queue &queue);
+    // Runs one job and tells its end.
+    static void runJob(const Job &job, const Done &done);
 
     std::mutex m_startMutex;
     std::vector<Queue> m_queues;

@@ -63,15 +63,7 @@ void SaveBatch::handOver()
         run.push_back(std::move(waiting.job));
         if (i + 1 < m_waiting.size() && m_waiting[i + 1].writer == waiting.writer)
             continue;
-        try {
-            waiting.writer->submit(std::move(run));
-        } catch (...) {
-            // No writer thread could be started (a limit on the process's
-            // threads): the files are written here, in their order, rather
-            // than not at all.
-            for (const CacheWriter::Keyed &job : run)
-                CacheWriter::runJob(job.job, job.done);
-        }
+        waiting.writer->submit(std::move(run));
         run.clear();
     }
     m_waiting.clear();

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -315,7 +316,8 @@ TEST(MailStoreConcurrency, SavesOnManyWritersNeverBringBackADeletedFile)
     CacheWriter writer(4);
     std::atomic<int> queued{0};
     std::atomic<int> failedDeletions{0};
-    std::thread deleter([&] {
+    // Joined however the test ends: a failed assertion below returns early.
+    std::jthread deleter([&] {
         for (int i = 0; i < int(mails.size()); i += 3) {
             for (int spin = 0; queued.load() <= i && spin < 10000000; ++spin)
                 std::this_thread::yield();
@@ -373,6 +375,46 @@ TEST(MailStoreConcurrency, SavesAreWrittenWhereTheyAreMadeWhenNoWriterCanStart)
     // Their entries in the table of queued saves are gone: a deletion finds nothing to cancel.
     EXPECT_TRUE(MailStore::deleteFile(dataFolder, mails.front().get()));
     EXPECT_FALSE(QFile::exists(MailStore::getFilePath(dataFolder, mails.front().get())));
+}
+
+// One writer thread runs, the other cannot be started: the jobs of the one
+// that cannot start run on the caller, while a later job of a running thread's
+// key waits behind that key's earlier one instead of overtaking it (a file's
+// second save landing first would leave the older contents in place).
+TEST(MailStoreConcurrency, JobsOfAWriterThatCannotStartRunOnTheCallerAndOvertakeNothing)
+{
+    std::mutex orderMutex;
+    std::vector<std::string> order;
+    const auto record = [&](const char *what) {
+        return [&, what] {
+            std::lock_guard guard(orderMutex);
+            order.push_back(what);
+            return true;
+        };
+    };
+    const auto restore = qScopeGuard([] { CacheWriter::failThreadStartsForTesting(false); });
+    std::atomic<bool> release{false};
+    {
+        CacheWriter writer(2);
+        writer.submit(0,
+                      [&] {
+                          for (int i = 0; i < 10000 && !release; ++i)
+                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                          return record("first of key 0")();
+                      },
+                      {});
+        CacheWriter::failThreadStartsForTesting(true);
+        std::vector<CacheWriter::Keyed> jobs;
+        jobs.push_back({0, record("second of key 0"), {}});
+        jobs.push_back({1, record("key 1"), {}});
+        writer.submit(std::move(jobs));
+        {
+            std::lock_guard guard(orderMutex);
+            EXPECT_EQ(order, std::vector<std::string>{"key 1"});
+        }
+        release = true;
+    } // the writer runs what is queued, then joins its thread
+    EXPECT_EQ(order, (std::vector<std::string>{"key 1", "first of key 0", "second of key 0"}));
 }
 
 // A mail deleted while a save of it still waits on a writer thread:
