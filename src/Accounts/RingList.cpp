@@ -1,5 +1,6 @@
 #include "Accounts/RingList.h"
 
+#include "Platform/LockedField.h"
 #include "Platform/Synchelper.h"
 #include "Platform/Crash/StackTrace.h"
 
@@ -49,16 +50,20 @@ void RingList::clear()
 void RingList::copyTo(QStringList &target) const
 {
     target.clear();
-    QList<Entry> entries;
+    // Made into text outside the lock: a check goes on adding meanwhile. The
+    // entries are copied one by one, not the list: a list shared with the
+    // reader would be changed in place by the next add once the reader lets it
+    // go, and Qt's check whether it is still shared does not order the
+    // reader's last look before that change.
+    std::vector<Entry> entries;
     {
-        // Made into text outside the lock: a check goes on adding meanwhile.
         ReadLock lock(*this);
-        entries = m_entries;
+        entries.assign(m_entries.cbegin(), m_entries.cend());
     }
-    target.reserve(entries.size());
-    for (const Entry &entry : std::as_const(entries)) {
+    target.reserve(qsizetype(entries.size()));
+    for (const Entry &entry : entries) {
         switch (entry.kind) {
-        case Entry::Kind::Text: target.append(entry.text); break;
+        case Entry::Kind::Text: target.append(ownCopy(entry.text)); break;
         case Entry::Kind::Trace: target.append(traceText(entry.bytes)); break;
         case Entry::Kind::Sent:
         case Entry::Kind::Received:
@@ -66,7 +71,6 @@ void RingList::copyTo(QStringList &target) const
             break;
         }
     }
-    target.detach(); // the caller's copy must not share storage with ours across threads
 }
 
 QString RingList::traceText(const QByteArray &frameBytes)
