@@ -316,11 +316,15 @@ TEST(MailStoreConcurrency, SavesOnManyWritersNeverBringBackADeletedFile)
     CacheWriter writer(4);
     std::atomic<int> queued{0};
     std::atomic<int> failedDeletions{0};
-    // Joined however the test ends: a failed assertion below returns early.
-    std::jthread deleter([&] {
+    // Joined however the test ends: a failed assertion below returns early, and
+    // the stop then asked for ends the wait for saves that will not be queued.
+    std::jthread deleter([&](const std::stop_token &stop) {
         for (int i = 0; i < int(mails.size()); i += 3) {
-            for (int spin = 0; queued.load() <= i && spin < 10000000; ++spin)
+            for (int spin = 0; queued.load() <= i && spin < 10000000; ++spin) {
+                if (stop.stop_requested())
+                    return;
                 std::this_thread::yield();
+            }
             if (!MailStore::deleteFile(dataFolder, mails[std::size_t(i)].get()))
                 ++failedDeletions;
         }
